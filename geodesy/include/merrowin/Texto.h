@@ -1,0 +1,39 @@
+#pragma once
+// Latin-1 text, files written safely, stored paths and date serials.
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+// Latin-1 encoding: a character above U+00FF becomes '?'.
+QByteArray ParaLatin1(const QString& texto);
+QString DeLatin1(const QByteArray& bytes);
+
+// Whole-file reading and writing. Writing goes through a temporary file and a
+// rename, so a failure leaves any earlier file untouched. Both throw
+// EInOutError with a Portuguese message naming the file.
+QByteArray LerArquivo(const QString& caminho);
+QString LerArquivoLatin1(const QString& caminho);
+void GravarArquivo(const QString& caminho, const QByteArray& dados);
+void GravarArquivoLatin1(const QString& caminho, const QString& texto);
+
+// Escaping for XML text and attribute values written in Latin-1: the five
+// markup characters become entities and a character above U+00FF becomes &#N;.
+QString EscaparXMLLatin1(const QString& texto);
+// The XML header the system writes.
+inline const char* CabecalhoXMLLatin1() { return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"; }
+
+// A path as stored by the old programs: backslashes become slashes.
+QString NormalizarCaminho(const QString& caminho);
+// Resolves a stored (possibly relative, possibly Windows-cased) file name
+// against a folder: exact name first, then a case-insensitive match of each
+// component. Returns the resolved path, or the plain joined path when nothing
+// matches (so the caller's "file not found" names what was asked for).
+QString LocalizarArquivo(const QString& pasta, const QString& nome);
+
+// Date serials: days since 1899-12-30, the fraction is the time of day.
+using TDateTime = double;
+TDateTime DateToSerial(const QDate& data);
+TDateTime DateTimeToSerial(const QDateTime& dataHora);
+QDate SerialToDate(TDateTime serial);
+QDateTime SerialToDateTime(TDateTime serial);

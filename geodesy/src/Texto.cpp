@@ -1,0 +1,148 @@
+#include "merrowin/Texto.h"
+#include "merrowin/Excecoes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cmath>
+
+QByteArray ParaLatin1(const QString& texto)
+{
+    QByteArray r;
+    r.reserve(texto.size());
+    for (QChar c : texto)
+        r.append(c.unicode() <= 0xFF ? char(c.unicode()) : '?');
+    return r;
+}
+
+QString DeLatin1(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
+
+QByteArray LerArquivo(const QString& caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2")
+                              .arg(caminho, f.errorString()));
+    QByteArray dados = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Erro ao ler o arquivo \"%1\": %2")
+                              .arg(caminho, f.errorString()));
+    return dados;
+}
+
+QString LerArquivoLatin1(const QString& caminho) { return DeLatin1(LerArquivo(caminho)); }
+
+void GravarArquivo(const QString& caminho, const QByteArray& dados)
+{
+    QSaveFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly))
+        throw EInOutError(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2")
+                              .arg(caminho, f.errorString()));
+    if (f.write(dados) != dados.size() || !f.commit())
+        throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\": %2")
+                              .arg(caminho, f.errorString()));
+}
+
+void GravarArquivoLatin1(const QString& caminho, const QString& texto)
+{
+    GravarArquivo(caminho, ParaLatin1(texto));
+}
+
+QString EscaparXMLLatin1(const QString& texto)
+{
+    QString r;
+    r.reserve(texto.size());
+    for (QChar c : texto) {
+        switch (c.unicode()) {
+        case '&': r += QLatin1String("&amp;"); break;
+        case '<': r += QLatin1String("&lt;"); break;
+        case '>': r += QLatin1String("&gt;"); break;
+        case '"': r += QLatin1String("&quot;"); break;
+        case '\'': r += QLatin1String("&apos;"); break;
+        default:
+            if (c.unicode() > 0xFF)
+                r += QStringLiteral("&#%1;").arg(c.unicode());
+            else
+                r += c;
+        }
+    }
+    return r;
+}
+
+QString NormalizarCaminho(const QString& caminho)
+{
+    QString r = caminho;
+    r.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return r;
+}
+
+QString LocalizarArquivo(const QString& pasta, const QString& nome)
+{
+    const QString n = NormalizarCaminho(nome);
+    const bool absoluto = QDir::isAbsolutePath(n);
+    const QString direto = absoluto ? n : QDir(pasta).filePath(n);
+    if (QFileInfo::exists(direto))
+        return QDir::cleanPath(direto);
+
+    // Walk the components, matching each one without regard to case.
+    QString atual = absoluto ? QStringLiteral("/") : (pasta.isEmpty() ? QStringLiteral(".") : pasta);
+    const QStringList partes = n.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& parte : partes) {
+        QDir d(atual);
+        if (parte == QLatin1String(".") || parte == QLatin1String("..")) {
+            atual = d.filePath(parte);
+            continue;
+        }
+        QString achado;
+        if (QFileInfo::exists(d.filePath(parte))) {
+            achado = parte;
+        } else {
+            const QStringList entradas =
+                d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            for (const QString& e : entradas)
+                if (e.compare(parte, Qt::CaseInsensitive) == 0) {
+                    achado = e;
+                    break;
+                }
+        }
+        if (achado.isEmpty())
+            return QDir::cleanPath(direto);
+        atual = d.filePath(achado);
+    }
+    return QDir::cleanPath(atual);
+}
+
+namespace {
+const QDate& Origem()
+{
+    static const QDate d(1899, 12, 30);
+    return d;
+}
+}  // namespace
+
+TDateTime DateToSerial(const QDate& data) { return double(Origem().daysTo(data)); }
+
+TDateTime DateTimeToSerial(const QDateTime& dataHora)
+{
+    double dias = double(Origem().daysTo(dataHora.date()));
+    double frac = dataHora.time().msecsSinceStartOfDay() / 86400000.0;
+    // Before the origin the fraction keeps its sign convention: -1.25 is
+    // 1899-12-29 06:00.
+    return dias < 0 ? dias - frac : dias + frac;
+}
+
+QDate SerialToDate(TDateTime serial)
+{
+    return Origem().addDays(static_cast<qint64>(std::trunc(serial)));
+}
+
+QDateTime SerialToDateTime(TDateTime serial)
+{
+    double dias = std::trunc(serial);
+    double frac = std::fabs(serial - dias);
+    qint64 ms = std::llround(frac * 86400000.0);
+    if (ms >= 86400000)
+        ms = 86399999;
+    return QDateTime(Origem().addDays(static_cast<qint64>(dias)), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}

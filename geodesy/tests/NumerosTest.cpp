@@ -1,0 +1,106 @@
+#include "merrowin/Excecoes.h"
+#include "merrowin/Numeros.h"
+#include "merrowin/Texto.h"
+
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+
+TEST(Round, HalvesGoToEven)
+{
+    struct { long double x; int64_t r; } casos[] = {
+        {2.5L, 2}, {3.5L, 4}, {-0.5L, 0}, {-1.5L, -2}, {0.49999L, 0}, {-2.6L, -3}};
+    for (auto c : casos)
+        EXPECT_EQ(Round(c.x), c.r) << double(c.x);
+    EXPECT_THROW(Round(std::numeric_limits<double>::quiet_NaN()), EMathError);
+    EXPECT_THROW(RoundInt(1e12), EMathError);
+}
+
+struct CasoFormato {
+    long double v;
+    TFloatFormat f;
+    int precisao, digitos;
+    const char* ponto;
+};
+
+class FormatoTest : public ::testing::TestWithParam<char> {};
+
+TEST_P(FormatoTest, FollowsTheProcessSeparator)
+{
+    TSeparadorDecimalTemporario sep(QChar(GetParam()), GetParam() == ',' ? QChar('.') : QChar(','));
+    const CasoFormato casos[] = {
+        {12.5L, TFloatFormat::ffFixed, 15, 2, "12.50"},
+        {2.675, TFloatFormat::ffFixed, 15, 2, "2.67"},
+        {0.125L, TFloatFormat::ffFixed, 15, 2, "0.13"},
+        {-0.001L, TFloatFormat::ffFixed, 15, 2, "0.00"},
+        {1234567.891L, TFloatFormat::ffNumber, 15, 2, "1_234_567.89"},
+        {0.5L, TFloatFormat::ffFixed, 15, 0, "1"},
+        {1.0L / 3, TFloatFormat::ffGeneral, 15, 0, "0.333333333333333"},
+        {1e20L, TFloatFormat::ffGeneral, 15, 0, "1E20"},
+        {1.5e-7L, TFloatFormat::ffGeneral, 15, 0, "1.5E-7"},
+        {0.0001L, TFloatFormat::ffGeneral, 15, 0, "0.0001"},
+        {100.0L, TFloatFormat::ffGeneral, 15, 0, "100"},
+        {1234.5L, TFloatFormat::ffExponent, 4, 3, "1.235E+003"},
+        {123.456L, TFloatFormat::ffFixed, 6, 4, "123.4560"},
+    };
+    for (const auto& c : casos) {
+        QString esperado = QString::fromLatin1(c.ponto);
+        esperado.replace(QLatin1Char('.'), QChar(GetParam()));
+        esperado.replace(QLatin1Char('_'), FormatSettings().ThousandSeparator);
+        EXPECT_EQ(FloatToStrF(c.v, c.f, c.precisao, c.digitos), esperado) << c.ponto;
+        EXPECT_EQ(FloatToStrFPonto(c.v, c.f, c.precisao, c.digitos),
+                  QString::fromLatin1(c.ponto).replace(QLatin1Char('_'), QString()))
+            << c.ponto;
+    }
+}
+
+TEST_P(FormatoTest, ParsesWithTheProcessSeparator)
+{
+    TSeparadorDecimalTemporario sep{QChar(GetParam())};
+    QString t = QStringLiteral(" -12") + QChar(GetParam()) + QStringLiteral("15 ");
+    EXPECT_DOUBLE_EQ(double(StrToFloat(t)), -12.15);
+    EXPECT_DOUBLE_EQ(double(StrToFloat(QStringLiteral("1e3"))), 1000.0);
+    for (const char* ruim : {"", "abc", "1,2,3", "1.2.3", "--1", "e5", "1e"})
+        EXPECT_THROW(StrToFloat(QString::fromLatin1(ruim)), EConvertError) << ruim;
+    EXPECT_DOUBLE_EQ(double(StrToFloatPonto(QStringLiteral("3.25"))), 3.25);
+    EXPECT_DOUBLE_EQ(double(StrToFloatLivre(QStringLiteral("3,25"))), 3.25);
+    EXPECT_DOUBLE_EQ(double(StrToFloatLivre(QStringLiteral("3.25"))), 3.25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Separadores, FormatoTest, ::testing::Values('.', ','));
+
+TEST(Inteiros, ParseLikeTheOldRoutines)
+{
+    EXPECT_EQ(StrToInt(QStringLiteral("  -42")), -42);
+    EXPECT_EQ(StrToInt(QStringLiteral("$FF")), 255);
+    EXPECT_EQ(StrToInt(QStringLiteral("-2147483648")), std::numeric_limits<int>::min());
+    for (const char* ruim : {"", "12 ", "1.5", "2147483648", "x"})
+        EXPECT_THROW(StrToInt(QString::fromLatin1(ruim)), EConvertError) << ruim;
+}
+
+TEST(Texto, Latin1AndSafeWrites)
+{
+    QTemporaryDir dir;
+    const QString arq = dir.filePath(QStringLiteral("a.txt"));
+    GravarArquivoLatin1(arq, QStringLiteral("22º\u20AC"));
+    EXPECT_EQ(LerArquivo(arq), QByteArray("22\xBA?"));
+    EXPECT_THROW(GravarArquivo(dir.filePath(QStringLiteral("nao/existe.txt")), "x"), EInOutError);
+    EXPECT_EQ(LerArquivo(arq), QByteArray("22\xBA?"));
+    EXPECT_EQ(EscaparXMLLatin1(QStringLiteral("a<b&\"\u20AC")), QStringLiteral("a&lt;b&amp;&quot;&#8364;"));
+}
+
+TEST(Texto, FindsStoredPathsWithoutCase)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("Dados/Fotos"));
+    GravarArquivo(dir.filePath(QStringLiteral("Dados/Fotos/Poco.BMP")), "x");
+    EXPECT_EQ(LocalizarArquivo(dir.path(), QStringLiteral("dados\\fotos\\poco.bmp")),
+              dir.filePath(QStringLiteral("Dados/Fotos/Poco.BMP")));
+}
+
+TEST(Texto, DateSerials)
+{
+    EXPECT_EQ(DateToSerial(QDate(1899, 12, 30)), 0.0);
+    EXPECT_EQ(DateToSerial(QDate(2000, 1, 1)), 36526.0);
+    EXPECT_EQ(SerialToDate(36526.75), QDate(2000, 1, 1));
+    EXPECT_EQ(SerialToDateTime(36526.5).time(), QTime(12, 0));
+}
