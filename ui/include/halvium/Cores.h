@@ -1,0 +1,44 @@
+#pragma once
+// Colours as the stored files and databases hold them: a signed 32-bit value
+// whose low byte is red ($0000FF is red, $FF0000 is blue). A value with the
+// high byte set is a system colour and maps to a palette role. Pen and brush
+// styles are stored as the old ordinals and converted through tables.
+#include <QColor>
+#include <QString>
+#include <Qt>
+#include <cstdint>
+
+using TColor = int32_t;
+
+// Common colour values.
+namespace Cor {
+constexpr TColor Preto = 0x000000;
+constexpr TColor Branco = 0xFFFFFF;
+constexpr TColor Vermelho = 0x0000FF;
+constexpr TColor Verde = 0x008000;
+constexpr TColor Lima = 0x00FF00;
+constexpr TColor Azul = 0xFF0000;
+constexpr TColor Amarelo = 0x00FFFF;
+constexpr TColor Cinza = 0x808080;
+constexpr TColor Nenhuma = 0x1FFFFFFF;  // "clNone"
+constexpr TColor JanelaSistema = static_cast<TColor>(0xFF000005);  // clWindow
+constexpr TColor BotaoSistema = static_cast<TColor>(0xFF00000F);   // clBtnFace
+}  // namespace Cor
+
+QColor CorParaQColor(TColor cor);
+TColor QColorParaCor(const QColor& cor);
+
+// Six upper-case hexadecimal digits of the value ("0000FF" for red); values
+// with the high byte set are written with all their digits.
+QString CorParaHex(TColor cor);
+// Reads hexadecimal text, with or without a leading "$", as an unsigned
+// 32-bit value. Throws EConvertError.
+TColor HexParaCor(const QString& texto);
+
+// Pen ordinals: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 clear.
+Qt::PenStyle EstiloCaneta(int ordinal);
+int OrdinalCaneta(Qt::PenStyle estilo);
+// Brush ordinals: 0 solid, 1 clear, 2 horizontal, 3 vertical, 4 fdiagonal,
+// 5 bdiagonal, 6 cross, 7 diagcross.
+Qt::BrushStyle EstiloPincel(int ordinal);
+int OrdinalPincel(Qt::BrushStyle estilo);
