@@ -1,0 +1,136 @@
+#pragma once
+// A small layer over Qt SQL shared by every database operation of the program.
+//
+//  * `TBancoDeDados` is one connection, opened by driver and path under a
+//    connection name of its own. SQLite (QSQLITE) is the default: a file that
+//    does not exist is created with the schema given (Esquemas.h). Any other
+//    Qt SQL driver works through the same calls; the path is then the
+//    driver's database name and no schema is created.
+//  * Every value goes into a statement as a bound parameter (`?` placeholders,
+//    bound in order). Table and column names come from fixed lists in the
+//    code, never from outside input.
+//  * Every failure throws EDatabaseError with the driver's message.
+//  * Dates are bound with `ParametroData` (ISO text yyyy-MM-dd on SQLite) and
+//    read with `LerData`/`LerDataSerial`, so no statement depends on one
+//    engine's date functions; `ExpressaoAno`/`ExpressaoMes` give the year and
+//    month of a date column in the driver's own SQL.
+#include "torvelin/Esquemas.h"
+
+#include "merrowin/Texto.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+class TBancoDeDados {
+public:
+    TBancoDeDados();
+    ~TBancoDeDados();
+    TBancoDeDados(const TBancoDeDados&) = delete;
+    TBancoDeDados& operator=(const TBancoDeDados&) = delete;
+
+    static QString DriverPadrao() { return QStringLiteral("QSQLITE"); }
+
+    // Closes any open connection, then opens `caminho` with `driver`. On
+    // SQLite a missing file (or an empty one) is created with `esquema`.
+    // Throws EDatabaseError when the driver is missing or the database cannot
+    // be opened; the connection then stays closed.
+    void Abrir(const QString& caminho, TEsquemaBanco esquema = TEsquemaBanco::Nenhum,
+               const QString& driver = DriverPadrao());
+    void Fechar();
+    bool Aberto() const;
+    QString Caminho() const { return m_caminho; }
+    QString Driver() const { return m_driver; }
+    QString NomeConexao() const { return m_nome; }
+    bool EhSQLite() const;
+    // The underlying connection (invalid while closed).
+    QSqlDatabase Banco() const;
+
+    // A forward-only query prepared on this connection. Throws when closed or
+    // when the driver rejects the statement.
+    QSqlQuery Preparar(const QString& sql) const;
+    // Prepares, binds `valores` in order and executes. A SELECT is left
+    // positioned before its first row.
+    QSqlQuery Executar(const QString& sql, const QVariantList& valores = {}) const;
+    // Executes a statement that returns no rows; gives the number of rows it
+    // changed (-1 when the driver cannot tell).
+    int ExecutarComando(const QString& sql, const QVariantList& valores = {}) const;
+    // First column of the first row; an invalid QVariant when there is no row.
+    QVariant ValorUnico(const QString& sql, const QVariantList& valores = {}) const;
+    // True when the statement returns at least one row.
+    bool Existe(const QString& sql, const QVariantList& valores = {}) const;
+
+    // "Insert, else update" on a table with a unique key: updates `campos` of
+    // the row whose key columns hold `valoresChave`; when no row has that key,
+    // inserts one with the key and the fields. Names are quoted identifiers
+    // taken from the program's own lists. Gives true when a row was inserted,
+    // false when one was updated.
+    bool InserirOuAtualizar(const QString& tabela, const QStringList& chaves,
+                            const QVariantList& valoresChave, const QStringList& campos,
+                            const QVariantList& valores) const;
+
+    // A name quoted for this driver (table or column from the code's lists).
+    QString Identificador(const QString& nome) const;
+    // A date as a bound value: ISO text on SQLite, QDate on other drivers; a
+    // null QDate gives SQL NULL.
+    QVariant ParametroData(const QDate& data) const;
+    QVariant ParametroData(TDateTime serial) const;
+    // Year and month (integers) of a date column, in this driver's SQL.
+    QString ExpressaoAno(const QString& coluna) const;
+    QString ExpressaoMes(const QString& coluna) const;
+
+    // Transaction depth, used by TTransacao (nested guards join the outer one).
+    int ProfundidadeTransacao() const { return m_profundidade; }
+
+private:
+    friend class TTransacao;
+    QString m_nome;
+    QString m_caminho;
+    QString m_driver;
+    int m_profundidade = 0;
+    bool m_transacaoReal = false;
+};
+
+// All the rows written inside one guard go in one transaction: the guard
+// begins it, `Confirmar` commits it, and leaving the scope without
+// `Confirmar` (an exception) rolls it back. A guard made while another is
+// active on the same connection joins it: only the outermost one commits.
+class TTransacao {
+public:
+    explicit TTransacao(TBancoDeDados& banco);
+    ~TTransacao();
+    TTransacao(const TTransacao&) = delete;
+    TTransacao& operator=(const TTransacao&) = delete;
+    void Confirmar();
+
+private:
+    TBancoDeDados& m_banco;
+    bool m_ativa = true;
+};
+
+// Binds `valores` to the `?` placeholders of a prepared query, in order.
+void VincularValores(QSqlQuery& consulta, const QVariantList& valores);
+// Executes a prepared query (after binding); throws EDatabaseError.
+void ExecutarConsulta(QSqlQuery& consulta);
+
+// A station or series code as a bound value: an integer when the text is a
+// whole number (the code columns are numeric), the text itself otherwise.
+QVariant ParametroCodigo(const QString& codigo);
+
+// Reading columns. `LerData` accepts a QDate/QDateTime or an ISO text
+// (yyyy-MM-dd, optionally followed by a time); a null or empty value gives a
+// null QDate; any other text throws EConvertError.
+QDate LerData(const QVariant& valor);
+// The same as a date serial; null gives 0.
+TDateTime LerDataSerial(const QVariant& valor);
+// Null or a text of blanks only.
+bool NuloOuVazio(const QVariant& valor);
+// A number column; a numeric text is read with a point; null gives 0; any
+// other text throws EConvertError.
+double LerReal(const QVariant& valor);
+// An integer column; null gives 0; a non-integer throws EConvertError.
+qint64 LerInteiro(const QVariant& valor);

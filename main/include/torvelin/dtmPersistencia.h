@@ -1,0 +1,154 @@
+#pragma once
+// The data module of the program: the only way from any window to a
+// database. It owns four connections (main database, water-user register,
+// flood-routing simulator, flow-regulation simulator) and runs every
+// statement of the program through them, always with bound values.
+//
+// Errors of the database layer (a connection that cannot be opened, a
+// missing table, a statement the engine rejects) pass to the caller as
+// EDatabaseError; nothing here shows a message.
+#include "torvelin/BancoDeDados.h"
+#include "torvelin/Sequencia.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class TdtmDAO {
+public:
+    TdtmDAO();
+    ~TdtmDAO();
+    TdtmDAO(const TdtmDAO&) = delete;
+    TdtmDAO& operator=(const TdtmDAO&) = delete;
+
+    // --- connections ----------------------------------------------------
+    // Keep the path, close the connection and open it again on that path (a
+    // missing SQLite file is created with the database's tables). A
+    // connection that cannot be opened throws EDatabaseError and stays closed.
+    void AtribuirCaminhoBanco(const QString& caminho,
+                              const QString& driver = TBancoDeDados::DriverPadrao());
+    void AtribuirCaminhoBancoVimbrel(const QString& caminho,
+                                     const QString& driver = TBancoDeDados::DriverPadrao());
+    void AtribuirCaminhoBancoKestwin(const QString& caminho,
+                                     const QString& driver = TBancoDeDados::DriverPadrao());
+    void AtribuirCaminhoBancoDolmir(const QString& caminho,
+                                    const QString& driver = TBancoDeDados::DriverPadrao());
+
+    // The last path given to each connection (defaults "./db/quelvo.mdb" for
+    // the main one, "./db/torvelin.mdb" for the others).
+    QString CaminhoBanco() const { return m_caminhoBanco; }
+    QString CaminhoBancoVimbrel() const { return m_caminhoVimbrel; }
+    QString CaminhoBancoKestwin() const { return m_caminhoKestwin; }
+    QString CaminhoBancoDolmir() const { return m_caminhoDolmir; }
+
+    TBancoDeDados& Conexao() { return m_principal; }
+    TBancoDeDados& ConexaoVimbrel() { return m_vimbrel; }
+    TBancoDeDados& ConexaoKestwin() { return m_kestwin; }
+    TBancoDeDados& ConexaoDolmir() { return m_dolmir; }
+
+    // max(RegistroID) + 1 of a station or flow table of the main database
+    // (1 for an empty table). `tabela` must be one of TabelasComRegistroID();
+    // another name throws Exception.
+    int ObterProximoRegistroID(const QString& tabela);
+
+    // --- lists (each clears the list, then adds the first column of every
+    // row as text) --------------------------------------------------------
+    void CarregarListaDaConexao(TBancoDeDados& conexao, QStringList& lista, const QString& sql,
+                                const QVariantList& valores = {});
+    void CarregarLista(QStringList& lista, const QString& sql, const QVariantList& valores = {});
+    void ListarAnosVazoes(QStringList& lista);
+    // Stations of tb_estacao with an altitude and an id above 100.
+    void ListarEstacoesClimatologicas(QStringList& lista);
+    // Stations of tb_estacao without altitude.
+    void ListarEstacoesPluviometricas(QStringList& lista);
+    void ListarParametrosQualidadeAgua(QStringList& lista);
+    void ListarQualidadeAgua(QStringList& lista, int idEstacao);
+    // Dam flows of the flood-routing database.
+    void ListarVazoesBarragem(QStringList& lista, int idBarragem);
+
+    // --- series ---------------------------------------------------------
+    // Runs a statement whose rows have five columns (0 station key, 1 month,
+    // 2 value, 3 year, 4 date), ordered by station, and turns it into one
+    // series of `meses` cells per station, cell k standing for month k + 1
+    // counted from January of `primeiroAno`. Cells without a row are
+    // ocAusente, -1.0, date 0; every series ends selected.
+    void CarregarSequencias(TSeqList& lista, TBancoDeDados& conexao, const QString& sql,
+                            const QVariantList& valores, int meses, int primeiroAno);
+    // Climate variable `tipo` of every live station of tb_estacao in year
+    // `ano` (12 months), series named by the station name.
+    void CarregarClimaEstacoes(TSeqList& lista, int ano, int tipo);
+    // The same for one station, series named by its id.
+    void CarregarClimaEstacao(TSeqList& lista, int ano, int tipo, int idEstacao);
+    // Live flows of every station from January of `anoInicio` to December
+    // of `anoTermino`, series named by station code.
+    void CarregarVazoesPeriodo(TSeqList& lista, int anoInicio, int anoTermino);
+    // The flows of the listed stations aligned on their common period within
+    // the years given. No row at all gives an empty list.
+    void CarregarVazoesEstacoes(const QStringList& codigos, int anoInicio, int anoTermino,
+                                TSeqList& lista);
+    // Fills the series already in the list (found by name = station code)
+    // with the stored positive flows inside each series' period.
+    void CarregarVazoes(TSeqList& lista, TDateTime dataInicial, TDateTime dataFinal);
+
+    // Stores one cell in Vazoes for station `estacao`: typed, estimated and
+    // imported cells only (false for any other origin, nothing written).
+    // The value is kept with two decimals. A row coded 4 (protected) is never
+    // changed by GravarCelula, and no second row is added beside it: the
+    // result is then false.
+    bool GravarCelula(const QString& estacao, const TCelula& celula);
+    // The same, but imported values overwrite protected rows too.
+    bool GravarCelulaImportada(const QString& estacao, const TCelula& celula);
+    // GravarCelula for every typed or estimated cell, in one transaction,
+    // with the series' name as station code. True when every such cell was
+    // stored; false when a protected row kept one of them out.
+    bool GravarSequencia(const TSequencia& sequencia);
+
+    // --- points ---------------------------------------------------------
+    // Clears the list, then the six kinds in order 1..6.
+    void CarregarPontos(TEstacaoDrenagemList& lista);
+    // Appends the points of one kind in the order of its table.
+    void CarregarPontosTipo(TTipoPonto tipo, TEstacaoDrenagemList& lista);
+    // A gauging station of the main database's `Estacao`; when `ponto` is
+    // given its id, name, area, coordinates and altitude are filled.
+    bool LocalizarEstacao(int id, TEstacaoDrenagem* ponto = nullptr);
+    // The same over tb_estacao (climatological and rain-gauge stations).
+    bool LocalizarEstacaoClimatologica(int id, TEstacaoDrenagem* ponto = nullptr);
+    // Drainage area of a gauging station; -1.0 when it does not exist.
+    double ObterAreaDrenagem(int id);
+    // Updates a gauging station (kind 1, table `estacao` of the main
+    // database) or a reservoir (kind 2, table `reservatorios` of the
+    // flood-routing database). False when the row does not exist in the
+    // table written or nothing changed. Another kind throws Exception.
+    bool AlterarPonto(const TEstacaoDrenagem& ponto);
+    // Inserts a station or reservoir into the same tables; false when the id
+    // already exists there.
+    bool InserirPonto(const TEstacaoDrenagem& ponto);
+
+    // --- regional equations ---------------------------------------------
+    // Appends four texts per equation (nome, a, b, r2), numbers with the
+    // process's decimal separator; the list is not cleared.
+    void ListarVazaoCaracteristica(QStringList& lista);
+    // Sets a, b and r2 of the equation `nome`; the numbers are typed texts
+    // (a comma or a point as decimal mark). False when no equation has that
+    // name. A text that is not a number throws EConvertError.
+    bool AlterarVazaoCaracteristica(const QString& nome, const QString& a, const QString& b,
+                                    const QString& r2);
+
+private:
+    bool GravarCelulaComum(const QString& estacao, const TCelula& celula, bool protegerCodigo4);
+    TBancoDeDados& ConexaoDoTipo(TTipoPonto tipo, QString& tabela);
+    bool LocalizarEm(TBancoDeDados& conexao, const QString& tabela, int id, TEstacaoDrenagem* ponto);
+    int ProximoRegistroID(TBancoDeDados& conexao, const QString& tabela);
+
+    TBancoDeDados m_principal;
+    TBancoDeDados m_vimbrel;
+    TBancoDeDados m_kestwin;
+    TBancoDeDados m_dolmir;
+    QString m_caminhoBanco;
+    QString m_caminhoVimbrel;
+    QString m_caminhoKestwin;
+    QString m_caminhoDolmir;
+};
+
+// The program's data module, created once at start-up by the program entry.
+extern TdtmDAO* dtmDAO;
