@@ -296,8 +296,13 @@ bool TfrmInputLatLong::eventFilter(QObject* objeto, QEvent* evento)
         const auto razao = static_cast<QFocusEvent*>(evento)->reason();
         // Only leaving the edit inside the form counts, not the form losing
         // the focus to another window or a pop-up.
-        if (razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason)
+        if (razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason) {
+            // The edit handles its focus loss first (it clears its
+            // selection); then the correction may select the text again.
+            static_cast<QObject*>(objeto)->event(evento);
             VerificarEdit(static_cast<QLineEdit*>(objeto));
+            return true;
+        }
     }
     return QDialog::eventFilter(objeto, evento);
 }
