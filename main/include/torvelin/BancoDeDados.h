@@ -127,6 +127,10 @@ QVariant ParametroCodigo(const QString& codigo);
 QDate LerData(const QVariant& valor);
 // The same as a date serial; null gives 0.
 TDateTime LerDataSerial(const QVariant& valor);
+// A column as text, as the forms show it: null gives an empty text, a real
+// number the shortest text with the process's decimal separator
+// (FloatToStr), anything else its plain text.
+QString LerTexto(const QVariant& valor);
 // Null or a text of blanks only.
 bool NuloOuVazio(const QVariant& valor);
 // A number column; a numeric text is read with a point; null gives 0; any

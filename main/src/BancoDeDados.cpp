@@ -1,0 +1,487 @@
+#include "torvelin/BancoDeDados.h"
+
+#include "merrowin/Excecoes.h"
+#include "merrowin/Numeros.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+std::atomic<int> g_proximaConexao{1};
+
+QString TextoDoErro(const QSqlError& erro)
+{
+    QString texto = erro.text().trimmed();
+    if (texto.isEmpty())
+        texto = QStringLiteral("erro desconhecido");
+    return texto;
+}
+
+[[noreturn]] void FalhaNaConsulta(const QSqlQuery& consulta, const QString& sql)
+{
+    throw EDatabaseError(QStringLiteral("Erro no banco de dados: %1\nComando: %2")
+                             .arg(TextoDoErro(consulta.lastError()), sql.simplified()));
+}
+
+bool EhInteiro(const QString& t)
+{
+    if (t.isEmpty())
+        return false;
+    int i = 0;
+    if (t[0] == QLatin1Char('-'))
+        i = 1;
+    if (i >= t.size() || t.size() - i > 18)
+        return false;
+    for (; i < t.size(); ++i)
+        if (t[i] < QLatin1Char('0') || t[i] > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+int Digitos(const QString& t, int inicio, int quantidade, bool& ok)
+{
+    int v = 0;
+    for (int i = inicio; i < inicio + quantidade; ++i) {
+        const QChar c = t[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            ok = false;
+            return 0;
+        }
+        v = v * 10 + (c.unicode() - '0');
+    }
+    return v;
+}
+
+[[noreturn]] void DataInvalida(const QVariant& valor)
+{
+    throw EConvertError(
+        QStringLiteral("Data inválida no banco de dados: \"%1\"").arg(valor.toString()));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TBancoDeDados
+
+TBancoDeDados::TBancoDeDados()
+    : m_nome(QStringLiteral("torvelin_conexao_%1").arg(g_proximaConexao.fetch_add(1)))
+{
+}
+
+TBancoDeDados::~TBancoDeDados()
+{
+    Fechar();
+}
+
+void TBancoDeDados::Abrir(const QString& caminho, TEsquemaBanco esquema, const QString& driver)
+{
+    Fechar();
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        throw EDatabaseError(
+            QStringLiteral("O driver de banco de dados \"%1\" não está disponível.").arg(driver));
+
+    const bool sqlite = driver == QLatin1String("QSQLITE");
+    bool novo = false;
+    if (sqlite) {
+        const QFileInfo info(caminho);
+        if (caminho.trimmed().isEmpty())
+            throw EDatabaseError(QStringLiteral("Caminho do banco de dados não informado."));
+        if (info.isDir())
+            throw EDatabaseError(
+                QStringLiteral("Não foi possível abrir o banco de dados \"%1\": é uma pasta.")
+                    .arg(caminho));
+        novo = !info.exists() || info.size() == 0;
+        if (novo && !QFileInfo(info.absolutePath()).isDir())
+            throw EDatabaseError(
+                QStringLiteral("A pasta do banco de dados \"%1\" não existe.").arg(caminho));
+    }
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_nome);
+        db.setDatabaseName(caminho);
+        if (!db.open()) {
+            const QString erro = TextoDoErro(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_nome);
+            throw EDatabaseError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
+                                     .arg(caminho, erro));
+        }
+    }
+    m_caminho = caminho;
+    m_driver = driver;
+    m_profundidade = 0;
+    m_transacaoReal = false;
+
+    try {
+        if (sqlite) {
+            // SQLite opens any file lazily; reading the catalogue makes a file
+            // that is not a database fail here, where the caller expects it.
+            ValorUnico(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        }
+        if (novo) {
+            const QStringList comandos = ComandosEsquema(esquema);
+            if (!comandos.isEmpty()) {
+                TTransacao transacao(*this);
+                for (const QString& ddl : comandos)
+                    ExecutarComando(ddl);
+                transacao.Confirmar();
+            }
+        }
+    } catch (const EDatabaseError& e) {
+        Fechar();
+        throw EDatabaseError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
+                                 .arg(caminho, e.Mensagem()));
+    }
+}
+
+void TBancoDeDados::Fechar()
+{
+    if (QSqlDatabase::contains(m_nome)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_nome, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_nome);
+    }
+    m_profundidade = 0;
+    m_transacaoReal = false;
+}
+
+bool TBancoDeDados::Aberto() const
+{
+    return QSqlDatabase::contains(m_nome) && QSqlDatabase::database(m_nome, false).isOpen();
+}
+
+bool TBancoDeDados::EhSQLite() const
+{
+    return m_driver == QLatin1String("QSQLITE");
+}
+
+QSqlDatabase TBancoDeDados::Banco() const
+{
+    return QSqlDatabase::database(m_nome, false);
+}
+
+QSqlQuery TBancoDeDados::Preparar(const QString& sql) const
+{
+    QSqlDatabase db = Banco();
+    if (!db.isOpen())
+        throw EDatabaseError(QStringLiteral("O banco de dados \"%1\" não está aberto.")
+                                 .arg(m_caminho.isEmpty() ? m_nome : m_caminho));
+    QSqlQuery consulta(db);
+    consulta.setForwardOnly(true);
+    if (!consulta.prepare(sql))
+        FalhaNaConsulta(consulta, sql);
+    return consulta;
+}
+
+QSqlQuery TBancoDeDados::Executar(const QString& sql, const QVariantList& valores) const
+{
+    QSqlQuery consulta = Preparar(sql);
+    VincularValores(consulta, valores);
+    ExecutarConsulta(consulta);
+    return consulta;
+}
+
+int TBancoDeDados::ExecutarComando(const QString& sql, const QVariantList& valores) const
+{
+    QSqlQuery consulta = Executar(sql, valores);
+    return consulta.numRowsAffected();
+}
+
+QVariant TBancoDeDados::ValorUnico(const QString& sql, const QVariantList& valores) const
+{
+    QSqlQuery consulta = Executar(sql, valores);
+    if (!consulta.next())
+        return QVariant();
+    return consulta.value(0);
+}
+
+bool TBancoDeDados::Existe(const QString& sql, const QVariantList& valores) const
+{
+    QSqlQuery consulta = Executar(sql, valores);
+    return consulta.next();
+}
+
+bool TBancoDeDados::InserirOuAtualizar(const QString& tabela, const QStringList& chaves,
+                                       const QVariantList& valoresChave, const QStringList& campos,
+                                       const QVariantList& valores) const
+{
+    if (chaves.isEmpty() || chaves.size() != valoresChave.size() || campos.size() != valores.size())
+        throw Exception(QStringLiteral("Chaves e campos inconsistentes na gravação em %1.").arg(tabela));
+
+    const QString t = Identificador(tabela);
+    QStringList condicoes;
+    for (const QString& c : chaves)
+        condicoes << Identificador(c) + QStringLiteral(" = ?");
+
+    if (!campos.isEmpty()) {
+        QStringList atribuicoes;
+        for (const QString& c : campos)
+            atribuicoes << Identificador(c) + QStringLiteral(" = ?");
+        const int alteradas = ExecutarComando(
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                .arg(t, atribuicoes.join(QStringLiteral(", ")), condicoes.join(QStringLiteral(" AND "))),
+            valores + valoresChave);
+        if (alteradas > 0)
+            return false;
+    } else if (Existe(QStringLiteral("SELECT 1 FROM %1 WHERE %2")
+                          .arg(t, condicoes.join(QStringLiteral(" AND "))),
+                      valoresChave)) {
+        return false;
+    }
+
+    QStringList colunas, marcas;
+    for (const QString& c : chaves + campos) {
+        colunas << Identificador(c);
+        marcas << QStringLiteral("?");
+    }
+    ExecutarComando(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(t, colunas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))),
+                    valoresChave + valores);
+    return true;
+}
+
+QString TBancoDeDados::Identificador(const QString& nome) const
+{
+    const QSqlDatabase db = Banco();
+    if (db.isValid() && db.driver())
+        return db.driver()->escapeIdentifier(nome, QSqlDriver::TableName);
+    return nome;
+}
+
+QVariant TBancoDeDados::ParametroData(const QDate& data) const
+{
+    if (EhSQLite() || m_driver.isEmpty()) {
+        if (!data.isValid())
+            return QVariant(QMetaType::fromType<QString>());
+        return data.toString(Qt::ISODate);
+    }
+    if (!data.isValid())
+        return QVariant(QMetaType::fromType<QDate>());
+    return data;
+}
+
+QVariant TBancoDeDados::ParametroData(TDateTime serial) const
+{
+    return ParametroData(SerialToDate(serial));
+}
+
+QString TBancoDeDados::ExpressaoAno(const QString& coluna) const
+{
+    if (EhSQLite() || m_driver.isEmpty())
+        return QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER)").arg(coluna);
+    if (m_driver == QLatin1String("QODBC"))
+        return QStringLiteral("YEAR(%1)").arg(coluna);
+    return QStringLiteral("CAST(EXTRACT(YEAR FROM %1) AS INTEGER)").arg(coluna);
+}
+
+QString TBancoDeDados::ExpressaoMes(const QString& coluna) const
+{
+    if (EhSQLite() || m_driver.isEmpty())
+        return QStringLiteral("CAST(strftime('%m', %1) AS INTEGER)").arg(coluna);
+    if (m_driver == QLatin1String("QODBC"))
+        return QStringLiteral("MONTH(%1)").arg(coluna);
+    return QStringLiteral("CAST(EXTRACT(MONTH FROM %1) AS INTEGER)").arg(coluna);
+}
+
+// ---------------------------------------------------------------------------
+// TTransacao
+
+TTransacao::TTransacao(TBancoDeDados& banco) : m_banco(banco)
+{
+    if (m_banco.m_profundidade == 0) {
+        QSqlDatabase db = m_banco.Banco();
+        if (!db.isOpen())
+            throw EDatabaseError(QStringLiteral("O banco de dados \"%1\" não está aberto.")
+                                     .arg(m_banco.Caminho()));
+        m_banco.m_transacaoReal = false;
+        if (db.driver() && db.driver()->hasFeature(QSqlDriver::Transactions)) {
+            if (!db.transaction())
+                throw EDatabaseError(QStringLiteral("Não foi possível iniciar a transação: %1")
+                                         .arg(TextoDoErro(db.lastError())));
+            m_banco.m_transacaoReal = true;
+        }
+    }
+    ++m_banco.m_profundidade;
+}
+
+TTransacao::~TTransacao()
+{
+    if (!m_ativa)
+        return;
+    m_ativa = false;
+    if (--m_banco.m_profundidade == 0 && m_banco.m_transacaoReal) {
+        m_banco.m_transacaoReal = false;
+        QSqlDatabase db = m_banco.Banco();
+        if (db.isOpen())
+            db.rollback();
+    }
+}
+
+void TTransacao::Confirmar()
+{
+    if (!m_ativa)
+        return;
+    m_ativa = false;
+    if (--m_banco.m_profundidade == 0 && m_banco.m_transacaoReal) {
+        m_banco.m_transacaoReal = false;
+        QSqlDatabase db = m_banco.Banco();
+        if (!db.commit()) {
+            const QString erro = TextoDoErro(db.lastError());
+            db.rollback();
+            throw EDatabaseError(QStringLiteral("Não foi possível gravar a transação: %1").arg(erro));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Binding and reading
+
+void VincularValores(QSqlQuery& consulta, const QVariantList& valores)
+{
+    for (int i = 0; i < valores.size(); ++i)
+        consulta.bindValue(i, valores[i]);
+}
+
+void ExecutarConsulta(QSqlQuery& consulta)
+{
+    if (!consulta.exec())
+        FalhaNaConsulta(consulta, consulta.lastQuery());
+}
+
+QVariant ParametroCodigo(const QString& codigo)
+{
+    if (EhInteiro(codigo))
+        return QVariant(codigo.toLongLong());
+    return QVariant(codigo);
+}
+
+QDate LerData(const QVariant& valor)
+{
+    if (valor.isNull() || !valor.isValid())
+        return QDate();
+    switch (valor.typeId()) {
+    case QMetaType::QDate:
+        return valor.toDate();
+    case QMetaType::QDateTime:
+        return valor.toDateTime().date();
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const QString t = valor.toString().trimmed();
+        if (t.isEmpty())
+            return QDate();
+        if (t.size() >= 10 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-')
+            && (t.size() == 10 || t[10] == QLatin1Char(' ') || t[10] == QLatin1Char('T'))) {
+            bool ok = true;
+            const int a = Digitos(t, 0, 4, ok);
+            const int m = Digitos(t, 5, 2, ok);
+            const int d = Digitos(t, 8, 2, ok);
+            const QDate data(a, m, d);
+            if (ok && data.isValid())
+                return data;
+        }
+        DataInvalida(valor);
+    }
+    default:
+        DataInvalida(valor);
+    }
+}
+
+TDateTime LerDataSerial(const QVariant& valor)
+{
+    const QDate data = LerData(valor);
+    return data.isValid() ? DateToSerial(data) : 0.0;
+}
+
+QString LerTexto(const QVariant& valor)
+{
+    if (valor.isNull() || !valor.isValid())
+        return QString();
+    switch (valor.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FloatToStr(valor.toDouble());
+    default:
+        return valor.toString();
+    }
+}
+
+bool NuloOuVazio(const QVariant& valor)
+{
+    if (valor.isNull() || !valor.isValid())
+        return true;
+    if (valor.typeId() == QMetaType::QString)
+        return valor.toString().trimmed().isEmpty();
+    return false;
+}
+
+double LerReal(const QVariant& valor)
+{
+    if (valor.isNull() || !valor.isValid())
+        return 0.0;
+    switch (valor.typeId()) {
+    case QMetaType::Double:
+        return valor.toDouble();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return valor.toDouble();
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const QString t = valor.toString().trimmed();
+        if (t.isEmpty())
+            return 0.0;
+        double v = 0.0;
+        if (TryStrToFloatPonto(t, v))
+            return v;
+        break;
+    }
+    default:
+        break;
+    }
+    throw EConvertError(
+        QStringLiteral("\"%1\" não é um número válido no banco de dados.").arg(valor.toString()));
+}
+
+qint64 LerInteiro(const QVariant& valor)
+{
+    if (valor.isNull() || !valor.isValid())
+        return 0;
+    switch (valor.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return valor.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = valor.toDouble();
+        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.0e18)
+            return static_cast<qint64>(d);
+        break;
+    }
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const QString t = valor.toString().trimmed();
+        if (EhInteiro(t))
+            return t.toLongLong();
+        break;
+    }
+    default:
+        break;
+    }
+    throw EConvertError(
+        QStringLiteral("\"%1\" não é um número inteiro válido no banco de dados.").arg(valor.toString()));
+}

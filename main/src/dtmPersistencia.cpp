@@ -1,0 +1,600 @@
+#include "torvelin/dtmPersistencia.h"
+
+#include "merrowin/Excecoes.h"
+#include "merrowin/Numeros.h"
+
+#include <memory>
+
+TdtmDAO* dtmDAO = nullptr;
+
+namespace {
+
+// Placeholders for an IN list of `n` values: "?,?,?".
+QString Marcas(int n)
+{
+    QString s;
+    s.reserve(n * 2);
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            s += QLatin1Char(',');
+        s += QLatin1Char('?');
+    }
+    return s;
+}
+
+// Start of a year and start of the year after another, as bound dates: a
+// filter "Data >= first AND Data < second" takes the whole years between
+// them on any engine without date functions on the column.
+QVariantList AnosComoIntervalo(const TBancoDeDados& banco, int anoInicio, int anoTermino)
+{
+    return {banco.ParametroData(QDate(anoInicio, 1, 1)),
+            banco.ParametroData(QDate(anoTermino + 1, 1, 1))};
+}
+
+// A value kept with two decimals, as the flow table has always held them.
+double DuasCasas(double valor)
+{
+    return static_cast<double>(StrToFloatPonto(FloatToStrFPonto(valor, TFloatFormat::ffFixed, 10, 2)));
+}
+
+// A date of the station tables: 0 means "not stored".
+QVariant DataDeEstacao(const TBancoDeDados& banco, TDateTime serial)
+{
+    if (serial == 0.0)
+        return banco.ParametroData(QDate());
+    return banco.ParametroData(serial);
+}
+
+void PreencherPonto(const QSqlQuery& q, TEstacaoDrenagem& p)
+{
+    p.Id = static_cast<int>(LerInteiro(q.value(0)));
+    p.Nome = LerTexto(q.value(1));
+    p.AreaDrenagem = LerReal(q.value(2));
+    p.Latitude = LerReal(q.value(3));
+    p.Longitude = LerReal(q.value(4));
+    p.Altitude = LerReal(q.value(5));
+}
+
+const QString kColunasDeEstacao = QStringLiteral(
+    "id_Estacao, Nom_Nome, Num_AreaDrenagem, ptf_Latitude, ptf_Longitude, ptf_Altitude");
+
+} // namespace
+
+TdtmDAO::TdtmDAO()
+    : m_caminhoBanco(QStringLiteral("./db/quelvo.mdb")),
+      m_caminhoVimbrel(QStringLiteral("./db/torvelin.mdb")),
+      m_caminhoKestwin(QStringLiteral("./db/torvelin.mdb")),
+      m_caminhoDolmir(QStringLiteral("./db/torvelin.mdb"))
+{
+}
+
+TdtmDAO::~TdtmDAO() = default;
+
+// ---------------------------------------------------------------------------
+// Connections
+
+void TdtmDAO::AtribuirCaminhoBanco(const QString& caminho, const QString& driver)
+{
+    m_caminhoBanco = caminho;
+    m_principal.Abrir(caminho, TEsquemaBanco::Principal, driver);
+}
+
+void TdtmDAO::AtribuirCaminhoBancoVimbrel(const QString& caminho, const QString& driver)
+{
+    m_caminhoVimbrel = caminho;
+    m_vimbrel.Abrir(caminho, TEsquemaBanco::Cadastro, driver);
+}
+
+void TdtmDAO::AtribuirCaminhoBancoKestwin(const QString& caminho, const QString& driver)
+{
+    m_caminhoKestwin = caminho;
+    m_kestwin.Abrir(caminho, TEsquemaBanco::Amortecimento, driver);
+}
+
+void TdtmDAO::AtribuirCaminhoBancoDolmir(const QString& caminho, const QString& driver)
+{
+    m_caminhoDolmir = caminho;
+    m_dolmir.Abrir(caminho, TEsquemaBanco::Regularizacao, driver);
+}
+
+int TdtmDAO::ProximoRegistroID(TBancoDeDados& conexao, const QString& tabela)
+{
+    QString nome;
+    for (const QString& t : TabelasComRegistroID())
+        if (t.compare(tabela, Qt::CaseInsensitive) == 0)
+            nome = t;
+    if (nome.isEmpty())
+        throw Exception(QStringLiteral("Tabela desconhecida: \"%1\".").arg(tabela));
+    const QVariant maximo = conexao.ValorUnico(
+        QStringLiteral("SELECT max(RegistroID) FROM %1").arg(conexao.Identificador(nome)));
+    if (NuloOuVazio(maximo))
+        return 1;
+    return static_cast<int>(LerInteiro(maximo) + 1);
+}
+
+int TdtmDAO::ObterProximoRegistroID(const QString& tabela)
+{
+    return ProximoRegistroID(m_principal, tabela);
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+
+void TdtmDAO::CarregarListaDaConexao(TBancoDeDados& conexao, QStringList& lista, const QString& sql,
+                                     const QVariantList& valores)
+{
+    lista.clear();
+    QSqlQuery q = conexao.Executar(sql, valores);
+    while (q.next())
+        lista << LerTexto(q.value(0));
+}
+
+void TdtmDAO::CarregarLista(QStringList& lista, const QString& sql, const QVariantList& valores)
+{
+    CarregarListaDaConexao(m_principal, lista, sql, valores);
+}
+
+void TdtmDAO::ListarAnosVazoes(QStringList& lista)
+{
+    CarregarLista(lista, QStringLiteral("SELECT DISTINCT %1 AS Ano FROM Vazoes ORDER BY 1")
+                             .arg(m_principal.ExpressaoAno(QStringLiteral("Data"))));
+}
+
+void TdtmDAO::ListarEstacoesClimatologicas(QStringList& lista)
+{
+    CarregarLista(lista, QStringLiteral("SELECT id_estacao FROM tb_estacao"
+                                        " WHERE ptf_Altitude IS NOT NULL AND id_estacao > 100"
+                                        " AND removido = 0 ORDER BY id_estacao"));
+}
+
+void TdtmDAO::ListarEstacoesPluviometricas(QStringList& lista)
+{
+    CarregarLista(lista, QStringLiteral("SELECT id_estacao FROM tb_estacao"
+                                        " WHERE ptf_Altitude IS NULL AND removido = 0"
+                                        " ORDER BY id_estacao"));
+}
+
+void TdtmDAO::ListarParametrosQualidadeAgua(QStringList& lista)
+{
+    CarregarLista(lista, QStringLiteral("SELECT nome FROM parametros_qualidade_agua ORDER BY id_parametro"));
+}
+
+void TdtmDAO::ListarQualidadeAgua(QStringList& lista, int idEstacao)
+{
+    CarregarLista(lista,
+                  QStringLiteral("SELECT valor FROM qualidade_agua WHERE id_estacao = ?"
+                                 " ORDER BY data, id_parametro"),
+                  {idEstacao});
+}
+
+void TdtmDAO::ListarVazoesBarragem(QStringList& lista, int idBarragem)
+{
+    CarregarListaDaConexao(m_kestwin, lista,
+                           QStringLiteral("SELECT valor FROM vazoes_barragens WHERE idBarragem = ?"
+                                          " ORDER BY data"),
+                           {idBarragem});
+}
+
+// ---------------------------------------------------------------------------
+// Series
+
+void TdtmDAO::CarregarSequencias(TSeqList& lista, TBancoDeDados& conexao, const QString& sql,
+                                 const QVariantList& valores, int meses, int primeiroAno)
+{
+    QSqlQuery q = conexao.Executar(sql, valores);
+    lista.Limpar();
+    if (meses < 0)
+        meses = 0;
+
+    bool temLinha = q.next();
+    while (temLinha) {
+        const QVariant chave = q.value(0);
+        auto sequencia = std::make_unique<TSequencia>(LerTexto(chave), meses);
+        for (int k = 0; k < meses; ++k)
+            sequencia->AtribuirCelula(k, ocAusente, -1.0);
+
+        bool primeira = true;
+        while (temLinha && q.value(0) == chave) {
+            const TDateTime data = LerDataSerial(q.value(4));
+            const qint64 indice = (LerInteiro(q.value(3)) - primeiroAno) * 12 + LerInteiro(q.value(1)) - 1;
+            if (indice >= 0 && indice < meses) {
+                TCelula* celula = sequencia->ObterCelula(static_cast<int>(indice));
+                const QVariant valor = q.value(2);
+                if (NuloOuVazio(valor))
+                    celula->Atribuir(ocAusente, -1.0);
+                else
+                    celula->Atribuir(ocObservado, LerReal(valor));
+                celula->Data = data;
+            }
+            if (primeira) {
+                sequencia->DataInicial = data;
+                primeira = false;
+            }
+            sequencia->DataFinal = data;
+            temLinha = q.next();
+        }
+        lista.Adicionar(sequencia.release());
+    }
+
+    for (int i = 0; i < lista.Count(); ++i)
+        lista.ObterItem(i)->Selecionada = 1;
+}
+
+void TdtmDAO::CarregarClimaEstacoes(TSeqList& lista, int ano, int tipo)
+{
+    const QString sql =
+        QStringLiteral("SELECT e.nom_nome, %1 AS Mes, c.val_valor, %2 AS ano, c.dat_data"
+                       " FROM tb_climaestacao c, tb_estacao e"
+                       " WHERE c.dat_data >= ? AND c.dat_data < ?"
+                       " AND e.removido = 0"
+                       " AND c.num_tipo = ?"
+                       " AND c.id_estacao = e.id_estacao"
+                       " ORDER BY e.nom_nome, c.dat_data")
+            .arg(m_principal.ExpressaoMes(QStringLiteral("c.dat_data")),
+                 m_principal.ExpressaoAno(QStringLiteral("c.dat_data")));
+    QVariantList valores = AnosComoIntervalo(m_principal, ano, ano);
+    valores << tipo;
+    CarregarSequencias(lista, m_principal, sql, valores, 12, ano);
+}
+
+void TdtmDAO::CarregarClimaEstacao(TSeqList& lista, int ano, int tipo, int idEstacao)
+{
+    const QString sql =
+        QStringLiteral("SELECT c.id_estacao, %1 AS Mes, c.val_valor, %2 AS ano, c.dat_data"
+                       " FROM tb_climaestacao c"
+                       " WHERE c.dat_data >= ? AND c.dat_data < ?"
+                       " AND c.num_tipo = ?"
+                       " AND c.id_estacao = ?"
+                       " ORDER BY c.dat_data")
+            .arg(m_principal.ExpressaoMes(QStringLiteral("c.dat_data")),
+                 m_principal.ExpressaoAno(QStringLiteral("c.dat_data")));
+    QVariantList valores = AnosComoIntervalo(m_principal, ano, ano);
+    valores << tipo << idEstacao;
+    CarregarSequencias(lista, m_principal, sql, valores, 12, ano);
+}
+
+void TdtmDAO::CarregarVazoesPeriodo(TSeqList& lista, int anoInicio, int anoTermino)
+{
+    const QString sql =
+        QStringLiteral("SELECT EstacaoCodigo, %1 AS Mes, Media, %2 AS ano, Data"
+                       " FROM Vazoes"
+                       " WHERE Removido = 0 AND Data >= ? AND Data < ?"
+                       " ORDER BY EstacaoCodigo, Data")
+            .arg(m_principal.ExpressaoMes(QStringLiteral("Data")),
+                 m_principal.ExpressaoAno(QStringLiteral("Data")));
+    CarregarSequencias(lista, m_principal, sql, AnosComoIntervalo(m_principal, anoInicio, anoTermino),
+                       (anoTermino - anoInicio + 1) * 12, anoInicio);
+}
+
+void TdtmDAO::CarregarVazoesEstacoes(const QStringList& codigos, int anoInicio, int anoTermino,
+                                     TSeqList& lista)
+{
+    lista.Limpar();
+    if (codigos.isEmpty())
+        return;
+
+    QVariantList valores = AnosComoIntervalo(m_principal, anoInicio, anoTermino);
+    for (const QString& c : codigos)
+        valores << ParametroCodigo(c);
+    QSqlQuery limites = m_principal.Executar(
+        QStringLiteral("SELECT min(Data), max(Data) FROM Vazoes"
+                       " WHERE Removido = 0 AND Data >= ? AND Data < ?"
+                       " AND EstacaoCodigo IN (%1)")
+            .arg(Marcas(static_cast<int>(codigos.size()))),
+        valores);
+    if (!limites.next() || NuloOuVazio(limites.value(0)) || NuloOuVazio(limites.value(1)))
+        return;  // no flow of these stations in the years asked
+    const QDate primeira = LerData(limites.value(0));
+    const QDate ultima = LerData(limites.value(1));
+    limites.finish();
+    const int y1 = primeira.year(), m1 = primeira.month();
+    const int y2 = ultima.year(), m2 = ultima.month();
+    const int meses = (y2 - y1) * 12 + m2 - m1 + 1;
+
+    const QString sql = QStringLiteral("SELECT Data, Media, RegistroID FROM Vazoes"
+                                       " WHERE Removido = 0 AND Data >= ? AND Data < ?"
+                                       " AND EstacaoCodigo = ?"
+                                       " ORDER BY Data");
+    for (const QString& codigo : codigos) {
+        auto* sequencia = new TSequencia(codigo, meses);
+        lista.Adicionar(sequencia);
+
+        QVariantList parametros = AnosComoIntervalo(m_principal, y1, y2);
+        parametros << ParametroCodigo(codigo);
+        QSqlQuery q = m_principal.Executar(sql, parametros);
+        bool temLinha = q.next();
+        QDate dataLinha = temLinha ? LerData(q.value(0)) : QDate();
+        int ano = y1, mes = m1;
+        for (int i = 0; i < meses; ++i) {
+            const int chaveMes = ano * 100 + mes;
+            TCelula* celula = sequencia->ObterCelula(i);
+            celula->Atribuir(ocAusente, -1.0);
+            while (temLinha && dataLinha.year() * 100 + dataLinha.month() < chaveMes) {
+                temLinha = q.next();
+                if (temLinha)
+                    dataLinha = LerData(q.value(0));
+            }
+            if (temLinha && dataLinha.year() * 100 + dataLinha.month() == chaveMes) {
+                const QVariant valor = q.value(1);
+                if (!NuloOuVazio(valor))
+                    celula->Atribuir(ocObservado, LerReal(valor));
+                celula->Data = dataLinha.isValid() ? DateToSerial(dataLinha) : 0.0;
+                temLinha = q.next();
+                if (temLinha)
+                    dataLinha = LerData(q.value(0));
+            }
+            if (++mes > 12) {
+                mes = 1;
+                ++ano;
+            }
+        }
+    }
+}
+
+void TdtmDAO::CarregarVazoes(TSeqList& lista, TDateTime /*dataInicial*/, TDateTime /*dataFinal*/)
+{
+    // The series' own periods bound the cells; the dates are not needed here.
+    if (lista.Count() == 0)
+        return;
+    QVariantList codigos;
+    for (int i = 0; i < lista.Count(); ++i)
+        codigos << ParametroCodigo(lista.ObterItem(i)->Nome);
+    QSqlQuery q = m_principal.Executar(
+        QStringLiteral("SELECT EstacaoCodigo AS Codigo, Data, Media, RegistroID, OrigemInformacao"
+                       " FROM Vazoes WHERE EstacaoCodigo IN (%1) ORDER BY EstacaoCodigo, Data")
+            .arg(Marcas(static_cast<int>(codigos.size()))),
+        codigos);
+    TSequencia* sequencia = nullptr;
+    QVariant codigoAtual;
+    while (q.next()) {
+        const QVariant codigo = q.value(0);
+        if (!sequencia || codigo != codigoAtual) {
+            sequencia = lista.LocalizarPorNome(LerTexto(codigo));
+            codigoAtual = codigo;
+        }
+        if (!sequencia)
+            continue;
+        const QVariant media = q.value(2);
+        if (NuloOuVazio(media))
+            continue;
+        // Real flows below half a unit are kept: only zero and negative
+        // values leave the cell as it was.
+        const double valor = LerReal(media);
+        if (valor > 0.0)
+            sequencia->AtribuirValorNaData(LerDataSerial(q.value(1)), ocObservado, valor);
+    }
+}
+
+bool TdtmDAO::GravarCelulaComum(const QString& estacao, const TCelula& celula, bool protegerCodigo4)
+{
+    if (celula.Origem != ocDigitado && celula.Origem != ocEstimado && celula.Origem != ocImportado)
+        return false;
+    const int codigo = CodigoGravadoDaOrigem(celula.Origem);
+    const double valor = DuasCasas(celula.Valor);
+    const QVariant chave = ParametroCodigo(estacao);
+    const QVariant data = m_principal.ParametroData(celula.Data);
+
+    TTransacao transacao(m_principal);
+    QString update = QStringLiteral("UPDATE Vazoes SET Media = ?, OrigemInformacao = ?"
+                                    " WHERE EstacaoCodigo = ? AND Data = ?");
+    if (protegerCodigo4)
+        update += QStringLiteral(" AND (OrigemInformacao IS NULL OR OrigemInformacao <> 4)");
+    if (m_principal.ExecutarComando(update, {valor, codigo, chave, data}) > 0) {
+        transacao.Confirmar();
+        return true;
+    }
+    // No row was changed: either there is none, or the one there is
+    // protected. A protected row keeps its place; no second row goes beside it.
+    if (protegerCodigo4
+        && m_principal.Existe(QStringLiteral("SELECT 1 FROM Vazoes WHERE EstacaoCodigo = ? AND Data = ?"),
+                              {chave, data}))
+        return false;
+    const int registro = ProximoRegistroID(m_principal, QStringLiteral("Vazoes"));
+    m_principal.ExecutarComando(
+        QStringLiteral("INSERT INTO Vazoes (RegistroID, EstacaoCodigo, Media, Data, OrigemInformacao, Removido)"
+                       " VALUES (?, ?, ?, ?, ?, 0)"),
+        {registro, chave, valor, data, codigo});
+    transacao.Confirmar();
+    return true;
+}
+
+bool TdtmDAO::GravarCelula(const QString& estacao, const TCelula& celula)
+{
+    return GravarCelulaComum(estacao, celula, true);
+}
+
+bool TdtmDAO::GravarCelulaImportada(const QString& estacao, const TCelula& celula)
+{
+    return GravarCelulaComum(estacao, celula, false);
+}
+
+bool TdtmDAO::GravarSequencia(const TSequencia& sequencia)
+{
+    bool todas = true;
+    TTransacao transacao(m_principal);
+    for (int i = 0; i < sequencia.Quantidade(); ++i) {
+        const TCelula* celula = sequencia.ObterCelula(i);
+        if (celula->Origem == ocDigitado || celula->Origem == ocEstimado)
+            if (!GravarCelula(sequencia.Nome, *celula))
+                todas = false;
+    }
+    transacao.Confirmar();
+    return todas;
+}
+
+// ---------------------------------------------------------------------------
+// Points
+
+void TdtmDAO::CarregarPontos(TEstacaoDrenagemList& lista)
+{
+    lista.Limpar();
+    for (TTipoPonto tipo : {tpPosto, tpBarragem, tpPoco, tpCaptacao, tpColetaSolo, tpAmostraAgua})
+        CarregarPontosTipo(tipo, lista);
+}
+
+void TdtmDAO::CarregarPontosTipo(TTipoPonto tipo, TEstacaoDrenagemList& lista)
+{
+    const QString colunas = kColunasDeEstacao;
+    const QString uso = QStringLiteral(
+        "SELECT Codigo AS id_Estacao, Identificacao AS Nom_Nome, 0 AS Num_AreaDrenagem,"
+        " Latitude AS ptf_Latitude, Longitude AS ptf_Longitude, 0 AS ptf_Altitude,"
+        " NULL AS periodoescalainicio, NULL AS periodoescalafim FROM %1 ORDER BY Codigo");
+    const QString amostra = QStringLiteral(
+        "SELECT %1, NULL AS periodoescalainicio, NULL AS periodoescalafim"
+        " FROM tb_pontos WHERE Removido = 0 AND tipo = ? ORDER BY id_Estacao").arg(colunas);
+    const QString estacao = QStringLiteral(
+        "SELECT %1, PeriodoEscalaInicio, PeriodoEscalaFim FROM %2 WHERE Removido = 0"
+        " ORDER BY id_Estacao");
+
+    TBancoDeDados* conexao = nullptr;
+    QString sql;
+    QVariantList valores;
+    switch (tipo) {
+    case tpPosto:
+        conexao = &m_principal;
+        sql = estacao.arg(colunas, QStringLiteral("Estacao"));
+        break;
+    case tpBarragem:
+        conexao = &m_kestwin;
+        sql = estacao.arg(colunas, QStringLiteral("reservatorios"));
+        break;
+    case tpPoco:
+        conexao = &m_vimbrel;
+        sql = uso.arg(QStringLiteral("Poco"));
+        break;
+    case tpCaptacao:
+        conexao = &m_vimbrel;
+        sql = uso.arg(QStringLiteral("Captacao"));
+        break;
+    case tpColetaSolo:
+        conexao = &m_principal;
+        sql = amostra;
+        valores << 2;
+        break;
+    case tpAmostraAgua:
+        conexao = &m_principal;
+        sql = amostra;
+        valores << 1;
+        break;
+    }
+    if (!conexao)
+        throw Exception(QStringLiteral("Tipo de ponto desconhecido: %1.").arg(int(tipo)));
+
+    QSqlQuery q = conexao->Executar(sql, valores);
+    while (q.next()) {
+        auto ponto = std::make_unique<TEstacaoDrenagem>();
+        PreencherPonto(q, *ponto);
+        ponto->PeriodoEscalaInicio = LerDataSerial(q.value(6));
+        ponto->PeriodoEscalaFim = LerDataSerial(q.value(7));
+        ponto->Tipo = tipo;
+        lista.Adicionar(ponto.release());
+    }
+}
+
+bool TdtmDAO::LocalizarEm(TBancoDeDados& conexao, const QString& tabela, int id, TEstacaoDrenagem* ponto)
+{
+    QSqlQuery q = conexao.Executar(
+        QStringLiteral("SELECT %1 FROM %2 WHERE id_Estacao = ?").arg(kColunasDeEstacao, tabela), {id});
+    if (!q.next())
+        return false;
+    if (ponto)
+        PreencherPonto(q, *ponto);
+    return true;
+}
+
+bool TdtmDAO::LocalizarEstacao(int id, TEstacaoDrenagem* ponto)
+{
+    return LocalizarEm(m_principal, QStringLiteral("Estacao"), id, ponto);
+}
+
+bool TdtmDAO::LocalizarEstacaoClimatologica(int id, TEstacaoDrenagem* ponto)
+{
+    return LocalizarEm(m_principal, QStringLiteral("tb_estacao"), id, ponto);
+}
+
+double TdtmDAO::ObterAreaDrenagem(int id)
+{
+    TEstacaoDrenagem ponto;
+    if (!LocalizarEstacao(id, &ponto))
+        return -1.0;
+    return ponto.AreaDrenagem;
+}
+
+TBancoDeDados& TdtmDAO::ConexaoDoTipo(TTipoPonto tipo, QString& tabela)
+{
+    switch (tipo) {
+    case tpPosto:
+        tabela = QStringLiteral("Estacao");
+        return m_principal;
+    case tpBarragem:
+        tabela = QStringLiteral("reservatorios");
+        return m_kestwin;
+    default:
+        break;
+    }
+    throw Exception(QStringLiteral("Só postos e barragens podem ser gravados (tipo de ponto %1).")
+                        .arg(int(tipo)));
+}
+
+bool TdtmDAO::AlterarPonto(const TEstacaoDrenagem& ponto)
+{
+    QString tabela;
+    TBancoDeDados& conexao = ConexaoDoTipo(ponto.Tipo, tabela);
+    TTransacao transacao(conexao);
+    if (!LocalizarEm(conexao, tabela, ponto.Id, nullptr))
+        return false;
+    const int alteradas = conexao.ExecutarComando(
+        QStringLiteral("UPDATE %1 SET Num_AreaDrenagem = ?, Nom_Nome = ?, ptf_Latitude = ?,"
+                       " ptf_Longitude = ?, ptf_Altitude = ?, PeriodoEscalaInicio = ?,"
+                       " PeriodoEscalaFim = ? WHERE id_Estacao = ?")
+            .arg(tabela),
+        {DuasCasas(ponto.AreaDrenagem), ponto.Nome, ponto.Latitude, ponto.Longitude,
+         DuasCasas(ponto.Altitude), DataDeEstacao(conexao, ponto.PeriodoEscalaInicio),
+         DataDeEstacao(conexao, ponto.PeriodoEscalaFim), ponto.Id});
+    transacao.Confirmar();
+    return alteradas > 0;
+}
+
+bool TdtmDAO::InserirPonto(const TEstacaoDrenagem& ponto)
+{
+    QString tabela;
+    TBancoDeDados& conexao = ConexaoDoTipo(ponto.Tipo, tabela);
+    TTransacao transacao(conexao);
+    if (LocalizarEm(conexao, tabela, ponto.Id, nullptr))
+        return false;
+    const int registro = ProximoRegistroID(conexao, tabela);
+    conexao.ExecutarComando(
+        QStringLiteral("INSERT INTO %1 (RegistroID, Removido, id_Estacao, Num_AreaDrenagem, Nom_Nome,"
+                       " ptf_Latitude, ptf_Longitude, ptf_Altitude, Previsto, PeriodoEscalaInicio,"
+                       " PeriodoEscalaFim) VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(tabela),
+        {registro, ponto.Id, DuasCasas(ponto.AreaDrenagem), ponto.Nome, ponto.Latitude,
+         ponto.Longitude, DuasCasas(ponto.Altitude), ponto.Previsto,
+         DataDeEstacao(conexao, ponto.PeriodoEscalaInicio),
+         DataDeEstacao(conexao, ponto.PeriodoEscalaFim)});
+    transacao.Confirmar();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Regional equations
+
+void TdtmDAO::ListarVazaoCaracteristica(QStringList& lista)
+{
+    QSqlQuery q = m_principal.Executar(QStringLiteral("SELECT nome, a, b, r2 FROM VazaoCaracteristica"));
+    while (q.next())
+        for (int i = 0; i < 4; ++i)
+            lista << LerTexto(q.value(i));
+}
+
+bool TdtmDAO::AlterarVazaoCaracteristica(const QString& nome, const QString& a, const QString& b,
+                                         const QString& r2)
+{
+    const double va = static_cast<double>(StrToFloatLivre(a));
+    const double vb = static_cast<double>(StrToFloatLivre(b));
+    const double vr2 = static_cast<double>(StrToFloatLivre(r2));
+    return m_principal.ExecutarComando(
+               QStringLiteral("UPDATE VazaoCaracteristica SET a = ?, b = ?, r2 = ? WHERE nome = ?"),
+               {va, vb, vr2, nome})
+           > 0;
+}
