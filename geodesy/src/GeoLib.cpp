@@ -119,10 +119,15 @@ bool SaoIguais(int digitos, long double a, long double b)
         n = 1;
     if (n > 20)
         n = 20;
+    // Half a unit of the n-th significant digit.
+    static constexpr long double meiaUnidade[21] = {
+        0.5L,     0.5E-1L,  0.5E-2L,  0.5E-3L,  0.5E-4L,  0.5E-5L,  0.5E-6L,
+        0.5E-7L,  0.5E-8L,  0.5E-9L,  0.5E-10L, 0.5E-11L, 0.5E-12L, 0.5E-13L,
+        0.5E-14L, 0.5E-15L, 0.5E-16L, 0.5E-17L, 0.5E-18L, 0.5E-19L, 0.5E-20L};
     long double m = MinVabs(a, b);
     if (m == 0)
         m = MaxVabs(a, b);
-    return Vabs(a - b) < 0.5L * powl(10.0L, -n) * m;
+    return Vabs(a - b) < meiaUnidade[n] * m;
 }
 
 long double Quociente(long double a, long double b)
@@ -417,12 +422,13 @@ TGeoVetor OrtoVetor(const TGeoPonto& p0, const TGeoPonto& q0)
         }
         return GeoVet(tcMARCAMP, marc, d * CRaioTerraMilhas);
     }
-    const long double d =
-        ArcCosPro(sinl(fp) * sinl(fq) + cosl(fp) * cosl(fq) * cosl(b));
+    const long double sfp = sinl(fp), cfp = cosl(fp), sfq = sinl(fq), cfq = cosl(fq);
+    const long double cd = Clip(sfp * sfq + cfp * cfq * cosl(b), -1, 1);
+    const long double d = acosl(cd);
     const long double sd = sinl(d);
     if (d == 0 || sd == 0)
         return GeoVet(tcMARCAMP, 0, 0);
-    long double marc = ArcCosPro((sinl(fq) - sinl(fp) * cosl(d)) / (cosl(fp) * sd));
+    long double marc = ArcCosPro((sfq - sfp * cd) / (cfp * sd));
     if ((CPi - b) * dLam < 0)
         marc = C2Pi - marc;
     return GeoVet(tcMARCAMP, Graus(marc), d * CRaioTerraMilhas);
