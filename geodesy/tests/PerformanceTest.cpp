@@ -1,0 +1,119 @@
+#include "merrowin/Excecoes.h"
+#include "merrowin/Numeros.h"
+#include "merrowin/Performance.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+const QDateTime kBase(QDate(2020, 1, 1), QTime(0, 0));
+
+QString Cabecalho()
+{
+    return QStringLiteral("Nome") + QString(36, QLatin1Char(' ')) + QStringLiteral(" Chamadas   Tempo\r\n")
+           + QString(40, QLatin1Char('=')) + QLatin1Char(' ') + QString(10, QLatin1Char('='))
+           + QLatin1Char(' ') + QString(10, QLatin1Char('=')) + QStringLiteral("\r\n");
+}
+
+QByteArray Ler(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+}
+
+}  // namespace
+
+class RelatorioTest : public ::testing::TestWithParam<char> {};
+
+TEST_P(RelatorioTest, LineOfAStopwatchByteForByte)
+{
+    TSeparadorDecimalTemporario sep{QChar(GetParam())};
+    TListaTempos lista;
+    lista.Iniciar(QStringLiteral("Ler"), kBase);
+    lista.Parar(QStringLiteral("Ler"), kBase.addMSecs(1000));
+    lista.Iniciar(QStringLiteral("Ler"), kBase.addSecs(10));
+    lista.Parar(QStringLiteral("Ler"), kBase.addMSecs(10500));
+    ASSERT_EQ(lista.Count(), 1);
+    EXPECT_EQ(lista[0].Chamadas, 2);
+    EXPECT_DOUBLE_EQ(lista[0].Acumulado, 1.5);
+
+    const QString linha = QString(37, QLatin1Char(' ')) + QStringLiteral("Ler ") + QString(9, QLatin1Char(' '))
+                          + QStringLiteral("2 ") + QString(6, QLatin1Char(' ')) + QStringLiteral("1.50\r\n");
+    EXPECT_EQ(lista.Relatorio(), Cabecalho() + linha);
+
+    QTemporaryDir tmp;
+    const QString caminho = tmp.filePath(QStringLiteral("prog.per"));
+    lista.GravarRelatorio(caminho);
+    EXPECT_EQ(Ler(caminho), (Cabecalho() + linha).toLatin1());
+}
+
+INSTANTIATE_TEST_SUITE_P(Separadores, RelatorioTest, ::testing::Values('.', ','));
+
+TEST(Cronometro, NamesAreExactAndUnknownStopsIgnored)
+{
+    TListaTempos lista;
+    EXPECT_EQ(lista.Relatorio(), Cabecalho());
+    lista.Parar(QStringLiteral("nunca"), kBase);
+    EXPECT_EQ(lista.Count(), 0);
+
+    lista.Iniciar(QStringLiteral("Ler"), kBase);
+    lista.Iniciar(QStringLiteral("ler"), kBase);
+    // Starting again restarts: only the last span counts.
+    lista.Iniciar(QStringLiteral("Ler"), kBase.addSecs(100));
+    lista.Parar(QStringLiteral("Ler"), kBase.addSecs(102));
+    ASSERT_EQ(lista.Count(), 2);
+    EXPECT_EQ(lista[0].Nome, QLatin1String("Ler"));
+    EXPECT_DOUBLE_EQ(lista[0].Acumulado, 2.0);
+    EXPECT_EQ(lista[1].Chamadas, 0);
+
+    const QString longo(45, QLatin1Char('x'));
+    lista.Iniciar(longo, kBase);
+    lista.Parar(longo, kBase.addMSecs(123456));
+    EXPECT_TRUE(lista.Relatorio().endsWith(longo + QStringLiteral("          1     123.46\r\n")));
+}
+
+TEST(Cronometro, ProcessWideStopwatch)
+{
+    const QString nome = QStringLiteral("CronometroDeTeste");
+    IniciarCronometro(nome);
+    PararCronometro(nome);
+    IniciarCronometro(nome);
+    PararCronometro(nome);
+    const TTempo* t = ListaTempos().Localizar(nome);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Chamadas, 2);
+    EXPECT_GE(t->Acumulado, 0.0);
+}
+
+TEST(RelatorioAoTerminar, PathAndFallbackToTheWorkingFolder)
+{
+    EXPECT_EQ(CaminhoRelatorioDeTempos(QStringLiteral("/a/b/prog")), QLatin1String("/a/b/prog.per"));
+    EXPECT_EQ(CaminhoRelatorioDeTempos(QStringLiteral("/a/b/prog.exe")), QLatin1String("/a/b/prog.per"));
+    EXPECT_EQ(CaminhoRelatorioDeTempos(QStringLiteral("/a.b/prog")), QLatin1String("/a.b/prog.per"));
+
+    QTemporaryDir tmp;
+    TListaTempos lista;
+    lista.Iniciar(QStringLiteral("Ler"), kBase);
+    lista.Parar(QStringLiteral("Ler"), kBase.addSecs(1));
+
+    const QString programa = tmp.filePath(QStringLiteral("bin/prog"));
+    QDir().mkpath(tmp.filePath(QStringLiteral("bin")));
+    QDir().mkpath(tmp.filePath(QStringLiteral("trabalho")));
+    EXPECT_EQ(GravarRelatorioDeTemposAoTerminar(lista, programa, tmp.filePath(QStringLiteral("trabalho"))),
+              tmp.filePath(QStringLiteral("bin/prog.per")));
+    EXPECT_EQ(Ler(tmp.filePath(QStringLiteral("bin/prog.per"))), lista.Relatorio().toLatin1());
+
+    // The program's folder cannot be written: the working folder gets it.
+    const QString semPasta = tmp.filePath(QStringLiteral("sumida/prog"));
+    EXPECT_EQ(GravarRelatorioDeTemposAoTerminar(lista, semPasta, tmp.filePath(QStringLiteral("trabalho"))),
+              tmp.filePath(QStringLiteral("trabalho/prog.per")));
+    EXPECT_EQ(Ler(tmp.filePath(QStringLiteral("trabalho/prog.per"))), lista.Relatorio().toLatin1());
+
+    // Neither can be written: nothing is thrown.
+    EXPECT_EQ(GravarRelatorioDeTemposAoTerminar(lista, semPasta, tmp.filePath(QStringLiteral("outra/sumida"))),
+              QString());
+    EXPECT_THROW(lista.GravarRelatorio(semPasta), EInOutError);
+}
