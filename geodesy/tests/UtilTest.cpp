@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <array>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -355,6 +358,44 @@ TEST(RotacionarFonte, ReducesTheAngleAndKeepsTheStyle)
     EXPECT_EQ(r.Fonte.family(), f.family());
     f.setWeight(QFont::Light);
     EXPECT_EQ(RotacionarFonte(f, 0).Fonte.weight(), QFont::Normal);
+    // The characters are made as wide as the font is high.
+    if (QFontMetricsF(f).averageCharWidth() > 0) {
+        EXPECT_GT(RotacionarFonte(f, 0).Fonte.stretch(), 100);
+    }
+}
+
+TEST(RotacionarFonte, TurnsTheTextCounterClockwise)
+{
+    // At 90 degrees the text runs upward from the anchor; at 270 downward.
+    auto desenhar = [](int angulo) {
+        QImage img(200, 200, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setPen(Qt::black);
+        QFont f(QStringLiteral("Sans"));
+        f.setPixelSize(20);
+        RotacionarFonte(f, angulo).DesenharTexto(p, QPointF(100, 100), QStringLiteral("MMMMMM"));
+        p.end();
+        int acima = 0, abaixo = 0, direita = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (qGray(img.pixel(x, y)) < 128) {
+                    acima += y < 95;
+                    abaixo += y > 105;
+                    direita += x > 130;
+                }
+        return std::array<int, 3>{acima, abaixo, direita};
+    };
+    const auto horizontal = desenhar(0);
+    if (horizontal[2] == 0)
+        GTEST_SKIP() << "no font to draw with";
+    const auto a90 = desenhar(900);
+    EXPECT_GT(a90[0], 0);
+    EXPECT_EQ(a90[1], 0);
+    EXPECT_EQ(a90[2], 0);
+    const auto a270 = desenhar(-900);
+    EXPECT_EQ(a270[0], 0);
+    EXPECT_GT(a270[1], 0);
 }
 
 TEST(LerImagem, LoadsAndConvertsOrReportsFalse)
