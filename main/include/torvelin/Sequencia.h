@@ -208,9 +208,9 @@ public:
     void CalcularSomas(double& syy, double& c) const;
     // The multiple correlation coefficient R of the target on the bases with
     // the current coefficients; 0 without target or bases. Throws
-    // EMathError when no month is usable in the target and every base or the
-    // target has no variation over them, and Exception when a base is
-    // missing or shorter than the target.
+    // EMathError when no month is usable in the target and in every base,
+    // or when the target does not vary over those months; throws Exception
+    // when a base is missing or shorter than the target.
     double CalcularCorrelacaoMultipla();
 
     std::vector<double> Coeficientes;   // one per base series
