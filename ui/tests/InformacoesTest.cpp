@@ -3,6 +3,7 @@
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 
+#include <QLineEdit>
 #include <QFontMetrics>
 #include <QTest>
 #include <functional>
@@ -351,4 +352,22 @@ TEST(ConfigurarInformacoes, LeavingARowWithABlankValueRemovesIt)
     QTest::keyClick(&grade, Qt::Key_Down);
     EXPECT_EQ(grade.Informacoes().Lista(), (QStringList{QStringLiteral("A=1"), QStringLiteral("C=3")}));
     EXPECT_EQ(grade.rowCount(), 2);
+}
+
+TEST(ConfigurarInformacoes, TabInsideTheCellEditorCommitsAndOpensANewRow)
+{
+    TConfigurarInformacoes grade;
+    grade.AtribuirInformacoes(Lista({QStringLiteral("A=1")}));
+    grade.show();
+    grade.setFocus();
+    grade.setCurrentCell(0, 1);
+    grade.editItem(grade.item(0, 1));
+    auto* editor = grade.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(grade.TextoAnterior(), QStringLiteral("1"));
+    editor->setText(QStringLiteral("42"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(grade.Informacoes().ObterValorCampo(0), QStringLiteral("42"));
+    EXPECT_EQ(grade.rowCount(), 2);
+    EXPECT_EQ(grade.currentRow(), 1);
 }
