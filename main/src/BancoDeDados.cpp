@@ -375,7 +375,9 @@ QDate LerData(const QVariant& valor)
         return valor.toDateTime().date();
     case QMetaType::QString:
     case QMetaType::QByteArray: {
-        const QString t = valor.toString().trimmed();
+        QString t = valor.toString();
+        if (!t.isEmpty() && (t.front().isSpace() || t.back().isSpace()))
+            t = t.trimmed();
         if (t.isEmpty())
             return QDate();
         if (t.size() >= 10 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-')
@@ -397,8 +399,10 @@ QDate LerData(const QVariant& valor)
 
 TDateTime LerDataSerial(const QVariant& valor)
 {
+    // Julian day number of 1899-12-30, the origin of the date serials.
+    constexpr qint64 kJulianoDaOrigem = 2415019;
     const QDate data = LerData(valor);
-    return data.isValid() ? DateToSerial(data) : 0.0;
+    return data.isValid() ? static_cast<double>(data.toJulianDay() - kJulianoDaOrigem) : 0.0;
 }
 
 QString LerTexto(const QVariant& valor)

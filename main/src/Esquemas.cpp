@@ -38,7 +38,6 @@ QStringList EsquemaPrincipal()
                        " OrigemInformacao INTEGER,"
                        " Removido INTEGER NOT NULL DEFAULT 0,"
                        " UNIQUE (EstacaoCodigo, Data))"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_Vazoes_Data ON Vazoes (Data)"),
         TabelaDeEstacao(QStringLiteral("Estacao"), QStringLiteral(", UNIQUE (id_Estacao)")),
         TabelaDeEstacao(QStringLiteral("tb_estacao"), QStringLiteral(", UNIQUE (id_Estacao)")),
         TabelaDeEstacao(QStringLiteral("tb_pontos"), QStringLiteral(", tipo INTEGER")),

@@ -194,7 +194,8 @@ void TdtmDAO::CarregarSequencias(TSeqList& lista, TBancoDeDados& conexao, const 
             sequencia->AtribuirCelula(k, ocAusente, -1.0);
 
         bool primeira = true;
-        while (temLinha && q.value(0) == chave) {
+        QVariant chaveLinha = chave;
+        while (temLinha && chaveLinha == chave) {
             const TDateTime data = LerDataSerial(q.value(4));
             const qint64 indice = (LerInteiro(q.value(3)) - primeiroAno) * 12 + LerInteiro(q.value(1)) - 1;
             if (indice >= 0 && indice < meses) {
@@ -212,6 +213,8 @@ void TdtmDAO::CarregarSequencias(TSeqList& lista, TBancoDeDados& conexao, const 
             }
             sequencia->DataFinal = data;
             temLinha = q.next();
+            if (temLinha)
+                chaveLinha = q.value(0);
         }
         lista.Adicionar(sequencia.release());
     }

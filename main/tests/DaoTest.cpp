@@ -231,6 +231,22 @@ TEST_P(DaoTest, AProtectedRowIsNeitherChangedNorDuplicated)
               1);
 }
 
+TEST_P(DaoTest, ASeriesIsStoredInOneTransaction)
+{
+    // The engine refuses one value: nothing of the series may stay written.
+    db().ExecutarComando("CREATE TRIGGER recusa BEFORE INSERT ON Vazoes WHEN NEW.Media = 666"
+                         " BEGIN SELECT RAISE(ABORT, 'valor recusado'); END");
+    Vazao(1, 60, "2005-01-01", 1.0, 1);
+    TSequencia s("60", Dia(2005, 1, 1), Dia(2005, 3, 1));
+    s.AtribuirCelula(0, ocDigitado, 5.0);   // an update
+    s.AtribuirCelula(1, ocDigitado, 6.0);   // an insert
+    s.AtribuirCelula(2, ocDigitado, 666.0); // refused
+    EXPECT_THROW(dao.GravarSequencia(s), EDatabaseError);
+    EXPECT_EQ(Contar(db(), "SELECT count(*) FROM Vazoes"), 1);
+    EXPECT_EQ(Contar(db(), "SELECT count(*) FROM Vazoes WHERE Media = 1"), 1);
+    EXPECT_EQ(db().ProfundidadeTransacao(), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Loading series
 

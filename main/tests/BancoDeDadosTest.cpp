@@ -1,0 +1,170 @@
+// The SQL layer: reading column values, bound codes, transactions and
+// "insert, else update".
+#include "torvelin/BancoDeDados.h"
+
+#include "merrowin/Excecoes.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(BancoDeDadosLeitura, DatesAreReadFromIsoTextOrDateValues)
+{
+    struct Caso {
+        QVariant valor;
+        QDate esperada;
+    };
+    const Caso casos[] = {
+        {QString("2001-03-05"), QDate(2001, 3, 5)},
+        {QString("2001-03-05 10:20:00"), QDate(2001, 3, 5)},
+        {QString("2001-03-05T10:20:00"), QDate(2001, 3, 5)},
+        {QString(" 2001-03-05 "), QDate(2001, 3, 5)},
+        {QDate(1999, 12, 31), QDate(1999, 12, 31)},
+        {QDateTime(QDate(2000, 2, 29), QTime(12, 0)), QDate(2000, 2, 29)},
+        {QVariant(), QDate()},
+        {QString(""), QDate()},
+        {QVariant(QMetaType::fromType<QString>()), QDate()},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(LerData(c.valor), c.esperada) << c.valor.toString().toStdString();
+
+    for (const QVariant& ruim : {QVariant(QString("05/03/2001")), QVariant(QString("2001-02-30")),
+                                 QVariant(QString("2001-3-5")), QVariant(3.5)})
+        EXPECT_THROW(LerData(ruim), EConvertError) << ruim.toString().toStdString();
+
+    EXPECT_EQ(LerDataSerial(QString("1899-12-30")), 0.0);
+    EXPECT_EQ(LerDataSerial(QString("2001-03-01")), DateToSerial(QDate(2001, 3, 1)));
+    EXPECT_EQ(LerDataSerial(QString("1850-07-04")), DateToSerial(QDate(1850, 7, 4)));
+    EXPECT_EQ(LerDataSerial(QVariant()), 0.0);
+}
+
+TEST(BancoDeDadosLeitura, NumbersAndCodes)
+{
+    EXPECT_DOUBLE_EQ(LerReal(2.5), 2.5);
+    EXPECT_DOUBLE_EQ(LerReal(qint64(7)), 7.0);
+    EXPECT_DOUBLE_EQ(LerReal(QString(" 1.25 ")), 1.25);
+    EXPECT_DOUBLE_EQ(LerReal(QVariant()), 0.0);
+    EXPECT_THROW(LerReal(QString("abc")), EConvertError);
+    EXPECT_EQ(LerInteiro(QString("12")), 12);
+    EXPECT_EQ(LerInteiro(12.0), 12);
+    EXPECT_THROW(LerInteiro(12.5), EConvertError);
+    EXPECT_THROW(LerInteiro(1e300), EConvertError);
+    EXPECT_TRUE(NuloOuVazio(QString("  ")));
+    EXPECT_FALSE(NuloOuVazio(0.0));
+
+    EXPECT_EQ(ParametroCodigo("58880000").typeId(), QMetaType::LongLong);
+    EXPECT_EQ(ParametroCodigo("-3").toLongLong(), -3);
+    // Anything else is bound as the text it is.
+    for (const QString& texto : {QString(" 123"), QString("12a"), QString(""), QString("1) OR (1=1")}) {
+        const QVariant v = ParametroCodigo(texto);
+        EXPECT_EQ(v.typeId(), QMetaType::QString);
+        EXPECT_EQ(v.toString(), texto);
+    }
+}
+
+class BancoDeDadosTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db.Abrir(dir.filePath("teste.db"), TEsquemaBanco::Principal);
+    }
+    qint64 Contar(const QString& sql) { return LerInteiro(db.ValorUnico(sql)); }
+
+    QTemporaryDir dir;
+    TBancoDeDados db;
+};
+
+TEST_F(BancoDeDadosTest, AStatementTheEngineRejectsThrowsWithTheDriverMessage)
+{
+    try {
+        db.ExecutarComando("SELECT * FROM TabelaQueNaoExiste");
+        FAIL() << "no exception";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Mensagem().contains("TabelaQueNaoExiste")) << e.what();
+    }
+    EXPECT_THROW(db.ExecutarComando("INSERT INTO Vazoes (RegistroID, EstacaoCodigo, Data) VALUES (?, ?)",
+                                    {1, 2, "2001-01-01"}),
+                 EDatabaseError);
+}
+
+TEST_F(BancoDeDadosTest, ATransactionWithoutConfirmationIsRolledBack)
+{
+    {
+        TTransacao t(db);
+        db.ExecutarComando("INSERT INTO VazaoCaracteristica (nome) VALUES ('a')");
+    }
+    EXPECT_EQ(Contar("SELECT count(*) FROM VazaoCaracteristica"), 0);
+
+    // An inner guard joins the outer one: only the outer one commits.
+    {
+        TTransacao externa(db);
+        {
+            TTransacao interna(db);
+            db.ExecutarComando("INSERT INTO VazaoCaracteristica (nome) VALUES ('b')");
+            interna.Confirmar();
+        }
+        EXPECT_EQ(db.ProfundidadeTransacao(), 1);
+    }
+    EXPECT_EQ(Contar("SELECT count(*) FROM VazaoCaracteristica"), 0);
+
+    try {
+        TTransacao t(db);
+        db.ExecutarComando("INSERT INTO VazaoCaracteristica (nome) VALUES ('c')");
+        db.ExecutarComando("INSERT INTO VazaoCaracteristica (nome) VALUES ('c')");  // duplicate key
+        t.Confirmar();
+    } catch (const EDatabaseError&) {
+    }
+    EXPECT_EQ(Contar("SELECT count(*) FROM VazaoCaracteristica"), 0);
+    EXPECT_EQ(db.ProfundidadeTransacao(), 0);
+
+    {
+        TTransacao t(db);
+        db.ExecutarComando("INSERT INTO VazaoCaracteristica (nome) VALUES ('d')");
+        t.Confirmar();
+    }
+    EXPECT_EQ(Contar("SELECT count(*) FROM VazaoCaracteristica"), 1);
+}
+
+TEST_F(BancoDeDadosTest, InsertElseUpdateKeepsOneRowPerKey)
+{
+    const QStringList chaves{"id_estacao", "id_parametro", "data"};
+    const QVariantList chave{7, 1, db.ParametroData(QDate(2001, 2, 3))};
+    EXPECT_TRUE(db.InserirOuAtualizar("qualidade_agua", chaves, chave, {"valor"}, {"10:30"}));
+    EXPECT_FALSE(db.InserirOuAtualizar("qualidade_agua", chaves, chave, {"valor"}, {"11:00"}));
+    EXPECT_EQ(Contar("SELECT count(*) FROM qualidade_agua"), 1);
+    EXPECT_EQ(db.ValorUnico("SELECT valor || '|' || data FROM qualidade_agua").toString(), "11:00|2001-02-03");
+    // Key only: the second call finds the row.
+    EXPECT_TRUE(db.InserirOuAtualizar("VazaoCaracteristica", {"nome"}, {"Q95"}, {}, {}));
+    EXPECT_FALSE(db.InserirOuAtualizar("VazaoCaracteristica", {"nome"}, {"Q95"}, {}, {}));
+}
+
+TEST_F(BancoDeDadosTest, YearAndMonthExpressionsAndDateParameters)
+{
+    db.ExecutarComando("INSERT INTO Vazoes (RegistroID, EstacaoCodigo, Data) VALUES (1, 1, ?)",
+                       {db.ParametroData(QDate(2004, 11, 9))});
+    QSqlQuery q = db.Executar(QString("SELECT %1, %2, Data FROM Vazoes")
+                                  .arg(db.ExpressaoAno("Data"), db.ExpressaoMes("Data")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2004);
+    EXPECT_EQ(q.value(1).toInt(), 11);
+    EXPECT_EQ(q.value(2).toString(), "2004-11-09");
+    EXPECT_TRUE(db.ParametroData(QDate()).isNull());
+}
+
+TEST_F(BancoDeDadosTest, EachConnectionHasItsOwnName)
+{
+    TBancoDeDados outro;
+    outro.Abrir(dir.filePath("teste.db"));
+    EXPECT_NE(outro.NomeConexao(), db.NomeConexao());
+    db.ExecutarComando("INSERT INTO VazaoCaracteristica (nome) VALUES ('x')");
+    EXPECT_EQ(LerInteiro(outro.ValorUnico("SELECT count(*) FROM VazaoCaracteristica")), 1);
+    outro.Fechar();
+    EXPECT_FALSE(outro.Aberto());
+    EXPECT_TRUE(db.Aberto());
+    EXPECT_THROW(outro.Executar("SELECT 1"), EDatabaseError);
+}
+
+} // namespace
