@@ -190,21 +190,20 @@ TEST(TExportar, FailureRaisesAndKeepsTheExistingFile)
     EXPECT_EQ(Planilha(arquivo).Texto(2, 1), "r0c0");
 }
 
-TEST(TExportar, ReadOnlyFolderRaises)
+TEST(TExportar, UnwritableTargetRaises)
 {
+    // The folder named for the workbook is a plain file, so nothing can be
+    // created there whoever runs the test.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString pasta = dir.filePath("ro");
-    ASSERT_TRUE(QDir().mkdir(pasta));
-    QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(pasta).isWritable()) {  // running as root: permissions are not enforced
-        QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                         QFileDevice::ExeOwner);
-        GTEST_SKIP() << "permissions not enforced";
-    }
+    const QString naoPasta = dir.filePath("arquivo");
+    QFile f(naoPasta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
     QTableWidget g(1, 1);
     PreencherGrade(g);
     TExportar e;
-    EXPECT_THROW(e.ExportarGrade(pasta + "/x.xlsx", "T", &g), EInOutError);
-    QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_THROW(e.ExportarGrade(naoPasta + "/x.xlsx", "T", &g), EInOutError);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"arquivo"});
 }

@@ -65,7 +65,7 @@ TColor QColorParaCor(const QColor& cor)
 QString CorParaHex(TColor cor)
 {
     const uint32_t v = static_cast<uint32_t>(cor);
-    return QStringLiteral("%1").arg(v, v > 0xFFFFFFu ? 8 : 6, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1").arg(v, 6, 16, QLatin1Char('0')).toUpper();
 }
 
 TColor HexParaCor(const QString& texto)

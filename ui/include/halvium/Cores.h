@@ -28,8 +28,8 @@ constexpr TColor BotaoSistema = static_cast<TColor>(0xFF00000F);   // clBtnFace
 QColor CorParaQColor(TColor cor);
 TColor QColorParaCor(const QColor& cor);
 
-// Six upper-case hexadecimal digits of the value ("0000FF" for red); values
-// with the high byte set are written with all their digits.
+// Upper-case hexadecimal digits of the value, at least six ("0000FF" for
+// red); larger values are written with as many digits as they need.
 QString CorParaHex(TColor cor);
 // Reads hexadecimal text, with or without a leading "$", as an unsigned
 // 32-bit value. Throws EConvertError.
