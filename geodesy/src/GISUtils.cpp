@@ -185,8 +185,9 @@ bool DentroDoPoligono(std::span<const T> vertices, const T& alvo)
         if ((vi.y > p.y) == (vj.y > p.y))
             continue;
         // The edge crosses the horizontal line through p: is the crossing to
-        // the right of p? (Exact: products of 33-bit integers fit the 64-bit
-        // mantissa of long double.)
+        // the right of p? (Exact while the products fit the 64-bit mantissa
+        // of long double: always for positions, whose differences stay under
+        // 2^22.)
         const long double dy = vj.y - vi.y;
         const long double esquerda = (p.x - vi.x) * dy;
         const long double direita = (vj.x - vi.x) * (p.y - vi.y);
@@ -254,11 +255,13 @@ double NormalizaAngulo(double graus)
     if (!std::isfinite(graus))
         throw EMathError(QStringLiteral("Ângulo inválido."));
     // Huge values are first brought near the range (exactly) so the loops
-    // below stay short; a multiple of 360 ends at 360 as the loop would.
+    // below stay short; a positive multiple of 360 ends at 360 and a
+    // negative one at 0, as the loops would leave them.
     if (std::fabs(graus) > 1e6) {
+        const bool positivo = graus > 0;
         graus = std::fmod(graus, 360.0);
         if (graus == 0)
-            graus = 360;
+            graus = positivo ? 360 : 0;
     }
     while (graus > 360)
         graus -= 360;
@@ -585,9 +588,13 @@ TPar Par(const TGISPosicao& a, const TGISPosicao& b)
     return TPar{LatitudeGeo(a), a.Long / 3600.0L, LatitudeGeo(b), b.Long / 3600.0L};
 }
 
-// Great-circle arc in radians.
+// Great-circle arc in radians. Coincident points give exactly 0: the
+// arccosine of a value rounded just below 1 would give a few millimetres
+// and an arbitrary bearing instead.
 long double Arco(const TPar& p)
 {
+    if (p.lat1 == p.lat2 && p.long1 == p.long2)
+        return 0;
     const long double f1 = Radianos(p.lat1), f2 = Radianos(p.lat2);
     const long double dl = Radianos(p.long2 - p.long1);
     return ArcCos(std::sin(f1) * std::sin(f2) + std::cos(f1) * std::cos(f2) * std::cos(dl));

@@ -111,6 +111,10 @@ TEST_F(GISUtilsTest, AnglesAndUnits)
     for (auto c : casos)
         EXPECT_DOUBLE_EQ(NormalizaAngulo(c.x), c.r) << c.x;
     EXPECT_DOUBLE_EQ(NormalizaAngulo(360e9 + 90), 90);
+    // Huge multiples of 360 end where the loops would: 360 from above, 0 from below.
+    EXPECT_DOUBLE_EQ(NormalizaAngulo(360e9), 360);
+    EXPECT_DOUBLE_EQ(NormalizaAngulo(-360e9), 0);
+    EXPECT_DOUBLE_EQ(NormalizaAngulo(-360e9 - 30), 330);
     EXPECT_THROW(NormalizaAngulo(INFINITY), EMathError);
 
     EXPECT_DOUBLE_EQ(GrauToMarinha(90), 360);
@@ -575,8 +579,10 @@ TEST_F(GISUtilsTest, DistanciaOnTheEarth)
         EXPECT_NEAR(Distancia(GISPosicao(0, 0), GISPosicao(-3600, 0)), 60, 1e-9) << proj;
         EXPECT_NEAR(Distancia(GISPosicao(216000, 0), GISPosicao(216000, 3600)), 30, 0.2) << proj;
         // Coincident points give 0, never NaN, wherever they are.
+        // (The last three once gave about 1e-6 nautical miles.)
         for (TGISPosicao p : {GISPosicao(-82447, -155100), GISPosicao(0, 0), GISPosicao(323999, 647999),
-                              GISPosicao(1, 1), GISPosicao(-300000, 12345)}) {
+                              GISPosicao(1, 1), GISPosicao(-300000, 12345), GISPosicao(-53770, 644351),
+                              GISPosicao(25153, 448819), GISPosicao(-306252, 44600)}) {
             const double d = Distancia(p, p);
             EXPECT_EQ(d, 0) << p;
         }
@@ -607,6 +613,12 @@ TEST_F(GISUtilsTest, OrientacaoGivesNauticalBearings)
     GEO_PROJECAO = geoOrtodromica;
     EXPECT_DOUBLE_EQ(Orientacao(GISPosicao(0, 0), GISPosicao(0, 0)), 90);  // latitude + 90
     EXPECT_DOUBLE_EQ(Orientacao(GISPosicao(36000, 5), GISPosicao(36000, 5)), 100);
+    // Coincident points anywhere: latitude + 90 (past the pole clamp too).
+    for (TGISPosicao p : {GISPosicao(-53770, 644351), GISPosicao(25153, 448819),
+                          GISPosicao(-306252, 44600), GISPosicao(303433, 392373),
+                          GISPosicao(-82447, -155100)})
+        EXPECT_NEAR(Orientacao(p, p), p.Lat / 3600.0 + 90, 1e-9) << p;
+    EXPECT_NEAR(Orientacao(GISPosicao(324000, 7), GISPosicao(324000, 7)), 179.99, 1e-9);
     EXPECT_TRUE(std::isfinite(Orientacao(GISPosicao(0, 0), GISPosicao(0, 648000))));
     GEO_PROJECAO = geoLoxodromica;
     EXPECT_DOUBLE_EQ(Orientacao(GISPosicao(36000, 5), GISPosicao(36000, 5)), 0);
