@@ -65,6 +65,8 @@ QMessageBox* CreateMessageDialog(const QString& mensagem, TMsgDlgType tipo, TMsg
     QPushButton* escape = nullptr;
     QPushButton* primeiro = nullptr;
     QPushButton* porBotao[mbHelp + 1] = {};
+    if (botoes.Vazio())
+        botoes = mbOK;  // a dialog always has a button to close it
     for (const TBotao& b : kBotoes) {
         if (!botoes.Contem(b.botao))
             continue;

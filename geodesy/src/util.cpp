@@ -131,6 +131,11 @@ QString Token(const QString& s, int& posicao, const TSeparadores& separadores)
 {
     const int n = s.size();
     int i = posicao;
+    if (i < 1) {
+        // Before the first character (or the -1 of a finished walk): no token.
+        posicao = -1;
+        return QString();
+    }
     auto separador = [&](int k) { return EhSeparador(separadores, s.at(k - 1)); };
     QString r;
     while (i <= n && separador(i))

@@ -1,5 +1,6 @@
 #include "merrowin/Alertas.h"
 #include "merrowin/Sobre.h"
+#include "merrowin/util.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -14,6 +15,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,38 @@ void QuandoModal(std::function<void(QWidget*)> acao)
         }
     });
     timer->start();
+}
+
+// Runs the steps in order, each on the first modal widget its test accepts
+// (a message box is recognised by its text).
+struct TPasso {
+    QString texto;
+    std::function<void(QMessageBox*)> acao;
+};
+void Roteiro(std::vector<TPasso> passos)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    auto proximo = std::make_shared<size_t>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, passos, proximo] {
+        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (caixa == nullptr || caixa->text() != passos.at(*proximo).texto)
+            return;
+        passos.at((*proximo)++).acao(caixa);
+        if (*proximo == passos.size()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+QAbstractButton* Botao(QMessageBox* caixa, const QString& texto)
+{
+    for (QAbstractButton* b : caixa->buttons())
+        if (b->text() == texto)
+            return b;
+    return nullptr;
 }
 
 }  // namespace
@@ -164,4 +199,47 @@ TEST(Alertas, MessageDlgReturnsTheButtonPressed)
     EXPECT_EQ(MessageDlg(QStringLiteral("Gravar?"), mtWarning, {mbYes, mbNo}, 0), mrNo);
     QuandoModal([](QWidget* w) { static_cast<QMessageBox*>(w)->reject(); });
     EXPECT_EQ(MessageDlg(QStringLiteral("Senha incorreta!"), mtWarning, mbOK, 0), mrCancel);
+}
+
+TEST(Alertas, AnEmptyButtonSetGivesOK)
+{
+    std::unique_ptr<QMessageBox> caixa(CreateMessageDialog(QStringLiteral("x"), mtCustom, TMsgDlgButtons()));
+    ASSERT_EQ(caixa->buttons().size(), 1);
+    EXPECT_EQ(caixa->buttons().at(0)->text(), QStringLiteral("OK"));
+    EXPECT_EQ(caixa->buttons().at(0)->property("ModalResult").toInt(), int(mrOk));
+    EXPECT_EQ(caixa->icon(), QMessageBox::NoIcon);
+}
+
+TEST(Alertas, HelpSaysThereIsNoneAndKeepsTheDialog)
+{
+    QString tituloAviso;
+    Roteiro({{QStringLiteral("Ler?"), [](QMessageBox* c) { Botao(c, QStringLiteral("&Ajuda"))->click(); }},
+             {QStringLiteral("Nenhuma ajuda encontrada"),
+              [&](QMessageBox* c) {
+                  tituloAviso = c->windowTitle();
+                  c->buttons().at(0)->click();
+              }},
+             {QStringLiteral("Ler?"), [](QMessageBox* c) { Botao(c, QStringLiteral("OK"))->click(); }}});
+    EXPECT_EQ(MessageDlg(QStringLiteral("Ler?"), mtInformation, {mbOK, mbHelp}, 0), mrOk);
+    EXPECT_EQ(tituloAviso, QStringLiteral("Ajuda"));
+}
+
+TEST(Mensagem, PlainBoxWithTheApplicationTitle)
+{
+    const QString antigo = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Torvelin"));
+    QString titulo, botoes;
+    QMessageBox::Icon icone = QMessageBox::Critical;
+    Roteiro({{QStringLiteral("Projeto gravado."), [&](QMessageBox* c) {
+                  titulo = c->windowTitle();
+                  icone = c->icon();
+                  for (QAbstractButton* b : c->buttons())
+                      botoes += b->text() + QLatin1Char(';');
+                  c->buttons().at(0)->click();
+              }}});
+    Mensagem(QStringLiteral("Projeto gravado."));
+    QGuiApplication::setApplicationDisplayName(antigo);
+    EXPECT_EQ(titulo, QStringLiteral("Torvelin"));
+    EXPECT_EQ(icone, QMessageBox::NoIcon);
+    EXPECT_EQ(botoes, QStringLiteral("OK;"));
 }

@@ -91,6 +91,14 @@ TEST(Token, WalksTheTokensAndEndsWithMinusOne)
     // A character beyond Latin-1 is never a separator.
     int p = 1;
     EXPECT_EQ(Token(QStringLiteral("a\u2013b c"), p, sep), QStringLiteral("a\u2013b"));
+
+    // A position before the first character (the -1 of a finished walk, or 0)
+    // reads nothing outside the text.
+    for (int inicio : {-1, 0, -100}) {
+        int q = inicio;
+        EXPECT_EQ(Token(QStringLiteral("ab cd"), q, sep), QString()) << inicio;
+        EXPECT_EQ(q, -1) << inicio;
+    }
 }
 
 TEST(ReadSeparador, ReadsTokensOfATextFile)
@@ -197,7 +205,9 @@ TEST(ConfigurarFormatosDeData, SetsThePortugueseFormatsAndNames)
     EXPECT_EQ(fs.ShortDateFormat, QLatin1String("dd/mm/yyyy"));
     EXPECT_EQ(fs.LongDateFormat, QLatin1String("dddd, dd \"de\" MMMM \"de\" yyyy"));
     EXPECT_EQ(fs.ShortMonthNames.join(','), QLatin1String("JAN,FEV,MAR,ABR,MAI,JUN,JUL,AGO,SET,OUT,NOV,DEZ"));
-    EXPECT_EQ(fs.LongMonthNames.at(2), QLatin1String("Marco"));
+    EXPECT_EQ(fs.LongMonthNames.join(','),
+              QLatin1String("Janeiro,Fevereiro,Marco,Abril,Maio,Junho,Julho,Agosto,Setembro,Outubro,"
+                            "Novembro,Dezembro"));
     EXPECT_EQ(fs.ShortDayNames.join(','), QLatin1String("DOM,SEG,TER,QUA,QUI,SEX,SAB"));
     EXPECT_EQ(fs.LongDayNames.join(','),
               QLatin1String("Domingo,Segunda,Terca,Quarta,Quinta,Sexta,Sabado"));

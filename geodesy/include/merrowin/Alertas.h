@@ -41,7 +41,8 @@ enum TModalResult {
 // The dialog, not yet shown (owned by the caller): caption by type ("Cuidado",
 // "Erro", "Informação", "Confirmação"; the application title for mtCustom),
 // the type's icon, the buttons in the order Yes, No, OK, Cancel, Abort,
-// Retry, Ignore, All, No to all, Yes to all, Help with Portuguese captions.
+// Retry, Ignore, All, No to all, Yes to all, Help with Portuguese captions
+// (an empty set gives OK).
 // The default button is OK, else Yes, else the first; Escape gives Cancel,
 // else No, else OK. Each button's property "ModalResult" holds its result.
 QMessageBox* CreateMessageDialog(const QString& mensagem, TMsgDlgType tipo, TMsgDlgButtons botoes);

@@ -66,7 +66,8 @@ QString TextoParaURL(const QString& texto);
 // Next token of `s` starting at `posicao` (counting from 1): separators are
 // skipped, the token runs to the next separator, separators after it are
 // skipped too. On return `posicao` is the first character of the next token,
-// or -1 when none is left (do not call again with -1).
+// or -1 when none is left. A position below 1 (the -1 of a finished walk)
+// gives "" and leaves -1.
 QString Token(const QString& s, int& posicao, const TSeparadores& separadores);
 
 // A text file read one byte at a time, as ReadSeparador needs it. The bytes
