@@ -939,6 +939,8 @@ TGeoPonto ConvUTM(const TGeoPonto& p)
     const long double B = cosl(fi) * sinl(dl);
     const long double x = (UTM_RaioTerrestre / 2) * logl((1 + B) / (1 - B));
     const long double y = UTM_RaioTerrestre * atanl(tanl(fi) / cosl(dl));
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return PontoIndeterminado();
     return GeoPto(tcXYUTM, x, y, zona);
 }
 
@@ -946,6 +948,10 @@ TGeoPonto ConvLatLong(const TGeoPonto& p)
 {
     if (p.Tipo != tcXYUTM)
         return p;
+    // Coordinates that are not numbers, or so far out that the hyperbolic
+    // tangent overflows, name no position.
+    if (!std::isfinite(p.Coord1) || !std::isfinite(p.Coord2))
+        return PontoIndeterminado();
     const long double e2x = expl(2 * p.Coord1 / UTM_RaioTerrestre);
     const long double g = (e2x - 1) / (e2x + 1);
     const long double t = tanl(p.Coord2 / UTM_RaioTerrestre);
@@ -955,5 +961,7 @@ TGeoPonto ConvLatLong(const TGeoPonto& p)
         lat = -lat;
     const long double meridiano = g_longitudeOrigemUTM + 6.0L * p.Zona - 3;
     const long double lon = meridiano + (m == 0 ? 0 : ArcSinProG(g / m));
+    if (!std::isfinite(lat) || !std::isfinite(lon))
+        return PontoIndeterminado();
     return GeoPto(tcLATLONG, lat, lon);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -139,6 +140,8 @@ TEST(ConversaoUTM, NonFinitePositionIsAnError)
 
 TEST(ConversaoUTM, EllipsoidTable)
 {
+    // The whole table, row by row: stored files name ellipsoids by these
+    // numbers and names.
     struct Caso {
         int numero;
         const char* nome;
@@ -146,25 +149,55 @@ TEST(ConversaoUTM, EllipsoidTable)
     };
     const Caso casos[] = {
         {1, "Airy 1830", 6377563.4, 6356256.91, 0.00667054100762765},
+        {2, "Airy Modificado", 6377340.19, 6356034.45, 0.00667053966716667},
         {3, "Astro Chuá", 6378388.0, 6378160.0, 7.14901398250461e-05},
+        {4, "Australiano 1965", 6378160.0, 6356774.72, 0.00669454160310579},
+        {5, "Bessel 1841", 6377397.16, 6356078.96, 0.00667437467022511},
         {6, "Bessel 1841 (Namíbia)", 6377483.87, 6356165.38, 0.00667437471649305},
+        {7, "Clarke 1866", 6378206.4, 6356583.8, 0.00676865799729127},
+        {8, "Clarke 1880", 6378249.15, 6356514.87, 0.00680351269931704},
+        {9, "Everest 1830", 6377276.35, 6356075.41, 0.00663784916940612},
+        {10, "Everest 1938", 6377304.06, 6356103.04, 0.00663784538089893},
+        {11, "Everest 1956", 6377301.24, 6356100.23, 0.00663784518552582},
+        {12, "Everest 1969", 6377295.66, 6356094.67, 0.00663784473243174},
+        {13, "Everest (Sabah & Sarawak)", 6377298.56, 6356097.55, 0.00663784797037362},
+        {14, "Fischer 1960 (Mercury)", 6378166.0, 6356784.28, 0.00669342275025378},
+        {15, "Fischer Modificado 1960", 6378155.0, 6356773.32, 0.00669342177382992},
+        {16, "Fischer 1968", 6378150.0, 6356768.34, 0.00669342076178291},
+        {17, "GRS 1967", 6378160.0, 6356774.52, 0.00669460410684314},
+        {18, "GRS 1980", 6378137.0, 6356732.31, 0.00670063170388246},
         {19, "Hayford (Córrego Alegre)", 6378388.0, 6356911.9, 0.0067226844374591},
+        {20, "Helmert 1906", 6378200.0, 6356818.17, 0.00669342150667573},
+        {21, "Hough", 6378270.0, 6356794.34, 0.00672267109559618},
+        {22, "International", 6378388.0, 6356911.95, 0.00672266881230444},
+        {23, "Krassovsky", 6378245.0, 6356863.02, 0.00669342123952531},
+        {24, "SGS 85", 6378136.0, 6356751.3, 0.00669438548986337},
         {25, "South American Datum 1969 (SAD 69)", 6378160.0, 6356774.72, 0.00669454160310579},
+        {26, "WGS-60", 6378165.0, 6356783.29, 0.00669342067273331},
+        {27, "WGS-66", 6378145.0, 6356759.77, 0.00669454169479159},
+        {28, "WGS-72", 6378135.0, 6356750.52, 0.00669431778329635},
         {29, "WGS-84", 6378137.0, 6356752.31, 0.00669438131684428},
     };
+    ASSERT_EQ(std::size(casos), 29u);
     for (const Caso& c : casos) {
         const RecElipsoide& r = elipsoide[c.numero];
         EXPECT_EQ(r.Codigo, c.numero);
         EXPECT_EQ(r.Nome, QString::fromUtf8(c.nome));
-        EXPECT_EQ(r.SemiEixoMaior, c.a);
-        EXPECT_EQ(r.SemiEixoMenor, c.b);
-        EXPECT_EQ(r.Excentricidade2, c.e2);
+        EXPECT_EQ(r.SemiEixoMaior, c.a) << c.numero;
+        EXPECT_EQ(r.SemiEixoMenor, c.b) << c.numero;
+        EXPECT_EQ(r.Excentricidade2, c.e2) << c.numero;
     }
     for (int i = TTabelaElipsoides::Low(); i <= TTabelaElipsoides::High(); ++i) {
-        EXPECT_EQ(elipsoide[i].Codigo, i);
-        EXPECT_FALSE(elipsoide[i].Nome.isEmpty());
-        EXPECT_GT(elipsoide[i].SemiEixoMaior, elipsoide[i].SemiEixoMenor);
+        const RecElipsoide& r = elipsoide[i];
+        EXPECT_EQ(r.Codigo, i);
+        EXPECT_GT(r.SemiEixoMaior, r.SemiEixoMenor);
+        // Each row is consistent in itself: e^2 = 1 - (b/a)^2 to the digits
+        // given, so a slip in any column shows here.
+        const double razao = r.SemiEixoMenor / r.SemiEixoMaior;
+        const double e2 = 1 - razao * razao;
+        EXPECT_NEAR(e2 / r.Excentricidade2, 1.0, 1e-11) << i;
     }
+    EXPECT_EQ(TTabelaElipsoides::Low(), 1);
     EXPECT_EQ(TTabelaElipsoides::High(), 29);
 }
 

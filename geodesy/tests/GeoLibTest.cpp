@@ -552,3 +552,16 @@ TEST(GeoLibUTM, RoundTripBothHemispheres)
     // Distances take points of either kind.
     EXPECT_NEAR(OrtoDistPtoPto(ConvUTM(LL(0, 0)), LL(0, 1)), 60, 1e-8);
 }
+
+TEST(GeoLibUTM, CoordinatesThatNameNoPositionGiveAnUndeterminedPoint)
+{
+    // Not numbers, or so far east that the hyperbolic tangent overflows.
+    const TGeoPonto ruins[] = {GeoPto(tcXYUTM, NAN, 0, 23), GeoPto(tcXYUTM, 0, INFINITY, 23),
+                               GeoPto(tcXYUTM, 1e12L, 0, 23)};
+    for (const TGeoPonto& u : ruins) {
+        EXPECT_EQ(ConvLatLong(u).Tipo, tcPONTOINDETERMINADO) << (double)u.Coord1;
+        EXPECT_EQ(OrtoDistPtoPto(u, LL(0, 0)), -1) << (double)u.Coord1;
+    }
+    EXPECT_EQ(ConvUTM(kIndeterminado).Tipo, tcPONTOINDETERMINADO);
+    EXPECT_EQ(ConvLatLong(kIndeterminado).Tipo, tcPONTOINDETERMINADO);
+}
