@@ -78,7 +78,10 @@ QMessageBox* CreateMessageDialog(const QString& mensagem, TMsgDlgType tipo, TMsg
         if (!primeiro)
             primeiro = p;
     }
-    padrao = porBotao[mbOK] ? porBotao[mbOK] : porBotao[mbYes] ? porBotao[mbYes] : primeiro;
+    padrao = porBotao[mbOK]    ? porBotao[mbOK]
+             : porBotao[mbYes] ? porBotao[mbYes]
+             : porBotao[mbRetry] ? porBotao[mbRetry]
+                                 : primeiro;
     escape = porBotao[mbCancel] ? porBotao[mbCancel] : porBotao[mbNo] ? porBotao[mbNo] : porBotao[mbOK];
     if (padrao)
         caixa->setDefaultButton(padrao);

@@ -167,6 +167,10 @@ TEST(Alertas, PortugueseCaptionsAndButtons)
     EXPECT_EQ(caixa->defaultButton()->text(), QStringLiteral("&Sim"));
     EXPECT_EQ(caixa->escapeButton()->text(), QStringLiteral("Cancelar"));
 
+    // Abort, retry, ignore: Enter retries.
+    std::unique_ptr<QMessageBox> ari(CreateMessageDialog(QStringLiteral("Falhou."), mtError, mbAbortRetryIgnore));
+    EXPECT_EQ(ari->defaultButton()->text(), QStringLiteral("&Repetir"));
+
     struct { TMsgDlgType tipo; const char* titulo; } tipos[] = {
         {mtWarning, "Cuidado"}, {mtError, "Erro"}, {mtInformation, "Informação"}};
     for (auto t : tipos) {

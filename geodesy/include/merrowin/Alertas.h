@@ -43,7 +43,7 @@ enum TModalResult {
 // the type's icon, the buttons in the order Yes, No, OK, Cancel, Abort,
 // Retry, Ignore, All, No to all, Yes to all, Help with Portuguese captions
 // (an empty set gives OK).
-// The default button is OK, else Yes, else the first; Escape gives Cancel,
+// The default button is OK, else Yes, else Retry, else the first; Escape gives Cancel,
 // else No, else OK. Each button's property "ModalResult" holds its result.
 QMessageBox* CreateMessageDialog(const QString& mensagem, TMsgDlgType tipo, TMsgDlgButtons botoes);
 
