@@ -1,5 +1,7 @@
 #include "torvelin/CFGEstimativas.h"
 
+#include "merrowin/Alertas.h"
+#include "merrowin/Constantes.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 #include "torvelin/dtmPersistencia.h"
@@ -28,7 +30,8 @@ TfrmCFGEstimativas* frmCFGEstimativas = nullptr;
 
 QString TResultadoEstimativa::Texto() const
 {
-    return QStringLiteral("%1 Valores preenchidos e/ou estendidos\n%2 Valores indeterminados\n"
+    // The lines are separated by a carriage return alone.
+    return QStringLiteral("%1 Valores preenchidos e/ou estendidos\r%2 Valores indeterminados\r"
                           "%3 Valores Consolidados")
         .arg(Preenchidos)
         .arg(Indeterminados)
@@ -242,7 +245,9 @@ void TEstimativas::AtualizarRegressao()
     Log.clear();
     Log << QStringLiteral("Fórmula da Regressão:") << linhaX << QStringLiteral("Y =") + CodigoY
         << QString();
-    if (!RegressaoDeterminada) {
+    // A correlation of exactly 0 is reported like periods that do not
+    // coincide, even though a (flat) line was found.
+    if (!RegressaoDeterminada || (m_correlacaoDeterminada && R == 0.0)) {
         Log << (m_erroRegressao.isEmpty() ? QStringLiteral("Postos com período não coincidente")
                                           : m_erroRegressao);
         return;
@@ -427,7 +432,18 @@ TfrmCFGEstimativas::TfrmCFGEstimativas(QWidget* parent, TdtmDAO* dao) : QDialog(
         return d ? d->ObterAreaDrenagem(id) : -1.0;
     };
     Mensagem = [this](const QString& titulo, const QString& texto) {
-        QMessageBox::information(this, titulo, texto, QMessageBox::Ok);
+        if (titulo == SMsgDlgInformation()) {
+            MessageDlg(texto, mtInformation, mbOK, 0);
+        } else if (titulo == SMsgDlgError()) {
+            MessageDlg(texto, mtError, mbOK, 0);
+        } else {
+            // A plain box: the caption given, an OK button, no icon; a
+            // carriage return starts a new line.
+            QString linhas = texto;
+            linhas.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            QMessageBox caixa(QMessageBox::NoIcon, titulo, linhas, QMessageBox::Ok, this);
+            caixa.exec();
+        }
     };
     Mostrar = [this] { return exec(); };
 
@@ -584,7 +600,7 @@ TdtmDAO* TfrmCFGEstimativas::DAO() const
 void TfrmCFGEstimativas::MostrarErro(const Exception& e)
 {
     if (Mensagem)
-        Mensagem(windowTitle(), e.Mensagem());
+        Mensagem(SMsgDlgError(), e.Mensagem());
 }
 
 bool TfrmCFGEstimativas::Executar(TSeqList* sequencias)
@@ -607,8 +623,6 @@ bool TfrmCFGEstimativas::Executar(TSeqList* sequencias)
     cbxAnoTermino->addItems(anos);
     cbxAnoTermino->setCurrentIndex(static_cast<int>(anos.size()) - 1);
 
-    AtualizarFormula();
-
     QStringList nomes;
     if (sequencias)
         for (int i = 0; i < sequencias->Count(); ++i)
@@ -620,6 +634,10 @@ bool TfrmCFGEstimativas::Executar(TSeqList* sequencias)
         c->setCurrentIndex(-1);
     }
     m_preenchendoListas = false;
+    // The formula is refreshed once the lists are filled and show no
+    // station, so no station chosen in an earlier opening is filled by an
+    // Executar pressed before anything is chosen.
+    AtualizarFormula();
     fLog->clear();
     return Mostrar && Mostrar() == QDialog::Accepted;
 }
@@ -661,7 +679,7 @@ void TfrmCFGEstimativas::btnInserirClick()
     if (cbxRiosX->currentIndex() < 0 || codigo.isEmpty())
         return;
     if (!m_motor.InserirBase(codigo, edtAreaDrenagem->text())) {
-        Mensagem(windowTitle(), TEstimativas::MensagemCoeficienteInvalido());
+        Mensagem(SMsgDlgInformation(), TEstimativas::MensagemCoeficienteInvalido());
         return;
     }
     AtualizarFormula();
@@ -690,7 +708,7 @@ void TfrmCFGEstimativas::BitBtn1Click()
 {
     TResultadoEstimativa resultado;
     if (!m_motor.Preencher(resultado)) {
-        Mensagem(windowTitle(), TEstimativas::MensagemSelecionePosto());
+        Mensagem(SMsgDlgInformation(), TEstimativas::MensagemSelecionePosto());
         return;
     }
     Mensagem(QStringLiteral("Resultados"), resultado.Texto());

@@ -89,7 +89,7 @@ TEST_P(RegressaoTest, AnscombeLogAndFilling)
     EXPECT_EQ(r.Consolidados, 11);
     EXPECT_EQ(alvo->ObterOrigem(11), ocEstimado);
     EXPECT_NEAR(alvo->ObterValor(11), 0.5000909 * 20 + 3.0000909, 1e-6);
-    EXPECT_EQ(r.Texto(), "1 Valores preenchidos e/ou estendidos\n0 Valores indeterminados\n"
+    EXPECT_EQ(r.Texto(), "1 Valores preenchidos e/ou estendidos\r0 Valores indeterminados\r"
                          "11 Valores Consolidados");
 }
 
@@ -177,6 +177,25 @@ TEST(Estimativas, RegressionSumsFurtherBasesAndSkipsTheirMissingMonths)
     EXPECT_EQ(r.Indeterminados, 1);
     EXPECT_NEAR(alvo->ObterValor(4), 6.0, 1e-9);
     EXPECT_EQ(alvo->ObterOrigem(5), ocAusente);
+}
+
+TEST(Estimativas, ZeroCorrelationIsReportedAsNonCoincidentPeriods)
+{
+    // X 1, 2, 3 against Y 1, 2, 1: a flat line (a = 0, b = 4/3) with r = 0.
+    Cenario c;
+    c.Adicionar("1", {1, 2, 3, 4});
+    TSequencia* alvo = c.Adicionar("2", {1, 2, 1, -1});
+    c.motor.CodigoX = "1";
+    c.motor.CodigoY = "2";
+    c.motor.AtualizarFormula();
+    EXPECT_EQ(c.motor.R, 0.0);
+    EXPECT_EQ(c.motor.Log, (QStringList{"Fórmula da Regressão:", "X =1", "Y =2", "",
+                                        "Postos com período não coincidente"}));
+    // The line is still the one the filling uses.
+    TResultadoEstimativa r;
+    ASSERT_TRUE(c.motor.Preencher(r));
+    EXPECT_EQ(r.Preenchidos, 1);
+    EXPECT_NEAR(alvo->ObterValor(3), 4.0 / 3.0, 1e-12);
 }
 
 TEST(Estimativas, MissingSeriesIsReported)
@@ -333,7 +352,7 @@ TEST(frmCFGEstimativas, ExecutarShowsTheFormulaAndReportsResults)
     EXPECT_FALSE(f.Executar(&lista));
     EXPECT_EQ(SeparadorDecimal(), QLatin1Char(','));
     ASSERT_EQ(mensagens.size(), 1);
-    EXPECT_EQ(mensagens[0], "Resultados|1 Valores preenchidos e/ou estendidos\n0 Valores indeterminados\n"
+    EXPECT_EQ(mensagens[0], "Resultados|1 Valores preenchidos e/ou estendidos\r0 Valores indeterminados\r"
                             "3 Valores Consolidados");
     EXPECT_EQ(lista.ObterItem(1)->ObterValor(3), 8.0);
 
@@ -344,9 +363,39 @@ TEST(frmCFGEstimativas, ExecutarShowsTheFormulaAndReportsResults)
     f.cbxRiosX->setCurrentIndex(0);
     f.edtAreaDrenagem->setText("0.5");
     f.btnInserirClick();
-    EXPECT_EQ(mensagens.last(), f.windowTitle() + "|a Área de drenagem com valor inválido!!!");
+    EXPECT_EQ(mensagens.last(), "Informação|a Área de drenagem com valor inválido!!!");
     f.edtAreaDrenagem->setText("0,5");
     f.btnInserirClick();
     ASSERT_EQ(f.sgdRiosX->columnCount(), 2);
     EXPECT_EQ(f.sgdRiosX->item(0, 1)->text(), "0,5");
+}
+
+TEST(frmCFGEstimativas, ReopenedWindowFillsNothingUntilAStationIsChosen)
+{
+    TSeqList lista;
+    lista.Adicionar(Serie("1", {1, 2, 3, 4}));
+    lista.Adicionar(Serie("2", {2, 4, 6, -1}));
+    TfrmCFGEstimativas f;
+    QStringList mensagens;
+    f.Mensagem = [&](const QString& titulo, const QString& texto) { mensagens << titulo + "|" + texto; };
+    TSeparadorDecimalTemporario sep(QLatin1Char(','));
+
+    // First opening: "2" is filled from "1".
+    f.Mostrar = [&] {
+        f.cbxRioX->setCurrentIndex(0);
+        f.cbxRioY->setCurrentIndex(1);
+        return int(QDialog::Rejected);
+    };
+    f.Executar(&lista);
+
+    // Second opening: the lists show no station, so running fills nothing.
+    lista.ObterItem(1)->AtribuirCelula(3, ocAusente, -1.0);
+    f.Mostrar = [&] {
+        EXPECT_EQ(f.cbxRioY->currentText(), "");
+        f.BitBtn1Click();
+        return int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(f.Executar(&lista));
+    EXPECT_EQ(mensagens, QStringList{"Informação|Selecione o posto a ser preenchido ou estendido"});
+    EXPECT_EQ(lista.ObterItem(1)->ObterOrigem(3), ocAusente);
 }

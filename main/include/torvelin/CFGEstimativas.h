@@ -47,7 +47,8 @@ struct TResultadoEstimativa {
     int Indeterminados = 0;  // cells that could not be estimated
     int Consolidados = 0;    // observed cells, left alone
     // "<n> Valores preenchidos e/ou estendidos", "<n> Valores
-    // indeterminados", "<n> Valores Consolidados", one per line.
+    // indeterminados", "<n> Valores Consolidados", separated by a carriage
+    // return ('\r').
     QString Texto() const;
 };
 
@@ -140,7 +141,10 @@ public:
     // the series themselves.
     bool Executar(TSeqList* sequencias);
 
-    // Shows a message box; replaceable so tests see the text instead.
+    // Shows a message box: an information dialog when `titulo` is
+    // SMsgDlgInformation(), an error dialog when it is SMsgDlgError(), else
+    // a plain box with that caption and an OK button. Replaceable so tests
+    // see the text instead.
     std::function<void(const QString& titulo, const QString& texto)> Mensagem;
     // Runs the window modally; replaceable so tests do not block.
     std::function<int()> Mostrar;
