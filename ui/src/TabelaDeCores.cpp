@@ -25,12 +25,16 @@ QString Aparar(const QString& s)
     return s.mid(i, f - i);
 }
 
-// A colour as written in the file: decimal, or hexadecimal after "$". Values
-// up to $FFFFFFFF (system colours) wrap to the signed colour value.
+// A colour as written in the file: a decimal integer, or hexadecimal after
+// "$". Hexadecimal values up to $FFFFFFFF (system colours) wrap to the signed
+// colour value; a decimal one must fit a signed 32-bit integer.
 TColor LerCor(const QString& texto)
 {
     const int64_t v = StrToInt64(texto);
-    if (v < std::numeric_limits<int32_t>::min() || v > int64_t(0xFFFFFFFF))
+    const bool hexadecimal = texto.contains(QLatin1Char('$')) || texto.contains(QLatin1Char('x'))
+                             || texto.contains(QLatin1Char('X'));
+    const int64_t maximo = hexadecimal ? int64_t(0xFFFFFFFF) : std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min() || v > maximo)
         throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto));
     return static_cast<TColor>(static_cast<uint32_t>(v));
 }

@@ -136,6 +136,7 @@ TEST_F(TabelaDeCoresTest, BadFileChangesNothing)
         {"dois\r\n$FF0000 a\r\n", true},
         {"2\r\n$FF0000 a\r\nverde b\r\n", true},
         {"2\r\n$FF0000 a\r\n$1FFFFFFFF b\r\n", true},
+        {"1\r\n4294967295 a\r\n", true},  // decimal colours are signed 32-bit
         {"1\r\n$FF0000\ta\r\n", true},  // only a blank ends the colour
         {"3\r\n$FF0000 a\r\n$00FF00 b\r\n", false},
         {"", false},
