@@ -2,6 +2,8 @@
 
 #include "halvium/Cores.h"
 #include "halvium/Informacoes.h"
+#include "merrowin/Alertas.h"
+#include "merrowin/Excecoes.h"
 #include "merrowin/Texto.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -71,6 +73,7 @@ TVisualizadorInformacoes::TVisualizadorInformacoes(QWidget* parent) : QTextBrows
 
     PastaDados = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Dados"));
     AbridorDeLinks = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    MostrarErro = [](QWidget*, const QString& texto) { MessageDlg(texto, mtError, mbOK, 0); };
 }
 
 void TVisualizadorInformacoes::AtribuirFonteRotulos(const QFont& fonte)
@@ -275,12 +278,12 @@ void TVisualizadorInformacoes::ClickLink(QString alvo, const QString& rotulo)
         ExecutarLink(alvo, rotulo);
 }
 
-bool TVisualizadorInformacoes::ExecutarLink(const QString& alvo, const QString& rotulo)
+void TVisualizadorInformacoes::ExecutarLink(const QString& alvo, const QString& rotulo)
 {
     const QUrl url = UrlSegura(alvo, rotulo);
-    if (!url.isValid() || url.isEmpty() || !AbridorDeLinks)
-        return false;
-    return AbridorDeLinks(url);
+    if (!url.isValid() || url.isEmpty() || !AbridorDeLinks || !AbridorDeLinks(url))
+        throw Exception(QStringLiteral("Não foi possível executar o programa ") + alvo
+                        + QLatin1Char('.'));
 }
 
 QUrl TVisualizadorInformacoes::UrlSegura(const QString& alvo, const QString& rotulo) const
@@ -405,6 +408,15 @@ void TVisualizadorInformacoes::mouseReleaseEvent(QMouseEvent* evento)
     FPressionado = false;
     if (clique && viewport()->cursor().shape() == Qt::PointingHandCursor) {
         const TLink link = ObterLinkSobreOCursor();
-        ClickLink(link.Alvo, link.Rotulo);
+        // Errors stop here, shown to the user, and never reach the event loop.
+        try {
+            ClickLink(link.Alvo, link.Rotulo);
+        } catch (const Exception& e) {
+            if (MostrarErro)
+                MostrarErro(this, e.Mensagem());
+        } catch (const std::exception& e) {
+            if (MostrarErro)
+                MostrarErro(this, QString::fromLocal8Bit(e.what()));
+        }
     }
 }

@@ -24,8 +24,9 @@ protected:
         v.PastaDados = pasta.path();
         v.AbridorDeLinks = [this](const QUrl& url) {
             abertos << url;
-            return true;
+            return abrirConsegue;
         };
+        v.MostrarErro = [this](QWidget*, const QString& texto) { erros << texto; };
         v.resize(400, 300);
         v.show();
         QApplication::processEvents();
@@ -67,7 +68,14 @@ protected:
     QTemporaryDir pasta;
     TVisualizadorInformacoes v;
     QList<QUrl> abertos;
+    bool abrirConsegue = true;
+    QStringList erros;
 };
+
+QString ErroDeExecucao(const QString& alvo)
+{
+    return QStringLiteral("Não foi possível executar o programa ") + alvo + QLatin1Char('.');
+}
 
 QStringList Blocos(const QTextDocument* doc)
 {
@@ -238,15 +246,24 @@ TEST_F(VisualizadorFixture, OnlySafeTargetsAreOpened)
     };
     for (const Caso& c : casos) {
         abertos.clear();
-        const bool aberto = v.ExecutarLink(c.alvo, c.rotulo);
         if (c.esperado.isEmpty()) {
-            EXPECT_FALSE(aberto) << c.alvo.toStdString();
+            // Refused: reported as a target that cannot be run.
+            try {
+                v.ExecutarLink(c.alvo, c.rotulo);
+                ADD_FAILURE() << "no error for " << c.alvo.toStdString();
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Mensagem(), ErroDeExecucao(c.alvo));
+            }
             EXPECT_TRUE(abertos.isEmpty()) << c.alvo.toStdString();
         } else {
-            EXPECT_TRUE(aberto) << c.alvo.toStdString();
+            EXPECT_NO_THROW(v.ExecutarLink(c.alvo, c.rotulo)) << c.alvo.toStdString();
             EXPECT_EQ(abertos, QList<QUrl>{c.esperado}) << c.alvo.toStdString();
         }
     }
+
+    // The system failing to open an accepted address is an error as well.
+    abrirConsegue = false;
+    EXPECT_THROW(v.ExecutarLink(QStringLiteral("https://example.org")), Exception);
 }
 
 TEST_F(VisualizadorFixture, ClickingLinksOpensWebAddressesButNeverScripts)
@@ -260,13 +277,16 @@ TEST_F(VisualizadorFixture, ClickingLinksOpensWebAddressesButNeverScripts)
     QStringList clicados;
     v.OnClickLink = [&clicados](QObject*, QString& link) { clicados << link; };
 
-    // The script: shown as a link, the click reaches OnClickLink, nothing opens.
+    // The script: shown as a link, the click reaches OnClickLink, nothing
+    // opens and the user is told so.
     const QPoint script = PontoDoCaractere(v.Links()[0].Posicao + 2);
     Mouse(QEvent::MouseMove, script);
     EXPECT_EQ(v.viewport()->cursor().shape(), Qt::PointingHandCursor);
     Clicar(script);
     EXPECT_EQ(clicados, QStringList{QStringLiteral("dados.py")});
     EXPECT_TRUE(abertos.isEmpty());
+    EXPECT_EQ(erros, QStringList{ErroDeExecucao(QStringLiteral("dados.py"))});
+    erros.clear();
 
     // A label of several words is one link: its last word opens the address.
     const TLink& pagina = v.Links()[1];
@@ -278,6 +298,7 @@ TEST_F(VisualizadorFixture, ClickingLinksOpensWebAddressesButNeverScripts)
     EXPECT_EQ(v.ObterPalavraSobreOCursor(), QStringLiteral("Agência"));
     EXPECT_TRUE(v.TemLinkSobreOCursor());
     EXPECT_EQ(abertos, QList<QUrl>{QUrl(QStringLiteral("http://www.ana.gov.br"))});
+    EXPECT_TRUE(erros.isEmpty());
 
     // A link by its label only: no hand cursor, the click does nothing.
     abertos.clear();
@@ -288,6 +309,7 @@ TEST_F(VisualizadorFixture, ClickingLinksOpensWebAddressesButNeverScripts)
     Clicar(email);
     EXPECT_TRUE(clicados.isEmpty());
     EXPECT_TRUE(abertos.isEmpty());
+    EXPECT_TRUE(erros.isEmpty());
 }
 
 TEST_F(VisualizadorFixture, ClickHandlerMayChangeTheTargetAndExecutaLinkMayStopIt)
@@ -304,6 +326,7 @@ TEST_F(VisualizadorFixture, ClickHandlerMayChangeTheTargetAndExecutaLinkMayStopI
     v.OnClickLink = [](QObject*, QString& link) { link = QStringLiteral("dados.py"); };
     Clicar(ponto);
     EXPECT_TRUE(abertos.isEmpty());
+    EXPECT_EQ(erros, QStringList{ErroDeExecucao(QStringLiteral("dados.py"))});
 
     v.OnClickLink = nullptr;
     v.ExecutaLink = false;

@@ -82,6 +82,9 @@ public:
     TOnFiltrar OnFiltrar;
     // QDesktopServices::openUrl by default; tests put a recorder here.
     TAbridorDeLinks AbridorDeLinks;
+    // Shows the error of a clicked link that could not be opened (an error
+    // message box by default); replaceable so that tests never block on it.
+    std::function<void(QWidget* pai, const QString& texto)> MostrarErro;
 
     // Empties the attributes and the text.
     void Limpar();
@@ -94,13 +97,15 @@ public:
     // OnAvaliaSeEhLink may change the answer.
     virtual bool AvaliaSeEhLink(const QString& rotulo, const QString& valor);
     // A clicked link: nothing for an empty target or one that is not a link
-    // by its value; otherwise OnClickLink, then ExecutarLink when ExecutaLink.
+    // by its value; otherwise OnClickLink, then ExecutarLink when ExecutaLink
+    // (whose error it passes on; a mouse click shows it with MostrarErro).
     // `rotulo` is the label of the clicked link (lets a mail label open its
     // address).
     virtual void ClickLink(QString alvo, const QString& rotulo = QString());
-    // Opens the target when UrlSegura accepts it; returns whether it was
-    // handed to the system.
-    bool ExecutarLink(const QString& alvo, const QString& rotulo = QString());
+    // Opens the target when UrlSegura accepts it. A target that is refused
+    // or that the system cannot open raises Exception("Não foi possível
+    // executar o programa <alvo>.").
+    void ExecutarLink(const QString& alvo, const QString& rotulo = QString());
     // The address a target may open, or an empty URL when it must not be
     // opened: http/https addresses (also "www." without the scheme),
     // mailto addresses (and a bare address under a label holding "mail"), and
