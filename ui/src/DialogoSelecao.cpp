@@ -71,7 +71,8 @@ bool TDialogSelecao::Executar(TTipoValorSelecao inicial)
         Qt::CheckState estado = Qt::Unchecked;
         switch (inicial) {
         case tvsAutomatico:
-            estado = Selecionados.contains(texto) ? Qt::Checked : Qt::Unchecked;
+            // Items are matched as string lists match them: without case.
+            estado = Selecionados.contains(texto, Qt::CaseInsensitive) ? Qt::Checked : Qt::Unchecked;
             break;
         case tvsChecado:
             estado = Qt::Checked;

@@ -1,12 +1,27 @@
 #include "halvium/DlgProgresso.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QMainWindow>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// The program's main window: its visible top-level main window.
+const QWidget* JanelaPrincipal(const QWidget* exceto)
+{
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != exceto && w->isVisible() && qobject_cast<const QMainWindow*>(w))
+            return w;
+    return nullptr;
+}
+
+}  // namespace
 
 TDlgProgresso::TDlgProgresso(uint16_t min, uint16_t max, const QString& texto, bool cancelavel,
                              QWidget* parent)
@@ -50,12 +65,16 @@ TDlgProgresso::TDlgProgresso(uint16_t min, uint16_t max, const QString& texto, b
 
 void TDlgProgresso::Configurar(uint16_t min, uint16_t max)
 {
+    // The position stays, brought inside the new limits.
+    const int posicao = pgb->value();
     pgb->setRange(min, max);
+    pgb->setValue(std::clamp(posicao, pgb->minimum(), pgb->maximum()));
 }
 
 void TDlgProgresso::Atualizar(uint16_t posicao, const QString& texto)
 {
-    pgb->setValue(posicao);
+    // A position outside the limits shows the nearest end of the bar.
+    pgb->setValue(std::clamp(int(posicao), pgb->minimum(), pgb->maximum()));
     if (!texto.isEmpty())
         lblTexto->setText(texto);
     if (isVisible())
@@ -71,8 +90,9 @@ void TDlgProgresso::reject()
 void TDlgProgresso::showEvent(QShowEvent* evento)
 {
     QDialog::showEvent(evento);
-    // Centred on the main window (the parent's window), else on the screen.
-    const QWidget* pai = parentWidget() ? parentWidget()->window() : nullptr;
+    // Centred on the main window (the parent's window, or the program's main
+    // window when there is no parent), else on the screen.
+    const QWidget* pai = parentWidget() ? parentWidget()->window() : JanelaPrincipal(this);
     QRect area = pai ? pai->frameGeometry()
                      : (screen() ? screen()->availableGeometry() : QRect());
     if (area.isValid()) {

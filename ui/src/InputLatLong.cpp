@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -162,6 +163,12 @@ void TfrmInputLatLong::showEvent(QShowEvent* evento)
     }
     rgProjecaoClick();
     QDialog::showEvent(evento);
+    // Centred on the screen, whoever the parent is.
+    if (const QScreen* tela = screen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(tela->availableGeometry().center());
+        move(r.topLeft());
+    }
 }
 
 void TfrmInputLatLong::rgProjecaoClick()

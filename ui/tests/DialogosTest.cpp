@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -55,12 +57,31 @@ TEST(DlgProgresso, BarAndButtonFollowTheLimitsAndTheCancelFlag)
     EXPECT_EQ(com.lblTexto->text(), QStringLiteral("Passo 1"));
     com.Configurar(0, 10);
     EXPECT_EQ(com.pgb->maximum(), 10);
+    EXPECT_EQ(com.pgb->value(), 2);
+    // Positions outside the limits show the nearest end, as new limits do.
+    com.Atualizar(20);
+    EXPECT_EQ(com.pgb->value(), 10);
+    com.Configurar(0, 5);
+    EXPECT_EQ(com.pgb->value(), 5);
+    com.Configurar(8, 12);
+    EXPECT_EQ(com.pgb->value(), 8);
 
     EXPECT_FALSE(com.Cancelado);
     QTest::keyClick(&com, Qt::Key_Escape);  // does not end the task's dialog
     EXPECT_TRUE(com.isVisible());
     com.btnCancelar->click();
     EXPECT_TRUE(com.Cancelado);
+}
+
+TEST(DlgProgresso, CentredOnTheMainWindowWithoutAParent)
+{
+    QMainWindow principal;
+    principal.setGeometry(40, 60, 600, 400);
+    principal.show();
+    TDlgProgresso dlg(0, 10, QStringLiteral("Aguarde"), true);
+    dlg.show();
+    const QPoint delta = dlg.frameGeometry().center() - principal.frameGeometry().center();
+    EXPECT_LE(delta.manhattanLength(), 2) << delta.x() << "," << delta.y();
 }
 
 TEST(CursorEspera, RestoresThePreviousCursor)
@@ -105,14 +126,15 @@ TEST(DialogSelecao, InitialStatesByKind)
 {
     TDialogSelecao d;
     d.Disponiveis = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
-    d.Selecionados = {QStringLiteral("B"), QStringLiteral("Z")};
+    d.Selecionados = {QStringLiteral("b"), QStringLiteral("Z")};
     const auto C = Qt::Checked, U = Qt::Unchecked, P = Qt::PartiallyChecked;
     struct Caso {
         TTipoValorSelecao inicial;
         QList<Qt::CheckState> estados;
     };
     const Caso casos[] = {
-        {tvsAutomatico, {U, C, U}},  // "Z" is not offered and changes nothing
+        // "b" matches "B" without case; "Z" is not offered and changes nothing.
+        {tvsAutomatico, {U, C, U}},
         {tvsChecado, {C, C, C}},
         {tvsNaoChecado, {U, U, U}},
         {tvsDesconhecido, {P, P, P}},
@@ -276,6 +298,9 @@ TEST_F(InputLatLongFixture, LatLongMasksTakeDigitsAndAnUpperCaseLetter)
     UNIDADE_POSICAO = uGraus;
     f.show();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Posicionar Tela"));
+    ASSERT_NE(f.screen(), nullptr);
+    const QPoint delta = f.frameGeometry().center() - f.screen()->availableGeometry().center();
+    EXPECT_LE(delta.manhattanLength(), 2) << delta.x() << "," << delta.y();
     EXPECT_EQ(f.Label1->text(), QStringLiteral("Latitude"));
     EXPECT_FALSE(f.edtLongitude->isHidden());
     EXPECT_EQ(f.edtLatitude->text(), Grau("00", "00", "00", 'S'));
