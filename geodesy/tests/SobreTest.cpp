@@ -104,6 +104,20 @@ TEST(Sobre, ClickOnTheIconTogglesTheExtendedGroup)
     EXPECT_FALSE(frm.ExtendidoVisivel());
 }
 
+TEST(Sobre, EnteringATextHandsTheFocusToOK)
+{
+    TFrmSobre frm;
+    frm.show();
+    QApplication::setActiveWindow(&frm);
+    if (!frm.isActiveWindow())
+        GTEST_SKIP() << "the window cannot be activated here";
+    for (QTextEdit* t : {frm.redAutores, frm.redOutros, frm.redCurriculo}) {
+        t->setFocus(Qt::MouseFocusReason);
+        EXPECT_FALSE(t->hasFocus());
+        EXPECT_TRUE(frm.btnOK->hasFocus());
+    }
+}
+
 TEST(Sobre, ListsLoseTrailingBlankLines)
 {
     TSobre sobre;
