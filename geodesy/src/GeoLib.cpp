@@ -532,9 +532,9 @@ TGeoPonto OrtoCruzaMeridiano(const TGeoPonto& p0, long double marcacao, long dou
         return PontoIndeterminado();
     const long double marc = MarcValida(marcacao);
     const long double lm = LongValida(longitude);
-    if (marc == 0)
+    if (Iguais(marc, 0))
         return GeoPto(tcLATLONG, 90, lm);
-    if (marc == 180)
+    if (Iguais(marc, 180))
         return GeoPto(tcLATLONG, -90, lm);
     if (Iguais(lm, p.Coord2))
         return GeoPto(tcLATLONG, p.Coord1, lm);
@@ -571,9 +571,9 @@ TGeoPonto OrtoCruzaParalelo(const TGeoPonto& p0, long double marcacao, long doub
     const long double marc = MarcValida(marcacao);
     const long double lat = LatValida(latitude);
     const bool norte = lat > p.Coord1, sul = lat < p.Coord1;
-    if (Iguais(p.Coord1, lat) || (norte && marc == 0) || (sul && marc == 180))
+    if (Iguais(p.Coord1, lat) || (norte && Iguais(marc, 0)) || (sul && Iguais(marc, 180)))
         return GeoPto(tcLATLONG, lat, p.Coord2);
-    if ((norte && marc == 180) || (sul && marc == 0))
+    if ((norte && Iguais(marc, 180)) || (sul && Iguais(marc, 0)))
         return GeoPto(tcLATLONG, lat, LongValida(p.Coord2 + 180));
 
     long double A = 0, s = 0, e = 0;
@@ -726,13 +726,13 @@ TGeoPonto LoxoDesloca(const TGeoPonto& p0, const TGeoVetor& v0)
     const long double fp = Rad(p.Coord1), lp = Rad(p.Coord2);
     if (NoPolo(fp))
         return GeoPto(tcLATLONG, Graus(fp + d), marc);
-    if (marc == 90)
+    if (Iguais(marc, 90))
         return PontoRad(fp, lp + d / cosl(fp));
-    if (marc == 270)
+    if (Iguais(marc, 270))
         return PontoRad(fp, lp - d / cosl(fp));
-    if (marc == 0)
+    if (Iguais(marc, 0))
         return AoLongoDoMeridiano(Graus(fp + d), p.Coord2);
-    if (marc == 180)
+    if (Iguais(marc, 180))
         return AoLongoDoMeridiano(Graus(fp - d), p.Coord2);
     const long double teta = Rad(marc);
     const long double f2 = fp + d * cosl(teta);
@@ -750,7 +750,7 @@ TGeoPonto LoxoCruzaParalelo(const TGeoPonto& p0, long double marcacao, long doub
     const long double lat = LatValida(latitude);
     if (Iguais(p.Coord1, lat))
         return p;
-    if (marc == 90 || marc == 270)
+    if (Iguais(marc, 90) || Iguais(marc, 270))
         return PontoIndeterminado();
     const long double fp = Rad(p.Coord1), ft = Rad(lat);
     if (NoPolo(fp) || NoPolo(ft))
@@ -768,11 +768,11 @@ TGeoPonto LoxoCruzaMeridiano(const TGeoPonto& p0, long double marcacao, long dou
     const long double fp = Rad(p.Coord1);
     if (Iguais(longitude, p.Coord2) || NoPolo(fp))
         return p;
-    if (marc == 0)
+    if (Iguais(marc, 0))
         return GeoPto(tcLATLONG, 90, longitude);
-    if (marc == 180)
+    if (Iguais(marc, 180))
         return GeoPto(tcLATLONG, -90, longitude);
-    if (marc == 90 || marc == 270)
+    if (Iguais(marc, 90) || Iguais(marc, 270))
         return GeoPto(tcLATLONG, p.Coord1, longitude);
     const long double y = Rad(longitude - p.Coord2) / tanl(Rad(marc)) + YMercator(fp);
     return PontoRad(LatMercator(y), Rad(longitude));
@@ -789,11 +789,11 @@ TGeoPonto LoxoTriangula(const TGeoPonto& p0, const TGeoPonto& q0, long double ma
     if (PtosIguais(p, q))
         return PontoIndeterminado();
     const long double dif = Vabs(marcQ - marcP);
-    if (dif == 0 || dif == 180)
+    if (Iguais(dif, 0) || Iguais(dif, 180))
         return PontoIndeterminado();
-    if (marcP == 90 || marcP == 270)
+    if (Iguais(marcP, 90) || Iguais(marcP, 270))
         return LoxoCruzaParalelo(q, marcQ, p.Coord1);
-    if (marcQ == 90 || marcQ == 270)
+    if (Iguais(marcQ, 90) || Iguais(marcQ, 270))
         return LoxoCruzaParalelo(p, marcP, q.Coord1);
     const long double fp = Rad(p.Coord1), fq = Rad(q.Coord1);
     if (NoPolo(fp))

@@ -436,6 +436,44 @@ TEST(GeoLibLoxo, Displacement)
     EXPECT_EQ(LoxoDesloca(LL(80, 0), MA(45, 6000)).Tipo, tcPONTOINDETERMINADO);
 }
 
+TEST(GeoLibLoxo, BearingsWithinRoundingOfACardinalPointTakeItsSpecialCase)
+{
+    // A bearing a rounding error away from 90 or 270 would otherwise go
+    // through tan(bearing) ~ 1e15 times a vanishing logarithm.
+    const long double eps = 1e-13L;
+    struct Caso {
+        TGeoPonto p;
+        TGeoVetor v;
+        long double lat, lon;
+    };
+    const Caso casos[] = {
+        {LL(60, 0), MA(90 - eps, 300), 60, 10},
+        {LL(60, 0), MA(90 + eps, 300), 60, 10},
+        {LL(60, 10), MA(270 + eps, 300), 60, 0},
+        {LL(10, 5), MA(180 - eps, 1800), -20, 5},
+    };
+    for (const Caso& c : casos) {
+        const TGeoPonto q = LoxoDesloca(c.p, c.v);
+        ASSERT_EQ(q.Tipo, tcLATLONG);
+        EXPECT_NEAR(q.Coord1, c.lat, 1e-9) << (double)c.v.Coord1;
+        EXPECT_NEAR(DifMarc(q.Coord2, c.lon), 0, 1e-9) << (double)c.v.Coord1;
+    }
+    // A course along the parallel never reaches another one.
+    EXPECT_EQ(LoxoCruzaParalelo(LL(60, 0), 90 - eps, 61).Tipo, tcPONTOINDETERMINADO);
+    EXPECT_EQ(LoxoCruzaParalelo(LL(60, 0), 270 + eps, 59).Tipo, tcPONTOINDETERMINADO);
+    // Lines that are parallel but for rounding: no crossing.
+    EXPECT_EQ(LoxoTriangula(LL(0, 0), LL(0, 10), 45, 225 - eps).Tipo, tcPONTOINDETERMINADO);
+    // A sight along a parallel meets the other line on that parallel.
+    const TGeoPonto p = LL(-20, -50), q = LL(-15, -40);
+    const TGeoPonto par = LoxoTriangula(p, q, 90 - eps, 200);
+    ASSERT_EQ(par.Tipo, tcLATLONG);
+    EXPECT_NEAR(par.Coord1, -20, 1e-12);
+    EXPECT_NEAR(LoxoMarcacao(q, par), 200, 1e-9);
+    const TGeoPonto m = LoxoCruzaMeridiano(LL(60, 0), 90 - eps, 10);
+    EXPECT_NEAR(m.Coord1, 60, 1e-12);
+    EXPECT_NEAR(m.Coord2, 10, 1e-12);
+}
+
 TEST(GeoLibLoxo, InverseAndDirectMatchGeographicLib)
 {
     const double pts[][2] = {{-22.9, -43.2}, {-3.1, -60.0}, {-33.7, -53.4}, {5.2, -34.8},
