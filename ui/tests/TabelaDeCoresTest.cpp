@@ -49,14 +49,17 @@ TEST_F(TabelaDeCoresTest, ExportWritesTheExactBytes)
     tabela.Cores().Add(Cor::Vermelho);
     tabela.Cores().Add(Cor::BotaoSistema);
     tabela.Cores().Add(0x00A0B0);
+    tabela.Cores().Add(0x00ABCDEF);
     tabela.AtribuirRotulos({QStringLiteral("Mata"), QString(), QStringLiteral("Açude\r\nnovo"),
-                            QStringLiteral("Área\nurbana")});
+                            QStringLiteral("Área\nurbana"), QString::fromUtf8("Rio \u0160")});
     tabela.Exportar(Caminho("cores.txt"));
-    const QByteArray esperado("4\r\n"
+    // Characters outside Latin-1 are written as "?".
+    const QByteArray esperado("5\r\n"
                               "$FFFFFF Mata\r\n"
                               "$0000FF \r\n"
                               "$FF00000F A\xE7ude  novo\r\n"
-                              "$00A0B0 \xC1rea urbana\r\n");
+                              "$00A0B0 \xC1rea urbana\r\n"
+                              "$ABCDEF Rio ?\r\n");
     EXPECT_EQ(Ler(Caminho("cores.txt")), esperado);
 }
 
