@@ -603,3 +603,21 @@ TEST(GeoLibUTM, CoordinatesThatNameNoPositionGiveAnUndeterminedPoint)
     EXPECT_EQ(ConvUTM(kIndeterminado).Tipo, tcPONTOINDETERMINADO);
     EXPECT_EQ(ConvLatLong(kIndeterminado).Tipo, tcPONTOINDETERMINADO);
 }
+
+TEST(GeoLibUTM, ZonesCountFromTheOriginSetByIniciaUTM)
+{
+    struct Restaura {
+        ~Restaura() { IniciaUTM(-180, 23); }
+    } restaura;
+    IniciaUTM(0, 1);
+    // Zone 2 of this origin spans 6..12 degrees, central meridian 9.
+    const TGeoPonto u = ConvUTM(LL(10, 7));
+    ASSERT_EQ(u.Tipo, tcXYUTM);
+    EXPECT_EQ(u.Zona, 2);
+    EXPECT_LT(u.Coord1, 0);  // west of the central meridian
+    const TGeoPonto cm = ConvUTM(LL(0, 9));
+    EXPECT_NEAR(cm.Coord1, 0, 1e-6);
+    const TGeoPonto g = ConvLatLong(u);
+    EXPECT_NEAR(g.Coord1, 10, 1e-12);
+    EXPECT_NEAR(g.Coord2, 7, 1e-12);
+}
