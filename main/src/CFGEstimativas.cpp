@@ -658,12 +658,16 @@ void TfrmCFGEstimativas::AtualizarFormula()
 
     const int colunas = m_motor.ColunasGrade();
     const int linhas = m_motor.LinhasGrade();
+    const int linhaAtual = sgdRiosX->currentRow();
     sgdRiosX->clearContents();
     sgdRiosX->setColumnCount(colunas);
     sgdRiosX->setRowCount(linhas);
     for (int r = 0; r < linhas; ++r)
         for (int c = 0; c < colunas; ++c)
             sgdRiosX->setItem(r, c, new QTableWidgetItem(m_motor.TextoGrade(c, r)));
+    // Like any grid of the program, one row is always selected: the same
+    // row when it still exists, else the nearest one.
+    sgdRiosX->setCurrentCell(std::clamp(linhaAtual, 0, linhas - 1), 0);
 
     m_motor.CodigoY = cbxRioY->currentText();
     m_motor.CodigoX = cbxRioX->currentText();

@@ -368,6 +368,13 @@ TEST(frmCFGEstimativas, ExecutarShowsTheFormulaAndReportsResults)
     f.btnInserirClick();
     ASSERT_EQ(f.sgdRiosX->columnCount(), 2);
     EXPECT_EQ(f.sgdRiosX->item(0, 1)->text(), "0,5");
+
+    // A row is always selected: Remover without a click takes the first
+    // station, and the grid keeps one empty row.
+    f.btnRemoverClick();
+    EXPECT_TRUE(f.Motor().BasesAdicionais.empty());
+    EXPECT_EQ(f.sgdRiosX->rowCount(), 1);
+    EXPECT_EQ(f.sgdRiosX->currentRow(), 0);
 }
 
 TEST(frmCFGEstimativas, ReopenedWindowFillsNothingUntilAStationIsChosen)
