@@ -132,41 +132,82 @@ Pt PePerpendicular(Pt a, Pt b, Pt p)
     return f;
 }
 
-// Crossing of the segments ab and cd; x and y receive the crossing when it
-// exists (y only meaningful for the caller that needs the point).
-bool Cruzamento(Pt a, Pt b, Pt c, Pt d, long double& x, long double& y)
+// Whole coordinates for the segment crossing, which is decided exactly: a
+// crossing computed in floating point lands a hair outside a segment often
+// enough to miss segments that meet at an end point.
+struct PtI {
+    int64_t x = 0, y = 0;
+};
+PtI PI(const TPoint& p) { return PtI{p.X, p.Y}; }
+PtI PI(const TGISPosicao& p) { return PtI{p.Long, p.Lat}; }
+
+// A rational number with a positive denominator. With 32-bit coordinates
+// every numerator stays under 2^102 and every denominator under 2^66.
+struct TRazao {
+    __int128 num = 0, den = 1;
+};
+
+// Nearest integer to n/d (d > 0), halves to even.
+int ArredondarRazao(const TRazao& r)
+{
+    __int128 q = r.num / r.den, resto = r.num % r.den;
+    if (resto < 0) {  // floor division
+        --q;
+        resto += r.den;
+    }
+    if (2 * resto > r.den || (2 * resto == r.den && (q & 1) != 0))
+        ++q;
+    return static_cast<int>(q);
+}
+
+// Crossing of the segments ab and cd. Each segment is ordered by x; the
+// bounding tests come first; two vertical segments and two segments of equal
+// slope (parallel or collinear) never cross; otherwise the crossing of the
+// two lines must lie on both segments, bounds included. x and y receive the
+// crossing when there is one.
+bool Cruzamento(PtI a, PtI b, PtI c, PtI d, TRazao& x, TRazao& y)
 {
     if (a.x > b.x)
         std::swap(a, b);
     if (c.x > d.x)
         std::swap(c, d);
-    const long double cMin = std::min(c.y, d.y), cMax = std::max(c.y, d.y);
-    const long double aMin = std::min(a.y, b.y), aMax = std::max(a.y, b.y);
+    const int64_t cMin = std::min(c.y, d.y), cMax = std::max(c.y, d.y);
+    const int64_t aMin = std::min(a.y, b.y), aMax = std::max(a.y, b.y);
     if (aMax < cMin || aMin > cMax || b.x < c.x || a.x > d.x)
         return false;
     const bool abVertical = a.x == b.x;
     const bool cdVertical = c.x == d.x;
     if (abVertical && cdVertical)
         return false;
+    const int64_t dx1 = b.x - a.x, dy1 = b.y - a.y;
+    const int64_t dx2 = d.x - c.x, dy2 = d.y - c.y;
     if (!abVertical && !cdVertical) {
-        const long double m1 = (b.y - a.y) / (b.x - a.x);
-        const long double m2 = (d.y - c.y) / (d.x - c.x);
-        if (m1 == m2)
+        // Equal slopes dy1/dx1 = dy2/dx2 exactly when this is zero.
+        __int128 den = __int128(dx1) * dy2 - __int128(dy1) * dx2;
+        if (den == 0)
             return false;
-        x = (a.x * m1 + (c.y - a.y) - c.x * m2) / (m1 - m2);
-        y = a.y + m1 * (x - a.x);
-        return a.x <= x && x <= b.x && c.x <= x && x <= d.x;
+        // Along ab: a + t (b - a), t = tn / den.
+        __int128 tn = __int128(c.x - a.x) * dy2 - __int128(c.y - a.y) * dx2;
+        if (den < 0) {
+            den = -den;
+            tn = -tn;
+        }
+        x = TRazao{a.x * den + tn * dx1, den};
+        y = TRazao{a.y * den + tn * dy1, den};
+        return a.x * den <= x.num && x.num <= b.x * den && c.x * den <= x.num
+            && x.num <= d.x * den;
     }
     if (cdVertical) {
-        const long double m1 = (b.y - a.y) / (b.x - a.x);
-        x = c.x;
-        y = a.y + m1 * (c.x - a.x);
+        // y = a.y + m1 (c.x - a.x), m1 = dy1 / dx1 with dx1 > 0.
+        x = TRazao{c.x, 1};
+        y = TRazao{__int128(a.y) * dx1 + __int128(dy1) * (c.x - a.x), dx1};
     } else {
-        const long double m2 = (d.y - c.y) / (d.x - c.x);
-        x = a.x;
-        y = c.y + m2 * (a.x - c.x);
+        // y = c.y + m2 (a.x - c.x), m2 = dy2 / dx2 with dx2 > 0.
+        x = TRazao{a.x, 1};
+        y = TRazao{__int128(c.y) * dx2 + __int128(dy2) * (a.x - c.x), dx2};
     }
-    return aMin <= y && y <= aMax && cMin <= y && y <= cMax;
+    return aMin * y.den <= y.num && y.num <= aMax * y.den && cMin * y.den <= y.num
+        && y.num <= cMax * y.den;
 }
 
 // Even-odd point in polygon. Each edge counts as holding its lower end and
@@ -644,24 +685,25 @@ double DistanciaAReta(const TGISPosicao& a, const TGISPosicao& b, const TGISPosi
 
 bool Intercepta(const TPoint& a, const TPoint& b, const TPoint& c, const TPoint& d)
 {
-    long double x = 0, y = 0;
-    return Cruzamento(P(a), P(b), P(c), P(d), x, y);
+    TRazao x, y;
+    return Cruzamento(PI(a), PI(b), PI(c), PI(d), x, y);
 }
 
 bool Intercepta(const TGISPosicao& a, const TGISPosicao& b, const TGISPosicao& c,
                 const TGISPosicao& d)
 {
-    long double x = 0, y = 0;
-    return Cruzamento(P(a), P(b), P(c), P(d), x, y);
+    TRazao x, y;
+    return Cruzamento(PI(a), PI(b), PI(c), PI(d), x, y);
 }
 
 bool PontoIntersecao(const TPoint& a, const TPoint& b, const TPoint& c, const TPoint& d,
                      TPoint& cruzamento)
 {
-    long double x = 0, y = 0;
-    if (!Cruzamento(P(a), P(b), P(c), P(d), x, y))
+    TRazao x, y;
+    if (!Cruzamento(PI(a), PI(b), PI(c), PI(d), x, y))
         return false;
-    cruzamento = TPoint{RoundInt(x), RoundInt(y)};
+    // The crossing lies inside the segments' box, so it fits an int.
+    cruzamento = TPoint{ArredondarRazao(x), ArredondarRazao(y)};
     return true;
 }
 

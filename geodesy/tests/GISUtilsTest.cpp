@@ -498,6 +498,13 @@ TEST_F(GISUtilsTest, InterceptaSegments)
         {Point(5, 0), Point(25, 20), Point(10, 6), Point(10, 8), false},   // vertical one too short
         {Point(10, 0), Point(10, 8), Point(5, 0), Point(25, 20), true},    // the other vertical
         {Point(0, 5), Point(10, 5), Point(5, 0), Point(5, 5), true},       // T junction
+        // Meeting at an end point where a crossing computed in floating point
+        // falls just outside a segment.
+        {Point(-18, 12), Point(-1, -19), Point(-1, -19), Point(14, -2), true},
+        {Point(1, 8), Point(17, 12), Point(1, 8), Point(-9, 6), true},
+        {Point(518, 843), Point(637, -178), Point(518, 843), Point(-363, -592), true},
+        {Point(13, 18), Point(33, 23), Point(-30, 5), Point(17, 19), true},  // end inside the other
+        {Point(4, 3), Point(16, -3), Point(-19, 21), Point(6, 2), true},
     };
     for (const auto& c : casos) {
         EXPECT_EQ(Intercepta(c.a, c.b, c.c, c.d), c.cruza) << c.a.X << "," << c.a.Y << " " << c.c.X << "," << c.c.Y;
@@ -517,6 +524,18 @@ TEST_F(GISUtilsTest, PontoIntersecaoGivesTheCrossing)
     EXPECT_EQ(x, Point(5, 5));
     ASSERT_TRUE(PontoIntersecao(Point(0, 0), Point(4, 2), Point(0, 3), Point(4, -1), x));
     EXPECT_EQ(x, Point(2, 1));
+    // Crossings on a half round to even, like every Round of the system.
+    struct {
+        TPoint a, b, c, d, x;
+    } metades[] = {
+        {Point(13, -5), Point(1, -13), Point(18, -4), Point(-9, -16), Point(8, -9)},    // x = 7.5
+        {Point(16, 13), Point(-17, -1), Point(-13, 6), Point(6, 6), Point(0, 6)},       // x = -0.5
+        {Point(-15, -11), Point(5, -1), Point(17, 7), Point(-13, -12), Point(2, -2)},   // y = -2.5
+    };
+    for (const auto& m : metades) {
+        ASSERT_TRUE(PontoIntersecao(m.a, m.b, m.c, m.d, x));
+        EXPECT_EQ(x, m.x) << m.x.X << "," << m.x.Y;
+    }
     x = Point(-1, -1);
     EXPECT_FALSE(PontoIntersecao(Point(0, 0), Point(10, 0), Point(5, 0), Point(15, 0), x));
     EXPECT_EQ(x, Point(-1, -1));
