@@ -338,9 +338,9 @@ void TEstimativas::AtualizarCoeficientes()
     // Any error here ends the refresh quietly; the log keeps what was
     // written so far and the estimator keeps no usable month.
     try {
-        AreaX = (!CodigoX.isEmpty() && !multipla) ? Area(CodigoX) : 0.0;
-        AreaY = (!CodigoY.isEmpty() && !multipla) ? Area(CodigoY) : 0.0;
         try {
+            AreaX = (!CodigoX.isEmpty() && !multipla) ? Area(CodigoX) : 0.0;
+            AreaY = (!CodigoY.isEmpty() && !multipla) ? Area(CodigoY) : 0.0;
             PrepararCoeficientes();
         } catch (...) {
             LimparEstimador();

@@ -269,6 +269,28 @@ TEST(Estimativas, AreaRatioNeedsTwoPositiveAreas)
     }
 }
 
+TEST(Estimativas, FailedAreaRefreshDropsTheEarlierPreparation)
+{
+    Cenario c;
+    c.areas = {{1, 100.0}, {2, 200.0}};
+    c.Adicionar("1", {3, 4});
+    c.Adicionar("Rio", {5, 6});
+    TSequencia* alvo = c.Adicionar("2", {-1, 8});
+    c.motor.Metodo = TMetodoEstimativa::AreaDrenagem;
+    c.motor.CodigoX = "1";
+    c.motor.CodigoY = "2";
+    c.motor.AtualizarFormula();
+    ASSERT_EQ(c.motor.EstatisticaArea.Quantidade, 1);
+    // A base whose name is not a station number: its area cannot be asked
+    // for, and the earlier base must not be used in its place.
+    c.motor.CodigoX = "Rio";
+    c.motor.AtualizarFormula();
+    TResultadoEstimativa r;
+    ASSERT_TRUE(c.motor.Preencher(r));
+    EXPECT_EQ(r.Preenchidos, 0);
+    EXPECT_EQ(alvo->ObterOrigem(0), ocAusente);
+}
+
 TEST(Estimativas, AreaMethodWithoutBaseFillsNothing)
 {
     Cenario c;
