@@ -21,14 +21,17 @@ TPopUpListBox::TPopUpListBox(QWidget* parent) : QListWidget(parent)
 void TPopUpListBox::Executar(const QPoint& p)
 {
     m_confirmado = false;
-    int x = p.x(), y = p.y();
-    if (QWidget* pai = parentWidget()) {
-        if (x + width() >= pai->width())
-            x -= width();
-        if (y + height() >= pai->height())
-            y -= height();
-    }
-    move(qMax(x, 0), qMax(y, 0));
+    // Near the parent's right (bottom) edge the list opens to the left of
+    // (above) the point; a point before the parent's start opens at 0.
+    const QWidget* pai = parentWidget();
+    const auto posicionar = [](int v, int tamanho, int limite) {
+        if (v + tamanho >= limite)
+            return v - tamanho;
+        return v < 0 ? 0 : v;
+    };
+    const int x = pai ? posicionar(p.x(), width(), pai->width()) : p.x();
+    const int y = pai ? posicionar(p.y(), height(), pai->height()) : p.y();
+    move(x, y);
     m_indiceInicial = currentRow();
     if (count() == 1) {
         setCurrentRow(0);
@@ -61,8 +64,8 @@ void TPopUpListBox::AjustarTamanho()
             maior = qMax(maior, fm.horizontalAdvance(item(i)->text()));
         largura = qMin(m_maxLargura, maior) + 30;
     }
-    const int altura =
-        qMin(m_maxAltura, fm.boundingRect(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")).height() * m_alturaEmItems);
+    // AlturaEmItems lines of text in the list's font.
+    const int altura = qMin(m_maxAltura, fm.height() * m_alturaEmItems);
     resize(largura + moldura, altura + moldura);
 }
 

@@ -4,6 +4,7 @@
 #include "halvium/Seta.h"
 #include "merrowin/Excecoes.h"
 
+#include <QFocusEvent>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -220,6 +221,69 @@ TEST(PopUpListBox, EnterConfirmsAndTheListStaysInsideItsParent)
     EXPECT_TRUE(j.lista->isHidden());
 }
 
+TEST(PopUpListBox, OpensBeforeThePointNearTheFarEdgesOfItsParent)
+{
+    struct Caso {
+        QPoint p;
+        QSize tamanho;
+        QPoint esperado;
+    };
+    // The parent is 400 x 400; the size before opening decides the place.
+    const Caso casos[] = {
+        {{10, 20}, {100, 80}, {10, 20}},     {{-5, -7}, {100, 80}, {0, 0}},
+        {{300, 20}, {100, 80}, {200, 20}},   {{299, 20}, {100, 80}, {299, 20}},
+        {{10, 320}, {100, 80}, {10, 240}},   {{-5, 390}, {100, 80}, {0, 310}},
+        {{30, 20}, {380, 80}, {-350, 20}},  // wider than the room left: no clamping
+    };
+    Janela j(3);
+    for (const Caso& c : casos) {
+        j.lista->Cancelar();
+        j.lista->resize(c.tamanho);
+        j.lista->Executar(c.p);
+        EXPECT_EQ(j.lista->pos(), c.esperado) << c.p.x() << "," << c.p.y();
+    }
+}
+
+TEST(PopUpListBox, HeightIsLinesOfTextUpToTheMaximum)
+{
+    Janela j(3);
+    const int moldura = 2 * j.lista->frameWidth();
+    const int linha = j.lista->fontMetrics().height();
+    j.lista->AtribuirLarguraAutomatica(false);
+    j.lista->resize(90, 40);
+    j.lista->AjustarTamanho();
+    EXPECT_EQ(j.lista->size(), QSize(90, qMin(150, 7 * linha) + moldura));
+    j.lista->AtribuirAlturaEmItems(2);
+    j.lista->AjustarTamanho();
+    EXPECT_EQ(j.lista->height(), 2 * linha + moldura);
+    j.lista->AtribuirAlturaEmItems(100);
+    j.lista->AtribuirMaxAltura(60);
+    j.lista->AjustarTamanho();
+    EXPECT_EQ(j.lista->height(), 60 + moldura);
+}
+
+TEST(PopUpListBox, MouseUpConfirmsAndLosingTheFocusCancels)
+{
+    Janela j(4);
+    QSignalSpy escolheu(j.lista, &TPopUpListBox::OnEscolher);
+    QSignalSpy cancelou(j.lista, &TPopUpListBox::OnCancelar);
+    j.lista->Executar(QPoint(10, 10));
+    QTest::mouseClick(j.lista->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      j.lista->visualItemRect(j.lista->item(2)).center());
+    EXPECT_EQ(escolheu.count(), 1);
+    EXPECT_EQ(j.lista->currentRow(), 2);
+    EXPECT_TRUE(j.lista->isHidden());
+
+    j.lista->Executar(QPoint(10, 10));
+    ASSERT_TRUE(j.lista->isVisible());
+    QFocusEvent saida(QEvent::FocusOut, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(j.lista, &saida);
+    EXPECT_EQ(cancelou.count(), 1);
+    EXPECT_FALSE(j.lista->Confirmado());
+    EXPECT_TRUE(j.lista->isHidden());
+    EXPECT_EQ(escolheu.count(), 1);
+}
+
 // ------------------------------------------------ TListaBotoes and the tool bar
 
 TEST(BarraDeFerramentas, LaysOutEquallyWideButtonsAndSeparators)
@@ -364,6 +428,22 @@ TEST(Barra, ItemUnderAPointSkipsMarginsAndGaps)
     }
     barra.AtribuirPrimeiroItemVisivel(2);
     EXPECT_EQ(barra.ObterIndice(Point(50, 20)), 3);
+}
+
+TEST(Barra, VerticalStyleRunsDownWithTheScrollBarAtTheRight)
+{
+    TBarraTeste barra;
+    barra.n = 10;
+    barra.resize(60, 200);
+    barra.AtribuirEstilo(Qt::Vertical);
+    // Items of 60 - 16 - 2*5 = 34 pixels; (200 - 10) div 39 = 4 of them fit.
+    EXPECT_EQ(barra.TamanhoItem(), 34);
+    EXPECT_EQ(barra.ItensVisiveis(), 4);
+    EXPECT_EQ(barra.BarraDeRolagem()->geometry(), QRect(44, 0, 16, 200));
+    EXPECT_EQ(barra.BarraDeRolagem()->maximum(), 6);
+    EXPECT_EQ(barra.ObterIndice(Point(20, 50)), 1);
+    EXPECT_EQ(barra.ObterIndice(Point(20, 41)), -1);
+    EXPECT_EQ(barra.ObterIndice(Point(43, 50)), -1);
 }
 
 TEST(Barra, AStripWithNoRoomForItemsStillWorks)

@@ -177,6 +177,35 @@ TEST_P(RegraReal, FollowsTheProcessSeparator)
 
 INSTANTIATE_TEST_SUITE_P(Separadores, RegraReal, ::testing::Values(QChar(u'.'), QChar(u',')));
 
+// Date-time operands are read in the process's date format and separators.
+TEST(ItemComparacao, DatesFollowTheProcessDateFormat)
+{
+    const TFormatSettings antes = FormatSettings();
+    struct Restaurar {
+        TFormatSettings fs;
+        ~Restaurar() { FormatSettings() = fs; }
+    } restaurar{antes};
+
+    TItemComparacao regra;
+    regra.Tipo = tcDataHora;
+    regra.Operador = oprIgualdade;
+
+    FormatSettings().ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+    FormatSettings().DateSeparator = u'-';
+    regra.Valor = QStringLiteral("2020-02-01");
+    EXPECT_TRUE(regra.Avalia(QStringLiteral("2020-2-1")));
+    EXPECT_FALSE(regra.Avalia(QStringLiteral("01/02/2020")));
+
+    FormatSettings().ShortDateFormat = QStringLiteral("mm/dd/yyyy");
+    FormatSettings().DateSeparator = u'/';
+    FormatSettings().TimeSeparator = u'.';
+    regra.Valor = QStringLiteral("02/01/2020 10.30");
+    EXPECT_TRUE(regra.Avalia(QStringLiteral("2/1/2020 10.30.00")));
+    regra.Operador = oprMenor;
+    EXPECT_TRUE(regra.Avalia(QStringLiteral("01/31/2020")));
+    EXPECT_FALSE(regra.Avalia(QStringLiteral("31/01/2020")));  // no 31st month
+}
+
 TEST(ItemComparacao, AnUnknownTypeAcceptsEverything)
 {
     TItemComparacao regra;
