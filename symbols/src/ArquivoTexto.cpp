@@ -16,7 +16,7 @@ bool Separador(QChar c)
 
 [[noreturn]] void ErroNumero(const QString& palavra)
 {
-    throw EInOutError(QStringLiteral("Entrada numérica inválida: '%1'").arg(palavra));
+    throw EEntradaNumerica(QStringLiteral("Entrada numérica inválida: '%1'").arg(palavra));
 }
 
 }  // namespace

@@ -11,10 +11,28 @@ TSimboloImagem::TSimboloImagem(QWidget* pai) : QWidget(pai)
 
 void TSimboloImagem::AtribuirMascara(const QImage& imagem)
 {
-    if (imagem.isNull() || imagem.width() <= 0 || imagem.height() <= 0)
+    if (imagem.isNull() || imagem.width() <= 0 || imagem.height() <= 0) {
         m_mascara = QImage();
-    else
-        m_mascara = imagem.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
+        update();
+        return;
+    }
+    // The picture is laid on white and made monochrome the way a colour
+    // bitmap is copied to a monochrome one: white stays white, every other
+    // colour (light grey included) becomes black.
+    QImage branco(imagem.size(), QImage::Format_RGB32);
+    branco.fill(Qt::white);
+    {
+        QPainter p(&branco);
+        p.drawImage(0, 0, imagem);
+    }
+    QImage mono(imagem.size(), QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    for (int y = 0; y < branco.height(); ++y) {
+        const auto* linha = reinterpret_cast<const QRgb*>(branco.constScanLine(y));
+        for (int x = 0; x < branco.width(); ++x)
+            mono.setPixel(x, y, (linha[x] & 0xFFFFFF) == 0xFFFFFF ? 1 : 0);
+    }
+    m_mascara = mono;
     update();
 }
 

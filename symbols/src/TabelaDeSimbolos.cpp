@@ -242,12 +242,16 @@ void TSimboloGrafico::LerArquivo(const QString& nome, const QString& pasta)
         return;
     QImageReader leitor(caminho);
     leitor.setDecideFormatFromContent(true);
+    const QByteArray formato = leitor.format();  // known before reading only
     QImage imagem = leitor.read();
     if (imagem.isNull())
         throw EInOutError(QStringLiteral("Não foi possível ler a imagem \"%1\": %2")
                               .arg(caminho, leitor.errorString()));
-    if (!imagem.hasAlphaChannel()) {
-        // As the old bitmaps: the colour of the bottom-left pixel is transparent.
+    // A transparent picture shows no colour where its bottom-left pixel's
+    // colour is. Pictures with an alpha channel carry their own transparency,
+    // and JPEG photographs have none: keying their noisy background would
+    // punch scattered holes, so they are drawn opaque.
+    if (!imagem.hasAlphaChannel() && formato != "jpeg") {
         imagem = imagem.convertToFormat(QImage::Format_ARGB32);
         const QRgb chave = imagem.pixel(0, imagem.height() - 1);
         for (int y = 0; y < imagem.height(); ++y) {
@@ -507,8 +511,10 @@ void TTratadorDeSimboloComposto::Ler(TLeitorTexto& f, ISimbolo& s)
     auto& composto = dynamic_cast<TSimboloComposto&>(s);
     const int n = f.LerInteiro();
     f.LerLinha();
-    // Every sub-symbol must be there and be of a known kind; anything else
-    // means the count does not match the lines that follow.
+    // Every sub-symbol must be there, be of a known kind and have readable
+    // numbers; anything else means the count does not match the lines that
+    // follow. Other errors (a picture that cannot be read) keep their own
+    // message.
     try {
         for (int i = 0; i < n; ++i) {
             if (f.Eof())
@@ -521,7 +527,7 @@ void TTratadorDeSimboloComposto::Ler(TLeitorTexto& f, ISimbolo& s)
             tratador->Ler(f, *sub);
             composto.Simbolos.Add(sub.release());
         }
-    } catch (const EInOutError&) {
+    } catch (const EEntradaNumerica&) {
         ErroFormato();
     }
 }
@@ -631,22 +637,25 @@ void TTabelaDeSimbolos::DesenharBuffer(QPainter& c, const QRect& r, double angul
     const int cx = m_buffer.width() / 2, cy = m_buffer.height() / 2;
     const int w = r.width(), h = r.height();
     const int dx = w / 2, dy = h / 2;
-    c.save();
+    const long double giro = angulo;
     for (int i = 0; i < w; ++i) {
         for (int j = 0; j < h; ++j) {
             const long long di = dx - i, dj = dy - j;
-            const double raio = std::sqrt(static_cast<double>(di * di + dj * dj));
-            const double a = std::atan2(static_cast<double>(j - dy), static_cast<double>(i - dx));
-            const int64_t x = Round(std::cos(a - angulo) * raio + cx);
-            const int64_t y = Round(std::sin(a - angulo) * raio + cy);
+            const long double raio = sqrtl(static_cast<long double>(di * di + dj * dj));
+            const long double a = atan2l(static_cast<long double>(j - dy), static_cast<long double>(i - dx));
+            const int64_t x = Round(cosl(a - giro) * raio + cx);
+            const int64_t y = Round(sinl(a - giro) * raio + cy);
             if (x < 0 || y < 0 || x >= m_buffer.width() || y >= m_buffer.height())
                 continue;
-            const QColor cor = m_buffer.pixelColor(int(x), int(y));
-            if (QColorParaCor(QColor(cor.red(), cor.green(), cor.blue())) == m_corTransparente)
+            // The pixel's colour as a plain colour value: any alpha of the
+            // buffer is dropped, as a canvas pixel has none.
+            const QColor p = m_buffer.pixelColor(int(x), int(y));
+            const QColor cor(p.red(), p.green(), p.blue());
+            if (QColorParaCor(cor) == m_corTransparente)
                 continue;
-            c.setPen(cor);
-            c.drawPoint(r.left() + i, r.top() + j);
+            // A one-pixel rectangle sets exactly that pixel, whatever the
+            // painter's pen and render hints.
+            c.fillRect(QRect(r.left() + i, r.top() + j, 1, 1), cor);
         }
     }
-    c.restore();
 }

@@ -51,3 +51,16 @@ TEST(SimboloImagem, BlackMaskPixelsShowInTheColourWherePlaced)
     EXPECT_EQ(s.ObterMascara().size(), QSize(0, 0));
     EXPECT_TRUE(Opacos(s.Composicao()).isEmpty());
 }
+
+TEST(SimboloImagem, OnlyWhiteAndTransparentPixelsLeaveTheBackground)
+{
+    QImage m(4, 1, QImage::Format_ARGB32);
+    m.setPixelColor(0, 0, QColor(255, 255, 255));       // white
+    m.setPixelColor(1, 0, QColor(200, 200, 200));       // light grey
+    m.setPixelColor(2, 0, QColor(255, 255, 0));         // yellow
+    m.setPixelColor(3, 0, QColor(0, 0, 0, 0));          // transparent
+    TSimboloImagem s;
+    s.resize(4, 1);
+    s.AtribuirMascara(m);
+    EXPECT_EQ(Opacos(s.Composicao()), QRect(1, 0, 2, 1));
+}

@@ -244,6 +244,19 @@ TEST_F(TabelaDeSimbolosErros, MalformedFilesGiveClearErrors)
     }
 }
 
+TEST_F(TabelaDeSimbolosErros, UnreadablePictureInsideACompositeKeepsItsOwnError)
+{
+    Gravar(Caminho("ruim.bmp"), QByteArray("not a picture"));
+    Gravar(Caminho("t.txt"), QByteArray("    1\r\nComposto   \"c\"     1 \r\nGrafico     ruim.bmp \r\n"));
+    TTabelaDeSimbolos t;
+    try {
+        t.Importar(Caminho("t.txt"));
+        ADD_FAILURE();
+    } catch (const EInOutError& e) {
+        EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("ruim.bmp"))) << e.what();
+    }
+}
+
 TEST_F(TabelaDeSimbolosErros, MissingFileAndUnknownKind)
 {
     TTabelaDeSimbolos t;
@@ -538,6 +551,16 @@ TEST(DesenhoDeSimbolos, PictureTransparencyIsTheBottomLeftColour)
     falta.LerArquivo(QStringLiteral("falta.bmp"), dir.path());
     EXPECT_TRUE(falta.Imagem.isNull());
     EXPECT_EQ(falta.NomeArquivo, QStringLiteral("falta.bmp"));
+
+    // A JPEG photograph has no transparent colour: it is drawn opaque.
+    QImage foto(8, 8, QImage::Format_RGB32);
+    foto.fill(QColor(0, 255, 0));
+    ASSERT_TRUE(foto.save(dir.filePath(QStringLiteral("foto.jpg")), "JPEG"));
+    TSimboloGrafico jpeg;
+    jpeg.LerArquivo(QStringLiteral("foto.jpg"), dir.path());
+    ASSERT_FALSE(jpeg.Imagem.isNull());
+    EXPECT_EQ(qAlpha(jpeg.Imagem.pixel(0, 7)), 255);
+    EXPECT_EQ(qAlpha(jpeg.Imagem.pixel(4, 4)), 255);
 }
 
 TEST(DesenhoDeSimbolos, BufferTurnedLeavesOutTheTransparentColour)
@@ -548,10 +571,12 @@ TEST(DesenhoDeSimbolos, BufferTurnedLeavesOutTheTransparentColour)
     buffer.fill(QColor(255, 0, 255));                 // transparent
     buffer.setPixelColor(4, 2, QColor(0, 0, 255));    // right of centre
     buffer.setPixelColor(2, 0, QColor(0, 128, 0));    // above centre
+    // An antialiasing painter must still get whole pixels.
     auto desenhar = [&](double angulo) {
         QImage img(5, 5, QImage::Format_RGB32);
         img.fill(Qt::white);
         QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
         t.DesenharBuffer(p, QRect(0, 0, 5, 5), angulo);
         return img;
     };
@@ -566,4 +591,23 @@ TEST(DesenhoDeSimbolos, BufferTurnedLeavesOutTheTransparentColour)
     EXPECT_EQ(meia.pixelColor(0, 2), QColor(0, 0, 255));
     EXPECT_EQ(meia.pixelColor(2, 4), QColor(0, 128, 0));
     EXPECT_EQ(meia.pixelColor(4, 2), QColor(255, 255, 255));
+
+    // A quarter turn moves what was above the centre to its right and what
+    // was right of it below (clockwise on the screen).
+    const QImage quarto = desenhar(M_PI / 2);
+    EXPECT_EQ(quarto.pixelColor(4, 2), QColor(0, 128, 0));
+    EXPECT_EQ(quarto.pixelColor(2, 4), QColor(0, 0, 255));
+    EXPECT_EQ(Tinta(quarto, qRgb(255, 255, 255)), QRect(2, 2, 3, 3));
+
+    // Drawn into a rectangle away from the origin, larger than the buffer:
+    // centred on the rectangle's middle, nothing outside the buffer's reach.
+    QImage img(20, 20, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        t.DesenharBuffer(p, QRect(6, 4, 9, 9), 0);
+    }
+    EXPECT_EQ(img.pixelColor(6 + 4 + 2, 4 + 4), QColor(0, 0, 255));
+    EXPECT_EQ(img.pixelColor(6 + 4, 4 + 4 - 2), QColor(0, 128, 0));
+    EXPECT_EQ(Tinta(img, qRgb(255, 255, 255)), QRect(10, 6, 3, 3));
 }

@@ -4,7 +4,15 @@
 // fraction always has a point, lines end with CR LF when written (CR LF, LF or
 // a lone CR are accepted when read). The text is Latin-1 on disk; these
 // classes work on the decoded text.
+#include "merrowin/Excecoes.h"
+
 #include <QString>
+
+// A number in the text that cannot be read (thrown by LerInteiro and LerReal).
+class EEntradaNumerica : public EInOutError {
+public:
+    using EInOutError::EInOutError;
+};
 
 class TLeitorTexto {
 public:
@@ -25,9 +33,9 @@ public:
     // Skips to the start of the next line.
     void LerLinha();
     // Skips blanks, tabs and line ends, then reads a decimal integer ending at
-    // a blank, tab or line end. Throws EInOutError.
+    // a blank, tab or line end. Throws EEntradaNumerica.
     int LerInteiro();
-    // The same for a real number written with a point. Throws EInOutError.
+    // The same for a real number written with a point. Throws EEntradaNumerica.
     double LerReal();
     // Skips blanks, tabs and line ends; true when text other than those remains.
     bool RestaConteudo();

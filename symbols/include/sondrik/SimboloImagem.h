@@ -12,7 +12,9 @@ public:
     explicit TSimboloImagem(QWidget* pai = nullptr);
 
     const QImage& ObterMascara() const { return m_mascara; }
-    // Copies the picture as a monochrome image (a null image empties the mask).
+    // Copies the picture as a monochrome image: white (and what is transparent)
+    // stays white, any other colour becomes black. A null image empties the
+    // mask.
     void AtribuirMascara(const QImage& imagem);
     TColor Cor() const { return m_cor; }
     void AtribuirCor(TColor cor);

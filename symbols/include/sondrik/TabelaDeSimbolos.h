@@ -70,7 +70,8 @@ public:
     // A relative name is resolved against `pasta` (the current folder when
     // empty); backslashes are accepted and a name that is not found exactly
     // is looked up without regard to case. A picture without an alpha channel
-    // becomes transparent where it has the colour of its bottom-left pixel.
+    // becomes transparent where it has the colour of its bottom-left pixel
+    // (a JPEG photograph stays opaque).
     // Throws EInOutError when the file exists but is not a readable picture.
     void LerArquivo(const QString& nome, const QString& pasta = QString());
 
