@@ -89,11 +89,27 @@ QString LerRotulo(TLeitorTexto& f)
     return r;
 }
 
+template <class Simbolo, class Tratador>
+TRegistroSimbolo Entrada(const QString& nome)
+{
+    return TRegistroSimbolo{
+        nome, std::type_index(typeid(Simbolo)), []() -> ISimbolo* { return new Simbolo; },
+        [](TTabelaDeSimbolos* t) -> TTratadorDeSimbolo* { return new Tratador(t); }};
+}
+
 // The registry, created on first use so that every unit of the library can
 // register at start-up whatever the order of initialisation.
 std::vector<TRegistroSimbolo>& Registro()
 {
-    static std::vector<TRegistroSimbolo> registro;
+    // This unit's kinds come first, whichever unit of the library registers
+    // its kinds first while the library is loading.
+    static std::vector<TRegistroSimbolo> registro = [] {
+        std::vector<TRegistroSimbolo> r;
+        r.push_back(Entrada<TSimboloFonte, TTratadorDeSimboloFonte>(QStringLiteral("Fonte")));
+        r.push_back(Entrada<TSimboloGrafico, TTratadorDeSimboloGrafico>(QStringLiteral("Grafico")));
+        r.push_back(Entrada<TSimboloComposto, TTratadorDeSimboloComposto>(QStringLiteral("Composto")));
+        return r;
+    }();
     return registro;
 }
 
@@ -112,18 +128,10 @@ void GravarSimbolo(TEscritorTexto& f, const ISimbolo& s, TTabelaDeSimbolos* tabe
     tratador->Gravar(f, s);
 }
 
-// The kinds of this unit enter the registry when the library is loaded and
-// leave it when it is unloaded.
+// The kinds of this unit enter the registry when the library is loaded (the
+// registry starts with them) and leave it when it is unloaded.
 struct RegistroDaUnidade {
-    RegistroDaUnidade()
-    {
-        TListaSimbolo::RegistrarTratadorDeSimbolo<TSimboloFonte, TTratadorDeSimboloFonte>(
-            QStringLiteral("Fonte"));
-        TListaSimbolo::RegistrarTratadorDeSimbolo<TSimboloGrafico, TTratadorDeSimboloGrafico>(
-            QStringLiteral("Grafico"));
-        TListaSimbolo::RegistrarTratadorDeSimbolo<TSimboloComposto, TTratadorDeSimboloComposto>(
-            QStringLiteral("Composto"));
-    }
+    RegistroDaUnidade() { Registro(); }
     ~RegistroDaUnidade()
     {
         TListaSimbolo::RemoverRegistroTratadorDeSimbolo(QStringLiteral("Composto"));
