@@ -175,14 +175,17 @@ TEST_P(TabelaDeSimbolosArquivo, ReadsLabelFormsCommentsAndLooseNumbers)
 {
     TSeparadorDecimalTemporario sep{QLatin1Char(GetParam())};
     Gravar(Caminho(QStringLiteral("t.txt")),
-           QByteArray("  3 rest of the count line\r\n"
+           QByteArray("  4 rest of the count line\r\n"
                       "Fonte      'Rio Doce'  66 0 2.5 DejaVu Sans // comment\r\n"
                       "Grafico    =Posto x.bmp // nothing\n"
-                      "Fonte      \"\" 1\r\n 2\r\n 0.75 Serif \r\n"));
+                      "Fonte      \"\" 1\r\n 2\r\n 0.75 Serif \r\n"
+                      "Fonte      Rio\t68 0 1 Serif\r\n"));
     TTabelaDeSimbolos t;
     t.Importar(Caminho(QStringLiteral("t.txt")));
-    ASSERT_EQ(t.Simbolos().Count(), 3);
-    EXPECT_EQ(t.Rotulos(), QStringList({QStringLiteral("Rio Doce"), QStringLiteral("Posto"), QString()}));
+    ASSERT_EQ(t.Simbolos().Count(), 4);
+    EXPECT_EQ(t.Rotulos(), QStringList({QStringLiteral("Rio Doce"), QStringLiteral("Posto"), QString(),
+                                        QStringLiteral("Rio")}));
+    EXPECT_EQ(dynamic_cast<TSimboloFonte*>(t.Simbolos()[3])->Caractere, 68);
     auto* f = dynamic_cast<TSimboloFonte*>(t.Simbolos()[0]);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Caractere, 66);
