@@ -123,14 +123,26 @@ void TBancoDeDados::Abrir(const QString& caminho, TEsquemaBanco esquema, const Q
             // SQLite opens any file lazily; reading the catalogue makes a file
             // that is not a database fail here, where the caller expects it.
             ValorUnico(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        }
-        if (novo) {
+
+            // The tables of the schema are made when missing, on a new file
+            // and on an existing one alike: one file may serve several
+            // connections (a project may point two database paths at the
+            // same file), and each needs its own tables in it. Existing
+            // tables are left as they are.
             const QStringList comandos = ComandosEsquema(esquema);
             if (!comandos.isEmpty()) {
-                TTransacao transacao(*this);
-                for (const QString& ddl : comandos)
-                    ExecutarComando(ddl);
-                transacao.Confirmar();
+                try {
+                    TTransacao transacao(*this);
+                    for (const QString& ddl : comandos)
+                        ExecutarComando(ddl);
+                    transacao.Confirmar();
+                } catch (const EDatabaseError&) {
+                    // An existing file that cannot take the missing tables
+                    // (read-only) stays open as it is; a statement on a
+                    // missing table then reports it.
+                    if (novo)
+                        throw;
+                }
             }
         }
     } catch (const EDatabaseError& e) {

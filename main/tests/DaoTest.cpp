@@ -124,6 +124,38 @@ TEST_P(DaoTest, AConnectionThatCannotOpenIsReported)
     EXPECT_TRUE(outro.Conexao().Aberto());
 }
 
+TEST_P(DaoTest, OneFileServesSeveralConnections)
+{
+    // The main and flood-routing paths on one file, and the register on the
+    // same file too: each connection finds its own tables there, whichever
+    // opened the file first.
+    TdtmDAO outro;
+    const QString comum = dir.filePath("comum.mdb");
+    outro.AtribuirCaminhoBanco(comum);
+    outro.AtribuirCaminhoBancoKestwin(comum);
+    outro.AtribuirCaminhoBancoVimbrel(comum);
+    outro.ConexaoKestwin().ExecutarComando(
+        "INSERT INTO vazoes_barragens (idBarragem, data, valor) VALUES (1, '2001-01-01', 3)");
+    QStringList lista;
+    outro.ListarVazoesBarragem(lista, 1);
+    EXPECT_EQ(lista, QStringList{"3"});
+    TEstacaoDrenagem r;
+    r.Id = 4;
+    r.Tipo = tpBarragem;
+    r.Nome = "Represa";
+    EXPECT_TRUE(outro.InserirPonto(r));
+    TEstacaoDrenagemList pontos;
+    EXPECT_NO_THROW(outro.CarregarPontos(pontos));
+    ASSERT_EQ(pontos.Count(), 1);
+    EXPECT_EQ(pontos.ObterItem(0)->Tipo, tpBarragem);
+
+    // Opening it again keeps every row.
+    outro.AtribuirCaminhoBanco(comum);
+    outro.AtribuirCaminhoBancoKestwin(comum);
+    EXPECT_EQ(Contar(outro.ConexaoKestwin(), "SELECT count(*) FROM vazoes_barragens"), 1);
+    EXPECT_EQ(Contar(outro.Conexao(), "SELECT count(*) FROM reservatorios"), 1);
+}
+
 // ---------------------------------------------------------------------------
 // Storing cells
 
@@ -545,6 +577,16 @@ TEST_P(DaoTest, InsertingAndUpdatingStationsKeepsCoordinatesAndDates)
     p.Id = 78;
     EXPECT_FALSE(dao.AlterarPonto(p));
     EXPECT_EQ(Contar(db(), "SELECT count(*) FROM Estacao WHERE Nom_Nome = 'Ponte Nova (nova)'"), 1);
+
+    // Inserted with no end date, the station reads back with end date 0.
+    EXPECT_TRUE(dao.InserirPonto(p));
+    lista.Limpar();
+    dao.CarregarPontosTipo(tpPosto, lista);
+    ASSERT_EQ(lista.Count(), 2);
+    EXPECT_EQ(lista.ObterItem(1)->Id, 78);
+    EXPECT_EQ(lista.ObterItem(1)->PeriodoEscalaFim, 0.0);
+    EXPECT_EQ(lista.ObterItem(1)->PeriodoEscalaInicio, Dia(1970, 1, 5));
+    EXPECT_EQ(Contar(db(), "SELECT RegistroID FROM Estacao WHERE id_Estacao = 78"), 2);
 }
 
 TEST_P(DaoTest, ReservoirsAreWrittenWhereTheyAreRead)

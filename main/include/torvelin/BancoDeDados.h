@@ -3,7 +3,8 @@
 //
 //  * `TBancoDeDados` is one connection, opened by driver and path under a
 //    connection name of its own. SQLite (QSQLITE) is the default: a file that
-//    does not exist is created with the schema given (Esquemas.h). Any other
+//    does not exist is created with the schema given (Esquemas.h), and the
+//    tables of that schema missing from an existing file are added. Any other
 //    Qt SQL driver works through the same calls; the path is then the
 //    driver's database name and no schema is created.
 //  * Every value goes into a statement as a bound parameter (`?` placeholders,
@@ -36,7 +37,9 @@ public:
     static QString DriverPadrao() { return QStringLiteral("QSQLITE"); }
 
     // Closes any open connection, then opens `caminho` with `driver`. On
-    // SQLite a missing file (or an empty one) is created with `esquema`.
+    // SQLite a missing file (or an empty one) is created with `esquema`; an
+    // existing file gets the tables of `esquema` it lacks (when it can be
+    // written), so one file may serve several connections.
     // Throws EDatabaseError when the driver is missing or the database cannot
     // be opened; the connection then stays closed.
     void Abrir(const QString& caminho, TEsquemaBanco esquema = TEsquemaBanco::Nenhum,

@@ -1,8 +1,10 @@
 #pragma once
 // Schemas of the four databases the program reaches. A database file that
-// does not exist yet is created with the tables below (see TBancoDeDados);
-// every statement is "CREATE ... IF NOT EXISTS", so running them again on a
-// complete file changes nothing.
+// does not exist yet is created with the tables below, and an existing file
+// gets the ones it lacks (see TBancoDeDados); every statement is
+// "CREATE ... IF NOT EXISTS", so running them again on a complete file
+// changes nothing. The schemas share no table name except `reservatorios`,
+// defined alike in both, so one file may hold several of them.
 //
 // Conventions of every table:
 //  * dates are ISO text yyyy-MM-dd;
