@@ -212,3 +212,131 @@ TEST(BancoRegistro, AFolderThatDoesNotExistIsReported)
     EXPECT_THROW(AbrirBancoRegistro(dir.filePath(QStringLiteral("nao/ha/banco.db")), QStringLiteral("falha")),
                  EDatabaseError);
 }
+
+TEST(Registros, EachKindKnowsItsTableColumnsOrderAndPhotoType)
+{
+    const QString n = QStringLiteral("0");
+    struct Caso {
+        std::unique_ptr<TObjeto> registro;
+        const char* tabela;
+        const char* campos;
+        const char* ordem;
+        int tipoFoto;  // -1: no photos
+    };
+    const QString uso = QStringLiteral("Endereco,Identificacao, Descricao, Latitude, Longitude, Responsavel");
+    Caso casos[] = {
+        {std::make_unique<TPoco>(QString(), QString(), QString(), n, n, n, n), "Poco",
+         ", Profundidade, VazaoBombeamento", "Identificacao", 1},
+        {std::make_unique<TBarragemExistente>(QString(), QString(), QString(), n, n, n, n, n, n, n),
+         "BarragemExistente", ", Altura, Largura, VolumeMaximo, VolumeMinimo, CotaCrista", "Identificacao", 2},
+        {std::make_unique<TBarragemProposta>(QString(), QString(), QString(), n, n, n, n, n, n, n),
+         "BarragemProposta", ", Altura, Largura, VolumeMaximo, VolumeMinimo, CotaCrista", "Identificacao", 3},
+        {std::make_unique<TOutros>(QString(), QString(), QString(), n, n), "Outros", "", "Identificacao", 4},
+        {std::make_unique<TCaptacao>(QString(), QString(), QString(), n, n, n), "Captacao", ", Vazao",
+         "Identificacao", 5},
+        {std::make_unique<TResponsavel>(QString(), QString(), QString(), QString(), QString()), "Responsavel",
+         nullptr, "Nome", -1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tabela);
+        EXPECT_EQ(c.registro->ObterTabela(), QString::fromLatin1(c.tabela));
+        EXPECT_EQ(c.registro->ObterCampoOrdem(), QString::fromLatin1(c.ordem));
+        EXPECT_EQ(c.registro->Codigo, 0);
+        const QString campos = c.campos ? uso + QString::fromLatin1(c.campos)
+                                        : QStringLiteral("Endereco,Nome,Matricula,Telefone,Email");
+        EXPECT_EQ(c.registro->ObterCampos(), campos);
+        // One value and one assignment per column, in the same order.
+        EXPECT_EQ(c.registro->ObterValores().size(), campos.count(QLatin1Char(',')) + 1);
+        QStringList colunas = campos.split(QLatin1Char(','));
+        for (QString& col : colunas)
+            col = col.trimmed() + QStringLiteral("=?");
+        EXPECT_EQ(c.registro->ObterAtribuicoes(), colunas.join(QLatin1Char(',')));
+        if (auto* u = dynamic_cast<TUso*>(c.registro.get())) {
+            EXPECT_EQ(u->ObterTipoFoto(), c.tipoFoto);
+            EXPECT_EQ(u->Responsavel, 0);
+        } else {
+            EXPECT_EQ(c.tipoFoto, -1);
+        }
+    }
+}
+
+TEST_F(RegistroTest, EveryFieldOfEveryKindSurvivesAnUpdate)
+{
+    TPoco p(QStringLiteral("P"), QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("1"),
+            QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"));
+    TBarragemProposta b(QStringLiteral("B"), QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("1"),
+                        QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+                        QStringLiteral("6"), QStringLiteral("7"));
+    TCaptacao c(QStringLiteral("C"), QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("1"),
+                QStringLiteral("2"), QStringLiteral("3"));
+    TResponsavel r(QStringLiteral("N"), QStringLiteral("M"), QStringLiteral("E"), QStringLiteral("T"),
+                   QStringLiteral("@"));
+    ASSERT_TRUE(p.Gravar(bd));
+    ASSERT_TRUE(b.Gravar(bd));
+    ASSERT_TRUE(c.Gravar(bd));
+    ASSERT_TRUE(r.Gravar(bd));
+
+    // Every field takes a value of its own, so a column written in the wrong
+    // place shows.
+    p.Endereco = "pe"; p.Identificacao = "pi"; p.Descricao = "pd"; p.Latitude = -10.25; p.Longitude = -40.5;
+    p.Responsavel = r.Codigo; p.Profundidade = 11; p.VazaoBombeamento = 12;
+    b.Endereco = "be"; b.Identificacao = "bi"; b.Descricao = "bd"; b.Latitude = -11; b.Longitude = -41;
+    b.Altura = 21; b.Largura = 22; b.VolumeMaximo = 23; b.VolumeMinimo = 24; b.CotaCrista = 25;
+    c.Endereco = "ce"; c.Identificacao = "ci"; c.Descricao = "cd"; c.Latitude = -12; c.Longitude = -42;
+    c.Vazao = 0.125;
+    r.Endereco = "re"; r.Nome = "rn"; r.Matricula = "rm"; r.Telefone = "rt"; r.Email = "rx";
+    EXPECT_TRUE(p.Gravar(bd));
+    EXPECT_TRUE(b.Gravar(bd));
+    EXPECT_TRUE(c.Gravar(bd));
+    EXPECT_TRUE(r.Gravar(bd));
+
+    auto pocos = TPoco::ListarTodos(bd);
+    ASSERT_EQ(pocos.size(), 1u);
+    auto* lp = static_cast<TPoco*>(pocos[0].get());
+    EXPECT_EQ(QStringList({lp->Endereco, lp->Identificacao, lp->Descricao}), QStringList({"pe", "pi", "pd"}));
+    EXPECT_EQ(std::vector<double>({double(lp->Latitude), double(lp->Longitude), double(lp->Profundidade),
+                                   double(lp->VazaoBombeamento)}),
+              std::vector<double>({-10.25, -40.5, 11, 12}));
+    EXPECT_EQ(lp->Responsavel, r.Codigo);
+
+    auto barragens = TBarragemProposta::ListarTodos(bd);
+    ASSERT_EQ(barragens.size(), 1u);
+    auto* lb = static_cast<TBarragemProposta*>(barragens[0].get());
+    EXPECT_EQ(QStringList({lb->Endereco, lb->Identificacao, lb->Descricao}), QStringList({"be", "bi", "bd"}));
+    EXPECT_EQ(std::vector<double>({double(lb->Latitude), double(lb->Longitude), double(lb->Altura),
+                                   double(lb->Largura), double(lb->VolumeMaximo), double(lb->VolumeMinimo),
+                                   double(lb->CotaCrista)}),
+              std::vector<double>({-11, -41, 21, 22, 23, 24, 25}));
+    EXPECT_EQ(lb->Responsavel, 0);
+    EXPECT_TRUE(TBarragemExistente::ListarTodos(bd).empty());
+
+    auto captacoes = TCaptacao::ListarTodos(bd);
+    ASSERT_EQ(captacoes.size(), 1u);
+    auto* lc = static_cast<TCaptacao*>(captacoes[0].get());
+    EXPECT_EQ(QStringList({lc->Endereco, lc->Identificacao, lc->Descricao}), QStringList({"ce", "ci", "cd"}));
+    EXPECT_EQ(std::vector<double>({double(lc->Latitude), double(lc->Longitude), double(lc->Vazao)}),
+              std::vector<double>({-12, -42, 0.125}));
+
+    auto lr = TResponsavel::ObterPorCodigo(r.Codigo, bd);
+    ASSERT_NE(lr, nullptr);
+    EXPECT_EQ(QStringList({lr->Endereco, lr->Nome, lr->Matricula, lr->Telefone, lr->Email}),
+              QStringList({"re", "rn", "rm", "rt", "rx"}));
+}
+
+TEST_F(RegistroTest, DeletingAUseRemovesItsPhotosOnly)
+{
+    TPoco p = Poco(QStringLiteral("P-01"));
+    TOutros o(QStringLiteral("O"), QString(), QString(), QStringLiteral("1"), QStringLiteral("2"));
+    p.IncluirFoto(QStringLiteral("p1.jpg"));
+    p.IncluirFoto(QStringLiteral("p2.jpg"));
+    o.IncluirFoto(QStringLiteral("o.jpg"));
+    ASSERT_TRUE(p.Gravar(bd));
+    ASSERT_TRUE(o.Gravar(bd));
+    ASSERT_EQ(p.Codigo, o.Codigo);  // same key, other kind
+    EXPECT_TRUE(p.Excluir(bd));
+    EXPECT_EQ(Contar(QStringLiteral("select count(*) from Poco")), 0);
+    EXPECT_EQ(Contar(QStringLiteral("select count(*) from foto where tipo = 1")), 0);
+    auto outros = TOutros::ListarTodos(bd);
+    ASSERT_EQ(outros.size(), 1u);
+    EXPECT_EQ(static_cast<TUso*>(outros[0].get())->Fotos, QStringList({"o.jpg"}));
+}
