@@ -281,9 +281,9 @@ TEST_F(RegistroTest, EveryFieldOfEveryKindSurvivesAnUpdate)
     p.Endereco = "pe"; p.Identificacao = "pi"; p.Descricao = "pd"; p.Latitude = -10.25; p.Longitude = -40.5;
     p.Responsavel = r.Codigo; p.Profundidade = 11; p.VazaoBombeamento = 12;
     b.Endereco = "be"; b.Identificacao = "bi"; b.Descricao = "bd"; b.Latitude = -11; b.Longitude = -41;
-    b.Altura = 21; b.Largura = 22; b.VolumeMaximo = 23; b.VolumeMinimo = 24; b.CotaCrista = 25;
+    b.Altura = 21; b.Largura = 22; b.VolumeMaximo = 1.25e20; b.VolumeMinimo = 24; b.CotaCrista = 25;
     c.Endereco = "ce"; c.Identificacao = "ci"; c.Descricao = "cd"; c.Latitude = -12; c.Longitude = -42;
-    c.Vazao = 0.125;
+    c.Vazao = 2.5e-7;  // read back through its shortest text: exponent form
     r.Endereco = "re"; r.Nome = "rn"; r.Matricula = "rm"; r.Telefone = "rt"; r.Email = "rx";
     EXPECT_TRUE(p.Gravar(bd));
     EXPECT_TRUE(b.Gravar(bd));
@@ -306,7 +306,7 @@ TEST_F(RegistroTest, EveryFieldOfEveryKindSurvivesAnUpdate)
     EXPECT_EQ(std::vector<double>({double(lb->Latitude), double(lb->Longitude), double(lb->Altura),
                                    double(lb->Largura), double(lb->VolumeMaximo), double(lb->VolumeMinimo),
                                    double(lb->CotaCrista)}),
-              std::vector<double>({-11, -41, 21, 22, 23, 24, 25}));
+              std::vector<double>({-11, -41, 21, 22, 1.25e20, 24, 25}));
     EXPECT_EQ(lb->Responsavel, 0);
     EXPECT_TRUE(TBarragemExistente::ListarTodos(bd).empty());
 
@@ -315,7 +315,7 @@ TEST_F(RegistroTest, EveryFieldOfEveryKindSurvivesAnUpdate)
     auto* lc = static_cast<TCaptacao*>(captacoes[0].get());
     EXPECT_EQ(QStringList({lc->Endereco, lc->Identificacao, lc->Descricao}), QStringList({"ce", "ci", "cd"}));
     EXPECT_EQ(std::vector<double>({double(lc->Latitude), double(lc->Longitude), double(lc->Vazao)}),
-              std::vector<double>({-12, -42, 0.125}));
+              std::vector<double>({-12, -42, 2.5e-7}));
 
     auto lr = TResponsavel::ObterPorCodigo(r.Codigo, bd);
     ASSERT_NE(lr, nullptr);
