@@ -242,6 +242,7 @@ public:
     // Label i belongs to symbol i.
     QStringList& Rotulos() { return m_rotulos; }
     const QStringList& Rotulos() const { return m_rotulos; }
+    const QStringList& ObterRotulos() const { return m_rotulos; }
     // Copies the lines and notifies the observers.
     void AtribuirRotulos(const QStringList& rotulos);
     // The file last given to Importar or Exportar.
