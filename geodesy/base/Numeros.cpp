@@ -356,6 +356,12 @@ bool Ler(const QString& texto, QChar sep, long double& valor)
     return true;
 }
 
+// A value read for a double must stay finite in a double.
+bool CabeEmDouble(long double v)
+{
+    return std::fabs(v) <= static_cast<long double>(std::numeric_limits<double>::max());
+}
+
 [[noreturn]] void ErroFloat(const QString& texto)
 {
     throw EConvertError(QStringLiteral("'%1' não é um valor numérico válido").arg(texto));
@@ -381,7 +387,7 @@ bool TryStrToFloat(const QString& texto, long double& valor)
 bool TryStrToFloat(const QString& texto, double& valor)
 {
     long double v;
-    if (!TryStrToFloat(texto, v))
+    if (!TryStrToFloat(texto, v) || !CabeEmDouble(v))
         return false;
     valor = static_cast<double>(v);
     return true;
@@ -404,7 +410,7 @@ long double StrToFloatPonto(const QString& texto)
 bool TryStrToFloatPonto(const QString& texto, double& valor)
 {
     long double v;
-    if (!Ler(texto, QLatin1Char('.'), v))
+    if (!Ler(texto, QLatin1Char('.'), v) || !CabeEmDouble(v))
         return false;
     valor = static_cast<double>(v);
     return true;
@@ -459,9 +465,10 @@ bool LerInteiro(const QString& texto, int64_t& valor)
             d = c.toUpper().unicode() - 'A' + 10;
         if (d < 0)
             return false;
-        acc = acc * base + d;
-        if (acc > (uint64_t(1) << 63))
+        // Checked before multiplying: past 2^63 the sum would wrap around.
+        if (acc > ((uint64_t(1) << 63) - uint64_t(d)) / uint64_t(base))
             return false;
+        acc = acc * base + d;
     }
     if (!negativo && acc > uint64_t(std::numeric_limits<int64_t>::max()))
         return false;

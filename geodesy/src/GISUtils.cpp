@@ -76,6 +76,15 @@ void ExigirPontos(const TGISArrayPosicao& pontos)
             "O traçado precisa de um vetor com pelo menos dois pontos."));
 }
 
+// A value typed as text, as a double; one that a double cannot hold is an
+// error of the text, not an infinity.
+double ParaDouble(long double v, const QString& texto)
+{
+    if (!(std::fabs(v) <= static_cast<long double>(std::numeric_limits<double>::max())))
+        throw EConvertError(QStringLiteral("'%1' não é um valor numérico válido").arg(texto));
+    return static_cast<double>(v);
+}
+
 // Splits "<number><unit>" into the trailing run of non-digit characters (the
 // unit) and the rest (the number), both trimmed. Without any digit the whole
 // text is the number.
@@ -466,11 +475,11 @@ double StrToDistancia(const QString& texto)
     const long double v = numero.isEmpty() ? 0 : StrToFloat(numero);
     switch (StrToUnidadeDistancia(unidade)) {
     case uMetros:
-        return double(v / static_cast<long double>(METROS_POR_MILHA));
+        return ParaDouble(v / static_cast<long double>(METROS_POR_MILHA), texto);
     case uKilometros:
-        return double(v * 1000 / static_cast<long double>(METROS_POR_MILHA));
+        return ParaDouble(v * 1000 / static_cast<long double>(METROS_POR_MILHA), texto);
     default:
-        return double(v);
+        return ParaDouble(v, texto);
     }
 }
 
@@ -494,7 +503,7 @@ double StrToAngulo(const QString& texto)
     long double v = numero.isEmpty() ? 0 : StrToFloat(numero);
     if (StrToUnidadeAngulo(unidade) == uRadianos)
         v = Graus(v);
-    return double(v);
+    return ParaDouble(v, texto);
 }
 
 TUnidadeDistancia StrToUnidadeDistancia(const QString& texto)
