@@ -514,9 +514,34 @@ void TTratadorDeSimboloGrafico::Gravar(TEscritorTexto& f, const ISimbolo& s)
     f.EscreverLinha(QLatin1Char(' ') + grafico.NomeArquivo + QLatin1Char(' '));
 }
 
+namespace {
+
+// Composites inside composites are read recursively; a file that nests them
+// deeper than any drawing needs is refused before the stack runs out.
+constexpr int kProfundidadeMaximaComposto = 100;
+thread_local int g_profundidadeComposto = 0;
+
+class TNivelComposto {
+public:
+    TNivelComposto()
+    {
+        if (g_profundidadeComposto >= kProfundidadeMaximaComposto)
+            throw EInOutError(QStringLiteral("Arquivo em formato inválido: símbolos compostos "
+                                             "aninhados em mais de %1 níveis!")
+                                  .arg(kProfundidadeMaximaComposto));
+        ++g_profundidadeComposto;
+    }
+    ~TNivelComposto() { --g_profundidadeComposto; }
+    TNivelComposto(const TNivelComposto&) = delete;
+    TNivelComposto& operator=(const TNivelComposto&) = delete;
+};
+
+}  // namespace
+
 void TTratadorDeSimboloComposto::Ler(TLeitorTexto& f, ISimbolo& s)
 {
     auto& composto = dynamic_cast<TSimboloComposto&>(s);
+    const TNivelComposto nivel;
     const int n = f.LerInteiro();
     f.LerLinha();
     // Every sub-symbol must be there, be of a known kind and have readable
@@ -594,6 +619,10 @@ void TTabelaDeSimbolos::Importar(const QString& arquivo)
     const int n = f.LerInteiro();
     f.LerLinha();
     for (int i = 0; i < n; ++i) {
+        // Fewer records than the count announced (looked at on a copy, so
+        // the columns of the next record are read as they stand).
+        if (TLeitorTexto resto = f; !resto.RestaConteudo())
+            ErroFormato();
         const QString tipo = Aparar(f.LerCaracteres(10));
         const TRegistroSimbolo* reg = TListaSimbolo::ObterRegistro(tipo);
         if (!reg)
