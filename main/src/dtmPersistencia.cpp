@@ -3,6 +3,7 @@
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 
+#include <limits>
 #include <memory>
 
 TdtmDAO* dtmDAO = nullptr;
@@ -109,7 +110,15 @@ int TdtmDAO::ProximoRegistroID(TBancoDeDados& conexao, const QString& tabela)
         QStringLiteral("SELECT max(RegistroID) FROM %1").arg(conexao.Identificador(nome)));
     if (NuloOuVazio(maximo))
         return 1;
-    return static_cast<int>(LerInteiro(maximo) + 1);
+    // The next key must be an integer of the program too: a stored maximum at
+    // the edge would wrap around into a negative or repeated key.
+    const qint64 ultimo = LerInteiro(maximo);
+    if (ultimo < std::numeric_limits<int>::min() || ultimo >= std::numeric_limits<int>::max())
+        throw EDatabaseError(QStringLiteral("O maior RegistroID da tabela \"%1\" (%2) não deixa "
+                                            "lugar para um novo registro.")
+                                 .arg(nome)
+                                 .arg(ultimo));
+    return static_cast<int>(ultimo + 1);
 }
 
 int TdtmDAO::ObterProximoRegistroID(const QString& tabela)
