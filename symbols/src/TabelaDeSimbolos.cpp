@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QPaintDevice>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -209,9 +210,9 @@ void TSimboloFonte::Desenhar(QPainter& c, const QRect& r)
     const int sH = ajustar(false, h);
     if (sW > 0 && sW < sH)
         tamanho = sW;
-    tamanho = static_cast<int>(std::min<int64_t>(Round(tamanho * static_cast<long double>(Proporcao)), kMaximo));
-    if (tamanho < 1)
-        tamanho = 1;
+    // Any factor the file holds gives a size between 1 and the largest one.
+    tamanho = static_cast<int>(
+        Round(std::clamp<long double>(tamanho * static_cast<long double>(Proporcao), 1, kMaximo)));
     fonte.setPointSize(tamanho);
 
     const QFontMetrics fm(fonte, dispositivo);

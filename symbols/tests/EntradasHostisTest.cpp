@@ -180,3 +180,20 @@ TEST_F(EntradasHostisSimbolos, GarbageAndMutationsGiveOurErrorsOnly)
         EXPECT_LT(relogio.elapsed(), 1000) << b.left(60).toHex().toStdString();
     }
 }
+
+// A size factor from the file far beyond any font size draws at the largest
+// size instead of failing inside a paint.
+TEST_F(EntradasHostisSimbolos, HugeSizeFactorsStillDraw)
+{
+    const QString caminho = dir.filePath(QStringLiteral("grande.sim"));
+    Gravar(caminho, "3\r\nFonte      \"a\" 65 1 1e300 Serif\r\nFonte      \"b\" 65 1 -1e300 Serif\r\n"
+                    "Fonte      \"c\" 65 1 1.7e308 Serif\r\n");
+    TTabelaDeSimbolos t;
+    ASSERT_NO_THROW(t.Importar(caminho));
+    ASSERT_EQ(t.Simbolos().Count(), 3);
+    QImage img(40, 40, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NO_THROW(t.Desenhar(i, p, QRect(0, 0, 40, 40))) << i;
+}
