@@ -13,62 +13,16 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include "EntradasHostis.h"
+
 #include <gtest/gtest.h>
 #include <random>
 
 namespace {
 
-// Runs `f`; our exceptions are fine, anything else fails the test.
-void SoExcecoesNossas(const QString& entrada, const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception&) {
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "foreign exception for \"" << entrada.toStdString() << "\": " << e.what();
-    } catch (...) {
-        ADD_FAILURE() << "unknown exception for \"" << entrada.toStdString() << "\"";
-    }
-}
-
 // Characters the readers treat specially, plus a few they should never see.
 const QString kAlfabeto = QStringLiteral("0123456789+-.,eE$xX :/T'\"\t\r\nNSEWKmn")
     + QChar(0x00BA) + QChar(0x0660) + QChar(0x00FF) + QChar(0xFFFD) + QChar(0);
-
-QString TextoAleatorio(std::mt19937& rng, int maximo)
-{
-    std::uniform_int_distribution<int> tamanho(0, maximo);
-    std::uniform_int_distribution<int> letra(0, int(kAlfabeto.size()) - 1);
-    QString r;
-    const int n = tamanho(rng);
-    for (int i = 0; i < n; ++i)
-        r += kAlfabeto[letra(rng)];
-    return r;
-}
-
-// One random edit of a valid text: a character changed, removed, doubled or
-// a random run inserted.
-QString Mutar(std::mt19937& rng, QString t)
-{
-    std::uniform_int_distribution<int> tipo(0, 3);
-    std::uniform_int_distribution<int> letra(0, int(kAlfabeto.size()) - 1);
-    const int pos = t.isEmpty() ? 0 : std::uniform_int_distribution<int>(0, int(t.size()) - 1)(rng);
-    switch (tipo(rng)) {
-    case 0:
-        if (!t.isEmpty())
-            t[pos] = kAlfabeto[letra(rng)];
-        break;
-    case 1:
-        t.remove(pos, 1);
-        break;
-    case 2:
-        t.insert(pos, t.mid(pos, 3));
-        break;
-    default:
-        t.insert(pos, TextoAleatorio(rng, 6));
-    }
-    return t;
-}
 
 const QStringList kTextosFeios = {
     QString(), QStringLiteral(" "), QStringLiteral("-"), QStringLiteral("+"), QStringLiteral("$"),
@@ -140,7 +94,7 @@ TEST_P(EntradasHostisTest, NumberReadersGiveFiniteValuesOrOurErrors)
     std::mt19937 rng(20240601);
     QStringList entradas = kTextosFeios;
     for (int i = 0; i < 3000; ++i)
-        entradas << (i % 2 ? TextoAleatorio(rng, 12) : Mutar(rng, QStringLiteral("-12") + QChar(GetParam()) + "5e3"));
+        entradas << (i % 2 ? TextoAleatorio(rng, 12, kAlfabeto) : Mutar(rng, QStringLiteral("-12") + QChar(GetParam()) + "5e3", kAlfabeto));
     for (const QString& t : entradas) {
         SoExcecoesNossas(t, [&] {
             long double v = 0;
@@ -183,8 +137,8 @@ TEST_P(EntradasHostisTest, TypedDistancesAndAnglesAreFiniteOrRejected)
     std::mt19937 rng(7);
     QStringList entradas = kTextosFeios;
     for (int i = 0; i < 2000; ++i)
-        entradas << Mutar(rng, QStringLiteral("1") + QChar(GetParam()) + QStringLiteral("5 Km"))
-                 << TextoAleatorio(rng, 10) + QStringLiteral(" m");
+        entradas << Mutar(rng, QStringLiteral("1") + QChar(GetParam()) + QStringLiteral("5 Km"), kAlfabeto)
+                 << TextoAleatorio(rng, 10, kAlfabeto) + QStringLiteral(" m");
     for (const QString& t : entradas) {
         SoExcecoesNossas(t, [&] { EXPECT_TRUE(std::isfinite(StrToDistancia(t))) << t.toStdString(); });
         SoExcecoesNossas(t, [&] { EXPECT_TRUE(std::isfinite(StrToAngulo(t))) << t.toStdString(); });
@@ -203,7 +157,7 @@ TEST(EntradasHostis, PositionTextsGiveOurErrorsOnly)
              << QStringLiteral("0K  00000000 00000000") << QStringLiteral("K 1 2")
              << QStringLiteral("99999999999Z 00500000 07000000") << QStringLiteral("22K -9999999 -9999999");
     for (int i = 0; i < 3000; ++i) {
-        entradas << Mutar(rng, QStringLiteral("0231545S")) << Mutar(rng, QStringLiteral("22K 00500000 07000000"));
+        entradas << Mutar(rng, QStringLiteral("0231545S"), kAlfabeto) << Mutar(rng, QStringLiteral("22K 00500000 07000000"), kAlfabeto);
     }
     for (const QString& t : entradas) {
         SoExcecoesNossas(t, [&] { GrauToInt(t); });
@@ -235,7 +189,7 @@ TEST(EntradasHostis, SmallTextRoutinesTakeAnything)
              << QStringLiteral("2024-01-01") << QStringLiteral("$7E8-01-01T00:00:00")
              << QStringLiteral("999.999.999.999.999") << QString(10000, QLatin1Char('.'));
     for (int i = 0; i < 3000; ++i)
-        entradas << Mutar(rng, QStringLiteral("2024-05-06T07:08:09")) << Mutar(rng, QStringLiteral("10.1.2.3"));
+        entradas << Mutar(rng, QStringLiteral("2024-05-06T07:08:09"), kAlfabeto) << Mutar(rng, QStringLiteral("10.1.2.3"), kAlfabeto);
     const TSeparadores separadores = Separadores(QStringLiteral(" ,;") + QChar(0xBA));
     for (const QString& t : entradas) {
         SoExcecoesNossas(t, [&] {

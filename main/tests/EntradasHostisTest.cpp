@@ -16,37 +16,12 @@
 #include <QTemporaryDir>
 #include <climits>
 #include <functional>
+#include "EntradasHostis.h"
+
 #include <gtest/gtest.h>
 #include <random>
 
 namespace {
-
-void SoExcecoesNossas(const char* nome, const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception&) {
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "foreign exception in " << nome << ": " << e.what();
-    } catch (...) {
-        ADD_FAILURE() << "unknown exception in " << nome;
-    }
-}
-
-QByteArray Ler(const QString& caminho)
-{
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
-
-void Gravar(const QString& caminho, const QByteArray& dados)
-{
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(dados);
-}
 
 // Every reading and writing routine of the data module, each on its own.
 void ExercitarTudo(TdtmDAO& dao)
@@ -133,7 +108,7 @@ TEST(EntradasHostisDAO, FilesThatAreNotDatabasesAreNeverChanged)
         TdtmDAO dao;
         dao.AtribuirCaminhoBanco(dir.filePath(QStringLiteral("bom.mdb")));
         dao.Conexao().Fechar();
-        cortado = Ler(dir.filePath(QStringLiteral("bom.mdb")));
+        cortado = LerBytes(dir.filePath(QStringLiteral("bom.mdb")));
         ASSERT_GT(cortado.size(), 4096);
         cortado.truncate(cortado.size() / 2 + 7);
     }
@@ -142,7 +117,7 @@ TEST(EntradasHostisDAO, FilesThatAreNotDatabasesAreNeverChanged)
     int i = 0;
     for (const QByteArray& b : ruins) {
         const QString caminho = dir.filePath(QStringLiteral("ruim%1.mdb").arg(i++));
-        Gravar(caminho, b);
+        GravarBytes(caminho, b);
         TdtmDAO dao;
         using Abrir = void (TdtmDAO::*)(const QString&, const QString&);
         for (Abrir abrir : {static_cast<Abrir>(&TdtmDAO::AtribuirCaminhoBanco),
@@ -156,7 +131,7 @@ TEST(EntradasHostisDAO, FilesThatAreNotDatabasesAreNeverChanged)
         dao.ConexaoVimbrel().Fechar();
         dao.ConexaoKestwin().Fechar();
         dao.ConexaoDolmir().Fechar();
-        EXPECT_EQ(Ler(caminho), b) << "file " << i - 1 << " was changed";
+        EXPECT_EQ(LerBytes(caminho), b) << "file " << i - 1 << " was changed";
     }
     // A folder in place of the file.
     TdtmDAO dao;

@@ -15,37 +15,12 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include "EntradasHostis.h"
+
 #include <gtest/gtest.h>
 #include <random>
 
 namespace {
-
-void SoExcecoesNossas(const QString& entrada, const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception&) {
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "foreign exception for \"" << entrada.toStdString() << "\": " << e.what();
-    } catch (...) {
-        ADD_FAILURE() << "unknown exception for \"" << entrada.toStdString() << "\"";
-    }
-}
-
-QByteArray Ler(const QString& caminho)
-{
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
-
-void Gravar(const QString& caminho, const QByteArray& dados)
-{
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(dados);
-}
 
 // Lists every kind of record and looks up parties.
 void ListarTudo(QSqlDatabase& bd)
@@ -130,14 +105,14 @@ TEST(EntradasHostisRegistro, FilesThatAreNotDatabasesAreNeverChanged)
         {
             TConexao c(bom);
         }
-        cortado = Ler(bom);
+        cortado = LerBytes(bom);
         ASSERT_GT(cortado.size(), 4096);
         cortado.truncate(cortado.size() / 2 + 3);
     }
     int i = 0;
     for (const QByteArray& b : {QByteArray(4096, 'x'), corrompido, cortado, QByteArray(64, '\0')}) {
         const QString caminho = dir.filePath(QStringLiteral("ruim%1.db").arg(i++));
-        Gravar(caminho, b);
+        GravarBytes(caminho, b);
         try {
             TConexao c(caminho);
             ListarTudo(c.bd);
@@ -145,7 +120,7 @@ TEST(EntradasHostisRegistro, FilesThatAreNotDatabasesAreNeverChanged)
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
         }
-        EXPECT_EQ(Ler(caminho), b) << "file " << i - 1 << " was changed";
+        EXPECT_EQ(LerBytes(caminho), b) << "file " << i - 1 << " was changed";
     }
     EXPECT_THROW(TConexao c(dir.path()), EDatabaseError);
     EXPECT_THROW(TConexao c(dir.filePath(QStringLiteral("nao/existe.db"))), EDatabaseError);

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include "EntradasHostis.h"
+
 #include <gtest/gtest.h>
 #include <random>
 
@@ -17,13 +19,6 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
-
-void Gravar(const QString& caminho, const QByteArray& dados)
-{
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(dados);
-}
 
 class EntradasHostisSimbolos : public ::testing::Test {
 protected:
@@ -33,8 +28,8 @@ protected:
         QImage img(3, 2, QImage::Format_RGB32);
         img.fill(QColor(0, 255, 0));
         ASSERT_TRUE(img.save(dir.filePath(QStringLiteral("b.png")), "PNG"));
-        Gravar(dir.filePath(QStringLiteral("falso.png")), QByteArray("isto nao e uma figura"));
-        Gravar(dir.filePath(QStringLiteral("falso.bmp")), QByteArray("BM\x10\x00\x00\x00garbage", 14));
+        GravarBytes(dir.filePath(QStringLiteral("falso.png")), QByteArray("isto nao e uma figura"));
+        GravarBytes(dir.filePath(QStringLiteral("falso.bmp")), QByteArray("BM\x10\x00\x00\x00garbage", 14));
     }
 
     // Imports `conteudo` into a fresh table; our exceptions are returned as
@@ -43,7 +38,7 @@ protected:
     QString Importar(const QByteArray& conteudo, int* quantos = nullptr)
     {
         const QString caminho = dir.filePath(QStringLiteral("tabela.sim"));
-        Gravar(caminho, conteudo);
+        GravarBytes(caminho, conteudo);
         TTabelaDeSimbolos t;
         QString erro;
         try {
@@ -186,7 +181,7 @@ TEST_F(EntradasHostisSimbolos, GarbageAndMutationsGiveOurErrorsOnly)
 TEST_F(EntradasHostisSimbolos, HugeSizeFactorsStillDraw)
 {
     const QString caminho = dir.filePath(QStringLiteral("grande.sim"));
-    Gravar(caminho, "3\r\nFonte      \"a\" 65 1 1e300 Serif\r\nFonte      \"b\" 65 1 -1e300 Serif\r\n"
+    GravarBytes(caminho, "3\r\nFonte      \"a\" 65 1 1e300 Serif\r\nFonte      \"b\" 65 1 -1e300 Serif\r\n"
                     "Fonte      \"c\" 65 1 1.7e308 Serif\r\n");
     TTabelaDeSimbolos t;
     ASSERT_NO_THROW(t.Importar(caminho));

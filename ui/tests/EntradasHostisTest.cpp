@@ -14,66 +14,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include "EntradasHostis.h"
+
 #include <gtest/gtest.h>
 #include <random>
 
 namespace {
 
-void SoExcecoesNossas(const QString& entrada, const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception&) {
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "foreign exception for \"" << entrada.left(200).toStdString() << "\": " << e.what();
-    } catch (...) {
-        ADD_FAILURE() << "unknown exception for \"" << entrada.left(200).toStdString() << "\"";
-    }
-}
-
 const QString kAlfabeto = QStringLiteral("0123456789abcdefABCDEF$xX+-., :/=\t\r\n\"'NSEW_")
     + QChar(0x00BA) + QChar(0x0661) + QChar(0x00FF) + QChar(0x20AC) + QChar(0);
-
-QString TextoAleatorio(std::mt19937& rng, int maximo)
-{
-    std::uniform_int_distribution<int> tamanho(0, maximo);
-    std::uniform_int_distribution<int> letra(0, int(kAlfabeto.size()) - 1);
-    QString r;
-    const int n = tamanho(rng);
-    for (int i = 0; i < n; ++i)
-        r += kAlfabeto[letra(rng)];
-    return r;
-}
-
-QString Mutar(std::mt19937& rng, QString t)
-{
-    std::uniform_int_distribution<int> tipo(0, 3);
-    std::uniform_int_distribution<int> letra(0, int(kAlfabeto.size()) - 1);
-    const int pos = t.isEmpty() ? 0 : std::uniform_int_distribution<int>(0, int(t.size()) - 1)(rng);
-    switch (tipo(rng)) {
-    case 0:
-        if (!t.isEmpty())
-            t[pos] = kAlfabeto[letra(rng)];
-        break;
-    case 1:
-        t.remove(pos, std::uniform_int_distribution<int>(1, 4)(rng));
-        break;
-    case 2:
-        t.insert(pos, t.mid(pos, 5));
-        break;
-    default:
-        t.insert(pos, TextoAleatorio(rng, 6));
-    }
-    return t;
-}
-
-void Gravar(const QString& caminho, const QByteArray& dados)
-{
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(dados);
-}
-
 
 }  // namespace
 
@@ -85,7 +34,7 @@ TEST(EntradasHostisUI, HexParaCorReadsOnlyColours)
                             QStringLiteral("$ FF"), QStringLiteral("G"), QString(100000, QLatin1Char('F')),
                             QStringLiteral("0x"), QString(QChar(0))};
     for (int i = 0; i < 3000; ++i)
-        entradas << Mutar(rng, QStringLiteral("$00FF80")) << TextoAleatorio(rng, 10);
+        entradas << Mutar(rng, QStringLiteral("$00FF80"), kAlfabeto) << TextoAleatorio(rng, 10, kAlfabeto);
     for (const QString& t : entradas)
         SoExcecoesNossas(t, [&] { HexParaCor(t); });
     EXPECT_THROW(HexParaCor(QStringLiteral("1FFFFFFFF")), EConvertError);
@@ -135,7 +84,7 @@ TEST(EntradasHostisUI, BrokenColourFilesLeaveTheTableAsItWas)
         TTabelaDeCores tabela;
         tabela.Cores().Add(0x123456);
         tabela.AtribuirRotulos({QStringLiteral("antes")});
-        Gravar(caminho, b);
+        GravarBytes(caminho, b);
         QElapsedTimer relogio;
         relogio.start();
         try {
@@ -184,7 +133,7 @@ TEST(EntradasHostisUI, FilterRulesOnOddValuesNeverFail)
                            QStringLiteral("00/00/0000"), QStringLiteral("01/01/-5"), QStringLiteral("+1/+1/+1"),
                            QString(20000, QLatin1Char('a')), QString(QChar(0))};
     for (int i = 0; i < 400; ++i)
-        valores << Mutar(rng, QStringLiteral("15/06/2024 10:20:30")) << TextoAleatorio(rng, 8);
+        valores << Mutar(rng, QStringLiteral("15/06/2024 10:20:30"), kAlfabeto) << TextoAleatorio(rng, 8, kAlfabeto);
     for (QChar sep : {QLatin1Char('.'), QLatin1Char(',')}) {
         TSeparadorDecimalTemporario s{sep};
         for (int i = 0; i < 2500; ++i) {
@@ -219,8 +168,8 @@ TEST(EntradasHostisUI, TypedPositionsAreAlwaysCorrectedIntoShape)
                             QStringLiteral("\u0661\u0662") + grau + QStringLiteral("00'00''S"),
                             QStringLiteral("ab") + grau + QStringLiteral("cd'ef''") + QChar(0xDF)};
     for (int i = 0; i < 3000; ++i) {
-        entradas << Mutar(rng, QStringLiteral("23") + grau + QStringLiteral("15'45''S"))
-                 << Mutar(rng, QStringLiteral("046") + grau + QStringLiteral("30'10''W"));
+        entradas << Mutar(rng, QStringLiteral("23") + grau + QStringLiteral("15'45''S"), kAlfabeto)
+                 << Mutar(rng, QStringLiteral("046") + grau + QStringLiteral("30'10''W"), kAlfabeto);
     }
     for (const QString& t : entradas) {
         QString lat = t;
@@ -241,7 +190,7 @@ TEST(EntradasHostisUI, TypedPositionsAreAlwaysCorrectedIntoShape)
     }
     std::mt19937 rng2(37);
     for (int i = 0; i < 3000; ++i) {
-        const QString t = Mutar(rng2, QStringLiteral("23K 00500000 07000000"));
+        const QString t = Mutar(rng2, QStringLiteral("23K 00500000 07000000"), kAlfabeto);
         SoExcecoesNossas(t, [&] { TfrmInputLatLong::UTMValido(t); });
     }
 }
@@ -275,7 +224,7 @@ TEST(EntradasHostisUI, TheXmlViewerSurvivesHostileXml)
     const QString boa = QStringLiteral("<raiz><item nome=\"A\" valor=\"1\">um<b>x</b></item>"
                                        "<item nome=\"B\">dois</item><!-- c --><![CDATA[z]]></raiz>");
     for (int i = 0; i < 2000; ++i)
-        entradas << Mutar(rng, boa);
+        entradas << Mutar(rng, boa, kAlfabeto);
     for (const QString& valor : {QString(), QStringLiteral("valor")}) {
         v.Valor = valor;
         for (const QString& t : entradas) {
