@@ -1,4 +1,5 @@
 #include "torvelin/Esquemas.h"
+#include "vimbrel/EsquemaRegistro.h"
 
 namespace {
 
@@ -73,34 +74,6 @@ QStringList EsquemaPrincipal()
     };
 }
 
-// The register's tables as the register program creates them, plus the
-// river reach (`trecho`) of the uses the main program reads and the
-// monitoring wells, which only the main program reads.
-QStringList EsquemaCadastro()
-{
-    const QString uso = QStringLiteral(
-        "Codigo INTEGER PRIMARY KEY AUTOINCREMENT, Endereco TEXT, Identificacao TEXT,"
-        " Descricao TEXT, Latitude REAL, Longitude REAL, Responsavel INTEGER");
-    const QString barragem = QStringLiteral(
-        ", Altura REAL, Largura REAL, VolumeMaximo REAL, VolumeMinimo REAL, CotaCrista REAL");
-    const QString tabela = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2%3)");
-    return {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS Responsavel (Codigo INTEGER PRIMARY KEY AUTOINCREMENT,"
-                       " Endereco TEXT, Nome TEXT, Matricula TEXT, Telefone TEXT, Email TEXT)"),
-        tabela.arg(QStringLiteral("Poco"), uso,
-                   QStringLiteral(", Profundidade REAL, VazaoBombeamento REAL, trecho TEXT")),
-        tabela.arg(QStringLiteral("BarragemExistente"), uso, barragem),
-        tabela.arg(QStringLiteral("BarragemProposta"), uso, barragem),
-        tabela.arg(QStringLiteral("Captacao"), uso, QStringLiteral(", Vazao REAL, trecho TEXT")),
-        tabela.arg(QStringLiteral("Outros"), uso, QStringLiteral(", trecho TEXT")),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS foto (uso INTEGER NOT NULL, tipo INTEGER NOT NULL,"
-                       " nome TEXT)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS foto_uso_tipo ON foto (uso, tipo)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS poco_monitoramento (Codigo INTEGER PRIMARY KEY"
-                       " AUTOINCREMENT, Identificacao TEXT, Latitude REAL, Longitude REAL, trecho TEXT)"),
-    };
-}
-
 QStringList EsquemaAmortecimento()
 {
     return {
@@ -120,7 +93,7 @@ QStringList ComandosEsquema(TEsquemaBanco esquema)
 {
     switch (esquema) {
     case TEsquemaBanco::Principal: return EsquemaPrincipal();
-    case TEsquemaBanco::Cadastro: return EsquemaCadastro();
+    case TEsquemaBanco::Cadastro: return EsquemaRegistro();
     case TEsquemaBanco::Amortecimento: return EsquemaAmortecimento();
     case TEsquemaBanco::Regularizacao:
     case TEsquemaBanco::Nenhum: break;

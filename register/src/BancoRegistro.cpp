@@ -1,4 +1,5 @@
 #include "vimbrel/BancoRegistro.h"
+#include "vimbrel/EsquemaRegistro.h"
 #include "merrowin/Excecoes.h"
 
 #include <QFileInfo>
@@ -6,42 +7,11 @@
 #include <QSqlQuery>
 #include <QStringList>
 
-namespace {
-
-const char* const kTabelas[] = {
-    "CREATE TABLE IF NOT EXISTS Responsavel (Codigo INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "Endereco TEXT, Nome TEXT, Matricula TEXT, Telefone TEXT, Email TEXT)",
-    "CREATE TABLE IF NOT EXISTS Poco (Codigo INTEGER PRIMARY KEY AUTOINCREMENT, Endereco TEXT, "
-    "Identificacao TEXT, Descricao TEXT, Latitude REAL, Longitude REAL, Responsavel INTEGER, "
-    "Profundidade REAL, VazaoBombeamento REAL, trecho TEXT)",
-    "CREATE TABLE IF NOT EXISTS BarragemExistente (Codigo INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "Endereco TEXT, Identificacao TEXT, Descricao TEXT, Latitude REAL, Longitude REAL, "
-    "Responsavel INTEGER, Altura REAL, Largura REAL, VolumeMaximo REAL, VolumeMinimo REAL, "
-    "CotaCrista REAL)",
-    "CREATE TABLE IF NOT EXISTS BarragemProposta (Codigo INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "Endereco TEXT, Identificacao TEXT, Descricao TEXT, Latitude REAL, Longitude REAL, "
-    "Responsavel INTEGER, Altura REAL, Largura REAL, VolumeMaximo REAL, VolumeMinimo REAL, "
-    "CotaCrista REAL)",
-    "CREATE TABLE IF NOT EXISTS Captacao (Codigo INTEGER PRIMARY KEY AUTOINCREMENT, Endereco TEXT, "
-    "Identificacao TEXT, Descricao TEXT, Latitude REAL, Longitude REAL, Responsavel INTEGER, "
-    "Vazao REAL, trecho TEXT)",
-    "CREATE TABLE IF NOT EXISTS Outros (Codigo INTEGER PRIMARY KEY AUTOINCREMENT, Endereco TEXT, "
-    "Identificacao TEXT, Descricao TEXT, Latitude REAL, Longitude REAL, Responsavel INTEGER, "
-    "trecho TEXT)",
-    "CREATE TABLE IF NOT EXISTS foto (uso INTEGER NOT NULL, tipo INTEGER NOT NULL, nome TEXT)",
-    "CREATE INDEX IF NOT EXISTS foto_uso_tipo ON foto (uso, tipo)",
-    // Monitoring wells: read by the main program, kept by other tools.
-    "CREATE TABLE IF NOT EXISTS poco_monitoramento (Codigo INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "Identificacao TEXT, Latitude REAL, Longitude REAL, trecho TEXT)",
-};
-
-}  // namespace
-
 void CriarEsquemaRegistro(QSqlDatabase& bd)
 {
-    for (const char* ddl : kTabelas) {
+    for (const QString& ddl : EsquemaRegistro()) {
         QSqlQuery q(bd);
-        if (!q.exec(QString::fromLatin1(ddl)))
+        if (!q.exec(ddl))
             throw EDatabaseError(QStringLiteral("Não foi possível criar as tabelas do cadastro: %1")
                                      .arg(q.lastError().text()));
     }
