@@ -1,17 +1,17 @@
 #include "torvelin/Exportar.h"
 
 #include "merrowin/Excecoes.h"
+#include "merrowin/Texto.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTableWidget>
 #include <QTableWidgetItem>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
-#include <cstdio>
 
 TExportar* Exportar = nullptr;
 
@@ -35,32 +35,26 @@ QString ErroGravacao(const QString& arquivo, const QString& motivo)
     return QStringLiteral("Não foi possível exportar o arquivo \"%1\": %2").arg(arquivo, motivo);
 }
 
-// A workbook written to a temporary file beside the target and renamed over
-// it by Concluir(). Anything that stops before that removes the temporary
-// file and leaves the target as it was.
+// A workbook built in a private temporary folder; Concluir() closes it and
+// hands its bytes to the safe file writer, so the target is replaced in one
+// step or, on any failure, left as it was.
 class TPlanilha {
 public:
     explicit TPlanilha(const QString& arquivo) : m_arquivo(arquivo)
     {
         const QFileInfo alvo(arquivo);
-        const QDir pasta = alvo.absoluteDir();
-        if (alvo.fileName().isEmpty() || !pasta.exists())
+        if (alvo.fileName().isEmpty() || !alvo.absoluteDir().exists())
             throw EInOutError(ErroGravacao(arquivo, QStringLiteral("a pasta não existe")));
         if (alvo.isDir())
             throw EInOutError(ErroGravacao(arquivo, QStringLiteral("o nome é de uma pasta")));
-        QTemporaryFile reserva(pasta.filePath(QStringLiteral(".%1.XXXXXX.tmp").arg(alvo.fileName())));
-        reserva.setAutoRemove(false);
-        if (!reserva.open())
-            throw EInOutError(ErroGravacao(arquivo, reserva.errorString()));
-        m_temporario = reserva.fileName();
-        reserva.close();
+        if (!m_pasta.isValid())
+            throw EInOutError(ErroGravacao(arquivo, m_pasta.errorString()));
+        m_temporario = m_pasta.filePath(QStringLiteral("planilha.xlsx"));
 
         const QByteArray nome = QFile::encodeName(m_temporario);
         m_livro = workbook_new(nome.constData());
-        if (!m_livro) {
-            QFile::remove(m_temporario);
+        if (!m_livro)
             throw EInOutError(ErroGravacao(arquivo, QStringLiteral("falha ao criar a planilha")));
-        }
         m_folha = workbook_add_worksheet(m_livro, nullptr);
         if (!m_folha) {
             Descartar();
@@ -117,19 +111,9 @@ public:
         lxw_workbook* livro = m_livro;
         m_livro = nullptr;
         const lxw_error erro = workbook_close(livro);
-        if (erro != LXW_NO_ERROR) {
-            QFile::remove(m_temporario);
+        if (erro != LXW_NO_ERROR)
             throw EInOutError(ErroGravacao(m_arquivo, QString::fromUtf8(lxw_strerror(erro))));
-        }
-        QFile::setPermissions(m_temporario, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        // rename() replaces the target in one step.
-        if (std::rename(QFile::encodeName(m_temporario).constData(),
-                        QFile::encodeName(m_arquivo).constData()) != 0) {
-            QFile::remove(m_temporario);
-            throw EInOutError(ErroGravacao(m_arquivo, QStringLiteral("não foi possível substituir o arquivo")));
-        }
-        m_temporario.clear();
+        GravarArquivo(m_arquivo, LerArquivo(m_temporario));
     }
 
 private:
@@ -151,13 +135,10 @@ private:
             workbook_close(m_livro);
             m_livro = nullptr;
         }
-        if (!m_temporario.isEmpty()) {
-            QFile::remove(m_temporario);
-            m_temporario.clear();
-        }
     }
 
     QString m_arquivo;
+    QTemporaryDir m_pasta;
     QString m_temporario;
     lxw_workbook* m_livro = nullptr;
     lxw_worksheet* m_folha = nullptr;
