@@ -1,4 +1,5 @@
 #include "merrowin/DataHora.h"
+#include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 
 namespace {
@@ -192,3 +193,91 @@ QString FormatDateTime(const QString& formato, TDateTime serial)
 QString DateToStr(const QDate& data) { return FormatDateTime(QStringLiteral("ddddd"), data); }
 
 QString DateTimeToStr(const QDateTime& dataHora) { return FormatDateTime(QStringLiteral("c"), dataHora); }
+
+bool TryStrToDateTime(const QString& texto, TDateTime& valor)
+{
+    const TFormatSettings& fs = FormatSettings();
+    QString t = texto.trimmed();
+    if (t.isEmpty())
+        return false;
+
+    // Order of day, month and year as the short date format gives it.
+    QString ordem;
+    for (QChar c : fs.ShortDateFormat.toLower()) {
+        if ((c == u'd' || c == u'm' || c == u'y') && !ordem.contains(c))
+            ordem += c;
+    }
+    if (ordem.size() != 3)
+        ordem = QStringLiteral("dmy");
+
+    QString parteData = t, parteHora;
+    const qsizetype espaco = t.indexOf(u' ');
+    if (espaco >= 0) {
+        parteData = t.left(espaco);
+        parteHora = t.mid(espaco + 1).trimmed();
+    } else if (t.contains(fs.TimeSeparator) && !t.contains(fs.DateSeparator)) {
+        parteData.clear();
+        parteHora = t;
+    }
+
+    double serial = 0;
+    if (!parteData.isEmpty()) {
+        const QStringList campos = parteData.split(fs.DateSeparator);
+        if (campos.size() < 2 || campos.size() > 3)
+            return false;
+        int valores[3] = {0, 0, 0};
+        int d = 0, m = 0, y = QDate::currentDate().year();
+        for (int i = 0; i < campos.size(); ++i) {
+            bool ok = false;
+            valores[i] = campos[i].toInt(&ok);
+            if (!ok || campos[i].startsWith(u'+') || campos[i].startsWith(u'-'))
+                return false;
+        }
+        // With two fields the year is left out.
+        QString ordemUsada = ordem;
+        if (campos.size() == 2)
+            ordemUsada.remove(u'y');
+        for (int i = 0; i < campos.size(); ++i) {
+            const QChar c = ordemUsada[i];
+            if (c == u'd')
+                d = valores[i];
+            else if (c == u'm')
+                m = valores[i];
+            else {
+                y = valores[i];
+                if (campos[i].size() <= 2)
+                    y += (y < 50) ? 2000 : 1900;
+            }
+        }
+        const QDate data(y, m, d);
+        if (!data.isValid())
+            return false;
+        serial = DateToSerial(data);
+    }
+    if (!parteHora.isEmpty()) {
+        const QStringList campos = parteHora.split(fs.TimeSeparator);
+        if (campos.size() < 2 || campos.size() > 3)
+            return false;
+        int v[3] = {0, 0, 0};
+        for (int i = 0; i < campos.size(); ++i) {
+            bool ok = false;
+            v[i] = campos[i].toInt(&ok);
+            if (!ok || campos[i].startsWith(u'+') || campos[i].startsWith(u'-'))
+                return false;
+        }
+        const QTime hora(v[0], v[1], v[2]);
+        if (!hora.isValid())
+            return false;
+        serial += hora.msecsSinceStartOfDay() / 86400000.0;
+    }
+    valor = serial;
+    return true;
+}
+
+TDateTime StrToDateTime(const QString& texto)
+{
+    TDateTime v = 0;
+    if (!TryStrToDateTime(texto, v))
+        throw EConvertError(QStringLiteral("'%1' não é uma data válida").arg(texto));
+    return v;
+}

@@ -1,13 +1,11 @@
 #include "halvium/Informacoes.h"
 
+#include "merrowin/DataHora.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 #include "merrowin/Texto.h"
 
-#include <QDate>
-#include <QTime>
 #include <cmath>
-#include <optional>
 
 const QString STR_OPERADOR_RELACIONAL[9] = {
     QStringLiteral("="),       QStringLiteral("Diferente"), QStringLiteral(">"),
@@ -24,87 +22,6 @@ EListError ErroIndice(int indice)
 bool MesmoNome(const QString& a, const QString& b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
-}
-
-// Reads a date (and optionally a time) in the process's short date format and
-// separators, as the serial number of days since 1899-12-30.
-std::optional<double> LerDataHora(const QString& texto)
-{
-    const TFormatSettings& fs = FormatSettings();
-    QString t = texto.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-
-    // Order of day, month and year as the short date format gives it.
-    QString ordem;
-    for (QChar c : fs.ShortDateFormat.toLower()) {
-        if ((c == u'd' || c == u'm' || c == u'y') && !ordem.contains(c))
-            ordem += c;
-    }
-    if (ordem.size() != 3)
-        ordem = QStringLiteral("dmy");
-
-    QString parteData = t, parteHora;
-    const qsizetype espaco = t.indexOf(u' ');
-    if (espaco >= 0) {
-        parteData = t.left(espaco);
-        parteHora = t.mid(espaco + 1).trimmed();
-    } else if (t.contains(fs.TimeSeparator) && !t.contains(fs.DateSeparator)) {
-        parteData.clear();
-        parteHora = t;
-    }
-
-    double serial = 0;
-    if (!parteData.isEmpty()) {
-        const QStringList campos = parteData.split(fs.DateSeparator);
-        if (campos.size() < 2 || campos.size() > 3)
-            return std::nullopt;
-        int valores[3] = {0, 0, 0};
-        int d = 0, m = 0, y = QDate::currentDate().year();
-        for (int i = 0; i < campos.size(); ++i) {
-            bool ok = false;
-            valores[i] = campos[i].toInt(&ok);
-            if (!ok || campos[i].startsWith(u'+') || campos[i].startsWith(u'-'))
-                return std::nullopt;
-        }
-        // With two fields the year is left out.
-        QString ordemUsada = ordem;
-        if (campos.size() == 2)
-            ordemUsada.remove(u'y');
-        for (int i = 0; i < campos.size(); ++i) {
-            const QChar c = ordemUsada[i];
-            if (c == u'd')
-                d = valores[i];
-            else if (c == u'm')
-                m = valores[i];
-            else {
-                y = valores[i];
-                if (campos[i].size() <= 2)
-                    y += (y < 50) ? 2000 : 1900;
-            }
-        }
-        const QDate data(y, m, d);
-        if (!data.isValid())
-            return std::nullopt;
-        serial = DateToSerial(data);
-    }
-    if (!parteHora.isEmpty()) {
-        const QStringList campos = parteHora.split(fs.TimeSeparator);
-        if (campos.size() < 2 || campos.size() > 3)
-            return std::nullopt;
-        int v[3] = {0, 0, 0};
-        for (int i = 0; i < campos.size(); ++i) {
-            bool ok = false;
-            v[i] = campos[i].toInt(&ok);
-            if (!ok || campos[i].startsWith(u'+') || campos[i].startsWith(u'-'))
-                return std::nullopt;
-        }
-        const QTime hora(v[0], v[1], v[2]);
-        if (!hora.isValid())
-            return std::nullopt;
-        serial += hora.msecsSinceStartOfDay() / 86400000.0;
-    }
-    return serial;
 }
 
 template <typename T>
@@ -279,11 +196,10 @@ bool TItemComparacao::Avalia(const QString& valor) const
         return CompararOrdem(v, r, Operador);
     }
     case tcDataHora: {
-        const auto v = LerDataHora(valor);
-        const auto r = LerDataHora(Valor);
-        if (!v || !r)
+        TDateTime v = 0, r = 0;
+        if (!TryStrToDateTime(valor, v) || !TryStrToDateTime(Valor, r))
             return false;
-        return CompararOrdem(*v, *r, Operador);
+        return CompararOrdem(v, r, Operador);
     }
     }
     return true;

@@ -34,3 +34,12 @@ QString FormatDateTime(const QString& formato, TDateTime serial);
 // The date in ShortDateFormat, the time in LongTimeFormat, both together.
 QString DateToStr(const QDate& data);
 QString DateTimeToStr(const QDateTime& dataHora);
+
+// Reads a date, a time, or a date and a time separated by a blank, in the
+// order of the process's short date format and with its date and time
+// separators; a year of one or two digits is 20xx below 50 and 19xx from 50
+// on, and a date of two fields takes the current year. The result is a day
+// serial. TryStrToDateTime gives false and StrToDateTime throws
+// EConvertError for a text that is no such date or time.
+bool TryStrToDateTime(const QString& texto, TDateTime& valor);
+TDateTime StrToDateTime(const QString& texto);
