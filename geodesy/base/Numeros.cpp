@@ -22,15 +22,27 @@ TFormatSettings& FormatSettings()
     return fs;
 }
 
-void AtribuirSeparadorDecimal(QChar c) { FormatSettings().DecimalSeparator = c; }
+namespace {
+// The regional settings always paired the two separators: a decimal comma goes
+// with a thousands point and a decimal point with a thousands comma.
+QChar MilharDoDecimal(QChar decimal)
+{
+    return decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+}
+}  // namespace
+
+void AtribuirSeparadorDecimal(QChar c)
+{
+    FormatSettings().DecimalSeparator = c;
+    FormatSettings().ThousandSeparator = MilharDoDecimal(c);
+}
 QChar SeparadorDecimal() { return FormatSettings().DecimalSeparator; }
 
 TSeparadorDecimalTemporario::TSeparadorDecimalTemporario(QChar decimal, QChar milhar)
     : m_decimal(FormatSettings().DecimalSeparator), m_milhar(FormatSettings().ThousandSeparator)
 {
     FormatSettings().DecimalSeparator = decimal;
-    if (!milhar.isNull())
-        FormatSettings().ThousandSeparator = milhar;
+    FormatSettings().ThousandSeparator = milhar.isNull() ? MilharDoDecimal(decimal) : milhar;
 }
 
 TSeparadorDecimalTemporario::~TSeparadorDecimalTemporario()
@@ -214,8 +226,15 @@ QString Geral(TDecimal d, int precisao, int digitosExp, const TFormatSettings& f
 
 int64_t Round(long double x)
 {
-    ChecarFinito(x);
-    return ParaInt64(std::nearbyint(x));
+    // Every map vertex goes through here on each redraw and file read, so the
+    // rounding is the single llrintl (halves to even in the default rounding
+    // mode) behind a range check; a long double just below 2^63 has no
+    // fractional part, so the checked range never rounds out of int64.
+    if (!(x < 9223372036854775808.0L && x >= -9223372036854775808.0L)) {
+        ChecarFinito(x);
+        throw EMathError(QStringLiteral("Estouro na conversão para inteiro"));
+    }
+    return static_cast<int64_t>(std::llrint(x));
 }
 
 int64_t Trunc(long double x)
@@ -228,7 +247,12 @@ long double Frac(long double x) { return x - std::trunc(x); }
 
 int RoundInt(long double x)
 {
-    int64_t r = Round(x);
+    // Outside this window the value cannot round into an int (NaN fails it too).
+    if (!(x < 2147483648.0L && x > -2147483649.0L)) {
+        ChecarFinito(x);
+        throw EMathError(QStringLiteral("Estouro na conversão para inteiro"));
+    }
+    int64_t r = static_cast<int64_t>(std::llrint(x));
     if (r > std::numeric_limits<int>::max() || r < std::numeric_limits<int>::min())
         throw EMathError(QStringLiteral("Estouro na conversão para inteiro"));
     return static_cast<int>(r);

@@ -755,3 +755,31 @@ TEST_F(GISUtilsTest, TracaArcoElipseInTheArcSecondPlane)
     EXPECT_LT(pts[1].Long, 2000);              // west side first
     EXPECT_EQ(pts[4], GISPosicao(1000, 3000));
 }
+
+// Setting only the decimal separator, as the programs do, pairs the thousands
+// separator with it; texts the program writes then read back the same in the
+// same process.
+TEST(SeparadorDoProcesso, TextsWrittenUnderEitherSeparatorReadBack)
+{
+    ConfiguracaoGuarda guarda;
+    TSeparadorDecimalTemporario restaurar{QChar('.')};
+    for (char decimal : {',', '.'}) {
+        AtribuirSeparadorDecimal(QChar(decimal));
+        const QChar milhar = decimal == ',' ? QChar('.') : QChar(',');
+        EXPECT_EQ(FormatSettings().ThousandSeparator, milhar) << decimal;
+
+        UNIDADE_DISTANCIA = uMilhas;
+        const QString dez = QStringLiteral("10") + QChar(decimal) + QStringLiteral("50");
+        EXPECT_NEAR(StrToDistancia(dez), 10.5, 1e-12) << decimal;
+        for (TUnidadeDistancia u : {uMetros, uKilometros, uMilhas}) {
+            UNIDADE_DISTANCIA = u;
+            const QString t = DistanciaToStr(1.5, true);
+            EXPECT_NEAR(StrToDistancia(t), 1.5, 0.005) << t.toStdString();
+        }
+        UNIDADE_ANGULO = uDeGraus;
+        EXPECT_NEAR(StrToAngulo(AnguloToStr(1234.5, true)), 1234.5, 1e-9) << decimal;
+        const QString n = FloatToStrF(1234.5L, TFloatFormat::ffNumber, 15, 1);
+        EXPECT_EQ(n, QStringLiteral("1") + milhar + QStringLiteral("234") + QChar(decimal) + QStringLiteral("5"));
+        EXPECT_DOUBLE_EQ(double(StrToFloat(FloatToStrF(1234.5L, TFloatFormat::ffFixed, 15, 2))), 1234.5);
+    }
+}

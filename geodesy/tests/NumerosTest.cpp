@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <limits>
+#include <random>
+
 TEST(Round, HalvesGoToEven)
 {
     struct { long double x; int64_t r; } casos[] = {
@@ -103,4 +107,31 @@ TEST(Texto, DateSerials)
     EXPECT_EQ(DateToSerial(QDate(2000, 1, 1)), 36526.0);
     EXPECT_EQ(SerialToDate(36526.75), QDate(2000, 1, 1));
     EXPECT_EQ(SerialToDateTime(36526.5).time(), QTime(12, 0));
+}
+
+// The fast rounding agrees with the exact extended-precision rounding on
+// halves, near-halves and large values, and refuses what does not fit.
+TEST(Round, AgreesWithExtendedNearbyintAndChecksItsRange)
+{
+    std::mt19937_64 gerador(42);
+    std::uniform_real_distribution<long double> faixa(-3e9L, 3e9L);
+    for (int i = 0; i < 200000; ++i) {
+        long double x = faixa(gerador);
+        if (i % 3 == 0)
+            x = std::trunc(x) + 0.5L;  // exact halves
+        EXPECT_EQ(Round(x), static_cast<int64_t>(std::nearbyint(x))) << double(x);
+        const long double r = std::nearbyint(x);
+        if (r >= -2147483648.0L && r <= 2147483647.0L)
+            EXPECT_EQ(RoundInt(x), static_cast<int>(r));
+        else
+            EXPECT_THROW(RoundInt(x), EMathError);
+    }
+    EXPECT_EQ(RoundInt(2147483646.5L), 2147483646);
+    EXPECT_THROW(RoundInt(2147483647.5L), EMathError);  // rounds to 2^31
+    EXPECT_EQ(RoundInt(-2147483648.5L), std::numeric_limits<int>::min());
+    EXPECT_THROW(RoundInt(-2147483649.0L), EMathError);
+    EXPECT_EQ(Round(9223372036854775807.0L), std::numeric_limits<int64_t>::max());
+    EXPECT_THROW(Round(9223372036854775808.0L), EMathError);
+    EXPECT_THROW(Round(std::numeric_limits<long double>::infinity()), EMathError);
+    EXPECT_THROW(RoundInt(std::numeric_limits<long double>::quiet_NaN()), EMathError);
 }
