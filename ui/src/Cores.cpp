@@ -105,3 +105,30 @@ int OrdinalPincel(Qt::BrushStyle estilo)
             return i;
     return 0;
 }
+
+QPen ParaQPen(const TCaneta& caneta)
+{
+    QPen pen(CorParaQColor(caneta.Cor));
+    const Qt::PenStyle estilo = EstiloCaneta(caneta.Estilo);
+    if (caneta.Largura <= 1) {
+        pen.setWidth(1);
+        pen.setCosmetic(true);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        pen.setStyle(estilo);
+    } else {
+        pen.setWidth(caneta.Largura);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        pen.setStyle(estilo == Qt::NoPen ? Qt::NoPen : Qt::SolidLine);
+    }
+    return pen;
+}
+
+QBrush ParaQBrush(const TPincel& pincel)
+{
+    const Qt::BrushStyle estilo = EstiloPincel(pincel.Estilo);
+    if (estilo == Qt::NoBrush)
+        return QBrush(Qt::NoBrush);
+    return QBrush(CorParaQColor(pincel.Cor), estilo);
+}
