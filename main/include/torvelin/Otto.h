@@ -1,0 +1,51 @@
+#pragma once
+// Otto (Pfafstetter) basin codes: which reaches lie upstream of a clicked
+// reach, which of them lie on its main stem, and a sorted index that answers
+// the upstream question without walking every reach of a layer.
+//
+// A code is a text of decimal digits, compared in plain character order
+// (never as numbers: "772" comes after "7713"). Blanks around a stored code
+// are not part of it, and a code that is empty after trimming is no code at
+// all: it is never upstream of anything and nothing is upstream of it.
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+// The trimmed code without its trailing odd digits ("77429" -> "7742",
+// "7713" -> ""). Every unit upstream of the code shares this prefix.
+QString PrefixoOtto(const QString& codigo);
+
+// True when `codigo` lies upstream of the clicked code `clicado` (the clicked
+// code itself included): both trimmed, neither empty, `codigo` begins with
+// the prefix of `clicado` and `codigo` >= `clicado` in character order.
+bool CodigoEstaAMontante(const QString& codigo, const QString& clicado);
+
+// True when `codigo` lies on the main stem upstream of `clicado`: it begins
+// with the prefix of `clicado` and every digit after that prefix is odd.
+// (Only meaningful for codes upstream of `clicado`.)
+bool CodigoNoCursoPrincipal(const QString& codigo, const QString& clicado);
+
+// Trimmed codes and their positions in a layer's object list, sorted by code
+// (then position). Built once per layer content; each query costs a binary
+// search plus the number of codes it returns.
+class TIndiceOtto {
+public:
+    void Limpar();
+    void Reservar(int total);
+    // Adds the code of the object at `posicao`; an empty trimmed code is not
+    // indexed. Call Ordenar() after the last one.
+    void Adicionar(const QString& codigo, int posicao);
+    void Ordenar();
+    int Total() const { return int(m_itens.size()); }
+
+    // Positions of every indexed code upstream of `clicado` (by
+    // CodigoEstaAMontante), in ascending position order. Empty for an empty
+    // clicked code.
+    std::vector<int> Montante(const QString& clicado) const;
+
+private:
+    std::vector<std::pair<QString, int>> m_itens;
+    bool m_ordenado = true;
+};

@@ -1,0 +1,356 @@
+#include "torvelin/ArquivoProjeto.h"
+
+#include "merrowin/Excecoes.h"
+#include "merrowin/Numeros.h"
+#include "merrowin/Texto.h"
+#include "sondrik/DocumentoXML.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kFimLinha = QStringLiteral("\r\n");
+
+QString Atributo(const QString& nome, const QString& valor)
+{
+    return QLatin1Char(' ') + nome + QStringLiteral("=\"") + EscaparXMLLatin1(valor) + QLatin1Char('"');
+}
+
+// <Nome A="v" B="v" />
+QString ElementoVazio(const QString& nome, const TAtributosXML& atributos)
+{
+    QString r = QLatin1Char('<') + nome;
+    for (const auto& a : atributos)
+        r += Atributo(a.first, a.second);
+    return r + QStringLiteral(" />") + kFimLinha;
+}
+
+QString CorArquivo(TColor cor)
+{
+    return QLatin1Char('$') + CorParaHex(cor);
+}
+
+QString ZoomArquivo(double zoom)
+{
+    return FormatarPonto(zoom, 3).rightJustified(5, QLatin1Char(' '));
+}
+
+QString Inicio()
+{
+    return QString::fromLatin1(CabecalhoXMLLatin1()) + kFimLinha + QStringLiteral("<Quelvo>") + kFimLinha;
+}
+
+QString Fim()
+{
+    return QStringLiteral("</Quelvo>") + kFimLinha;
+}
+
+QString LinhaVisao(const TVisao& v)
+{
+    return ElementoVazio(QStringLiteral("Visao"),
+                         {{QStringLiteral("Zoom"), ZoomArquivo(v.Zoom)},
+                          {QStringLiteral("Latitude"), IntToGrau(v.Centro.Lat, true)},
+                          {QStringLiteral("Longitude"), IntToGrau(v.Centro.Long, false)}});
+}
+
+QString LinhaCarta(const TCarta& c, const QString& pasta)
+{
+    return ElementoVazio(QStringLiteral("Camada"),
+                         {{QStringLiteral("Nome"), c.Nome},
+                          {QStringLiteral("Arquivo"), CaminhoRelativo(c.Arquivo, pasta)},
+                          {QStringLiteral("Cor"), CorArquivo(c.Cor)},
+                          {QStringLiteral("Visivel"), c.Visivel ? QStringLiteral("True") : QStringLiteral("False")},
+                          {QStringLiteral("Degrade"), c.Degrade},
+                          {QStringLiteral("Categoria"), c.Categoria},
+                          {QStringLiteral("grupo"), c.grupo}});
+}
+
+TVisao LerVisao(const TNoXML& no)
+{
+    TVisao v;
+    v.Zoom = LerZoomArquivo(no.Atributo(QStringLiteral("Zoom")));
+    v.Centro.Lat = GrauToInt(no.Atributo(QStringLiteral("Latitude")));
+    v.Centro.Long = GrauToInt(no.Atributo(QStringLiteral("Longitude")));
+    return v;
+}
+
+// The root: the document element, or the first element on the way down its
+// first children that is named Quelvo.
+const TNoXML* LocalizarRaiz(const TDocumentoXML& doc)
+{
+    const TNoXML* no = doc.Raiz();
+    while (no && no->Nome() != QLatin1String("Quelvo")) {
+        const QList<const TNoXML*> filhos = no->Elementos();
+        no = filhos.isEmpty() ? nullptr : filhos.first();
+    }
+    return no;
+}
+
+QString Aviso(const TNoXML& no, const QString& motivo)
+{
+    return QStringLiteral("Linha %1: elemento %2 ignorado: %3").arg(no.Linha()).arg(no.Nome(), motivo);
+}
+
+bool ArquivoExiste(const QString& caminho)
+{
+    if (caminho.isEmpty())
+        return false;
+    const QFileInfo fi(caminho);
+    return fi.isAbsolute() && fi.isFile();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Paths
+
+QString CaminhoRelativo(const QString& caminho, const QString& pastaPrograma)
+{
+    QString pasta = NormalizarCaminho(pastaPrograma);
+    while (pasta.size() > 1 && pasta.endsWith(QLatin1Char('/')))
+        pasta.chop(1);
+    const QString c = NormalizarCaminho(caminho);
+    if (pasta.isEmpty() || !c.startsWith(pasta + QLatin1Char('/')))
+        return caminho;
+    QString resto = c.mid(pasta.size() + 1);
+    resto.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return QStringLiteral(".\\") + resto;
+}
+
+QString CaminhoAbsoluto(const QString& caminho, const QString& pastaPrograma)
+{
+    const QString c = NormalizarCaminho(caminho.trimmed());
+    if (c.isEmpty())
+        return QString();
+    static const QRegularExpression unidade(QStringLiteral("^[A-Za-z]:"));
+    if (unidade.match(c).hasMatch() || c.startsWith(QLatin1String("//")))
+        return QString();
+    return LocalizarArquivo(QDir::isAbsolutePath(c) ? QString() : pastaPrograma, c);
+}
+
+bool NomeArranjoValido(const QString& nome, QString* motivo)
+{
+    auto falha = [&](const QString& m) {
+        if (motivo)
+            *motivo = m;
+        return false;
+    };
+    if (nome.trimmed().isEmpty())
+        return falha(QStringLiteral("O nome do arranjo está vazio."));
+    for (const QChar ch : nome)
+        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch == QLatin1Char(':') || ch.unicode() < 32
+            || ch.unicode() == 127)
+            return falha(QStringLiteral("O nome do arranjo \"%1\" contém caracteres não permitidos "
+                                        "(/, \\, :, caracteres de controle).")
+                             .arg(nome));
+    if (nome.contains(QLatin1String("..")))
+        return falha(QStringLiteral("O nome do arranjo \"%1\" não pode conter \"..\".").arg(nome));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+TColor LerCorArquivo(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    if (t.startsWith(QLatin1Char('$')))
+        return HexParaCor(t);
+    return StrToInt(t);
+}
+
+bool LerBooleanoArquivo(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    int n = 0;
+    if (TryStrToInt(t, n))
+        return n != 0;
+    throw EConvertError(QStringLiteral("'%1' não é um valor booleano válido").arg(texto));
+}
+
+double LerZoomArquivo(const QString& texto)
+{
+    return double(StrToFloatLivre(texto.trimmed()));
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+QByteArray GravarTextoProjeto(const TConteudoProjeto& projeto, const QString& pastaPrograma)
+{
+    QString t = Inicio();
+    auto preservadasEm = [&](int posicao) {
+        for (const TCamadaPreservada& p : projeto.CamadasPreservadas)
+            if (p.Posicao == posicao)
+                t += ElementoVazio(QStringLiteral("Camada"), p.Atributos);
+    };
+    for (int i = 0; i < projeto.Cartas.size(); ++i) {
+        preservadasEm(i);
+        t += LinhaCarta(projeto.Cartas[i], pastaPrograma);
+    }
+    for (const TCamadaPreservada& p : projeto.CamadasPreservadas)
+        if (p.Posicao < 0 || p.Posicao >= projeto.Cartas.size())
+            t += ElementoVazio(QStringLiteral("Camada"), p.Atributos);
+    t += LinhaVisao(projeto.Visao);
+    const QString caminho = QStringLiteral("Caminho");
+    t += ElementoVazio(QStringLiteral("Banco"), {{caminho, CaminhoRelativo(projeto.CaminhoBanco, pastaPrograma)}});
+    t += ElementoVazio(QStringLiteral("BancoVimbrel"),
+                       {{caminho, CaminhoRelativo(projeto.CaminhoBancoVimbrel, pastaPrograma)}});
+    t += ElementoVazio(QStringLiteral("BancoKestwin"),
+                       {{caminho, CaminhoRelativo(projeto.CaminhoBancoKestwin, pastaPrograma)}});
+    t += ElementoVazio(QStringLiteral("BancoDolmir"),
+                       {{caminho, CaminhoRelativo(projeto.CaminhoBancoDolmir, pastaPrograma)}});
+    for (const QString& nome : projeto.Arranjos)
+        t += ElementoVazio(QStringLiteral("Montante"), {{QStringLiteral("Nome"), nome}});
+    t += Fim();
+    return ParaLatin1(t);
+}
+
+QByteArray GravarTextoArranjo(const TConteudoArranjo& arranjo)
+{
+    QString t = Inicio();
+    t += LinhaVisao(arranjo.Visao);
+    for (const TCamadaArranjo& c : arranjo.Camadas) {
+        t += QStringLiteral("<Camada") + Atributo(QStringLiteral("Nome"), c.Nome) + QLatin1Char('>') + kFimLinha;
+        for (const TPontoArranjo& p : c.Pontos) {
+            QString nome = p.Nome;
+            nome.replace(QLatin1Char('"'), QLatin1Char('\''));
+            t += ElementoVazio(QStringLiteral("Ponto"),
+                               {{QStringLiteral("Nome"), nome},
+                                {QStringLiteral("Latitude"), IntToGrau(p.Posicao.Lat, true)},
+                                {QStringLiteral("Longitude"), IntToGrau(p.Posicao.Long, false)},
+                                {QStringLiteral("Forma"), QString::number(p.Forma)},
+                                {QStringLiteral("Cor"), CorArquivo(p.Cor)}});
+        }
+        t += QStringLiteral("</Camada>") + kFimLinha;
+    }
+    t += QStringLiteral("<Montante>") + kFimLinha;
+    t += ElementoVazio(QStringLiteral("Ponto"), {{QStringLiteral("Latitude"), IntToGrau(arranjo.Montante.Lat, true)},
+                                                 {QStringLiteral("Longitude"), IntToGrau(arranjo.Montante.Long, false)}});
+    t += QStringLiteral("</Montante>") + kFimLinha;
+    t += Fim();
+    return ParaLatin1(t);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+TConteudoProjeto LerTextoProjeto(const QByteArray& bytes, const QString& pastaPrograma)
+{
+    TConteudoProjeto r;
+    const TDocumentoXML doc(DeLatin1(bytes));
+    const TNoXML* raiz = LocalizarRaiz(doc);
+    if (!raiz)
+        return r;
+    for (const TNoXML* no : raiz->Elementos()) {
+        const QString& nome = no->Nome();
+        try {
+            if (nome == QLatin1String("Visao")) {
+                r.Visao = LerVisao(*no);
+                r.TemVisao = true;
+            } else if (nome == QLatin1String("Camada")) {
+                TCarta c;
+                c.Nome = no->Atributo(QStringLiteral("Nome"));
+                c.Arquivo = CaminhoAbsoluto(no->Atributo(QStringLiteral("Arquivo")), pastaPrograma);
+                QString motivo;
+                if (!ArquivoExiste(c.Arquivo)) {
+                    motivo = QStringLiteral("o arquivo \"%1\" não existe").arg(no->Atributo(QStringLiteral("Arquivo")));
+                } else {
+                    try {
+                        c.Cor = LerCorArquivo(no->Atributo(QStringLiteral("Cor")));
+                        c.Visivel = LerBooleanoArquivo(no->Atributo(QStringLiteral("Visivel")));
+                    } catch (const Exception& e) {
+                        motivo = e.Mensagem();
+                    }
+                }
+                if (motivo.isEmpty()) {
+                    c.Degrade = no->Atributo(QStringLiteral("Degrade"));
+                    c.Categoria = no->Atributo(QStringLiteral("Categoria"));
+                    c.grupo = no->Atributo(QStringLiteral("grupo"));
+                    r.Cartas.append(c);
+                } else {
+                    r.CamadasPreservadas.append(TCamadaPreservada{int(r.Cartas.size()), no->Atributos()});
+                    r.Avisos.append(Aviso(*no, motivo));
+                }
+            } else if (nome == QLatin1String("Banco") || nome == QLatin1String("BancoVimbrel")
+                       || nome == QLatin1String("BancoKestwin") || nome == QLatin1String("BancoDolmir")) {
+                const QString armazenado = no->Atributo(QStringLiteral("Caminho"));
+                const QString caminho = CaminhoAbsoluto(armazenado, pastaPrograma);
+                if (caminho.isEmpty()) {
+                    if (!armazenado.trimmed().isEmpty())
+                        r.Avisos.append(Aviso(*no, QStringLiteral("caminho \"%1\" inválido").arg(armazenado)));
+                    continue;
+                }
+                if (nome == QLatin1String("Banco")) {
+                    r.CaminhoBanco = caminho;
+                    r.TemBanco = true;
+                } else if (nome == QLatin1String("BancoVimbrel")) {
+                    r.CaminhoBancoVimbrel = caminho;
+                    r.TemBancoVimbrel = true;
+                } else if (nome == QLatin1String("BancoKestwin")) {
+                    r.CaminhoBancoKestwin = caminho;
+                    r.TemBancoKestwin = true;
+                } else {
+                    r.CaminhoBancoDolmir = caminho;
+                    r.TemBancoDolmir = true;
+                }
+            } else if (nome == QLatin1String("Montante")) {
+                r.Arranjos.append(no->Atributo(QStringLiteral("Nome")));
+            }
+        } catch (const Exception& e) {
+            r.Avisos.append(Aviso(*no, e.Mensagem()));
+        }
+    }
+    return r;
+}
+
+TConteudoArranjo LerTextoArranjo(const QByteArray& bytes)
+{
+    TConteudoArranjo r;
+    const TDocumentoXML doc(DeLatin1(bytes));
+    const TNoXML* raiz = LocalizarRaiz(doc);
+    if (!raiz)
+        return r;
+    for (const TNoXML* no : raiz->Elementos()) {
+        const QString& nome = no->Nome();
+        try {
+            if (nome == QLatin1String("Visao")) {
+                r.Visao = LerVisao(*no);
+                r.TemVisao = true;
+            } else if (nome == QLatin1String("Montante")) {
+                const QList<const TNoXML*> pontos = no->Elementos();
+                if (pontos.isEmpty())
+                    throw Exception(QStringLiteral("sem ponto"));
+                TGISPosicao p;
+                p.Lat = GrauToInt(pontos.first()->Atributo(QStringLiteral("Latitude")));
+                p.Long = GrauToInt(pontos.first()->Atributo(QStringLiteral("Longitude")));
+                r.Montante = p;
+                r.TemMontante = true;
+            } else if (nome == QLatin1String("Camada")) {
+                TCamadaArranjo c;
+                c.Nome = no->Atributo(QStringLiteral("Nome"));
+                for (const TNoXML* filho : no->Elementos()) {
+                    if (filho->Nome() != QLatin1String("Ponto"))
+                        continue;
+                    TPontoArranjo p;
+                    p.Nome = filho->Atributo(QStringLiteral("Nome"));
+                    p.Forma = StrToInt(filho->Atributo(QStringLiteral("Forma")).trimmed());
+                    p.Cor = LerCorArquivo(filho->Atributo(QStringLiteral("Cor")));
+                    p.Posicao.Lat = GrauToInt(filho->Atributo(QStringLiteral("Latitude")));
+                    p.Posicao.Long = GrauToInt(filho->Atributo(QStringLiteral("Longitude")));
+                    c.Pontos.append(p);
+                }
+                r.Camadas.append(c);
+            }
+        } catch (const Exception& e) {
+            r.Avisos.append(Aviso(*no, e.Mensagem()));
+        }
+    }
+    return r;
+}

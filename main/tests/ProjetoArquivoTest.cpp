@@ -1,0 +1,286 @@
+// Project (".fxh") and arrangement ("mnt") files: the bytes written, the
+// contents read back, the relative paths, and hostile bytes.
+#include "torvelin/ArquivoProjeto.h"
+
+#include "EntradasHostis.h"
+#include "merrowin/Excecoes.h"
+#include "merrowin/Numeros.h"
+#include "merrowin/Texto.h"
+#include "sondrik/DocumentoXML.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPasta = QStringLiteral("/opt/torvelin");
+
+// Latin-1 bytes: \xF3 = ó, \xE7 = ç, \xE3 = ã, \xC1 = Á.
+const QByteArray kProjeto =
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+    "<Quelvo>\r\n"
+    "<Camada Nome=\"Hidrografia\" Arquivo=\".\\Dados\\trechos.shp\" Cor=\"$FF0000\" Visivel=\"True\" "
+    "Degrade=\"\" Categoria=\"\" grupo=\"Hidrologia\" />\r\n"
+    "<Camada Nome=\"Capta\xE7\xF5" "es &amp; Po\xE7os\" Arquivo=\"/srv/mapas/usos.shp\" Cor=\"$FFFFFFFF\" "
+    "Visivel=\"False\" Degrade=\"classe\" Categoria=\"Vaz\xE3o &lt;m3/s&gt;\" grupo=\"\" />\r\n"
+    "<Visao Zoom=\"1.500\" Latitude=\"143000S\" Longitude=\"0443000W\" />\r\n"
+    "<Banco Caminho=\".\\db\\quelvo.mdb\" />\r\n"
+    "<BancoVimbrel Caminho=\".\\db\\vimbrel.mdb\" />\r\n"
+    "<BancoKestwin Caminho=\"/srv/kestwin/db.mdb\" />\r\n"
+    "<BancoDolmir Caminho=\"\" />\r\n"
+    "<Montante Nome=\"Cen\xE1rio &quot;A&quot;\" />\r\n"
+    "<Montante Nome=\"Seca\" />\r\n"
+    "</Quelvo>\r\n";
+
+TConteudoProjeto ConteudoDoFixture(const QString& pasta)
+{
+    TConteudoProjeto p;
+    p.Cartas.append(TCarta{QStringLiteral("Hidrografia"), pasta + QStringLiteral("/Dados/trechos.shp"), 0xFF0000,
+                           true, QString(), QString(), QStringLiteral("Hidrologia")});
+    p.Cartas.append(TCarta{QStringLiteral("Captações & Poços"), QStringLiteral("/srv/mapas/usos.shp"), -1, false,
+                           QStringLiteral("classe"), QStringLiteral("Vazão <m3/s>"), QString()});
+    p.Visao = TVisao{1.5, TGISPosicao{-52200, -160200}};
+    p.CaminhoBanco = pasta + QStringLiteral("/db/quelvo.mdb");
+    p.CaminhoBancoVimbrel = pasta + QStringLiteral("/db/vimbrel.mdb");
+    p.CaminhoBancoKestwin = QStringLiteral("/srv/kestwin/db.mdb");
+    p.Arranjos = QStringList{QStringLiteral("Cenário \"A\""), QStringLiteral("Seca")};
+    return p;
+}
+
+TEST(ProjetoArquivoTest, ProjectFileBytes)
+{
+    const QByteArray b = GravarTextoProjeto(ConteudoDoFixture(kPasta), kPasta);
+    EXPECT_EQ(b, kProjeto) << b.toStdString();
+}
+
+const QByteArray kArranjo =
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+    "<Quelvo>\r\n"
+    "<Visao Zoom=\"12.250\" Latitude=\"140102S\" Longitude=\"0440203W\" />\r\n"
+    "<Camada Nome=\"Est. Climatol\xF3gicas\">\r\n"
+    "<Ponto Nome=\"Posto &apos;Velho&apos; &amp; Cia\" Latitude=\"140000S\" Longitude=\"0440000W\" Forma=\"3\" Cor=\"$008000\" />\r\n"
+    "</Camada>\r\n"
+    "<Camada Nome=\"Capta\xE7\xF5" "es\">\r\n"
+    "</Camada>\r\n"
+    "<Montante>\r\n"
+    "<Ponto Latitude=\"143000S\" Longitude=\"0443000W\" />\r\n"
+    "</Montante>\r\n"
+    "</Quelvo>\r\n";
+
+TEST(ProjetoArquivoTest, ArrangementFileBytesAndBack)
+{
+    TConteudoArranjo a;
+    a.Visao = TVisao{12.25, TGISPosicao{-(14 * 3600 + 62), -(44 * 3600 + 123)}};
+    a.Camadas.append(TCamadaArranjo{QStringLiteral("Est. Climatológicas"),
+                                    {TPontoArranjo{QStringLiteral("Posto \"Velho\" & Cia"),
+                                                   TGISPosicao{-50400, -158400}, 3, 0x008000}}});
+    a.Camadas.append(TCamadaArranjo{QStringLiteral("Captações"), {}});
+    a.Montante = TGISPosicao{-52200, -160200};
+    const QByteArray b = GravarTextoArranjo(a);
+    EXPECT_EQ(b, kArranjo) << b.toStdString();
+
+    const TConteudoArranjo lido = LerTextoArranjo(kArranjo);
+    ASSERT_TRUE(lido.TemVisao);
+    EXPECT_EQ(lido.Visao, a.Visao);
+    ASSERT_EQ(lido.Camadas.size(), 2);
+    EXPECT_EQ(lido.Camadas[0].Nome, QStringLiteral("Est. Climatológicas"));
+    ASSERT_EQ(lido.Camadas[0].Pontos.size(), 1);
+    EXPECT_EQ(lido.Camadas[0].Pontos[0].Nome, QStringLiteral("Posto 'Velho' & Cia"));
+    EXPECT_EQ(lido.Camadas[0].Pontos[0].Posicao, (TGISPosicao{-50400, -158400}));
+    EXPECT_EQ(lido.Camadas[0].Pontos[0].Forma, 3);
+    EXPECT_EQ(lido.Camadas[0].Pontos[0].Cor, 0x008000);
+    EXPECT_TRUE(lido.Camadas[1].Pontos.isEmpty());
+    ASSERT_TRUE(lido.TemMontante);
+    EXPECT_EQ(lido.Montante, (TGISPosicao{-52200, -160200}));
+    EXPECT_TRUE(lido.Avisos.isEmpty());
+}
+
+// Reading needs the layer files to exist: the fixture is copied under a
+// temporary program folder.
+class ProjetoLeituraTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        pasta = dir.path();
+        ASSERT_TRUE(QDir(pasta).mkpath("Dados"));
+        GravarBytes(pasta + "/Dados/trechos.shp", "x");
+    }
+    QTemporaryDir dir;
+    QString pasta;
+};
+
+TEST_F(ProjetoLeituraTest, ReadsTheFixture)
+{
+    QTemporaryDir outra;  // a layer outside the program folder keeps its absolute path
+    ASSERT_TRUE(outra.isValid());
+    GravarBytes(outra.path() + "/usos.shp", "x");
+    QByteArray bytes = kProjeto;
+    bytes.replace("/srv/mapas/usos.shp", ParaLatin1(outra.path() + "/usos.shp"));
+    const TConteudoProjeto p = LerTextoProjeto(bytes, pasta);
+    TConteudoProjeto esperado = ConteudoDoFixture(pasta);
+    esperado.Cartas[1].Arquivo = outra.path() + "/usos.shp";
+    EXPECT_EQ(p.Cartas, esperado.Cartas);
+    EXPECT_TRUE(p.CamadasPreservadas.isEmpty());
+    EXPECT_TRUE(p.TemVisao);
+    EXPECT_EQ(p.Visao, esperado.Visao);
+    EXPECT_EQ(p.CaminhoBanco, esperado.CaminhoBanco);
+    EXPECT_EQ(p.CaminhoBancoVimbrel, esperado.CaminhoBancoVimbrel);
+    EXPECT_EQ(p.CaminhoBancoKestwin, esperado.CaminhoBancoKestwin);
+    EXPECT_FALSE(p.TemBancoDolmir);
+    EXPECT_EQ(p.Arranjos, esperado.Arranjos);
+    // Written again, the same bytes.
+    EXPECT_EQ(GravarTextoProjeto(p, pasta), bytes);
+}
+
+TEST_F(ProjetoLeituraTest, AnyOrderUnknownElementsLineFeedsMissingAttributes)
+{
+    const QByteArray bytes =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+        "<Quelvo>\n"
+        "  <Montante Nome=\"Um\"/>\n"
+        "  <Desconhecido A=\"1\"><Camada Nome=\"dentro\" Arquivo=\".\\Dados\\trechos.shp\" Cor=\"1\" Visivel=\"1\"/></Desconhecido>\n"
+        "  <Banco/>\n"
+        "  <Camada Nome=\"H\" Arquivo=\".\\DADOS\\Trechos.SHP\" Cor=\"255\" Visivel=\"0\"/>\n"
+        "  <Visao Zoom=\"2,5\" Latitude=\"100000N\" Longitude=\"0200000E\"/>\n"
+        "</Quelvo>\n";
+    const TConteudoProjeto p = LerTextoProjeto(bytes, pasta);
+    ASSERT_EQ(p.Cartas.size(), 1);
+    EXPECT_EQ(p.Cartas[0].Nome, "H");
+    EXPECT_EQ(p.Cartas[0].Arquivo, pasta + "/Dados/trechos.shp");  // found without regard to case
+    EXPECT_EQ(p.Cartas[0].Cor, 255);
+    EXPECT_FALSE(p.Cartas[0].Visivel);
+    EXPECT_TRUE(p.Cartas[0].Degrade.isEmpty());
+    EXPECT_TRUE(p.Cartas[0].grupo.isEmpty());
+    EXPECT_DOUBLE_EQ(p.Visao.Zoom, 2.5);
+    EXPECT_EQ(p.Visao.Centro, (TGISPosicao{36000, 72000}));
+    EXPECT_FALSE(p.TemBanco);  // an empty path is no path
+    EXPECT_EQ(p.Arranjos, QStringList{"Um"});
+}
+
+TEST_F(ProjetoLeituraTest, RootFoundBelowAnotherElement)
+{
+    const QByteArray bytes = "<Envelope><Quelvo><Montante Nome=\"X\"/></Quelvo></Envelope>";
+    EXPECT_EQ(LerTextoProjeto(bytes, pasta).Arranjos, QStringList{"X"});
+    EXPECT_TRUE(LerTextoProjeto("<Outro><Montante Nome=\"X\"/></Outro>", pasta).Arranjos.isEmpty());
+}
+
+// A layer that cannot be used is kept as read and written back at its place.
+TEST_F(ProjetoLeituraTest, SkippedLayersAreWrittenBackUnchanged)
+{
+    const QByteArray bytes =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+        "<Quelvo>\r\n"
+        "<Camada Nome=\"Falta\" Arquivo=\".\\Dados\\falta.shp\" Cor=\"$0000FF\" Visivel=\"True\" Degrade=\"\" Categoria=\"\" grupo=\"\" />\r\n"
+        "<Camada Nome=\"Hidrografia\" Arquivo=\".\\Dados\\trechos.shp\" Cor=\"$FF0000\" Visivel=\"True\" Degrade=\"\" Categoria=\"\" grupo=\"\" />\r\n"
+        "<Camada Nome=\"Cor ruim\" Arquivo=\".\\Dados\\trechos.shp\" Cor=\"azul\" Visivel=\"True\" />\r\n"
+        "<Camada Nome=\"Vis ruim\" Arquivo=\".\\Dados\\trechos.shp\" Cor=\"$00\" Visivel=\"talvez\" />\r\n"
+        "<Camada Nome=\"Windows\" Arquivo=\"C:\\mapas\\x.shp\" Cor=\"$00\" Visivel=\"True\" />\r\n"
+        "<Visao Zoom=\"1.000\" Latitude=\"000000S\" Longitude=\"0000000W\" />\r\n"
+        "<Banco Caminho=\"\" />\r\n"
+        "<BancoVimbrel Caminho=\"\" />\r\n"
+        "<BancoKestwin Caminho=\"\" />\r\n"
+        "<BancoDolmir Caminho=\"\" />\r\n"
+        "</Quelvo>\r\n";
+    const TConteudoProjeto p = LerTextoProjeto(bytes, pasta);
+    ASSERT_EQ(p.Cartas.size(), 1);
+    EXPECT_EQ(p.Cartas[0].Nome, "Hidrografia");
+    EXPECT_EQ(p.CamadasPreservadas.size(), 4);
+    EXPECT_EQ(p.Avisos.size(), 4);
+    EXPECT_EQ(GravarTextoProjeto(p, pasta), bytes);
+}
+
+TEST(ProjetoCaminhosTest, RelativeAndAbsolute)
+{
+    QTemporaryDir raiz;
+    ASSERT_TRUE(raiz.isValid());
+    const QString pasta = raiz.path() + "/bin";
+    ASSERT_TRUE(QDir().mkpath(pasta + "/Dados"));
+    ASSERT_TRUE(QDir().mkpath(raiz.path() + "/db"));
+    GravarBytes(pasta + "/Dados/a.shp", "x");
+    GravarBytes(raiz.path() + "/db/x.mdb", "x");
+
+    // Only a leading program folder is replaced.
+    EXPECT_EQ(CaminhoRelativo(pasta + "/Dados/a.shp", pasta), ".\\Dados\\a.shp");
+    EXPECT_EQ(CaminhoRelativo(pasta + "/", pasta), ".\\");
+    const QString fora = "/srv" + pasta + "/Dados/a.shp";
+    EXPECT_EQ(CaminhoRelativo(fora, pasta), fora);
+    EXPECT_EQ(CaminhoRelativo(pasta + "x/a.shp", pasta), pasta + "x/a.shp");
+
+    EXPECT_EQ(CaminhoAbsoluto(".\\Dados\\a.shp", pasta), pasta + "/Dados/a.shp");
+    EXPECT_EQ(CaminhoAbsoluto("..\\db\\x.mdb", pasta), raiz.path() + "/db/x.mdb");
+    EXPECT_EQ(CaminhoAbsoluto(".\\dados\\A.SHP", pasta), pasta + "/Dados/a.shp");
+    EXPECT_EQ(CaminhoAbsoluto("Dados\\a.shp", pasta), pasta + "/Dados/a.shp");
+    EXPECT_EQ(CaminhoAbsoluto(pasta + "/Dados/a.shp", pasta), pasta + "/Dados/a.shp");
+    // A ".\" further on is not the program folder.
+    EXPECT_EQ(CaminhoAbsoluto(".\\Dados\\.\\a.shp", pasta), pasta + "/Dados/a.shp");
+    EXPECT_TRUE(CaminhoAbsoluto("C:\\x.shp", pasta).isEmpty());
+    EXPECT_TRUE(CaminhoAbsoluto("c:/x.shp", pasta).isEmpty());
+    EXPECT_TRUE(CaminhoAbsoluto("\\\\servidor\\x.shp", pasta).isEmpty());
+    EXPECT_TRUE(CaminhoAbsoluto("  ", pasta).isEmpty());
+    // A file still to be made keeps the asked name under the program folder.
+    EXPECT_EQ(CaminhoAbsoluto(".\\db\\novo.mdb", pasta), pasta + "/db/novo.mdb");
+}
+
+TEST(ProjetoCaminhosTest, ArrangementNames)
+{
+    for (const char* bom : {"Seca 2024", "Cenário A", "a.b"})
+        EXPECT_TRUE(NomeArranjoValido(QString::fromUtf8(bom))) << bom;
+    for (const char* ruim : {"", "  ", "../x", "a/b", "a\\b", "..", "a..b", "c:x", "a\tb", "a\nb"}) {
+        QString motivo;
+        EXPECT_FALSE(NomeArranjoValido(QString::fromLatin1(ruim), &motivo)) << ruim;
+        EXPECT_FALSE(motivo.isEmpty());
+    }
+}
+
+TEST(ProjetoArquivoTest, ValueReaders)
+{
+    EXPECT_EQ(LerCorArquivo("$FFFFFFFF"), -1);
+    EXPECT_EQ(LerCorArquivo("$0000ff"), 255);
+    EXPECT_EQ(LerCorArquivo("32768"), 32768);
+    EXPECT_EQ(LerCorArquivo("-1"), -1);
+    EXPECT_THROW(LerCorArquivo(""), EConvertError);
+    EXPECT_THROW(LerCorArquivo("$XYZ"), EConvertError);
+    EXPECT_TRUE(LerBooleanoArquivo("true"));
+    EXPECT_FALSE(LerBooleanoArquivo("FALSE"));
+    EXPECT_TRUE(LerBooleanoArquivo("-1"));
+    EXPECT_THROW(LerBooleanoArquivo("sim"), EConvertError);
+    for (char sep : {'.', ','}) {
+        TSeparadorDecimalTemporario s(sep);
+        EXPECT_DOUBLE_EQ(LerZoomArquivo(" 1.250"), 1.25);
+        EXPECT_DOUBLE_EQ(LerZoomArquivo("1,250"), 1.25);
+        TConteudoArranjo a;
+        a.Visao.Zoom = 0.5;
+        EXPECT_TRUE(GravarTextoArranjo(a).contains("Zoom=\"0.500\""));
+    }
+}
+
+TEST(ProjetoArquivoTest, NotXmlAndDoctypeThrowOurs)
+{
+    EXPECT_THROW(LerTextoProjeto("<Quelvo><Camada Nome=\"a & b\"/></Quelvo>", kPasta), EXMLInvalido);
+    EXPECT_THROW(LerTextoProjeto("<!DOCTYPE Quelvo [<!ENTITY x \"y\">]><Quelvo/>", kPasta), EXMLInvalido);
+    EXPECT_THROW(LerTextoArranjo(""), EXMLInvalido);
+}
+
+TEST(ProjetoArquivoTest, HostileBytes)
+{
+    std::mt19937 rng(7);
+    const QString alfabeto = QString::fromLatin1(kProjeto + kArranjo) + QStringLiteral("\x01\xff<>&\"'$-");
+    const QString p = QString::fromLatin1(kProjeto), a = QString::fromLatin1(kArranjo);
+    for (int i = 0; i < 400; ++i) {
+        QString t = Mutar(rng, i % 2 ? p : a, alfabeto);
+        for (int j = 0; j < i % 5; ++j)
+            t = Mutar(rng, t, alfabeto);
+        SoExcecoesNossas(t, [&] { LerTextoProjeto(ParaLatin1(t), kPasta); });
+        SoExcecoesNossas(t, [&] { LerTextoArranjo(ParaLatin1(t)); });
+    }
+    for (int i = 0; i < 100; ++i) {
+        const QString t = TextoAleatorio(rng, 300, alfabeto);
+        SoExcecoesNossas(t, [&] { LerTextoProjeto(ParaLatin1(t), kPasta); });
+    }
+}
+
+} // namespace
