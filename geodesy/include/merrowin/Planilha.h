@@ -1,0 +1,59 @@
+#pragma once
+// Reading a spreadsheet file the way the imports need it: the first sheet's
+// used range from A1, rows and columns counted from 1, each cell a number, a
+// text or a date (a date serial, days from 1899-12-30, with the time as the
+// fraction) together with the text it stands for.
+//
+// .xls files are read by freexl, .xlsx and .ods by liborcus (chosen by the
+// file's extension, without regard to case). Formulas give their stored
+// result. In .ods files dates read as numbers holding their serial (orcus does
+// not carry the OpenDocument date styles); callers that expect a date take a
+// number as its serial. A file that cannot be read (missing, damaged, protected, another
+// format) throws EInOutError with a message naming the file; nothing here
+// shows a message. A used range of more than 20 million cells is refused
+// the same way.
+#include "merrowin/Excecoes.h"
+
+#include <QHash>
+#include <QString>
+
+enum class TTipoCelulaPlanilha { Vazia, Numero, Texto, Data };
+
+struct TCelulaPlanilha {
+    TTipoCelulaPlanilha Tipo = TTipoCelulaPlanilha::Vazia;
+    // The number, or the date serial of a date cell (0 for text and empty cells).
+    double Valor = 0.0;
+    // Text cells: the text. Numbers: FloatToStr (the process's decimal
+    // separator, up to 15 significant digits). Dates: "yyyy-MM-dd", with
+    // " hh:mm:ss" when the cell has a time, or "hh:mm:ss" alone for a time
+    // of day (a serial below 1). Empty cells: empty.
+    QString Texto;
+
+    bool Vazia() const { return Tipo == TTipoCelulaPlanilha::Vazia; }
+};
+
+class TPlanilha {
+public:
+    TPlanilha() = default;
+    // Reads the first sheet of `arquivo`. Throws EInOutError.
+    explicit TPlanilha(const QString& arquivo) { Ler(arquivo); }
+    void Ler(const QString& arquivo);
+
+    // The used range: the last row and column holding a cell, 0 for an empty sheet.
+    int Linhas() const { return m_linhas; }
+    int Colunas() const { return m_colunas; }
+    // The cell at (linha, coluna), both from 1; an empty cell outside the range.
+    const TCelulaPlanilha& Celula(int linha, int coluna) const;
+
+    // The text of a date serial as Texto gives it for date cells.
+    static QString TextoData(double serial);
+
+private:
+    friend struct TLeitorPlanilha;
+    void Guardar(int linha, int coluna, TCelulaPlanilha celula);
+
+    int m_linhas = 0;
+    int m_colunas = 0;
+    // Only the cells that hold something, keyed by (linha << 32) | coluna.
+    QHash<qint64, TCelulaPlanilha> m_celulas;
+};
