@@ -24,3 +24,18 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Ostrel with the demo plant: the plant database is seeded from
+# reservoir/data/demo.sql (again whenever that file changes) and the wizard
+# runs in build/demo/ostrel, where it finds ./bd/dados_usinas2000.mdb.
+OSTREL_DEMO = $(BUILD)/demo/ostrel
+.PHONY: run-ostrel
+run-ostrel: configure $(OSTREL_DEMO)/bd/dados_usinas2000.mdb
+	cmake --build $(BUILD) -j $(JOBS) --target ostrel
+	cd $(OSTREL_DEMO) && $(abspath $(BUILD))/bin/ostrel
+
+$(OSTREL_DEMO)/bd/dados_usinas2000.mdb: reservoir/data/demo.sql
+	@mkdir -p $(OSTREL_DEMO)/bd
+	@rm -f $@.novo
+	sqlite3 -bail $@.novo < $<
+	mv -f $@.novo $@

@@ -1,0 +1,45 @@
+-- Demo plant database of the reservoir wizard: one plant with its curves,
+-- evaporation and levels, and 36 months of natural flows (2001-2003).
+-- Seeded by `make run-ostrel`; the tables are those the program creates.
+BEGIN TRANSACTION;
+CREATE TABLE IF NOT EXISTS Dados_Usinas ("Usina" TEXT PRIMARY KEY, "Rio" TEXT, "Lat" TEXT, "Longitude" TEXT, "VMO" REAL, "PotenciaInstalada" REAL, "QuedadeReferencia" REAL, "VolumeTotal" REAL, "VolumeMorto" REAL, "VolumeUtilEngolimentoMaximo" REAL, "PerdaHidraulica" REAL, "Rendimento" REAL, "EngolimentoMaximo" REAL, "MinimoNivelDeAguaReservatorio" REAL, "MaximoNivelDeAguaReservatorio" REAL, "A0_2" REAL, "A1_2" REAL, "A2_2" REAL, "A3_2" REAL, "A4_2" REAL, "A0_3" REAL, "A1_3" REAL, "A2_3" REAL, "A3_3" REAL, "A4_3" REAL, "Jan" REAL, "Fev" REAL, "Mar" REAL, "Abr" REAL, "Mai" REAL, "Jun" REAL, "Jul" REAL, "Ago" REAL, "Set" REAL, "Out" REAL, "Nov" REAL, "Dez" REAL);
+CREATE TABLE IF NOT EXISTS Vazoes_Naturais (Usina TEXT NOT NULL, Data TEXT NOT NULL, Vazao REAL, UNIQUE ("Usina", "Data"));
+INSERT OR REPLACE INTO Dados_Usinas ("Usina", "Rio", "Lat", "Longitude", "VMO", "PotenciaInstalada", "QuedadeReferencia", "VolumeTotal", "VolumeMorto", "VolumeUtilEngolimentoMaximo", "PerdaHidraulica", "Rendimento", "EngolimentoMaximo", "MinimoNivelDeAguaReservatorio", "MaximoNivelDeAguaReservatorio", "A0_2", "A1_2", "A2_2", "A3_2", "A4_2", "A0_3", "A1_3", "A2_3", "A3_3", "A4_3", "Jan", "Fev", "Mar", "Abr", "Mai", "Jun", "Jul", "Ago", "Set", "Out", "Nov", "Dez") VALUES ('Usina Demo', 'Rio Claro', '-15.2500', '-44.1000', 52.4, 30, 32, 500000000, 100000000, 40, 0.8, 91, 60, 411, 437.5, 400, 0.1, -0.00005, 0, 0, -316, 0.8, 0, 0, 0, 120, 110, 115, 100, 90, 80, 85, 100, 120, 140, 140, 130);
+DELETE FROM Vazoes_Naturais WHERE Usina = 'Usina Demo';
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2001-01-01', 118.0);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2001-02-01', 131.0);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2001-03-01', 112.0);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2001-04-01', 74.0);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2001-05-01', 41.0);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2001-06-01', 26.0);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2001-07-01', 19.0);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2001-08-01', 15.0);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2001-09-01', 14.0);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2001-10-01', 21.0);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2001-11-01', 48.0);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2001-12-01', 92.0);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2002-01-01', 85.0);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2002-02-01', 94.3);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2002-03-01', 80.6);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2002-04-01', 53.3);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2002-05-01', 29.5);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2002-06-01', 18.7);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2002-07-01', 13.7);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2002-08-01', 10.8);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2002-09-01', 10.1);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2002-10-01', 15.1);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2002-11-01', 34.6);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2002-12-01', 66.2);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2003-01-01', 139.2);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2003-02-01', 154.6);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2003-03-01', 132.2);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2003-04-01', 87.3);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2003-05-01', 48.4);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2003-06-01', 30.7);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2003-07-01', 22.4);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2003-08-01', 17.7);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2003-09-01', 16.5);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2003-10-01', 24.8);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2003-11-01', 56.6);
+INSERT INTO Vazoes_Naturais ("Usina", "Data", "Vazao") VALUES ('Usina Demo', '2003-12-01', 108.6);
+COMMIT;

@@ -1,0 +1,126 @@
+#pragma once
+// One hydropower plant with its reservoir, the monthly simulation of its
+// period and the search of the regularised flow. Plants form a cascade: every
+// plant owns its tributaries and knows the array that holds it.
+//
+// Units: flows m3/s, volumes m3 (the level polynomial takes hm3, the area
+// polynomial gives km2), levels and heads m, evaporation mm per month, energy
+// MWh. Every series is indexed from month 0, the first month of the period.
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CUsina;
+class CDados1Page;
+class CDados2Page;
+
+// An array of plants that owns them (the sheet's root array, a plant's
+// tributaries).
+using CUsinaArray = std::vector<std::unique_ptr<CUsina>>;
+
+// Every "," of the text becomes ".".
+QString TrocarVirgulaPorPonto(const QString& texto);
+
+class CUsina {
+public:
+    // Seconds of a month in the volume balance and in the evaporation.
+    static constexpr double SegundosMesBalanco = 2629800.0;
+    static constexpr double SegundosMesEvaporacao = 2628000.0;
+    static constexpr double Gravidade = 9.81;
+    static constexpr double HorasMes = 730.5;
+    // Simulations a search may run before it gives up.
+    static constexpr int MaximoSimulacoesBusca = 100000;
+
+    CDados1Page* Pagina1 = nullptr;
+    CDados2Page* Pagina2 = nullptr;
+    CUsinaArray* Pai = nullptr;  // not owned
+    CUsinaArray Afluentes;       // owned
+
+    QString Rio, NomeUsina, Lat, Longitude;
+    double PotenciaInstalada = 0;
+    double QuedaReferencia = 0;
+    double VolumeTotal = 0, VolumeMorto = 0;
+    double VolumeUtilInformado = 0;
+    double PerdaHidraulica = 0;
+    double Rendimento = 0;
+    double VolumeUtilEngolimentoMaximo = 0;
+    std::vector<double> CoefJusante, CoefVolumeNivel, CoefNivelArea;  // c0..c4
+    std::vector<double> Evaporacao, Evaporacao2;                      // 12, January first
+    int MesInicio = 0, AnoInicio = 0, MesFim = 0, AnoFim = 0;
+    double VMO = 0;
+    double FracaoUsos = 0;
+    std::vector<double> VazoesNaturais;
+    double VolumeUtil = 0;
+    double VazaoRegularizada = 0;
+    double VazaoMLT = 0;
+    double NivelMinimo = 0, NivelMaximo = 0;
+    std::vector<double> VazoesIncrementais;
+    std::vector<double> VazoesDisponiveis;
+    std::vector<double> VazoesAfluentes;
+    std::vector<double> Balanco;
+    std::vector<double> VolumeEvaporado;
+    std::vector<double> Armazenamento;
+    std::vector<double> PercentualUtil;
+    std::vector<double> VolumeAcumulado;
+    std::vector<double> NivelMontante;
+    std::vector<double> VazaoTurbinada;
+    std::vector<double> NivelJusante;
+    std::vector<double> QuedaLiquida;
+    std::vector<double> Energia;
+    std::vector<double> VazaoDefluente;
+    std::vector<double> VazaoVertida;
+    std::vector<int> MesesDeficit;
+
+    CUsina() = default;
+    CUsina(const CUsina&) = delete;
+    CUsina& operator=(const CUsina&) = delete;
+
+    // A plant with empty texts and arrays.
+    static std::unique_ptr<CUsina> Criar(const QString& nome = QString());
+
+    // Page 1's data; the efficiency comes in %, `vazaoInicial` is the start
+    // of the regularised flow. Coefficient arrays need 5 entries, evaporation
+    // arrays 12 (EListError otherwise).
+    void DefinirDados(const QString& rio, const QString& nome, const QString& lat,
+                      const QString& longitude, double potenciaInstalada, double quedaReferencia,
+                      double volumeTotal, double volumeMorto, double volumeUtil,
+                      double perdaHidraulica, double rendimentoPercentual,
+                      double volumeUtilEngolimentoMaximo, double vmo, double nivelMinimo,
+                      double nivelMaximo, double vazaoInicial,
+                      const std::vector<double>& coefJusante,
+                      const std::vector<double>& coefVolumeNivel,
+                      const std::vector<double>& coefNivelArea,
+                      const std::vector<double>& evaporacao,
+                      const std::vector<double>& evaporacao2);
+
+    // Takes the natural flows of the period, the VMO and the uses (% of the
+    // VMO), then computes the available flows, simulates and searches the
+    // regularised flow. Throws Exception when the search cannot end.
+    void Simular(const std::vector<double>& vazoesNaturais, double vmo, double usosPercentual);
+
+    bool TemArmazenamento() const { return VolumeTotal != VolumeMorto; }
+    CUsina* ProximaUsina() const;
+    static int ContarUsinas(const CUsinaArray& usinas);
+    // Walks the array from its last plant to its first, each plant's
+    // tributaries before the plant, setting `Pai` and calling `visitar` for
+    // every plant in that order.
+    static void VisitarUsinas(CUsinaArray& usinas, const std::function<void(CUsina&)>& visitar);
+
+    void CalcularVazoesIncrementais();
+    void CalcularVazoesDisponiveis();
+    void PrepararAfluencias();
+    double NivelParaEvaporacao(int mes) const;
+    void CalcularEvaporacao(int mes);
+    void SimularMeses();
+    void CalcularVazaoRegularizada();
+    // The smallest value of the series; EListError when it is empty.
+    static double Minimo(const std::vector<double>& serie);
+    // c0 + c1 x + ... + c4 x^4; EListError when fewer than 5 coefficients.
+    static double Polinomio(const std::vector<double>& coef, double x);
+
+    // Appends this plant's report section (HTML, see Relatorio.h).
+    void EscreverRelatorio(QString& saida, int anoInicio, int mesInicio) const;
+
+    int MesesDoPeriodo() const;
+};

@@ -1,0 +1,48 @@
+#include "ostrel/Mensagens.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+std::function<void(const QString&)>& Tratador()
+{
+    static std::function<void(const QString&)> f;
+    return f;
+}
+
+std::function<QString(TipoDialogoArquivo, const QString&)>& Escolha()
+{
+    static std::function<QString(TipoDialogoArquivo, const QString&)> f;
+    return f;
+}
+
+}  // namespace
+
+void MostrarMensagem(QWidget* pai, const QString& texto)
+{
+    if (Tratador()) {
+        Tratador()(texto);
+        return;
+    }
+    QMessageBox::information(pai, QStringLiteral("Ostrel"), texto);
+}
+
+QString EscolherArquivo(QWidget* pai, TipoDialogoArquivo tipo, const QString& titulo, const QString& filtro)
+{
+    if (Escolha())
+        return Escolha()(tipo, filtro);
+    if (tipo == TipoDialogoArquivo::Abrir)
+        return QFileDialog::getOpenFileName(pai, titulo, QString(), filtro);
+    return QFileDialog::getSaveFileName(pai, titulo, QString(), filtro);
+}
+
+void DefinirTratadorDeMensagens(std::function<void(const QString&)> tratador)
+{
+    Tratador() = std::move(tratador);
+}
+
+void DefinirEscolhaDeArquivo(std::function<QString(TipoDialogoArquivo, const QString&)> escolha)
+{
+    Escolha() = std::move(escolha);
+}

@@ -1,0 +1,297 @@
+#include "ostrel/Usina.h"
+
+#include <merrowin/Excecoes.h>
+
+#include <algorithm>
+
+QString TrocarVirgulaPorPonto(const QString& texto)
+{
+    QString r = texto;
+    r.replace(QLatin1Char(','), QLatin1Char('.'));
+    return r;
+}
+
+namespace {
+
+double Em(const std::vector<double>& serie, int i)
+{
+    if (i < 0 || size_t(i) >= serie.size())
+        throw EListError(QStringLiteral("Índice de série fora dos limites (%1).").arg(i));
+    return serie[size_t(i)];
+}
+
+void ExigirTamanho(const std::vector<double>& v, size_t n, const char* nome)
+{
+    if (v.size() < n)
+        throw EListError(QStringLiteral("%1: são necessários %2 valores, recebidos %3.")
+                             .arg(QLatin1String(nome))
+                             .arg(n)
+                             .arg(v.size()));
+}
+
+}  // namespace
+
+std::unique_ptr<CUsina> CUsina::Criar(const QString& nome)
+{
+    auto u = std::make_unique<CUsina>();
+    u->NomeUsina = nome;
+    return u;
+}
+
+void CUsina::DefinirDados(const QString& rio, const QString& nome, const QString& lat,
+                          const QString& longitude, double potenciaInstalada,
+                          double quedaReferencia, double volumeTotal, double volumeMorto,
+                          double volumeUtil, double perdaHidraulica, double rendimentoPercentual,
+                          double volumeUtilEngolimentoMaximo, double vmo, double nivelMinimo,
+                          double nivelMaximo, double vazaoInicial,
+                          const std::vector<double>& coefJusante,
+                          const std::vector<double>& coefVolumeNivel,
+                          const std::vector<double>& coefNivelArea,
+                          const std::vector<double>& evaporacao,
+                          const std::vector<double>& evaporacao2)
+{
+    ExigirTamanho(coefJusante, 5, "Coeficientes de jusante");
+    ExigirTamanho(coefVolumeNivel, 5, "Coeficientes volume x nível");
+    ExigirTamanho(coefNivelArea, 5, "Coeficientes nível x área");
+    ExigirTamanho(evaporacao, 12, "Evaporação");
+    ExigirTamanho(evaporacao2, 12, "Evaporação 2");
+    Rio = rio;
+    NomeUsina = nome;
+    Lat = lat;
+    Longitude = longitude;
+    PotenciaInstalada = potenciaInstalada;
+    QuedaReferencia = quedaReferencia;
+    VolumeTotal = volumeTotal;
+    VolumeMorto = volumeMorto;
+    VolumeUtilInformado = volumeUtil;
+    PerdaHidraulica = perdaHidraulica;
+    Rendimento = rendimentoPercentual / 100.0;
+    VolumeUtilEngolimentoMaximo = volumeUtilEngolimentoMaximo;
+    VMO = vmo;
+    NivelMinimo = nivelMinimo;
+    NivelMaximo = nivelMaximo;
+    VazaoRegularizada = vazaoInicial;
+    CoefJusante.assign(coefJusante.begin(), coefJusante.begin() + 5);
+    CoefVolumeNivel.assign(coefVolumeNivel.begin(), coefVolumeNivel.begin() + 5);
+    CoefNivelArea.assign(coefNivelArea.begin(), coefNivelArea.begin() + 5);
+    Evaporacao.assign(evaporacao.begin(), evaporacao.begin() + 12);
+    Evaporacao2.assign(evaporacao2.begin(), evaporacao2.begin() + 12);
+}
+
+void CUsina::Simular(const std::vector<double>& vazoesNaturais, double vmo, double usosPercentual)
+{
+    VMO = vmo;
+    FracaoUsos = usosPercentual / 100.0;
+    VazoesNaturais = vazoesNaturais;
+    VolumeUtil = VolumeTotal - VolumeMorto;
+    CalcularVazoesDisponiveis();
+    SimularMeses();
+    CalcularVazaoRegularizada();
+}
+
+CUsina* CUsina::ProximaUsina() const
+{
+    if (!Pai)
+        return nullptr;
+    for (size_t i = 0; i < Pai->size(); ++i)
+        if ((*Pai)[i].get() == this)
+            return i + 1 < Pai->size() ? (*Pai)[i + 1].get() : nullptr;
+    return nullptr;
+}
+
+int CUsina::ContarUsinas(const CUsinaArray& usinas)
+{
+    int n = 0;
+    for (const auto& u : usinas)
+        n += 1 + ContarUsinas(u->Afluentes);
+    return n;
+}
+
+void CUsina::VisitarUsinas(CUsinaArray& usinas, const std::function<void(CUsina&)>& visitar)
+{
+    for (size_t i = usinas.size(); i-- > 0;) {
+        CUsina& u = *usinas[i];
+        VisitarUsinas(u.Afluentes, visitar);
+        u.Pai = &usinas;
+        visitar(u);
+    }
+}
+
+void CUsina::CalcularVazoesIncrementais()
+{
+    const CUsina* montante = ProximaUsina();
+    const CUsina* afluente = Afluentes.empty() ? nullptr : Afluentes.front().get();
+    const int n = int(VazoesNaturais.size());
+    VazoesIncrementais.assign(size_t(n), 0.0);
+    for (int i = 0; i < n; ++i) {
+        double v = VazoesNaturais[size_t(i)];
+        if (montante)
+            v -= Em(montante->VazoesNaturais, i);
+        if (afluente)
+            v -= Em(afluente->VazoesNaturais, i);
+        VazoesIncrementais[size_t(i)] = v;
+    }
+}
+
+void CUsina::CalcularVazoesDisponiveis()
+{
+    MesesDeficit.clear();
+    const CUsina* montante = ProximaUsina();
+    const CUsina* afluente = Afluentes.empty() ? nullptr : Afluentes.front().get();
+    if (montante)
+        CalcularVazoesIncrementais();
+    const double usos = FracaoUsos * VMO;
+    const int n = int(VazoesNaturais.size());
+    VazoesDisponiveis.assign(size_t(n), 0.0);
+    for (int i = 0; i < n; ++i) {
+        double c;
+        if (montante) {
+            c = VazoesIncrementais[size_t(i)] + Em(montante->VazaoDefluente, i);
+            if (afluente)
+                c += Em(afluente->VazaoDefluente, i);
+        } else {
+            c = VazoesNaturais[size_t(i)];
+        }
+        const double d = c - usos;
+        if (d <= 0) {
+            MesesDeficit.push_back(i);
+            VazoesDisponiveis[size_t(i)] = c;
+        } else {
+            VazoesDisponiveis[size_t(i)] = d;
+        }
+    }
+}
+
+void CUsina::PrepararAfluencias()
+{
+    VazoesAfluentes = VazoesDisponiveis;
+    double soma = 0;
+    for (double v : VazoesDisponiveis)
+        soma += v;
+    VazaoMLT = VazoesDisponiveis.empty() ? 0.0 : soma / double(VazoesDisponiveis.size());
+}
+
+double CUsina::Polinomio(const std::vector<double>& coef, double x)
+{
+    ExigirTamanho(coef, 5, "Coeficientes do polinômio");
+    return coef[0] + coef[1] * x + coef[2] * x * x + coef[3] * x * x * x + coef[4] * x * x * x * x;
+}
+
+double CUsina::NivelParaEvaporacao(int mes) const
+{
+    if (mes == 0)
+        return NivelMaximo;
+    if (mes == 1)
+        return Em(NivelMontante, 0);
+    return (Em(NivelMontante, mes - 1) + Em(NivelMontante, mes - 2)) / 2.0;
+}
+
+void CUsina::CalcularEvaporacao(int mes)
+{
+    const int indice = (MesInicio - 1 + mes) % 12;
+    if (MesInicio < 1 || MesInicio > 12 || indice < 0)
+        throw EListError(QStringLiteral("Mês de início inválido (%1).").arg(MesInicio));
+    ExigirTamanho(Evaporacao, 12, "Evaporação");
+    const double area = Polinomio(CoefNivelArea, NivelParaEvaporacao(mes)) * 1000000.0;
+    const double volume = area * Evaporacao[size_t(indice)] / 1000.0;
+    if (mes < 0 || size_t(mes) >= VazoesAfluentes.size() || size_t(mes) >= VolumeEvaporado.size())
+        throw EListError(QStringLiteral("Índice de série fora dos limites (%1).").arg(mes));
+    VolumeEvaporado[size_t(mes)] = volume;
+    VazoesAfluentes[size_t(mes)] -= volume / SegundosMesEvaporacao;
+}
+
+void CUsina::SimularMeses()
+{
+    PrepararAfluencias();
+    const size_t n = VazoesAfluentes.size();
+    for (auto* s : {&Balanco, &VolumeEvaporado, &Armazenamento, &PercentualUtil, &VolumeAcumulado,
+                    &NivelMontante, &VazaoTurbinada, &NivelJusante, &QuedaLiquida, &Energia,
+                    &VazaoDefluente, &VazaoVertida})
+        s->assign(n, 0.0);
+    const bool armazena = TemArmazenamento();
+    const double q = VazaoRegularizada;
+    for (size_t i = 0; i < n; ++i) {
+        CalcularEvaporacao(int(i));
+        const double afluencia = VazoesAfluentes[i];
+        if (armazena) {
+            Balanco[i] = (afluencia - q) * SegundosMesBalanco;
+            const double anterior = i == 0 ? VolumeUtil : Armazenamento[i - 1];
+            const double s = anterior + Balanco[i];
+            Armazenamento[i] = s >= VolumeUtil ? VolumeUtil : s;
+            PercentualUtil[i] = Armazenamento[i] / VolumeUtil * 100.0;
+            VolumeAcumulado[i] = VolumeMorto + Armazenamento[i];
+        }
+        NivelMontante[i] = Polinomio(CoefVolumeNivel, VolumeAcumulado[i] / 1000000.0);
+        if (armazena) {
+            const double s = Armazenamento[i];
+            VazaoTurbinada[i] = (s == 0 && afluencia < 0) ? afluencia : q;
+            if (s >= VolumeUtil)
+                VazaoDefluente[i] = std::max(q, afluencia);
+            else if (s == 0)
+                VazaoDefluente[i] = afluencia;
+            else
+                VazaoDefluente[i] = q;
+        } else {
+            VazaoTurbinada[i] = std::min(q, afluencia);
+            VazaoDefluente[i] = afluencia;
+        }
+        VazaoVertida[i] = VazaoDefluente[i] - VazaoTurbinada[i];
+        NivelJusante[i] = Polinomio(CoefJusante, VazaoDefluente[i]);
+        QuedaLiquida[i] = NivelMontante[i] - NivelJusante[i] - PerdaHidraulica;
+        Energia[i] = QuedaLiquida[i] * Gravidade * Rendimento * VazaoTurbinada[i] / 1000.0 * HorasMes;
+    }
+}
+
+double CUsina::Minimo(const std::vector<double>& serie)
+{
+    if (serie.empty())
+        throw EListError(QStringLiteral("Série vazia: não há mínimo."));
+    return *std::min_element(serie.begin(), serie.end());
+}
+
+void CUsina::CalcularVazaoRegularizada()
+{
+    if (!TemArmazenamento())
+        return;
+    CalcularVazoesDisponiveis();
+    double h = 1.0;
+    int n = 0;
+    int simulacoes = 0;
+    do {
+        if (++simulacoes > MaximoSimulacoesBusca)
+            throw Exception(QStringLiteral("A busca da vazão regularizada não convergiu."));
+        SimularMeses();
+        const double nivelMin = Minimo(NivelMontante);
+        const double armazenamentoMin = Minimo(Armazenamento);
+        // Storage first: a reservoir that runs dry cannot hold the flow, whatever
+        // the level curve says below the dead volume.
+        if (armazenamentoMin < 0) {
+            VazaoRegularizada -= h;
+            if (n > 0)
+                h /= 10.0;
+            if (n > -1)
+                n -= 1;
+        } else if (NivelMinimo < nivelMin) {
+            VazaoRegularizada += h;
+            if (n < 0)
+                h /= 10.0;
+            if (n < 1)
+                n += 1;
+        } else if (n > 0) {
+            VazaoRegularizada -= h;
+            h /= 10.0;
+            n = -1;
+        } else if (n < 0) {
+            VazaoRegularizada += h;
+            h /= 10.0;
+            n = 1;
+        } else {
+            n = -1;
+        }
+    } while (h > 0.000001);
+}
+
+int CUsina::MesesDoPeriodo() const
+{
+    return (AnoFim - AnoInicio) * 12 + MesFim - MesInicio + 1;
+}

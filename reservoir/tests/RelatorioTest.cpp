@@ -1,0 +1,90 @@
+// The HTML report, byte for byte.
+#include <ostrel/Relatorio.h>
+#include <ostrel/Usina.h>
+
+#include <merrowin/Texto.h>
+
+#include <gtest/gtest.h>
+
+TEST(Relatorio, FiveTwoFormatRoundsTheBinaryValueHalvesToEven)
+{
+    const std::pair<double, const char*> casos[] = {
+        {0.125, " 0.12"}, {0.375, " 0.38"}, {2.675, " 2.67"}, {1.005, " 1.00"}, {-0.004, "-0.00"},
+        {0.5, " 0.50"},   {12.5, "12.50"},  {1e6, "1000000.00"}, {-12.345, "-12.35"},
+    };
+    for (const auto& [v, texto] : casos)
+        EXPECT_EQ(Formatar52(v), QString::fromLatin1(texto)) << v;
+}
+
+namespace {
+
+// Four months, November 2000 to February 2001: a year cell spanning the two
+// months left in 2000, then one spanning the twelve months of 2001.
+std::unique_ptr<CUsina> UsinaDoRelatorio()
+{
+    auto u = CUsina::Criar(QStringLiteral("Usina \"A\" & <B>"));
+    u->Rio = QStringLiteral("Rio <Claro>");
+    u->MesInicio = 11;
+    u->AnoInicio = 2000;
+    u->MesFim = 2;
+    u->AnoFim = 2001;
+    u->VolumeTotal = 1234567.891;
+    u->VolumeMorto = 100000;
+    u->VolumeUtil = u->VolumeTotal - u->VolumeMorto;
+    u->VazaoRegularizada = 2.675;
+    u->VazaoMLT = 0.125;
+    u->NivelMinimo = 100;
+    u->VazoesDisponiveis = {12.5, 3.125, 0.375, 1234.5};
+    u->VolumeEvaporado = {0, CUsina::SegundosMesEvaporacao * 1.5, CUsina::SegundosMesEvaporacao * 0.25, 0};
+    u->VazaoDefluente = {10, 2.675, 2.675, 20};
+    u->VazaoVertida = {2.5, 0, 0, -0.004};
+    u->Armazenamento = {u->VolumeUtil, u->VolumeUtil / 2, -1000, 0};
+    for (double s : u->Armazenamento)
+        u->PercentualUtil.push_back(s / u->VolumeUtil * 100);
+    u->NivelMontante = {110.5, 105.25, 101, 100.0000005};
+    u->MesesDeficit = {1};
+    return u;
+}
+
+}  // namespace
+
+TEST(Relatorio, BytesOfAFourMonthSection)
+{
+    auto u = UsinaDoRelatorio();
+    const QByteArray obtido = ParaLatin1(MontarRelatorioHtml({u.get()}, 2000, 11));
+    const QByteArray esperado =
+        "<HTML><BODY>\n"
+        "<PRE>Rio &lt;Claro&gt;\n\nUsina &quot;A&quot; &amp; &lt;B&gt;\nTotal de meses de simula\xE7\xE3o: 4\n"
+        "<table><tr><td  colspan=2>Volume total:</td><td colspan=2>1234567,89</td>"
+        "<td colspan=2>Volume morto:</td><td>100000,00</td></tr>"
+        "<tr><td colspan=2>Volume \xFAtil:</td><td colspan=2>1134567,89</td>"
+        "<td colspan=2>Vazao Regularizada:</td><td>2,67</td></tr>"
+        "<tr><td colspan=2>Vaz\xE3o MLT:</td><td colspan=2>0,12</td></tr></table></pre>"
+        "<table border=\"1\" cellpadding=\"10\">"
+        "\n<tr align=\"center\"> <td>MES</td> <td>ANO</td> <td>QAFLU</td> <td>QEVAP</td> <td>QDEFL</td> "
+        "<td>QVERT</td> <td>VOL.\xDA" "TIL</td> <td>NAres</td> </tr>\n"
+        "<tr bgcolor=WHITE align=\"right\">\n<td>11</td> <td rowspan=\"2\">2000</td> <td>12,50</td> <td> 0,00</td> "
+        "<td>10,00</td> <td> 2,50</td> <td>100,00</td> <td>110,50</td> </tr>\n"
+        "<tr bgcolor=YELLOW align=\"right\">\n<td>12</td><td> 3,12</td> <td> 1,50</td> <td> 2,67</td> "
+        "<td> 0,00</td> <td>50,00</td> <td>105,25</td> </tr>\n"
+        "<tr bgcolor=WHITE align=\"right\">\n<td>1</td> <td rowspan=\"12\">2001</td> <td> 0,38</td> <td> 0,25</td> "
+        "<td> 2,67</td> <td> 0,00</td> <td> - </td> <td>101,00</td> </tr>\n"
+        "<tr bgcolor=WHITE align=\"right\">\n<td>2</td><td>1234,50</td> <td> 0,00</td> <td>20,00</td> "
+        "<td>-0,00</td> <td>0,0</td> <td>100,00</td> </tr>\n"
+        "</table><br>\n"
+        "</BODY></HTML>";
+    EXPECT_EQ(obtido, esperado);
+}
+
+TEST(Relatorio, PlantWithoutStorageShowsZeroPercent)
+{
+    auto u = UsinaDoRelatorio();
+    u->VolumeMorto = u->VolumeTotal;
+    u->VolumeUtil = 0;
+    u->Armazenamento.assign(4, 0);
+    u->PercentualUtil.assign(4, 0);
+    QString s;
+    u->EscreverRelatorio(s, 2000, 11);
+    EXPECT_TRUE(s.contains(QStringLiteral("<td> 2,50</td> <td> 0,00</td> <td>110,50</td>"))) << s.toStdString();
+    EXPECT_FALSE(s.contains(QStringLiteral("nan"), Qt::CaseInsensitive));
+}

@@ -1,0 +1,153 @@
+// Topology lists turned into plant trees, and the ".top" file.
+#include <ostrel/Mensagens.h>
+#include <ostrel/Topologia.h>
+
+#include <merrowin/Excecoes.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Nomes(const CUsinaArray& a)
+{
+    QStringList r;
+    for (const auto& u : a)
+        r << u->NomeUsina;
+    return r;
+}
+
+QByteArray Ler(const QString& arquivo)
+{
+    QFile f(arquivo);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+}  // namespace
+
+TEST(Topologia, TributaryOfTheLineBelow)
+{
+    CUsinaArray a;
+    MontarArvore({"A", "    B", "C"}, a);
+    EXPECT_EQ(Nomes(a), (QStringList{"C", "A"}));
+    EXPECT_EQ(Nomes(a[0]->Afluentes), QStringList{"B"});
+    EXPECT_TRUE(a[1]->Afluentes.empty());
+}
+
+TEST(Topologia, TwoLevelsDeep)
+{
+    CUsinaArray a;
+    MontarArvore({"A", "        C", "    B", "D"}, a);
+    EXPECT_EQ(Nomes(a), (QStringList{"D", "A"}));
+    ASSERT_EQ(Nomes(a[0]->Afluentes), QStringList{"B"});
+    EXPECT_EQ(Nomes(a[0]->Afluentes[0]->Afluentes), QStringList{"C"});
+}
+
+TEST(Topologia, NamesAreTrimmed)
+{
+    CUsinaArray a;
+    MontarArvore({"  Usina Alta  ", "Usina Baixa"}, a);
+    EXPECT_EQ(Nomes(a), (QStringList{"Usina Baixa", "Usina Alta"}));
+}
+
+TEST(Topologia, LineWithoutParentIsRefusedAndTheArrayKept)
+{
+    struct Caso {
+        QStringList linhas;
+        QString orfa;
+    };
+    const Caso casos[] = {
+        {{"    A"}, "A"},
+        {{"A", "        B"}, "B"},
+        {{"        B", "A"}, "B"},
+    };
+    for (const Caso& c : casos) {
+        CUsinaArray a;
+        a.push_back(CUsina::Criar("Existente"));
+        try {
+            MontarArvore(c.linhas, a);
+            ADD_FAILURE() << c.linhas.join('|').toStdString();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Mensagem(),
+                      QStringLiteral("A usina \"%1\" não tem, abaixo dela na lista, uma usina do nível acima.").arg(c.orfa));
+        }
+        EXPECT_EQ(Nomes(a), QStringList{"Existente"});
+    }
+}
+
+TEST(Topologia, FileRoundTripSkipsEmptyEntries)
+{
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath("cascata.top");
+    const QStringList linhas{"P1", "    São João", "", "        T2", "P2"};
+    GravarArquivoTopologia(arquivo, linhas);
+    EXPECT_EQ(Ler(arquivo), QByteArray("P1\n    S\xE3o Jo\xE3o\n        T2\nP2\n"));
+    EXPECT_EQ(LerArquivoTopologia(arquivo), (QStringList{"P1", "    São João", "        T2", "P2"}));
+}
+
+TEST(Topologia, ReadingAcceptsCrLfAndLongLines)
+{
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath("dos.top");
+    const QByteArray longa(300, 'x');
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("A\r\n    B\r\n\r\n" + longa + "\r\nC");
+    f.close();
+    EXPECT_EQ(LerArquivoTopologia(arquivo), (QStringList{"A", "    B", QString::fromLatin1(longa), "C"}));
+    EXPECT_THROW(LerArquivoTopologia(dir.filePath("falta.top")), EInOutError);
+}
+
+TEST(Topologia, DialogButtonsAndOk)
+{
+    CDlgTopologia dlg;
+    QStringList mensagens;
+    DefinirTratadorDeMensagens([&](const QString& m) { mensagens << m; });
+    auto inserir = [&](const char* nome) {
+        dlg.Nome()->setText(QString::fromUtf8(nome));
+        dlg.InserirUsina();
+    };
+    inserir("B");
+    inserir("A");
+    inserir("C");
+    dlg.Lista()->setCurrentRow(1);  // A
+    dlg.MoverParaCima();
+    EXPECT_EQ(dlg.Linhas(), (QStringList{"A", "B", "C"}));
+    dlg.Lista()->setCurrentRow(1);  // B
+    dlg.TornarAfluente();
+    EXPECT_EQ(dlg.Linhas(), (QStringList{"A", "    B", "C"}));
+    dlg.Lista()->setCurrentRow(2);
+    dlg.MoverParaBaixo();  // last: stays
+    EXPECT_EQ(dlg.Lista()->currentRow(), 2);
+
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath("t.top");
+    DefinirEscolhaDeArquivo([&](TipoDialogoArquivo, const QString& filtro) {
+        EXPECT_EQ(filtro, QStringLiteral("Arquivo de Topologia do Wendra (*.top);;Todos os Arquivos (*)"));
+        return arquivo;
+    });
+    dlg.SalvarTopologia();
+    dlg.Lista()->clear();
+    dlg.AbrirTopologia();
+    EXPECT_EQ(dlg.Linhas(), (QStringList{"A", "    B", "C"}));
+
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(Nomes(dlg.Usinas), (QStringList{"C", "A"}));
+    EXPECT_TRUE(mensagens.isEmpty());
+
+    CDlgTopologia orfao;
+    orfao.Nome()->setText("    X");
+    orfao.InserirUsina();
+    orfao.accept();
+    EXPECT_NE(orfao.result(), QDialog::Accepted);
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_TRUE(mensagens[0].contains("\"X\""));
+    DefinirTratadorDeMensagens({});
+    DefinirEscolhaDeArquivo({});
+}

@@ -1,0 +1,397 @@
+// The plant model: the monthly simulation against hand-computed values, the
+// regularised-flow search against the sequent-peak storage-yield method, the
+// evaporation and the cascade.
+#include <ostrel/Topologia.h>
+#include <ostrel/Usina.h>
+
+#include <merrowin/Excecoes.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace {
+
+const std::vector<double> Zeros5(5, 0.0);
+const std::vector<double> Zeros12(12, 0.0);
+constexpr double Db = CUsina::SegundosMesBalanco;
+constexpr double De = CUsina::SegundosMesEvaporacao;
+
+struct TDados {
+    double volumeTotal = 0, volumeMorto = 0, nivelMinimo = 0, nivelMaximo = 0, vazaoInicial = 0;
+    std::vector<double> volumeNivel = Zeros5, nivelArea = Zeros5, jusante = Zeros5, evaporacao = Zeros12;
+    double rendimento = 90, perda = 0;
+};
+
+std::unique_ptr<CUsina> NovaUsina(const TDados& d, const QString& nome = QStringLiteral("U"))
+{
+    auto u = CUsina::Criar(nome);
+    u->DefinirDados(QStringLiteral("Rio"), nome, QString(), QString(), 0, 0, d.volumeTotal, d.volumeMorto,
+                    d.volumeTotal - d.volumeMorto, d.perda, d.rendimento, 0, 0, d.nivelMinimo, d.nivelMaximo,
+                    d.vazaoInicial, d.jusante, d.volumeNivel, d.nivelArea, d.evaporacao, d.evaporacao);
+    return u;
+}
+
+void Periodo(CUsina& u, int mes, int ano, int meses)
+{
+    u.MesInicio = mes;
+    u.AnoInicio = ano;
+    const int fim = (mes - 1) + meses - 1;
+    u.MesFim = fim % 12 + 1;
+    u.AnoFim = ano + fim / 12;
+}
+
+// Simulates every month at the plant's current regularised flow, as the
+// search does, without searching.
+void SimularSemBusca(CUsina& u, const std::vector<double>& naturais, double vmo = 0, double usos = 0)
+{
+    u.VMO = vmo;
+    u.FracaoUsos = usos / 100.0;
+    u.VazoesNaturais = naturais;
+    u.VolumeUtil = u.VolumeTotal - u.VolumeMorto;
+    u.CalcularVazoesDisponiveis();
+    u.SimularMeses();
+}
+
+// Reservoir of 26 298 000 m3 of useful storage, no dead volume, level
+// 100 + V (hm3), no evaporation; flows 15, 5, 3, 20 from January 2001.
+std::unique_ptr<CUsina> CasoManual(double q, double nivelMinimo = 100)
+{
+    TDados d;
+    d.volumeTotal = 26298000;
+    d.nivelMinimo = nivelMinimo;
+    d.nivelMaximo = 126.298;
+    d.vazaoInicial = q;
+    d.volumeNivel = {100, 1, 0, 0, 0};
+    auto u = NovaUsina(d);
+    Periodo(*u, 1, 2001, 4);
+    return u;
+}
+
+const std::vector<double> FluxosManuais{15, 5, 3, 20};
+
+void ExpectSerie(const std::vector<double>& obtido, const std::vector<double>& esperado, double tol,
+                 const char* nome)
+{
+    ASSERT_EQ(obtido.size(), esperado.size()) << nome;
+    for (size_t i = 0; i < esperado.size(); ++i)
+        EXPECT_NEAR(obtido[i], esperado[i], tol) << nome << " month " << i;
+}
+
+// Sequent-peak method: starting full, storage never falls below zero while
+// no window of months a..b draws more than the useful volume, so the
+// largest sustainable flow is the smallest (VU/Db + sum of inflows)/months.
+double VazaoSequentPeak(const std::vector<double>& afluencias, double volumeUtil)
+{
+    double melhor = std::numeric_limits<double>::infinity();
+    for (size_t a = 0; a < afluencias.size(); ++a) {
+        double soma = 0;
+        for (size_t b = a; b < afluencias.size(); ++b) {
+            soma += afluencias[b];
+            melhor = std::min(melhor, (volumeUtil / Db + soma) / double(b - a + 1));
+        }
+    }
+    return melhor;
+}
+
+}  // namespace
+
+TEST(Simulacao, HandCaseAtTen)
+{
+    auto u = CasoManual(10);
+    SimularSemBusca(*u, FluxosManuais);
+    ExpectSerie(u->Balanco, {13149000, -13149000, -18408600, 26298000}, 1e-6, "balance");
+    ExpectSerie(u->Armazenamento, {26298000, 13149000, -5259600, 21038400}, 1e-6, "storage");
+    ExpectSerie(u->PercentualUtil, {100, 50, -20, 80}, 1e-9, "percent");
+    ExpectSerie(u->NivelMontante, {126.298, 113.149, 94.7404, 121.0384}, 1e-9, "level");
+    ExpectSerie(u->VazaoDefluente, {15, 10, 10, 10}, 1e-12, "outflow");
+    ExpectSerie(u->VazaoTurbinada, {10, 10, 10, 10}, 1e-12, "turbined");
+    ExpectSerie(u->VazaoVertida, {5, 0, 0, 0}, 1e-12, "spill");
+    EXPECT_DOUBLE_EQ(u->VazaoMLT, 10.75);
+    // Energy: net head (level, no tailwater, no loss) x g x efficiency x Q.
+    EXPECT_NEAR(u->Energia[0], 126.298 * 9.81 * 0.9 * 10 / 1000 * 730.5, 1e-9);
+}
+
+TEST(Simulacao, EmptyStorageMonthOutflowIsTheInflow)
+{
+    auto u = CasoManual(9);
+    SimularSemBusca(*u, FluxosManuais);
+    ASSERT_EQ(u->Armazenamento[2], 0.0);
+    EXPECT_DOUBLE_EQ(u->VazaoDefluente[2], 3);
+    EXPECT_DOUBLE_EQ(u->VazaoTurbinada[2], 9);
+    EXPECT_DOUBLE_EQ(u->VazaoVertida[2], -6);
+}
+
+TEST(Simulacao, InflowAboveTheFlowKeepsTheReservoirFullAndSpillsTheRest)
+{
+    auto u = CasoManual(2);
+    SimularSemBusca(*u, FluxosManuais);
+    ExpectSerie(u->PercentualUtil, {100, 100, 100, 100}, 0, "percent");
+    ExpectSerie(u->VazaoVertida, {13, 3, 1, 18}, 1e-12, "spill");
+}
+
+TEST(Simulacao, WithoutStorageTheTurbineTakesWhatArrives)
+{
+    TDados d;
+    d.volumeTotal = d.volumeMorto = 5e6;
+    d.volumeNivel = {50, 0, 0, 0, 0};
+    d.vazaoInicial = 10;
+    auto u = NovaUsina(d);
+    Periodo(*u, 1, 2001, 4);
+    u->Simular(FluxosManuais, 0, 0);
+    EXPECT_EQ(u->VazaoRegularizada, 10);  // no search
+    ExpectSerie(u->Armazenamento, {0, 0, 0, 0}, 0, "storage");
+    ExpectSerie(u->PercentualUtil, {0, 0, 0, 0}, 0, "percent");
+    ExpectSerie(u->Balanco, {0, 0, 0, 0}, 0, "balance");
+    ExpectSerie(u->VazaoTurbinada, {10, 5, 3, 10}, 0, "turbined");
+    ExpectSerie(u->VazaoDefluente, {15, 5, 3, 20}, 0, "outflow");
+    ExpectSerie(u->QuedaLiquida, {50, 50, 50, 50}, 0, "head without tailwater");
+}
+
+TEST(Simulacao, TailwaterAndLossReduceTheHead)
+{
+    auto u = CasoManual(10);
+    u->CoefJusante = {20, 0.5, 0, 0, 0};
+    u->PerdaHidraulica = 1.5;
+    SimularSemBusca(*u, FluxosManuais);
+    EXPECT_NEAR(u->QuedaLiquida[0], 126.298 - (20 + 0.5 * 15) - 1.5, 1e-9);
+    EXPECT_NEAR(u->NivelJusante[1], 25, 1e-12);
+}
+
+// Regularised-flow search -------------------------------------------------
+
+class BuscaManual : public ::testing::TestWithParam<double> {};
+
+TEST_P(BuscaManual, FindsNineFromAnyStart)
+{
+    auto u = CasoManual(GetParam());
+    u->Simular(FluxosManuais, 0, 0);
+    EXPECT_NEAR(u->VazaoRegularizada, 9, 2e-6);
+    EXPECT_GE(CUsina::Minimo(u->Armazenamento), -1e-6 * Db * 4) << "series of the last simulation";
+}
+
+INSTANTIATE_TEST_SUITE_P(Partidas, BuscaManual, ::testing::Values(10.0, 0.0, 30.0));
+
+TEST(Busca, MinimumLevelBelowTheDeadVolumeLevelStillStopsAtEmptyStorage)
+{
+    // Page 1 leaves the levels at 0 when they were not imported: the search
+    // must still stop where the storage would go negative.
+    auto u = CasoManual(10, 0);
+    u->Simular(FluxosManuais, 0, 0);
+    EXPECT_NEAR(u->VazaoRegularizada, 9, 2e-6);
+}
+
+TEST(Busca, StepsShrinkToOneMillionth)
+{
+    // Six divisions of 1 by 10 leave a step just above 1e-6, so the search
+    // runs one more pass with it: the result is on the 1e-6 grid near 9.
+    auto u = CasoManual(10);
+    u->Simular(FluxosManuais, 0, 0);
+    EXPECT_LT(std::fabs(u->VazaoRegularizada - 9), 2e-6);
+    EXPECT_NE(u->VazaoRegularizada, 10);
+}
+
+TEST(Busca, SmallPondageFallingBelowMinusTheUsefulVolumeInOneMonth)
+{
+    // Storage drops from full to below -VU in one month: a minimum that
+    // skipped such values would report a flow the reservoir cannot hold.
+    TDados d;
+    d.volumeTotal = 11e6;
+    d.volumeMorto = 1e7;
+    d.volumeNivel = {500, 2, 0, 0, 0};
+    d.nivelMinimo = 520;
+    d.nivelMaximo = 522;
+    d.vazaoInicial = 100;
+    auto u = NovaUsina(d);
+    Periodo(*u, 1, 2001, 12);
+    const std::vector<double> q{120, 90, 60, 40, 30, 28, 35, 50, 80, 110, 130, 140};
+    u->Simular(q, 0, 0);
+    const double esperado = VazaoSequentPeak(q, 1e6);
+    EXPECT_NEAR(esperado, 28 + 1e6 / Db, 1e-12);
+    EXPECT_NEAR(u->VazaoRegularizada, esperado, 2e-6);
+    EXPECT_NEAR(u->VazaoRegularizada, 28.380257, 2e-6);
+}
+
+TEST(Busca, HandCaseAgreesWithSequentPeak)
+{
+    EXPECT_NEAR(VazaoSequentPeak(FluxosManuais, 26298000), 9, 1e-12);
+}
+
+TEST(Busca, ThreeYearsWithEvaporationAndUsesAgreeWithSequentPeak)
+{
+    TDados d;
+    d.volumeTotal = 180e6;
+    d.volumeMorto = 40e6;
+    d.volumeNivel = {300, 0.05, 0, 0, 0};
+    d.nivelArea = {6.5, 0, 0, 0, 0};  // constant surface: evaporation independent of the level
+    d.evaporacao = {110, 100, 105, 95, 90, 85, 95, 120, 150, 160, 140, 120};
+    d.nivelMinimo = 0;
+    d.nivelMaximo = 310;
+    d.vazaoInicial = 0;
+    auto u = NovaUsina(d);
+    Periodo(*u, 10, 2000, 36);
+    std::vector<double> q;
+    const double padrao[12] = {25, 40, 70, 95, 110, 80, 60, 40, 30, 22, 18, 16};  // Oct..Sep
+    for (int a = 0; a < 3; ++a)
+        for (int m = 0; m < 12; ++m)
+            q.push_back(padrao[m] * (a == 1 ? 0.6 : 1.0 + 0.1 * a));
+    const double vmo = 50, usos = 30;  // 15 m3/s of uses
+    u->Simular(q, vmo, usos);
+
+    std::vector<double> afluencia;
+    for (size_t i = 0; i < q.size(); ++i) {
+        const double d0 = q[i] - 15 > 0 ? q[i] - 15 : q[i];
+        const double e = d.evaporacao[(10 - 1 + i) % 12];
+        afluencia.push_back(d0 - 6.5e6 * e / 1000 / De);
+    }
+    ExpectSerie(u->VazoesAfluentes, afluencia, 1e-9, "inflow after evaporation");
+    const double esperado = VazaoSequentPeak(afluencia, 140e6);
+    EXPECT_NEAR(u->VazaoRegularizada, esperado, 2e-6);
+}
+
+TEST(Busca, TotalVolumeBelowDeadVolumeGivesUpWithAMessage)
+{
+    TDados d;
+    d.volumeTotal = 1e6;
+    d.volumeMorto = 2e6;
+    d.volumeNivel = {100, 1, 0, 0, 0};
+    d.vazaoInicial = 5;
+    auto u = NovaUsina(d);
+    Periodo(*u, 1, 2001, 4);
+    try {
+        u->Simular(FluxosManuais, 0, 0);
+        FAIL() << "the search cannot end";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Mensagem(), QStringLiteral("A busca da vazão regularizada não convergiu."));
+    }
+}
+
+TEST(Busca, MinimoIsThePlainMinimum)
+{
+    EXPECT_EQ(CUsina::Minimo({5, -20, 3}), -20);
+    EXPECT_EQ(CUsina::Minimo({-1, 4, -0.5}), -1);
+    EXPECT_THROW(CUsina::Minimo({}), Exception);
+}
+
+// Evaporation -------------------------------------------------------------
+
+TEST(Evaporacao, LevelOfTheFirstMonthsAndLater)
+{
+    // Area (km2) = level, 1000 mm every month: the evaporated volume (m3) is
+    // the level used times 1e6.
+    TDados d;
+    d.volumeTotal = 26298000;
+    d.volumeNivel = {100, 1, 0, 0, 0};
+    d.nivelArea = {0, 1, 0, 0, 0};
+    d.evaporacao = std::vector<double>(12, 1000);
+    d.nivelMaximo = 130;
+    d.vazaoInicial = 20;
+    auto u = NovaUsina(d);
+    Periodo(*u, 1, 2001, 4);
+    SimularSemBusca(*u, {150, 150, 150, 150});
+    const auto& n = u->NivelMontante;
+    ExpectSerie(u->VolumeEvaporado, {130e6, n[0] * 1e6, (n[1] + n[0]) / 2 * 1e6, (n[2] + n[1]) / 2 * 1e6}, 1e-3,
+                "evaporated volume");
+    EXPECT_NEAR(u->VazoesAfluentes[0], 150 - 130e6 / De, 1e-9);
+}
+
+TEST(Evaporacao, JulyStartTakesJulysDepth)
+{
+    TDados d;
+    d.volumeTotal = 26298000;
+    d.volumeNivel = {100, 1, 0, 0, 0};
+    d.nivelArea = {2, 0, 0, 0, 0};
+    for (int m = 0; m < 12; ++m)
+        d.evaporacao[size_t(m)] = (m + 1) * 10.0;
+    d.vazaoInicial = 1;
+    auto u = NovaUsina(d);
+    Periodo(*u, 7, 2001, 8);
+    SimularSemBusca(*u, std::vector<double>(8, 30));
+    EXPECT_DOUBLE_EQ(u->VolumeEvaporado[0], 2e6 * 70 / 1000);  // July
+    EXPECT_DOUBLE_EQ(u->VolumeEvaporado[5], 2e6 * 120 / 1000);  // December
+    EXPECT_DOUBLE_EQ(u->VolumeEvaporado[6], 2e6 * 10 / 1000);   // January
+}
+
+TEST(Evaporacao, DeficitMonthsKeepTheUses)
+{
+    auto u = CasoManual(1);
+    SimularSemBusca(*u, {20, 4, 5, 30}, 10, 50);  // uses 5 m3/s
+    EXPECT_EQ(u->MesesDeficit, (std::vector<int>{1, 2}));
+    ExpectSerie(u->VazoesDisponiveis, {15, 4, 5, 25}, 0, "available");
+}
+
+TEST(Dados, ShortArraysAndBadIndexesThrow)
+{
+    auto u = CUsina::Criar();
+    EXPECT_THROW(u->DefinirDados({}, {}, {}, {}, 0, 0, 1, 0, 1, 0, 90, 0, 0, 0, 0, 1, {0, 0, 0, 0}, Zeros5,
+                                 Zeros5, Zeros12, Zeros12),
+                 EListError);
+    EXPECT_THROW(u->DefinirDados({}, {}, {}, {}, 0, 0, 1, 0, 1, 0, 90, 0, 0, 0, 0, 1, Zeros5, Zeros5, Zeros5,
+                                 std::vector<double>(11, 0), Zeros12),
+                 EListError);
+    EXPECT_THROW(CUsina::Polinomio({1, 2}, 3), EListError);
+    auto v = CasoManual(10);
+    SimularSemBusca(*v, FluxosManuais);
+    EXPECT_THROW(v->CalcularEvaporacao(4), EListError);
+    v->MesInicio = 0;
+    EXPECT_THROW(v->SimularMeses(), EListError);
+}
+
+// Cascade -----------------------------------------------------------------
+
+TEST(Cascata, VisitingOrderCountAndInflowFromUpstreamAndFirstTributary)
+{
+    CUsinaArray raiz;
+    MontarArvore({QStringLiteral("P1"), QStringLiteral("    T1"), QStringLiteral("        T2"),
+                  QStringLiteral("    T3"), QStringLiteral("P2")},
+                 raiz);
+    ASSERT_EQ(raiz.size(), 2u);
+    EXPECT_EQ(raiz[0]->NomeUsina, QStringLiteral("P2"));
+    EXPECT_EQ(raiz[1]->NomeUsina, QStringLiteral("P1"));
+    ASSERT_EQ(raiz[0]->Afluentes.size(), 2u);
+    EXPECT_EQ(raiz[0]->Afluentes[0]->NomeUsina, QStringLiteral("T3"));
+    EXPECT_EQ(raiz[0]->Afluentes[1]->NomeUsina, QStringLiteral("T1"));
+    ASSERT_EQ(raiz[0]->Afluentes[0]->Afluentes.size(), 1u);
+    EXPECT_EQ(raiz[0]->Afluentes[0]->Afluentes[0]->NomeUsina, QStringLiteral("T2"));
+    EXPECT_EQ(CUsina::ContarUsinas(raiz), 5);
+
+    std::vector<CUsina*> ordem;
+    CUsina::VisitarUsinas(raiz, [&](CUsina& u) { ordem.push_back(&u); });
+    QStringList nomes;
+    for (CUsina* u : ordem)
+        nomes << u->NomeUsina;
+    EXPECT_EQ(nomes, (QStringList{"P1", "T1", "T2", "T3", "P2"}));
+
+    CUsina* p1 = ordem[0];
+    CUsina* t1 = ordem[1];
+    CUsina* t3 = ordem[3];
+    CUsina* p2 = ordem[4];
+    EXPECT_EQ(p2->ProximaUsina(), p1);
+    EXPECT_EQ(p1->ProximaUsina(), nullptr);
+    EXPECT_EQ(t3->ProximaUsina(), t1);
+
+    // Every plant a small reservoir, simulated in page order.
+    const std::map<QString, std::vector<double>> naturais{
+        {"P1", {10, 4, 2, 12}}, {"T1", {6, 3, 1, 8}}, {"T2", {3, 1, 1, 4}},
+        {"T3", {12, 5, 3, 15}}, {"P2", {40, 15, 9, 50}}};
+    for (CUsina* u : ordem) {
+        u->DefinirDados(QStringLiteral("Rio"), u->NomeUsina, {}, {}, 0, 0, 8e6, 1e6, 7e6, 0, 90, 0, 0, 0, 0, 1,
+                        Zeros5, {100, 1, 0, 0, 0}, Zeros5, Zeros12, Zeros12);
+        Periodo(*u, 1, 2001, 4);
+        u->Simular(naturais.at(u->NomeUsina), 0, 0);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const double incremental = naturais.at("P2")[i] - naturais.at("P1")[i] - naturais.at("T3")[i];
+        EXPECT_NEAR(p2->VazoesIncrementais[i], incremental, 1e-12);
+        EXPECT_NEAR(p2->VazoesDisponiveis[i], incremental + p1->VazaoDefluente[i] + t3->VazaoDefluente[i], 1e-12)
+            << "month " << i;
+    }
+    // T3 receives T1 (upstream) and T2 (its first tributary).
+    EXPECT_NEAR(t3->VazoesDisponiveis[1],
+                5 - 3 - 1 + t1->VazaoDefluente[1] + ordem[2]->VazaoDefluente[1], 1e-12);
+    // P1 has neither: its inflow is its natural flow.
+    EXPECT_EQ(p1->VazoesDisponiveis, naturais.at("P1"));
+}
