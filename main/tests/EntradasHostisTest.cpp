@@ -238,5 +238,5 @@ TEST(EntradasHostisDAO, ColumnsWithWrongValuesGiveOurErrorsOnly)
         bd.commit();
         ExercitarTudo(dao);
     }
-    EXPECT_LT(relogio.elapsed(), 10000);
+    EXPECT_LT(relogio.elapsed(), LimiteSemTravar(10000));
 }

@@ -172,7 +172,7 @@ TEST_F(EntradasHostisSimbolos, GarbageAndMutationsGiveOurErrorsOnly)
     for (const QByteArray& b : entradas) {
         relogio.start();
         Importar(b);
-        EXPECT_LT(relogio.elapsed(), 1000) << b.left(60).toHex().toStdString();
+        EXPECT_LT(relogio.elapsed(), LimiteSemTravar(1000)) << b.left(60).toHex().toStdString();
     }
 }
 

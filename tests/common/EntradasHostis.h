@@ -12,6 +12,17 @@
 
 // Runs `f`; our exceptions are fine, anything else fails the test. `entrada`
 // names the input in the failure message.
+// The bound, in milliseconds, of a "gives up instead of hanging" check. A build
+// with AddressSanitizer runs several times slower, so its bound is wider.
+inline qint64 LimiteSemTravar(qint64 ms)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return ms * 10;
+#else
+    return ms;
+#endif
+}
+
 inline void SoExcecoesNossas(const QString& entrada, const std::function<void()>& f)
 {
     try {

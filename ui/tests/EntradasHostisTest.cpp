@@ -99,7 +99,7 @@ TEST(EntradasHostisUI, BrokenColourFilesLeaveTheTableAsItWas)
         } catch (const std::exception& e) {
             ADD_FAILURE() << "foreign exception for " << b.toHex().toStdString() << ": " << e.what();
         }
-        EXPECT_LT(relogio.elapsed(), 1000) << b.left(40).toHex().toStdString();
+        EXPECT_LT(relogio.elapsed(), LimiteSemTravar(1000)) << b.left(40).toHex().toStdString();
     }
 
     // A folder in place of the file is an error, not a crash.
@@ -231,7 +231,7 @@ TEST(EntradasHostisUI, TheXmlViewerSurvivesHostileXml)
             QElapsedTimer relogio;
             relogio.start();
             SoExcecoesNossas(t, [&] { v.ProcessarXML(t); });
-            EXPECT_LT(relogio.elapsed(), 2000) << t.left(80).toStdString();
+            EXPECT_LT(relogio.elapsed(), LimiteSemTravar(2000)) << t.left(80).toStdString();
         }
     }
     v.Valor.clear();
