@@ -110,37 +110,6 @@ struct Pt {
 Pt P(const TPoint& p) { return Pt{static_cast<long double>(p.X), static_cast<long double>(p.Y)}; }
 Pt P(const TGISPosicao& p) { return Pt{static_cast<long double>(p.Long), static_cast<long double>(p.Lat)}; }
 
-// Foot of the perpendicular from p onto the segment ab, held to the segment.
-// The result is a point of whole coordinates.
-Pt PePerpendicular(Pt a, Pt b, Pt p)
-{
-    if (a.x > b.x)
-        std::swap(a, b);
-    if (a.x == b.x && a.y == b.y)
-        return a;
-    Pt f;
-    if (a.y == b.y) {
-        f = Pt{p.x, a.y};
-    } else if (a.x == b.x) {
-        f = Pt{a.x, p.y};
-    } else {
-        const long double m = (b.y - a.y) / (b.x - a.x);
-        const long double q = std::tan(std::atan2(b.y - a.y, b.x - a.x) + PI_L / 2);
-        f.x = Round((a.x * m + (p.y - a.y) - p.x * q) / (m - q));
-        f.y = Round((f.x - p.x) * q + p.y);
-    }
-    if (f.x < a.x) {
-        f = a;
-    } else if (f.x > b.x) {
-        f = b;
-    } else if (f.y < a.y && f.y < b.y) {
-        f = a.y < b.y ? a : b;
-    } else if (f.y > a.y && f.y > b.y) {
-        f = a.y > b.y ? a : b;
-    }
-    return f;
-}
-
 // Whole coordinates for the segment crossing, which is decided exactly: a
 // crossing computed in floating point lands a hair outside a segment often
 // enough to miss segments that meet at an end point.
@@ -167,6 +136,36 @@ int ArredondarRazao(const TRazao& r)
     if (2 * resto > r.den || (2 * resto == r.den && (q & 1) != 0))
         ++q;
     return static_cast<int>(q);
+}
+
+// Foot of the perpendicular from p onto the segment ab, held to the segment:
+// the exact projection a + t (b - a) with t = (p - a).(b - a) / |b - a|^2
+// clamped to [0, 1], each coordinate rounded halves to even. Exact in
+// 128-bit integers for any 32-bit coordinates.
+PtI PeDaProjecao(PtI a, PtI b, PtI p)
+{
+    const __int128 dx = b.x - a.x, dy = b.y - a.y;
+    const __int128 den = dx * dx + dy * dy;
+    if (den == 0)
+        return a;
+    const __int128 num = (__int128)(p.x - a.x) * dx + (__int128)(p.y - a.y) * dy;
+    if (num <= 0)
+        return a;
+    if (num >= den)
+        return b;
+    // n / den with 0 <= |n| < |d| * den: the rounded quotient lies between 0
+    // and d, so it fits 64 bits.
+    const auto arredondar = [den](__int128 n) {
+        __int128 q = n / den, resto = n % den;
+        if (resto < 0) {
+            --q;
+            resto += den;
+        }
+        if (2 * resto > den || (2 * resto == den && (q & 1) != 0))
+            ++q;
+        return static_cast<int64_t>(q);
+    };
+    return PtI{a.x + arredondar(dx * num), a.y + arredondar(dy * num)};
 }
 
 // Crossing of the segments ab and cd. Each segment is ordered by x; the
@@ -682,13 +681,13 @@ double Distancia(const TGISPosicao& a, const TGISPosicao& b)
 
 double DistanciaAReta(const TPoint& a, const TPoint& b, const TPoint& p)
 {
-    const Pt f = PePerpendicular(P(a), P(b), P(p));
+    const PtI f = PeDaProjecao(PI(a), PI(b), PI(p));
     return Distancia(p, TPoint{int(f.x), int(f.y)});
 }
 
 double DistanciaAReta(const TGISPosicao& a, const TGISPosicao& b, const TGISPosicao& p)
 {
-    const Pt f = PePerpendicular(P(a), P(b), P(p));
+    const PtI f = PeDaProjecao(PI(a), PI(b), PI(p));
     return Distancia(p, TGISPosicao{int(f.y), int(f.x)});
 }
 

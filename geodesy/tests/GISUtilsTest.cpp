@@ -471,6 +471,29 @@ TEST_F(GISUtilsTest, DistanciaARetaOnScreen)
     EXPECT_DOUBLE_EQ(Distancia(Point(0, 0), Point(3, -4)), 5);
 }
 
+TEST_F(GISUtilsTest, DistanciaARetaOnAShallowSegmentUsesTheExactFoot)
+{
+    // The foot of (300, 10) on (0,0)-(1000,10) is (299.97, 2.9997), which
+    // rounds to (300, 3): 7 pixels, not 0.
+    EXPECT_DOUBLE_EQ(DistanciaAReta(Point(0, 0), Point(1000, 10), Point(300, 10)), 7);
+    EXPECT_DOUBLE_EQ(DistanciaAReta(Point(1000, 10), Point(0, 0), Point(300, 10)), 7);
+    // Steep segment, the same case with the axes exchanged.
+    EXPECT_DOUBLE_EQ(DistanciaAReta(Point(0, 0), Point(10, 1000), Point(10, 300)), 7);
+    // A foot halfway between two pixels rounds to the even one: (0,0)-(4,2),
+    // P (1,3) projects onto (2, 1) exactly; P (0,1) onto (0.4, 0.2) -> (0, 0).
+    EXPECT_DOUBLE_EQ(DistanciaAReta(Point(0, 0), Point(4, 2), Point(1, 3)), std::sqrt(5.0));
+    EXPECT_DOUBLE_EQ(DistanciaAReta(Point(0, 0), Point(4, 2), Point(0, 1)), 1);
+    // (0,0)-(2,2), P (1,0) projects onto (0.5, 0.5) -> (0, 0) halves to even.
+    EXPECT_DOUBLE_EQ(DistanciaAReta(Point(0, 0), Point(2, 2), Point(1, 0)), 1);
+    // Extreme coordinates do not overflow.
+    EXPECT_DOUBLE_EQ(DistanciaAReta(Point(-2000000000, 0), Point(2000000000, 0), Point(0, 5)), 5);
+    // On the earth: a shallow segment along the equator region, the point
+    // north of it, the foot lies on the segment, not on the point.
+    const double d = DistanciaAReta(GISPosicao(0, 0), GISPosicao(10, 1000), GISPosicao(10, 300));
+    EXPECT_NEAR(d, Distancia(GISPosicao(10, 300), GISPosicao(3, 300)), 1e-9);
+    EXPECT_GT(d, 0.1);
+}
+
 TEST_F(GISUtilsTest, DistanciaARetaOnTheEarthIsInNauticalMiles)
 {
     // A segment along the equator; the point one degree north of its middle.
