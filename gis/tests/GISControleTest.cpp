@@ -1,0 +1,838 @@
+// The map control: drawing into the back buffer, hit test, labels,
+// selection, listeners, navigation and layer order.
+#include "halvium/Seta.h"
+#include "halvium/TabelaDeCores.h"
+#include "halvium/VisualizadorInformacoes.h"
+#include "merrowin/Excecoes.h"
+#include "telvarn/GIS.h"
+#include "telvarn/GISElementos.h"
+
+#include <QColor>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+
+namespace {
+
+const QColor VERMELHO(255, 0, 0);
+const QColor PRETO(0, 0, 0);
+
+// World (lat, long) -> screen (320 + long, 240 - lat): one arc-second a pixel
+// on a 640 x 480 map.
+void UmSegundoPorPixel(TGis& mapa)
+{
+    mapa.resize(640, 480);
+    mapa.Projecao()->DoAtribuirAreaMundo(GISRet(0, 0, 480, 640));
+    mapa.Projecao()->DoAtribuirAreaTela(Rect(0, 0, 640, 480));
+    mapa.Projecao()->CentroMundo = GISPosicao(0, 0);
+    mapa.Projecao()->DoAtribuirZoom(1.0);
+}
+
+TGISPosicao Tela(int x, int y)
+{
+    return GISPosicao(240 - y, x - 320);
+}
+
+TGISLinha* Linha(std::initializer_list<TGISPosicao> vertices, const QString& nome = QString())
+{
+    auto* linha = new TGISLinha;
+    linha->Partes.Add(new TGISPosicaoList(QVector<TGISPosicao>(vertices)));
+    linha->CalcularLimites();
+    if (!nome.isEmpty())
+        linha->Informacoes.Adicionar(QStringLiteral("Nome"), nome);
+    return linha;
+}
+
+// A closed polygon over screen corners (one arc-second a pixel).
+TGISArea* Quadrado(int x1, int y1, int x2, int y2, const QString& nome)
+{
+    auto* area = new TGISArea;
+    area->Partes.Add(new TGISPosicaoList(
+        QVector<TGISPosicao>{Tela(x1, y1), Tela(x2, y1), Tela(x2, y2), Tela(x1, y2), Tela(x1, y1)}));
+    area->CalcularLimites();
+    area->Informacoes.Adicionar(QStringLiteral("Nome"), nome);
+    return area;
+}
+
+TGISPonto* Ponto(int x, int y, const QString& nome, int tamanho = 15)
+{
+    auto* ponto = new TGISPonto;
+    ponto->AtribuirPosicao(Tela(x, y));
+    ponto->TamanhoNaTela(Point(tamanho, tamanho));
+    ponto->Forma = gisQuadrado;
+    if (!nome.isEmpty())
+        ponto->Informacoes.Adicionar(QStringLiteral("Nome"), nome);
+    return ponto;
+}
+
+TGISCamada* Camada(TGis& mapa, const QString& nome)
+{
+    auto* camada = new TGISCamada(nome);
+    mapa.Camadas().Add(camada);
+    return camada;
+}
+
+QColor Pixel(const TGis& mapa, int x, int y)
+{
+    return mapa.ObterAreaDeDesenho().pixelColor(x, y);
+}
+
+// A listener that records what it receives.
+class TOuvinte : public QObject, public IGISMouseEvent {
+    Q_OBJECT
+    Q_INTERFACES(IGISMouseEvent)
+public:
+    QStringList Eventos;
+    std::vector<TGISObjeto*> Selecionados;
+    TPoint UltimoPonto;
+    std::function<void()> AoSelecionar;
+    std::function<void()> AoPintar;
+
+    void GISMouseClick(const TPoint& p) override { Eventos << QStringLiteral("click"); UltimoPonto = p; }
+    void GISMouseDblClick(const TPoint& p) override { Eventos << QStringLiteral("dblclick"); UltimoPonto = p; }
+    void GISMouseMove(const TPoint& p) override { Eventos << QStringLiteral("move"); UltimoPonto = p; }
+    void GISMouseUp(const TPoint& p, Qt::MouseButton, Qt::KeyboardModifiers) override
+    {
+        Eventos << QStringLiteral("up");
+        UltimoPonto = p;
+    }
+    void GISMouseDown(const TPoint& p, Qt::MouseButton, Qt::KeyboardModifiers) override
+    {
+        Eventos << QStringLiteral("down");
+        UltimoPonto = p;
+    }
+    void GISPaint() override
+    {
+        Eventos << QStringLiteral("paint");
+        if (AoPintar)
+            AoPintar();
+    }
+    void GISSelecionou(TGISObjeto* objeto) override
+    {
+        Selecionados.push_back(objeto);
+        if (AoSelecionar)
+            AoSelecionar();
+    }
+    void GisMouseLeave() override { Eventos << QStringLiteral("leave"); }
+};
+
+// A listener that is not a QObject.
+class TOuvinteSimples : public IGISMouseEvent {
+public:
+    int Selecoes = 0;
+    void GISMouseClick(const TPoint&) override {}
+    void GISMouseDblClick(const TPoint&) override {}
+    void GISMouseMove(const TPoint&) override {}
+    void GISMouseUp(const TPoint&, Qt::MouseButton, Qt::KeyboardModifiers) override {}
+    void GISMouseDown(const TPoint&, Qt::MouseButton, Qt::KeyboardModifiers) override {}
+    void GISPaint() override {}
+    void GISSelecionou(TGISObjeto*) override { ++Selecoes; }
+    void GisMouseLeave() override {}
+};
+
+class GISControle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mapa.MostrarErro = [this](QWidget*, const QString& texto) { erros << texto; };
+        UmSegundoPorPixel(mapa);
+        mapa.Rotulos << QStringLiteral("Nome");
+    }
+    TGis mapa;
+    QStringList erros;
+};
+
+// ---------------------------------------------------------------------------
+// Back buffer
+
+TEST_F(GISControle, FundoVermelhoEPixelFinalDaLinhaDeUmPixel)
+{
+    mapa.AtribuirCor(0x0000FF);  // low byte red
+    TGISCamada* camada = Camada(mapa, QStringLiteral("Rios"));
+    camada->Objetos.Add(Linha({Tela(100, 240), Tela(200, 240)}));
+    mapa.Desenhar();
+
+    const QImage& buffer = mapa.ObterAreaDeDesenho();
+    ASSERT_EQ(buffer.size(), QSize(640, 480));
+    EXPECT_EQ(buffer.format(), QImage::Format_RGB32);
+    EXPECT_EQ(Pixel(mapa, 0, 0), VERMELHO);
+    EXPECT_EQ(Pixel(mapa, 639, 479), VERMELHO);
+    EXPECT_EQ(Pixel(mapa, 100, 240), PRETO);
+    EXPECT_EQ(Pixel(mapa, 199, 240), PRETO);
+    // The last pixel of a 1-pixel line is left out; nothing beside it.
+    EXPECT_EQ(Pixel(mapa, 200, 240), VERMELHO);
+    EXPECT_EQ(Pixel(mapa, 150, 239), VERMELHO);
+    EXPECT_EQ(Pixel(mapa, 150, 241), VERMELHO);
+}
+
+TEST_F(GISControle, ContornoDoSimboloCobreACaixaMenosUmPixel)
+{
+    mapa.AtribuirCor(Cor::Branco);
+    TGISPonto* ponto = Ponto(320, 240, QString());
+    ponto->AtribuirCor(0x00FF00);  // lime fill
+    Camada(mapa, QStringLiteral("P"))->Objetos.Add(ponto);
+    mapa.Desenhar();
+
+    // A 15 x 15 box centred on (320, 240): (313, 233)-(328, 248); the outline
+    // covers columns 313..327 and rows 233..247.
+    const QColor branco(255, 255, 255);
+    EXPECT_EQ(Pixel(mapa, 313, 240), PRETO);
+    EXPECT_EQ(Pixel(mapa, 327, 240), PRETO);
+    EXPECT_EQ(Pixel(mapa, 320, 233), PRETO);
+    EXPECT_EQ(Pixel(mapa, 320, 247), PRETO);
+    EXPECT_EQ(Pixel(mapa, 312, 240), branco);
+    EXPECT_EQ(Pixel(mapa, 328, 240), branco);
+    EXPECT_EQ(Pixel(mapa, 320, 232), branco);
+    EXPECT_EQ(Pixel(mapa, 320, 248), branco);
+    EXPECT_EQ(Pixel(mapa, 320, 240), QColor(0, 255, 0));
+}
+
+TEST_F(GISControle, CamadaSoEDesenhadaDentroDaFaixaDeZoomEQuandoVisivel)
+{
+    struct Caso {
+        double zoomMinimo, zoomMaximo, zoom;
+        bool visivel, desenhada;
+    };
+    const Caso casos[] = {
+        {2.0, 50000.0, 1.0, true, false},
+        {2.0, 50000.0, 2.0, true, true},  // both ends inclusive
+        {0.0, 2.0, 2.0, true, true},
+        {0.0, 1.5, 2.0, true, false},
+        {0.0, 50000.0, 1.0, false, false},
+    };
+    for (const Caso& c : casos) {
+        TGis m;
+        UmSegundoPorPixel(m);
+        m.AtribuirCor(Cor::Branco);
+        TGISCamada* camada = Camada(m, QStringLiteral("L"));
+        camada->ZoomMinimo = c.zoomMinimo;
+        camada->ZoomMaximo = c.zoomMaximo;
+        camada->Visivel = c.visivel;
+        camada->Objetos.Add(Linha({Tela(0, 240), Tela(639, 240)}));
+        m.Projecao()->DoAtribuirZoom(c.zoom);
+        m.Desenhar();
+        EXPECT_EQ(Pixel(m, 320, 240) == PRETO, c.desenhada)
+            << c.zoomMinimo << ".." << c.zoomMaximo << " at " << c.zoom << " visible " << c.visivel;
+    }
+}
+
+TEST_F(GISControle, ObjetoSelecionadoEMarcadoComACorDaSetaEASeta)
+{
+    mapa.AtribuirCor(Cor::Branco);
+    QBrush pincel = mapa.Seta()->Brush();
+    pincel.setColor(QColor(0, 0, 255));
+    mapa.Seta()->AtribuirBrush(pincel);
+    TGISLinha* linha = Linha({Tela(100, 300), Tela(500, 300)}, QStringLiteral("R"));
+    Camada(mapa, QStringLiteral("L"))->Objetos.Add(linha);
+    mapa.SelecionarObjeto(linha);
+
+    EXPECT_TRUE(mapa.Seta()->Visivel());
+    // Width 2 in the selection colour (drawn over the black line).
+    EXPECT_EQ(Pixel(mapa, 300, 300), QColor(0, 0, 255));
+    // The arrow's tip sits on the object's position (0, 0 for this line,
+    // the centre of the map).
+    EXPECT_EQ(mapa.Seta()->ObterPosicao(), Point(320, 240));
+}
+
+TEST_F(GISControle, RotuloEscritoAbaixoDaCaixaCentradoNela)
+{
+    mapa.AtribuirCor(Cor::Branco);
+    mapa.FonteRotulo.Cor = Cor::Vermelho;
+    TGISPonto* ponto = Ponto(320, 200, QStringLiteral("WWWW"));
+    ponto->RotuloVisivel = true;
+    Camada(mapa, QStringLiteral("P"))->Objetos.Add(ponto);
+    mapa.Desenhar();
+
+    // Red text appears below the box (bottom edge 208) and around its centre.
+    int minX = 640, maxX = -1, minY = 480;
+    const QImage& buffer = mapa.ObterAreaDeDesenho();
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (buffer.pixelColor(x, y) == VERMELHO) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+            }
+    ASSERT_GE(maxX, 0) << "no label drawn";
+    EXPECT_GE(minY, 208);
+    EXPECT_LE(std::abs((minX + maxX) / 2 - 320), 3);
+}
+
+TEST_F(GISControle, CorDaTabelaAplicadaAoObjetoComIndice)
+{
+    mapa.AtribuirCor(Cor::Branco);
+    TTabelaDeCores tabela;
+    tabela.Cores().Add(Cor::Azul);
+    mapa.AtribuirTabelaDeCores(&tabela);
+    TGISLinha* linha = Linha({Tela(100, 240), Tela(200, 240)});
+    linha->IndiceCor = 0;
+    Camada(mapa, QStringLiteral("L"))->Objetos.Add(linha);
+    mapa.Desenhar();
+    EXPECT_EQ(Pixel(mapa, 150, 240), QColor(0, 0, 255));
+}
+
+TEST_F(GISControle, SemAreaClienteOuDesabilitadoNadaEDesenhado)
+{
+    TGis vazio;
+    vazio.resize(0, 0);
+    Camada(vazio, QStringLiteral("L"))->Objetos.Add(Linha({Tela(0, 0), Tela(10, 10)}));
+    vazio.Desenhar();
+    EXPECT_TRUE(vazio.ObterAreaDeDesenho().isNull());
+    vazio.FitToWindow();  // no drawing area: no failure either
+    EXPECT_TRUE(vazio.ObterAreaDeDesenho().isNull());
+
+    mapa.AtribuirCor(Cor::Branco);
+    mapa.Desenhar();
+    mapa.setEnabled(false);
+    mapa.AtribuirCor(Cor::Vermelho);
+    mapa.Desenhar();
+    EXPECT_EQ(Pixel(mapa, 10, 10), QColor(255, 255, 255));
+}
+
+// ---------------------------------------------------------------------------
+// Hit test
+
+TEST_F(GISControle, ObjetoDeCimaVemPrimeiro)
+{
+    TGISCamada* baixo = Camada(mapa, QStringLiteral("Baixo"));
+    TGISCamada* cima = Camada(mapa, QStringLiteral("Cima"));
+    TGISArea* a1 = Quadrado(100, 100, 200, 200, QStringLiteral("A1"));
+    TGISArea* a2 = Quadrado(120, 120, 220, 220, QStringLiteral("A2"));
+    TGISArea* b = Quadrado(140, 140, 240, 240, QStringLiteral("B"));
+    baixo->Objetos.Add(a1);
+    baixo->Objetos.Add(a2);
+    cima->Objetos.Add(b);
+    mapa.Desenhar();
+
+    TListaDeObjetos lista;
+    mapa.ObterListaDeObjetos(Point(150, 150), lista);
+    ASSERT_EQ(lista.size(), 3u);
+    EXPECT_EQ(lista[0].Objeto, b);
+    EXPECT_EQ(lista[1].Objeto, a2);
+    EXPECT_EQ(lista[2].Objeto, a1);
+    EXPECT_EQ(lista[2].Texto, QStringLiteral("A1"));
+    EXPECT_EQ(mapa.ObterObjeto(Point(150, 150)), b);
+    EXPECT_EQ(mapa.ObterObjeto(Point(110, 110)), a1);
+    EXPECT_EQ(mapa.ObterObjeto(Point(300, 300)), nullptr);
+}
+
+TEST_F(GISControle, CamadasEObjetosQueNaoSaoInterrogados)
+{
+    struct Caso {
+        const char* nome;
+        TGISTipoCamada tipo;
+        double zoomMinimo;
+        double zoom;
+        bool visivel;
+        bool comRotulo;
+        bool achado;
+    };
+    const Caso casos[] = {
+        {"queried", gtcInterrogavel, 0.0, 1.0, true, true, true},
+        {"editable", gtcEditavel, 0.0, 1.0, true, true, true},
+        {"background", gtcPanoDeFundo, 0.0, 1.0, true, true, false},
+        {"below its zoom", gtcInterrogavel, 2.0, 1.0, true, true, false},
+        {"at its zoom", gtcInterrogavel, 2.0, 2.0, true, true, true},
+        {"hidden layer", gtcInterrogavel, 0.0, 1.0, false, true, false},
+        {"no label", gtcInterrogavel, 0.0, 1.0, true, false, false},
+    };
+    for (const Caso& c : casos) {
+        TGis m;
+        UmSegundoPorPixel(m);
+        m.Rotulos << QStringLiteral("Nome");
+        TGISCamada* camada = Camada(m, QStringLiteral("L"));
+        camada->Tipo = c.tipo;
+        camada->ZoomMinimo = c.zoomMinimo;
+        camada->Visivel = c.visivel;
+        // A square around the centre, so the zoom keeps it under (320, 240).
+        TGISArea* area = Quadrado(300, 220, 340, 260, c.comRotulo ? QStringLiteral("X") : QString());
+        if (!c.comRotulo)
+            area->Informacoes.Adicionar(QStringLiteral("Codigo"), QStringLiteral("1"));
+        camada->Objetos.Add(area);
+        m.Projecao()->DoAtribuirZoom(c.zoom);
+        m.Desenhar();
+        EXPECT_EQ(m.ObterObjeto(Point(320, 240)) == area, c.achado) << c.nome;
+    }
+}
+
+// A square (100, 100)-(200, 200) is hit at its middle.
+TEST_F(GISControle, QuadradoAchadoNoMeio)
+{
+    TGISArea* area = Quadrado(100, 100, 200, 200, QStringLiteral("Q"));
+    Camada(mapa, QStringLiteral("L"))->Objetos.Add(area);
+    mapa.Desenhar();
+    EXPECT_EQ(mapa.ObterObjeto(Point(150, 150)), area);
+}
+
+// The screen box of an object is normalised before the tolerance widens it:
+// a click 4 pixels above the centre of a 15-pixel symbol hits it.
+TEST_F(GISControle, CliqueAcimaDoCentroDeSimboloPequenoAcertaOSimbolo)
+{
+    TGISPonto* ponto = Ponto(320, 240, QStringLiteral("P"));
+    Camada(mapa, QStringLiteral("L"))->Objetos.Add(ponto);
+    mapa.Desenhar();
+    for (int dy : {-7, -4, 0, 4, 7})
+        EXPECT_EQ(mapa.ObterObjeto(Point(320, 240 + dy)), ponto) << dy;
+    EXPECT_EQ(mapa.ObterObjeto(Point(320, 240 - 9)), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Labels
+
+TEST_F(GISControle, RotuloJuntaValoresSemRepetir)
+{
+    struct Caso {
+        QString nome, codigo, esperado;
+    };
+    const Caso casos[] = {
+        {"X", "X", "X"},
+        {"X", "12", "X, 12"},
+        {"Rio Grande", "Grande", "Rio Grande"},  // already inside the label
+        {"  X  ", " 12 ", "X, 12"},               // trimmed
+        {"", "12", "12"},
+        {"", "", ""},
+    };
+    mapa.Rotulos = QStringList{QStringLiteral("Nome"), QStringLiteral("Codigo")};
+    for (const Caso& c : casos) {
+        TGISLinha objeto;
+        objeto.Informacoes.Adicionar(QStringLiteral("NOME"), c.nome);
+        objeto.Informacoes.Adicionar(QStringLiteral("Codigo"), c.codigo);
+        EXPECT_EQ(mapa.ObterRotulo(&objeto), c.esperado) << c.nome.toStdString() << "/" << c.codigo.toStdString();
+    }
+}
+
+TEST_F(GISControle, NomesDeRotuloDasCamadas)
+{
+    mapa.Rotulos.clear();
+    TGISCamada* rios = Camada(mapa, QStringLiteral("Rios"));
+    TGISLinha* r = Linha({Tela(0, 0), Tela(10, 10)});
+    r->Informacoes.Adicionar(QStringLiteral("CODIGO"), QStringLiteral("1"));
+    r->Informacoes.Adicionar(QStringLiteral("nome"), QStringLiteral("A"));
+    rios->Objetos.Add(r);
+    TGISCamada* postos = Camada(mapa, QStringLiteral("Postos"));
+    TGISLinha* p = Linha({Tela(0, 0), Tela(10, 10)});
+    p->Informacoes.Adicionar(QStringLiteral("Estacao"), QStringLiteral("9"));
+    postos->Objetos.Add(p);
+    Camada(mapa, QStringLiteral("Vazia"));
+
+    mapa.AtualizarRotulos();
+    EXPECT_EQ(mapa.Rotulos, (QStringList{"Nome", "CODIGO", "Estacao"}));
+    mapa.AtualizarRotulos();  // nothing added twice
+    EXPECT_EQ(mapa.Rotulos.size(), 3);
+
+    QStringList nomes{QStringLiteral("velho")};
+    mapa.ObterRotulos(nomes);
+    EXPECT_EQ(nomes, (QStringList{"Codigo", "Nome", "Estacao"}));
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+TEST_F(GISControle, SelecaoRecusadaMantemAAnteriorMasAvisaOsOuvintes)
+{
+    TGISLinha* a = Linha({Tela(10, 10), Tela(20, 20)}, QStringLiteral("A"));
+    TGISLinha* b = Linha({Tela(30, 30), Tela(40, 40)}, QStringLiteral("B"));
+    TGISCamada* camada = Camada(mapa, QStringLiteral("L"));
+    camada->Objetos.Add(a);
+    camada->Objetos.Add(b);
+    TVisualizadorInformacoes visualizador;
+    mapa.AtribuirVisualizadorInformacoes(&visualizador);
+    TOuvinte ouvinte;
+    mapa.RegistrarMouseEvent(&ouvinte);
+
+    std::vector<TGISObjeto*> pedidos;
+    bool permitir = true;
+    mapa.OnMudaObjetoSelecionado = [&](QObject* sender, TGISObjeto* novo, bool& podeMudar) {
+        EXPECT_EQ(sender, &mapa);
+        EXPECT_TRUE(podeMudar);  // starts true
+        pedidos.push_back(novo);
+        podeMudar = permitir;
+    };
+    mapa.SelecionarObjeto(a);
+    EXPECT_EQ(mapa.ObjetoSelecionado(), a);
+    EXPECT_EQ(visualizador.Informacoes(), QStringList{QStringLiteral("Nome=A")});
+
+    permitir = false;
+    mapa.SelecionarObjeto(nullptr);
+    EXPECT_EQ(mapa.ObjetoSelecionado(), a);
+    EXPECT_FALSE(mapa.Seta()->Visivel());  // follows the refused object
+    mapa.SelecionarObjeto(b);
+    EXPECT_EQ(mapa.ObjetoSelecionado(), a);
+    EXPECT_TRUE(mapa.Seta()->Visivel());
+    EXPECT_EQ(ouvinte.Selecionados, (std::vector<TGISObjeto*>{a, nullptr, b}));
+
+    // The selected object again: nothing is asked or told.
+    mapa.SelecionarObjeto(a);
+    EXPECT_EQ(pedidos.size(), 3u);
+    EXPECT_EQ(ouvinte.Selecionados.size(), 3u);
+
+    permitir = true;
+    mapa.SelecionarObjeto(nullptr);
+    EXPECT_EQ(mapa.ObjetoSelecionado(), nullptr);
+    EXPECT_TRUE(visualizador.Informacoes().isEmpty());
+}
+
+TEST_F(GISControle, EsquecerObjetoSelecionadoNaoPerguntaNada)
+{
+    TGISLinha* a = Linha({Tela(10, 10), Tela(20, 20)}, QStringLiteral("A"));
+    TGISLinha* b = Linha({Tela(30, 30), Tela(40, 40)}, QStringLiteral("B"));
+    TGISCamada* camada = Camada(mapa, QStringLiteral("L"));
+    camada->Objetos.Add(a);
+    camada->Objetos.Add(b);
+    TVisualizadorInformacoes visualizador;
+    mapa.AtribuirVisualizadorInformacoes(&visualizador);
+    TOuvinte ouvinte;
+    mapa.RegistrarMouseEvent(&ouvinte);
+    mapa.SelecionarObjeto(a);
+    int perguntas = 0;
+    mapa.OnMudaObjetoSelecionado = [&](QObject*, TGISObjeto*, bool& podeMudar) {
+        ++perguntas;
+        podeMudar = false;
+    };
+
+    mapa.EsquecerObjetoSelecionado(b);  // not the selected one
+    EXPECT_EQ(mapa.ObjetoSelecionado(), a);
+    mapa.EsquecerObjetoSelecionado(a);
+    EXPECT_EQ(mapa.ObjetoSelecionado(), nullptr);
+    EXPECT_EQ(perguntas, 0);
+    EXPECT_FALSE(mapa.Seta()->Visivel());
+    EXPECT_TRUE(visualizador.Informacoes().isEmpty());
+    EXPECT_EQ(ouvinte.Selecionados, (std::vector<TGISObjeto*>{a, nullptr}));
+    camada->Objetos.Remove(a);
+    mapa.Desenhar();  // nothing left pointing at the freed object
+}
+
+TEST_F(GISControle, RemoverACamadaDoSelecionadoEsqueceASelecao)
+{
+    TGISLinha* a = Linha({Tela(10, 10), Tela(20, 20)}, QStringLiteral("A"));
+    TGISCamada* camada = Camada(mapa, QStringLiteral("L"));
+    camada->Objetos.Add(a);
+    mapa.SelecionarObjeto(a);
+    mapa.Camadas().Remove(camada);
+    EXPECT_EQ(mapa.ObjetoSelecionado(), nullptr);
+    mapa.Desenhar();
+}
+
+TEST_F(GISControle, VisualizadorETabelasDestruidosSaoEsquecidos)
+{
+    auto visualizador = std::make_unique<TVisualizadorInformacoes>();
+    auto cores = std::make_unique<TTabelaDeCores>();
+    mapa.AtribuirVisualizadorInformacoes(visualizador.get());
+    mapa.AtribuirTabelaDeCores(cores.get());
+    visualizador.reset();
+    cores.reset();
+    EXPECT_EQ(mapa.VisualizadorInformacoes(), nullptr);
+    EXPECT_EQ(mapa.TabelaDeCores(), nullptr);
+    TGISLinha* a = Linha({Tela(10, 10), Tela(20, 20)}, QStringLiteral("A"));
+    a->IndiceCor = 0;
+    Camada(mapa, QStringLiteral("L"))->Objetos.Add(a);
+    mapa.SelecionarObjeto(a);
+    EXPECT_EQ(mapa.ObjetoSelecionado(), a);
+}
+
+TEST_F(GISControle, VisualizarObjetoCentraESeleciona)
+{
+    TGISArea* area = Quadrado(600, 10, 630, 40, QStringLiteral("Q"));
+    Camada(mapa, QStringLiteral("L"))->Objetos.Add(area);
+    mapa.Desenhar();
+    mapa.VisualizarObjeto(area, true, 0);
+    EXPECT_EQ(mapa.Projecao()->CentroMundo, Centro(area->Area()));
+    EXPECT_EQ(mapa.ObjetoSelecionado(), area);
+    EXPECT_DOUBLE_EQ(mapa.Projecao()->Zoom(), 1.0);
+}
+
+TEST_F(GISControle, VisualizarObjetoForaDaVisaoDeslocaSoOBastante)
+{
+    // 100 pixels right of the view (the view spans longitude -320..320).
+    TGISArea* area = Quadrado(700, 230, 720, 250, QStringLiteral("Q"));
+    Camada(mapa, QStringLiteral("L"))->Objetos.Add(area);
+    mapa.Desenhar();
+    mapa.VisualizarObjeto(area, false, 0);
+    // The box widened by the arrow's length (100) must end inside the view.
+    const TGISPosicao c = mapa.Projecao()->CentroMundo;
+    EXPECT_EQ(c.Lat, 0);
+    EXPECT_EQ(c.Long, (720 - 320) + 100 - 320);
+    EXPECT_EQ(mapa.ObjetoSelecionado(), area);
+}
+
+// ---------------------------------------------------------------------------
+// Listeners
+
+TEST_F(GISControle, OuvinteRegistradoUmaVez)
+{
+    TOuvinteSimples a;
+    mapa.RegistrarMouseEvent(&a);
+    mapa.RegistrarMouseEvent(&a);
+    EXPECT_EQ(mapa.TotalMouseEvents(), 1);
+    TOuvinteSimples b;
+    mapa.RemoverRegistroMouseEvent(&b);  // not registered: nothing
+    EXPECT_EQ(mapa.TotalMouseEvents(), 1);
+    mapa.SelecionarObjeto(nullptr);  // same as the selection: nothing told
+    EXPECT_EQ(a.Selecoes, 0);
+    TGISLinha* linha = Linha({Tela(10, 10), Tela(20, 20)}, QStringLiteral("A"));
+    Camada(mapa, QStringLiteral("L"))->Objetos.Add(linha);
+    mapa.SelecionarObjeto(linha);
+    EXPECT_EQ(a.Selecoes, 1);
+    mapa.RemoverRegistroMouseEvent(&a);
+    EXPECT_EQ(mapa.TotalMouseEvents(), 0);
+}
+
+// Listeners that register, leave or are destroyed while the others are
+// told: the call goes over the listeners of the moment it began and skips
+// those that left before their turn.
+TEST_F(GISControle, OuvintesQueEntramSaemOuMorremDuranteOAviso)
+{
+    auto primeiro = std::make_unique<TOuvinte>();
+    auto segundo = std::make_unique<TOuvinte>();
+    auto terceiro = std::make_unique<TOuvinte>();
+    auto novo = std::make_unique<TOuvinte>();
+    TOuvinteSimples quarto;
+    mapa.RegistrarMouseEvent(primeiro.get());
+    mapa.RegistrarMouseEvent(segundo.get());
+    mapa.RegistrarMouseEvent(terceiro.get());
+    mapa.RegistrarMouseEvent(&quarto);
+    primeiro->AoSelecionar = [&] {
+        segundo.reset();                                // destroyed before its turn
+        mapa.RemoverRegistroMouseEvent(&quarto);        // leaves before its turn
+        mapa.RegistrarMouseEvent(novo.get());           // joins during the call
+        mapa.RemoverRegistroMouseEvent(primeiro.get()); // leaves itself
+    };
+    TGISLinha* linha = Linha({Tela(10, 10), Tela(20, 20)}, QStringLiteral("A"));
+    Camada(mapa, QStringLiteral("L"))->Objetos.Add(linha);
+    mapa.SelecionarObjeto(linha);
+
+    EXPECT_EQ(primeiro->Selecionados.size(), 1u);
+    EXPECT_EQ(terceiro->Selecionados.size(), 1u);
+    EXPECT_EQ(quarto.Selecoes, 0);
+    EXPECT_TRUE(novo->Selecionados.empty());
+    EXPECT_EQ(mapa.TotalMouseEvents(), 2);  // terceiro, novo
+
+    // A destroyed listener is dropped from the registry by itself.
+    terceiro.reset();
+    EXPECT_EQ(mapa.TotalMouseEvents(), 1);
+    mapa.SelecionarObjeto(nullptr);
+    EXPECT_EQ(novo->Selecionados, std::vector<TGISObjeto*>{nullptr});
+}
+
+TEST_F(GISControle, CliqueEPressionarESoltarDentroComOBotaoEsquerdo)
+{
+    TOuvinte ouvinte;
+    mapa.RegistrarMouseEvent(&ouvinte);
+    QStringList eventos;
+    mapa.OnClick = [&](QObject*) { eventos << QStringLiteral("OnClick"); };
+    mapa.OnMouseUp = [&](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+        eventos << QStringLiteral("OnMouseUp");
+    };
+    mapa.OnMouseDown = [&](QObject*, Qt::MouseButton botao, Qt::KeyboardModifiers, int x, int y) {
+        eventos << QStringLiteral("OnMouseDown %1 %2 %3").arg(int(botao)).arg(x).arg(y);
+    };
+
+    QTest::mouseClick(&mapa, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+    EXPECT_EQ(eventos, (QStringList{"OnMouseDown 1 30 40", "OnClick", "OnMouseUp"}));
+    EXPECT_EQ(ouvinte.Eventos, (QStringList{"down", "click", "up"}));
+    EXPECT_EQ(ouvinte.UltimoPonto, Point(30, 40));
+
+    // Right button, or a release outside the control: no click.
+    eventos.clear();
+    ouvinte.Eventos.clear();
+    QTest::mouseClick(&mapa, Qt::RightButton, Qt::NoModifier, QPoint(30, 40));
+    QTest::mousePress(&mapa, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+    QTest::mouseRelease(&mapa, Qt::LeftButton, Qt::NoModifier, QPoint(700, 40));
+    EXPECT_FALSE(eventos.contains(QStringLiteral("OnClick")));
+    EXPECT_EQ(ouvinte.Eventos, (QStringList{"down", "up", "down", "up"}));
+
+    ouvinte.Eventos.clear();
+    QMouseEvent movimento(QEvent::MouseMove, QPointF(50, 60), mapa.mapToGlobal(QPointF(50, 60)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&mapa, &movimento);
+    QEvent saida(QEvent::Leave);
+    QApplication::sendEvent(&mapa, &saida);
+    EXPECT_TRUE(ouvinte.Eventos.contains(QStringLiteral("move")));
+    EXPECT_EQ(ouvinte.Eventos.last(), QStringLiteral("leave"));
+}
+
+TEST_F(GISControle, ErroDeUmOuvinteEMostradoENaoSaiDoEvento)
+{
+    TOuvinte ouvinte;
+    mapa.RegistrarMouseEvent(&ouvinte);
+    mapa.OnClick = [](QObject*) { throw Exception(QStringLiteral("falhou")); };
+    QTest::mouseClick(&mapa, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+    EXPECT_EQ(erros, QStringList{QStringLiteral("falhou")});
+    EXPECT_EQ(ouvinte.Eventos.last(), QStringLiteral("up"));  // the release still goes out
+}
+
+TEST_F(GISControle, OuvintesPintamNoCanvasDoMapaDuranteAPintura)
+{
+    mapa.AtribuirCor(Cor::Branco);
+    mapa.Desenhar();
+    TOuvinte ouvinte;
+    mapa.RegistrarMouseEvent(&ouvinte);
+    bool pintou = false;
+    ouvinte.AoPintar = [&] {
+        QPainter* canvas = mapa.ObterCanvas();
+        ASSERT_NE(canvas, nullptr);
+        canvas->fillRect(QRect(0, 0, 10, 10), Qt::green);
+        pintou = true;
+    };
+    bool onPaint = false;
+    mapa.OnPaint = [&](QObject*) { onPaint = true; };
+    const QImage tela = mapa.grab().toImage();
+    EXPECT_TRUE(pintou);
+    EXPECT_TRUE(onPaint);
+    EXPECT_EQ(mapa.ObterCanvas(), nullptr);
+    EXPECT_EQ(tela.pixelColor(5, 5), QColor(Qt::green));
+    EXPECT_EQ(tela.pixelColor(20, 20), QColor(255, 255, 255));
+    // The overlay never reaches the back buffer.
+    EXPECT_EQ(Pixel(mapa, 5, 5), QColor(255, 255, 255));
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+TEST_F(GISControle, FitToCamadaDeNomeDesconhecidoNaoFazNada)
+{
+    Camada(mapa, QStringLiteral("Rios"))->Objetos.Add(Linha({Tela(0, 0), Tela(100, 100)}));
+    mapa.Projecao()->CentroMundo = GISPosicao(7, 9);
+    mapa.FitToCamada(QStringLiteral("Estradas"));
+    EXPECT_EQ(mapa.Projecao()->CentroMundo, GISPosicao(7, 9));
+    EXPECT_DOUBLE_EQ(mapa.Projecao()->Zoom(), 1.0);
+    mapa.ZoomArea(QStringLiteral("Estradas"), 0);
+    EXPECT_EQ(mapa.Projecao()->CentroMundo, GISPosicao(7, 9));
+    EXPECT_THROW(mapa.ZoomArea(QStringLiteral("rios"), 1), EListError);
+}
+
+TEST_F(GISControle, FitToCamadaMostraDezenoveVezesAExtensaoNoCentroDaCamada)
+{
+    TGISCamada* camada = Camada(mapa, QStringLiteral("Rios"));
+    camada->Objetos.Add(Linha({GISPosicao(100, 200), GISPosicao(124, 232)}));
+    camada->Objetos.Limites = TGISRet{};  // flat: refreshed first
+    mapa.FitToCamada(QStringLiteral("RIOS"));
+    EXPECT_EQ(camada->Objetos.Limites, GISRet(100, 200, 124, 232));
+    EXPECT_EQ(mapa.Projecao()->CentroMundo, GISPosicao(112, 216));
+    // 19 x 24 = 456 arc-seconds of latitude fill the 480-pixel height.
+    EXPECT_NEAR(mapa.Projecao()->Zoom(), 480.0 / 456.0, 1e-9);
+}
+
+TEST_F(GISControle, VisaoIgnoraZoomQueNaoENumero)
+{
+    mapa.Visao(GISPosicao(10, 20), 4.0);
+    EXPECT_EQ(mapa.Projecao()->CentroMundo, GISPosicao(10, 20));
+    EXPECT_DOUBLE_EQ(mapa.Projecao()->Zoom(), 4.0);
+    mapa.Visao(GISPosicao(30, 40), std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(mapa.Projecao()->CentroMundo, GISPosicao(30, 40));
+    EXPECT_DOUBLE_EQ(mapa.Projecao()->Zoom(), 4.0);
+    mapa.Projecao()->DoAtribuirZoom(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_DOUBLE_EQ(mapa.Projecao()->Zoom(), 4.0);
+    mapa.Visao(GISPosicao(30, 40), 1e9);
+    EXPECT_DOUBLE_EQ(mapa.Projecao()->Zoom(), 50000.0);
+    mapa.Visao(GISPosicao(30, 40), 0.0);
+    EXPECT_DOUBLE_EQ(mapa.Projecao()->Zoom(), 0.1);
+}
+
+TEST_F(GISControle, ZoomInteligenteDeCamadasEImagens)
+{
+    mapa.Desenhar();
+    TGISCamada* camada = Camada(mapa, QStringLiteral("L"));
+    // 160 x 120 pixels of a 640 x 480 map: filled from zoom 4.
+    camada->Objetos.Add(Linha({GISPosicao(0, 0), GISPosicao(120, 160)}));
+    auto* imagem = new TGISImagem;
+    imagem->AtribuirArea(GISRet(0, 0, 48, 32));  // the world is 480 x 640
+    camada->Objetos.Add(imagem);
+    auto* plana = new TGISImagem;
+    plana->AtribuirArea(GISRet(10, 10, 10, 50));  // no latitude span
+    plana->ZoomMinimo = 3.0;
+    camada->Objetos.Add(plana);
+    TGISCamada* vazia = Camada(mapa, QStringLiteral("V"));
+    vazia->ZoomMinimo = 1.5;
+
+    mapa.CalcularZoomInteligente();
+    EXPECT_DOUBLE_EQ(camada->ZoomMinimo, 4.0);
+    EXPECT_DOUBLE_EQ(imagem->ZoomMinimo, 10.0);
+    EXPECT_DOUBLE_EQ(plana->ZoomMinimo, 3.0);
+    // An empty layer keeps the whole world as its limits.
+    EXPECT_DOUBLE_EQ(vazia->ZoomMinimo, 480.0 / 648000.0);
+}
+
+TEST_F(GISControle, FitToWindowCentraTudoOuNadaMuda)
+{
+    {
+        // Nothing visible: the 60 arc-second square around (0, 0) spans less
+        // than a pixel of the whole world, so the view stays.
+        TGis padrao;
+        padrao.resize(640, 480);
+        padrao.Projecao()->CentroMundo = GISPosicao(5, 5);
+        padrao.FitToWindow();
+        EXPECT_EQ(padrao.Projecao()->CentroMundo, GISPosicao(5, 5));
+        EXPECT_DOUBLE_EQ(padrao.Projecao()->Zoom(), 1.0);
+    }
+
+    TGISCamada* camada = Camada(mapa, QStringLiteral("L"));
+    camada->Objetos.Add(Linha({GISPosicao(1000, 2000), GISPosicao(1060, 2040)}));
+    camada->Objetos.Add(Linha({GISPosicao(1100, 2080), GISPosicao(1120, 2100)}));
+    TGISCamada* oculta = Camada(mapa, QStringLiteral("O"));
+    oculta->Visivel = false;
+    oculta->Objetos.Add(Linha({GISPosicao(-5000, -5000), GISPosicao(-4000, -4000)}));
+    mapa.FitToWindow();
+    EXPECT_EQ(mapa.Projecao()->CentroMundo, GISPosicao(1060, 2050));
+    EXPECT_NEAR(mapa.Projecao()->Zoom(), 4.0, 1e-9);  // 120 lat -> 480 pixels
+}
+
+// ---------------------------------------------------------------------------
+// Layers
+
+TEST_F(GISControle, OrdemDasCamadas)
+{
+    for (const char* nome : {"A", "B", "C"})
+        Camada(mapa, QString::fromLatin1(nome));
+    auto nomes = [this] {
+        QStringList l;
+        mapa.ObterNomesCamadas(l);
+        return l.join(QString());
+    };
+    mapa.TrazerParaFrente(QStringLiteral("a"));
+    EXPECT_EQ(nomes(), QStringLiteral("BCA"));
+    TGISCamada* c = mapa.ObterCamada(QStringLiteral("C"));
+    mapa.EnviarParaTras(QStringLiteral("C"));
+    EXPECT_EQ(nomes(), QStringLiteral("CBA"));
+    EXPECT_EQ(mapa.ObterCamada(QStringLiteral("c")), c);  // kept alive
+    mapa.MoverParaFrente(QStringLiteral("C"));
+    EXPECT_EQ(nomes(), QStringLiteral("BCA"));
+    mapa.MoverParaTras(QStringLiteral("A"));
+    EXPECT_EQ(nomes(), QStringLiteral("BAC"));
+    EXPECT_THROW(mapa.MoverParaFrente(QStringLiteral("C")), EListError);
+    EXPECT_THROW(mapa.MoverParaTras(QStringLiteral("B")), EListError);
+    mapa.TrazerParaFrente(QStringLiteral("Z"));
+    EXPECT_EQ(nomes(), QStringLiteral("BAC"));
+    EXPECT_EQ(mapa.ObterCamada(QStringLiteral("Z")), nullptr);
+}
+
+TEST_F(GISControle, ListaDeCamadas)
+{
+    TGISCamadaList lista;
+    auto* rios = new TGISCamada(QStringLiteral("Rios"));
+    auto* postos = new TGISCamada(QStringLiteral("Postos"));
+    EXPECT_EQ(lista.Add(rios), 0);
+    EXPECT_EQ(lista.Add(postos), 1);
+    EXPECT_EQ(lista.Add(rios), 0);
+    EXPECT_EQ(lista.Count(), 2);
+    EXPECT_EQ(lista.IndexOf(QStringLiteral("RIOS")), 0);
+    EXPECT_EQ(lista.IndexOf(QStringLiteral("Estradas")), -1);
+    TGISLinha* linha = Linha({GISPosicao(0, 0), GISPosicao(1, 1)});
+    postos->Objetos.Add(linha);
+    EXPECT_EQ(lista.ObterCamadaPeloObjeto(linha), postos);
+    TGISLinha solta;
+    EXPECT_EQ(lista.ObterCamadaPeloObjeto(&solta), nullptr);
+    EXPECT_EQ(lista.Extract(postos), postos);
+    EXPECT_EQ(lista.Count(), 1);
+    EXPECT_THROW(lista.ObterGISCamada(1), EListError);
+    delete postos;
+}
+
+}  // namespace
+
+#include "GISControleTest.moc"
