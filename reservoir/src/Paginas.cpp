@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -70,6 +71,17 @@ void MudarLinhas(QTableWidget* g, int linhas)
     for (int r = antes; r < linhas; ++r)
         for (int c = 0; c < g->columnCount(); ++c)
             DefinirCelula(g, r, c, QString());
+}
+
+// A grid as tall as its rows, without scrolling.
+void AjustarAltura(QTableWidget* g)
+{
+    int altura = 2 * g->frameWidth();
+    for (int r = 0; r < g->rowCount(); ++r)
+        altura += g->rowHeight(r);
+    if (g->horizontalScrollBar()->isVisible())
+        altura += g->horizontalScrollBar()->sizeHint().height();
+    g->setFixedHeight(altura + 2);
 }
 
 QLineEdit* NovoCampo(QWidget* pai, const QString& texto)
@@ -142,17 +154,23 @@ CDados1Page::CDados1Page(COstrelPs* ps, CUsina* usina)
 
     Curvas = NovaGrade(this, 3, 6);
     Curvas->setColumnWidth(0, 80);
+    for (int j = 1; j <= 5; ++j)
+        Curvas->setColumnWidth(j, 110);
     DefinirCelula(Curvas, 1, 0, QStringLiteral("Volume X NA reservatório"));
     DefinirCelula(Curvas, 2, 0, QStringLiteral("NA reservatório X Área"));
     for (int j = 1; j <= 5; ++j)
         DefinirCelula(Curvas, 0, j, QStringLiteral("A%1").arg(j - 1));
     Curvas->resizeColumnToContents(0);
+    AjustarAltura(Curvas);
 
     Evaporacoes = NovaGrade(this, 2, 13);
     Evaporacoes->setColumnWidth(0, 150);
     for (int m = 1; m <= 12; ++m)
         DefinirCelula(Evaporacoes, 0, m, QString::fromLatin1(Meses[m - 1]));
     DefinirCelula(Evaporacoes, 1, 0, QStringLiteral("mm/mês"));
+    for (int m = 1; m <= 12; ++m)
+        Evaporacoes->setColumnWidth(m, 58);
+    AjustarAltura(Evaporacoes);
 
     // Shown controls.
     auto* dados = new QFormLayout;
@@ -372,6 +390,7 @@ CDados2Page::CDados2Page(COstrelPs* ps, CUsina* usina, bool primeira)
     Vazoes = NovaGrade(this, 1, 13);
     for (int m = 1; m <= 12; ++m)
         DefinirCelula(Vazoes, 0, m, QString::fromLatin1(Meses[m - 1]));
+    Vazoes->resizeColumnsToContents();
 
     auto periodo = [this](const QString& titulo, QLineEdit* mes, QLineEdit* ano) {
         auto* g = new QGroupBox(titulo, this);
@@ -569,6 +588,11 @@ COstrelPs::COstrelPs(QWidget* pai)
     setOption(QWizard::IndependentPages, true);
     setOption(QWizard::NoBackButtonOnStartPage, true);
     setWizardStyle(QWizard::ClassicStyle);
+    setButtonText(QWizard::BackButton, QStringLiteral("< Voltar"));
+    setButtonText(QWizard::NextButton, QStringLiteral("Avançar >"));
+    setButtonText(QWizard::FinishButton, QStringLiteral("Concluir"));
+    setButtonText(QWizard::CancelButton, QStringLiteral("Cancelar"));
+    setMinimumSize(960, 640);
     Usinas.push_back(CUsina::Criar());
     bool primeira = true;
     CUsina::VisitarUsinas(Usinas, [this, &primeira](CUsina& u) {
