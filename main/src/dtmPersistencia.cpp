@@ -1,7 +1,12 @@
 #include "torvelin/dtmPersistencia.h"
 
 #include "merrowin/Excecoes.h"
+#include "merrowin/DataHora.h"
 #include "merrowin/Numeros.h"
+#include "merrowin/Planilha.h"
+
+#include <QHash>
+#include <cmath>
 
 #include <limits>
 #include <memory>
@@ -609,4 +614,262 @@ bool TdtmDAO::AlterarVazaoCaracteristica(const QString& nome, const QString& a, 
                QStringLiteral("UPDATE VazaoCaracteristica SET a = ?, b = ?, r2 = ? WHERE nome = ?"),
                {va, vb, vr2, nome})
            > 0;
+}
+
+// ---------------------------------------------------------------------------
+// Spreadsheet imports
+
+namespace {
+
+// A whole number from a cell: an integral number, or a text holding one.
+bool InteiroDaCelula(const TCelulaPlanilha& c, int& valor)
+{
+    if (c.Tipo == TTipoCelulaPlanilha::Numero) {
+        if (!(c.Valor >= std::numeric_limits<int>::min() && c.Valor <= std::numeric_limits<int>::max()) ||
+            c.Valor != std::floor(c.Valor))
+            return false;
+        valor = int(c.Valor);
+        return true;
+    }
+    if (c.Tipo == TTipoCelulaPlanilha::Texto)
+        return TryStrToInt(c.Texto.trimmed(), valor);
+    return false;
+}
+
+int InteiroObrigatorio(const TCelulaPlanilha& c, int linha, const QString& coluna)
+{
+    int v = 0;
+    if (!InteiroDaCelula(c, v))
+        throw EConvertError(QStringLiteral("Linha %1, coluna %2: \"%3\" não é um número inteiro válido.")
+                                .arg(linha).arg(coluna, c.Texto));
+    return v;
+}
+
+// A date from a date cell or a date serial (spreadsheets store dates as
+// numbers); texts only when `aceitaTexto`, in the process's short date format.
+bool DataDaCelula(const TCelulaPlanilha& c, bool aceitaTexto, QDate& data)
+{
+    if (c.Tipo == TTipoCelulaPlanilha::Data || c.Tipo == TTipoCelulaPlanilha::Numero) {
+        if (!(c.Valor > -657435.0 && c.Valor < 2958466.0)) // years 100 to 9999
+            return false;
+        data = SerialToDate(std::floor(c.Valor));
+        return data.isValid();
+    }
+    if (c.Tipo == TTipoCelulaPlanilha::Texto && aceitaTexto) {
+        TDateTime serial = 0;
+        if (!TryStrToDateTime(c.Texto.trimmed(), serial))
+            return false;
+        data = SerialToDate(std::floor(serial));
+        return data.isValid();
+    }
+    return false;
+}
+
+QDate DataObrigatoria(const TCelulaPlanilha& c, bool aceitaTexto, int linha, const QString& coluna)
+{
+    QDate d;
+    if (!DataDaCelula(c, aceitaTexto, d))
+        throw EConvertError(QStringLiteral("Linha %1, coluna %2: \"%3\" não é uma data válida.")
+                                .arg(linha).arg(coluna, c.Texto));
+    return d;
+}
+
+// Runs `corpo` for every data row of the first sheet inside one transaction.
+// Rows written before an error stay written, as they always did: the
+// transaction is committed before the error goes on.
+template <typename F>
+void PercorrerPlanilha(TBancoDeDados& banco, const QString& arquivo, int& total, int& importadas, F corpo)
+{
+    total = 0;
+    importadas = 0;
+    const TPlanilha planilha(arquivo);
+    TTransacao transacao(banco);
+    try {
+        for (int linha = 2; linha <= planilha.Linhas(); ++linha) {
+            ++total;
+            if (corpo(planilha, linha))
+                ++importadas;
+        }
+    } catch (...) {
+        transacao.Confirmar();
+        throw;
+    }
+    transacao.Confirmar();
+}
+
+} // namespace
+
+void TdtmDAO::ImportarVazoesBarragem(const QString& arquivo, int& total, int& importadas)
+{
+    PercorrerPlanilha(m_kestwin, arquivo, total, importadas, [&](const TPlanilha& p, int linha) {
+        const int id = InteiroObrigatorio(p.Celula(linha, 1), linha, QStringLiteral("A"));
+        const QDate data = DataObrigatoria(p.Celula(linha, 2), true, linha, QStringLiteral("B"));
+        const TCelulaPlanilha& c = p.Celula(linha, 3);
+        double valor = 0;
+        if (c.Tipo == TTipoCelulaPlanilha::Numero)
+            valor = c.Valor;
+        else if (!(c.Tipo == TTipoCelulaPlanilha::Texto && TryStrToFloatLivre(c.Texto.trimmed(), valor)))
+            return false; // no flow in this row
+        return m_kestwin.ExecutarComando(
+                   QStringLiteral("INSERT INTO vazoes_barragens (idBarragem, data, valor) VALUES (?, ?, ?)"),
+                   {id, m_kestwin.ParametroData(data), valor}) == 1;
+    });
+}
+
+void TdtmDAO::ImportarQualidadeAgua(const QString& arquivo, int& total, int& importadas)
+{
+    PercorrerPlanilha(m_principal, arquivo, total, importadas, [&](const TPlanilha& p, int linha) {
+        int estacao = 0, parametro = 0;
+        QDate data;
+        if (!InteiroDaCelula(p.Celula(linha, 1), estacao) || !InteiroDaCelula(p.Celula(linha, 2), parametro) ||
+            !DataDaCelula(p.Celula(linha, 3), false, data))
+            return false;
+        const TCelulaPlanilha& c = p.Celula(linha, 4);
+        QString valor = c.Texto;
+        if (parametro == 1 && (c.Tipo == TTipoCelulaPlanilha::Data || c.Tipo == TTipoCelulaPlanilha::Numero)) {
+            // A time of day: the fraction of the serial, to the minute.
+            const double fracao = c.Valor - std::floor(c.Valor);
+            const int minutos = int(std::llround(fracao * 1440.0)) % 1440;
+            valor = QStringLiteral("%1:%2").arg(minutos / 60, 2, 10, QLatin1Char('0')).arg(minutos % 60, 2, 10,
+                                                                                          QLatin1Char('0'));
+        }
+        try {
+            m_principal.InserirOuAtualizar(QStringLiteral("qualidade_agua"),
+                                           {QStringLiteral("id_estacao"), QStringLiteral("id_parametro"),
+                                            QStringLiteral("data")},
+                                           {estacao, parametro, m_principal.ParametroData(data)},
+                                           {QStringLiteral("valor")}, {valor});
+            return true;
+        } catch (const EDatabaseError&) {
+            return false; // a row the database refuses is passed over
+        }
+    });
+}
+
+void TdtmDAO::ImportarClima(const QString& arquivo, int& total, int& importadas)
+{
+    PercorrerPlanilha(m_principal, arquivo, total, importadas, [&](const TPlanilha& p, int linha) {
+        const int estacao = InteiroObrigatorio(p.Celula(linha, 1), linha, QStringLiteral("A"));
+        const int tipo = InteiroObrigatorio(p.Celula(linha, 2), linha, QStringLiteral("B"));
+        const QDate data = DataObrigatoria(p.Celula(linha, 3), true, linha, QStringLiteral("C"));
+        const TCelulaPlanilha& c = p.Celula(linha, 4);
+        double valor = 0;
+        if (c.Tipo == TTipoCelulaPlanilha::Numero) {
+            valor = c.Valor;
+        } else {
+            QString texto = c.Texto.trimmed();
+            const qsizetype virgula = texto.indexOf(QLatin1Char(','));
+            if (virgula >= 0)
+                texto[virgula] = QLatin1Char('.');
+            if (!TryStrToFloatPonto(texto, valor))
+                throw EConvertError(QStringLiteral("Linha %1, coluna D: \"%2\" não é um número válido.")
+                                        .arg(linha)
+                                        .arg(c.Texto));
+        }
+        return m_principal.ExecutarComando(QStringLiteral("INSERT INTO tb_climaestacao"
+                                                          " (id_estacao, num_tipo, dat_data, val_valor)"
+                                                          " VALUES (?, ?, ?, ?)"),
+                                           {estacao, tipo, m_principal.ParametroData(data), valor}) == 1;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Precipitation interpolation
+
+void TdtmDAO::ApagarPrecipitacaoEstacao()
+{
+    m_principal.ExecutarComando(QStringLiteral("DELETE FROM precipitacaoestacao"));
+}
+
+double TdtmDAO::CalcularDistanciaQuadrada(const QString& idEstacao, double lat, double lon)
+{
+    int id = 0;
+    if (!TryStrToInt(idEstacao.trimmed(), id))
+        return -1.0;
+    QSqlQuery q = m_principal.Executar(
+        QStringLiteral("SELECT ptf_latitude, ptf_longitude FROM tb_estacao WHERE id_estacao = ?"), {id});
+    if (!q.next() || NuloOuVazio(q.value(0)) || NuloOuVazio(q.value(1)))
+        return -1.0;
+    const double dLat = lat - LerReal(q.value(0));
+    const double dLon = lon - LerReal(q.value(1));
+    return dLat * dLat + dLon * dLon;
+}
+
+void TdtmDAO::InterpolarMeses(const QString& sql, const QVariantList& parametros, TValoresMensais& valores,
+                              double lat, double lon)
+{
+    valores.fill(-1.0);
+    struct Soma {
+        double pesos = 0, ponderada = 0; // sum(1/d²), sum(v/d²)
+        double noPonto = 0;
+        int nNoPonto = 0; // stations exactly at the point
+    };
+    std::array<Soma, 12> meses{};
+    QHash<QString, double> distancias; // one look-up per station
+    QSqlQuery q = m_principal.Executar(sql, parametros);
+    while (q.next()) {
+        if (NuloOuVazio(q.value(1)))
+            continue;
+        const QDate data = LerData(q.value(2));
+        if (!data.isValid())
+            continue;
+        const QString estacao = LerTexto(q.value(0));
+        auto it = distancias.constFind(estacao);
+        if (it == distancias.constEnd())
+            it = distancias.insert(estacao, CalcularDistanciaQuadrada(estacao, lat, lon));
+        const double d2 = *it;
+        const double v = LerReal(q.value(1));
+        Soma& m = meses[data.month() - 1];
+        if (d2 == 0.0) {
+            m.noPonto += v;
+            ++m.nNoPonto;
+        } else if (d2 > 0.0) {
+            m.pesos += 1.0 / d2;
+            m.ponderada += v / d2;
+        }
+    }
+    for (int i = 0; i < 12; ++i) {
+        if (meses[i].nNoPonto > 0)
+            valores[i] = meses[i].noPonto / meses[i].nNoPonto;
+        else if (meses[i].pesos > 0)
+            valores[i] = meses[i].ponderada / meses[i].pesos;
+    }
+}
+
+void TdtmDAO::ConsultarClimaEstacoesPrecipitacao(int ano, int tipo, TValoresMensais& valores, double lat,
+                                                 double lon)
+{
+    QVariantList p = AnosComoIntervalo(m_principal, ano, ano);
+    p << tipo;
+    InterpolarMeses(QStringLiteral("SELECT ce.id_estacao, ce.val_valor, ce.dat_data"
+                                   " FROM tb_climaestacao ce,"
+                                   " (SELECT DISTINCT id_estacao FROM precipitacaoestacao) pe"
+                                   " WHERE ce.dat_data >= ? AND ce.dat_data < ?"
+                                   " AND ce.id_estacao = pe.id_estacao AND ce.num_tipo = ?"
+                                   " ORDER BY ce.dat_data"),
+                    p, valores, lat, lon);
+}
+
+void TdtmDAO::ConsultarPrecipitacaoMetodo(int ano, int metodo, TValoresMensais& valores, double lat, double lon)
+{
+    QVariantList p = AnosComoIntervalo(m_principal, ano, ano);
+    p << metodo;
+    InterpolarMeses(QStringLiteral("SELECT id_estacao, val_valor, dat_data FROM precipitacaoestacao"
+                                   " WHERE dat_data >= ? AND dat_data < ? AND num_metodo = ?"
+                                   " ORDER BY dat_data"),
+                    p, valores, lat, lon);
+}
+
+void TdtmDAO::GravarPrecipitacaoEstacao(const QString& idEstacao, int ano, int metodo,
+                                        const TValoresMensais& valores)
+{
+    const int id = StrToInt(idEstacao.trimmed());
+    TTransacao transacao(m_principal);
+    for (int mes = 1; mes <= 12; ++mes)
+        m_principal.ExecutarComando(QStringLiteral("INSERT INTO precipitacaoestacao"
+                                                   " (id_estacao, dat_data, num_metodo, val_valor)"
+                                                   " VALUES (?, ?, ?, ?)"),
+                                    {id, m_principal.ParametroData(QDate(ano, mes, 1)), metodo,
+                                     valores[mes - 1]});
+    transacao.Confirmar();
 }

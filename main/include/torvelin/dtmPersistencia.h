@@ -13,6 +13,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <array>
+
+// Twelve monthly values, January first; -1 stands for "no value".
+using TValoresMensais = std::array<double, 12>;
 
 class TdtmDAO {
 public:
@@ -133,6 +137,61 @@ public:
     // name. A text that is not a number throws EConvertError.
     bool AlterarVazaoCaracteristica(const QString& nome, const QString& a, const QString& b,
                                     const QString& r2);
+
+
+    // --- spreadsheet imports -------------------------------------------
+    // Each reads the first sheet of an .xls, .xlsx or .ods file (row 1 is a
+    // header) and writes one database row per data row. `total` counts the
+    // data rows seen, `importadas` the rows written (a statement that changed
+    // exactly one row). Every value is bound, so quotes and semicolons in a
+    // cell are stored as they stand. A file that cannot be read throws
+    // EInOutError before anything is written; an error that ends an import
+    // throws and keeps the rows written before it.
+    //
+    // Dam flows into vazoes_barragens of the flood-routing database: column
+    // A the dam id (integer), B the date (a date cell, a date serial or a
+    // date text in the process's short date format), C the flow (a number,
+    // or a number text with a point or a comma; a row without one is
+    // skipped). A bad id or date ends the import.
+    void ImportarVazoesBarragem(const QString& arquivo, int& total, int& importadas);
+    // Water quality into qualidade_agua of the main database: A station id,
+    // B parameter id, C date (a date cell or serial); a row where one of
+    // these cannot be read is skipped (counted in `total` only). D the value:
+    // for parameter 1 a time of day kept as "hh:mm", for the others the
+    // cell's text. An existing row (same station, parameter and date) gets
+    // the new value; a row the database refuses is passed over.
+    void ImportarQualidadeAgua(const QString& arquivo, int& total, int& importadas);
+    // Climate values into tb_climaestacao of the main database: A station id,
+    // B variable code, C the date (a date cell, or a text in the process's
+    // short date format), D the value (a number, or a text whose first comma
+    // is read as the decimal point). Any error ends the import.
+    void ImportarClima(const QString& arquivo, int& total, int& importadas);
+
+    // --- precipitation interpolation (main database) --------------------
+    void ApagarPrecipitacaoEstacao();
+    // Squared distance in degrees² between (lat, lon) and a station of
+    // tb_estacao; -1 when the station does not exist, has no coordinates or
+    // the id is not an integer.
+    double CalcularDistanciaQuadrada(const QString& idEstacao, double lat, double lon);
+    // Climate variable `tipo` of year `ano`, interpolated at (lat, lon) over
+    // the stations present in precipitacaoestacao.
+    void ConsultarClimaEstacoesPrecipitacao(int ano, int tipo, TValoresMensais& valores, double lat,
+                                            double lon);
+    // The stored monthly results of method `metodo` in year `ano`,
+    // interpolated at (lat, lon).
+    void ConsultarPrecipitacaoMetodo(int ano, int metodo, TValoresMensais& valores, double lat, double lon);
+    // Inverse-distance interpolation of the rows of `sql` (columns station
+    // id, value, date; `parametros` bound in order). Rows go to the slot of
+    // their date's calendar month; each month is sum(v/d²) / sum(1/d²) over
+    // its stations; a station exactly at the point (d² = 0) gives its own
+    // value (the mean of such stations when there are several); a station
+    // not found is left out; a month without a usable row stays -1.
+    void InterpolarMeses(const QString& sql, const QVariantList& parametros, TValoresMensais& valores,
+                         double lat, double lon);
+    // Twelve rows of one station, year and method, dated yyyy-MM-01, in one
+    // transaction. A station id that is not an integer throws EConvertError.
+    void GravarPrecipitacaoEstacao(const QString& idEstacao, int ano, int metodo,
+                                   const TValoresMensais& valores);
 
 private:
     bool GravarCelulaComum(const QString& estacao, const TCelula& celula, bool protegerCodigo4);
