@@ -186,7 +186,9 @@ std::vector<std::pair<QDate, double>> TBancoUsinas::LerVazoes(const QString& nom
                                "ORDER BY Data"));
     q.addBindValue(nome);
     q.addBindValue(QStringLiteral("%1-01-01").arg(anoInicio, 4, 10, QLatin1Char('0')));
-    q.addBindValue(QStringLiteral("%1-01-01").arg(anoFim + 1, 4, 10, QLatin1Char('0')));
+    // Dates are ISO texts, compared as texts: "yyyy-13" follows every date of
+    // the year yyyy (and works for 9999, whose next year has five digits).
+    q.addBindValue(QStringLiteral("%1-13").arg(anoFim, 4, 10, QLatin1Char('0')));
     Executar(q);
     std::vector<std::pair<QDate, double>> r;
     while (q.next()) {

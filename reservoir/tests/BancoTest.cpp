@@ -246,3 +246,19 @@ TEST_F(BancoFixture, AnUnreadableDateIsReported)
     ASSERT_EQ(mensagens.size(), 1);
     EXPECT_TRUE(mensagens[0].startsWith(QStringLiteral("Erro: ")));
 }
+
+TEST_F(BancoFixture, FlowsOfThePeriodYearsOnlyUpToYear9999)
+{
+    TBancoUsinas banco(Arquivo());
+    for (QDate d : {QDate(2000, 12, 1), QDate(2001, 1, 1), QDate(2002, 12, 31), QDate(2003, 1, 1),
+                    QDate(9999, 12, 1)})
+        banco.GravarVazao("U", d, d.year());
+    const auto v = banco.LerVazoes("U", 2001, 2002);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].first, QDate(2001, 1, 1));
+    EXPECT_EQ(v[1].first, QDate(2002, 12, 31));
+    const auto ultimo = banco.LerVazoes("U", 9999, 9999);
+    ASSERT_EQ(ultimo.size(), 1u);
+    EXPECT_EQ(ultimo[0].second, 9999);
+    EXPECT_TRUE(banco.LerVazoes("U' OR 'a'='a", 1, 9999).empty());
+}
