@@ -1,0 +1,184 @@
+#pragma once
+// Shapefile layers: the main file ".shp" (geometry), its index ".shx", the
+// projection text ".prj" (read only), the dBASE III attribute table ".dbf"
+// and the colour sidecar ".cor" of our own, which keeps the pens, brushes and
+// point-symbol settings the shapefile format cannot hold.
+//
+// The handler is registered as "ShapeFile" ("ShapeFile (*.shp)|*.shp" for
+// reading and writing) when the library is loaded; callers go through
+// TGISObjetoList::Ler and Gravar.
+//
+// Reading builds the objects of one read apart from the target list and
+// appends them only when the whole set has been read, so a failed read
+// leaves the list as it was. Writing prepares the four files in memory and
+// replaces the old ones only when all four are ready.
+#include "telvarn/GISBase.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QLatin1String>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TGISPonto;
+class TGISLinha;
+class TGISArea;
+class TGISAreaCircular;
+
+// The bytes of one file of a set, read with bounds checks: reading past the
+// end, or past the limit set for the current record, throws EInOutError
+// naming the file.
+class TFluxoLeitura {
+public:
+    TFluxoLeitura(const QByteArray& dados, const QString& arquivo);
+
+    int64_t Tamanho() const { return m_tamanho; }
+    int64_t Posicao() const { return m_pos; }
+    // Moves to an absolute offset (0..size).
+    void Ir(int64_t posicao);
+    void Pular(int64_t bytes) { Ir(m_pos + bytes); }
+    // Reads beyond this offset fail (the end of the current record); -1
+    // restores the file's end.
+    void Limitar(int64_t fim);
+
+    int32_t LerInt32BE();
+    int32_t LerInt32LE();
+    uint32_t LerUInt32LE();
+    uint16_t LerUInt16LE();
+    uint8_t LerByte();
+    double LerDouble();
+    // `n` bytes, without copying; valid while the data lives.
+    const char* LerBytes(int64_t n);
+
+    const QString& Arquivo() const { return m_arquivo; }
+    // Throws EInOutError naming the file, with the reason.
+    [[noreturn]] void Falhar(const QString& motivo) const;
+
+private:
+    void Exigir(int64_t n) const;
+    QByteArray m_dados;
+    const char* m_p = nullptr;
+    int64_t m_tamanho = 0;
+    int64_t m_limite = 0;
+    int64_t m_pos = 0;
+    QString m_arquivo;
+};
+
+// Bytes of one file being prepared in memory (little- and big-endian
+// integers, doubles, patches at an earlier offset).
+class TFluxoEscrita {
+public:
+    int64_t Tamanho() const { return m_dados.size(); }
+    void GravarInt32BE(int32_t v);
+    void GravarInt32LE(int32_t v);
+    void GravarUInt32LE(uint32_t v);
+    void GravarUInt16LE(uint16_t v);
+    void GravarByte(uint8_t v);
+    void GravarDouble(double v);
+    void GravarBytes(const QByteArray& bytes);
+    void GravarBytes(const char* p, int64_t n);
+    void CorrigirInt32BE(int64_t posicao, int32_t v);
+    const QByteArray& Dados() const { return m_dados; }
+
+private:
+    QByteArray m_dados;
+};
+
+class TTratadorDeShapeFile : public TGISTratadorDeArquivo {
+public:
+    // Asked for every object a read builds (sender = the handler); an object
+    // it refuses is dropped with its attributes and colours.
+    using TAoValidar = std::function<bool(TGISTratadorDeArquivo*, TGISObjeto*)>;
+
+    // Type name and filter (reading and writing) in the handler registry.
+    static constexpr QLatin1String TIPO{"ShapeFile"};
+    static constexpr QLatin1String FILTRO{"ShapeFile (*.shp)|*.shp"};
+
+    explicit TTratadorDeShapeFile(TGISObjetoList* lista);
+    ~TTratadorDeShapeFile() override;
+
+    // Reads the set of `arquivo` (with or without its final ".shp") and
+    // appends its objects to the list; failures throw EInOutError (or
+    // "Arquivo de informações incompatível!" for the .dbf and .cor) and leave
+    // the list unchanged.
+    void Ler(const QString& arquivo) override;
+    // Writes .shp, .shx, .dbf and .cor beside `arquivo` (its final ".shp"
+    // removed). Nothing is replaced unless all four are ready.
+    void Gravar(const QString& arquivo) override;
+    // Always true.
+    bool Reconhece(QIODevice& dispositivo) override;
+
+    // The process-wide validation event (empty at start).
+    static void AtribuirValidar(const TAoValidar& validar);
+    static TAoValidar ObterValidar();
+    // True without an event, else the event's answer for `objeto`.
+    bool DoValido(TGISObjeto* objeto);
+
+    // The projection test of a ".prj": a UTM projection sets UTM_ZONA,
+    // UTM_ELIPSOIDE and the offsets added to what is read; any other text
+    // reads degrees. A UTM name whose zone is not 1..60 followed by a letter
+    // throws EInOutError before any setting changes.
+    void LerPRJ(const QString& arquivo);
+
+    // One object from the content of a record, the shape type already read.
+    std::unique_ptr<TGISPonto> LerPonto(TFluxoLeitura& fluxo);
+    std::unique_ptr<TGISLinha> LerLinha(TFluxoLeitura& fluxo);
+    std::unique_ptr<TGISArea> LerArea(TFluxoLeitura& fluxo);
+    // Box, parts and points of a polyline or polygon record.
+    void LerObjetoGISLinha(TFluxoLeitura& fluxo, TGISLinha& linha);
+
+    // The content of a record after the shape type.
+    void GravarPonto(TFluxoEscrita& fluxo, const TGISPonto& ponto);
+    void GravarLinha(TFluxoEscrita& fluxo, const TGISLinha& linha);
+    void GravarArea(TFluxoEscrita& fluxo, const TGISArea& area);
+    void GravarAreaCircular(TFluxoEscrita& fluxo, const TGISAreaCircular& area);
+    void GravarObjetoGISLinha(TFluxoEscrita& fluxo, const TGISLinha& linha);
+
+    // Attribute table and colour sidecar of the objects of the read in
+    // progress (outside a read: the list's objects from the first). A
+    // failure throws "Arquivo de informações incompatível!".
+    void LerInformacoes(const QString& arquivo);
+    void LerCor(const QString& arquivo);
+    // Write the table and the sidecar of the list's written objects through
+    // the safe writer.
+    void GravarInformacoes(const QString& arquivo);
+    void GravarCor(const QString& arquivo);
+
+    // `tamanho` bytes, kept up to the first NUL (Latin-1).
+    static QString LerString(TFluxoLeitura& fluxo, int tamanho);
+    // Exactly `tamanho` bytes: the text cut to the length, else the text, a
+    // NUL and `preenchimento` up to the length (Latin-1).
+    static void GravarString(TFluxoEscrita& fluxo, const QString& texto, int tamanho, char preenchimento);
+
+    // The set's base name: only a final ".shp" goes (any case on reading,
+    // lower case on writing).
+    static QString NomeBaseLeitura(const QString& arquivo);
+    static QString NomeBaseGravacao(const QString& arquivo);
+
+    bool UTM() const { return m_utm; }
+    double DeslocamentoLeste() const { return m_deslocamentoLeste; }
+    double DeslocamentoNorte() const { return m_deslocamentoNorte; }
+
+protected:
+    // The date written into the .dbf header.
+    virtual QDate DataDeGravacao() const;
+
+private:
+    TGISPosicao ParaPosicao(double x, double y);
+    std::vector<TGISObjeto*> Entradas() const;
+    // The objects that go to the main file, in list order.
+    std::vector<const TGISObjeto*> ObjetosGravados() const;
+    void MontarShpShx(const std::vector<const TGISObjeto*>& gravados, QByteArray& shp, QByteArray& shx);
+    QByteArray MontarInformacoes(const std::vector<const TGISObjeto*>& gravados) const;
+    QByteArray MontarCor(const std::vector<const TGISObjeto*>& gravados) const;
+
+    bool m_utm = false;
+    double m_deslocamentoLeste = 0.0;
+    double m_deslocamentoNorte = -10000000.0;
+    // The entries of the read in progress (nullptr where a record built no
+    // object), paired with the records of the .dbf and the lines of the .cor.
+    std::vector<std::unique_ptr<TGISObjeto>>* m_entradas = nullptr;
+};

@@ -1,0 +1,1050 @@
+#include "telvarn/TratadorDeShapeFile.h"
+
+#include "telvarn/GISElementos.h"
+
+#include "merrowin/Conversao_UTM_LL.h"
+#include "merrowin/Excecoes.h"
+#include "merrowin/GISUtils.h"
+#include "merrowin/Numeros.h"
+#include "merrowin/Texto.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+const QString& MensagemIncompativel()
+{
+    static const QString m = QStringLiteral("Arquivo de informações incompatível!");
+    return m;
+}
+
+// Header of the main file and of the index.
+constexpr int32_t CODIGO_ARQUIVO = 9994;
+constexpr int32_t VERSAO = 1000;
+constexpr int64_t TAMANHO_CABECALHO = 100;
+
+// dBASE III limits: lengths are one byte per field, the header and record
+// lengths 16 bits.
+constexpr int TAMANHO_MAXIMO_CAMPO = 255;
+constexpr int TAMANHO_NOME_CAMPO = 11;
+
+// A sidecar field laid out "%2d%4d" runs into its neighbour from 1000 on.
+constexpr int LARGURA_MAXIMA_CANETA = 999;
+
+// Kinds of the sidecar lines.
+constexpr int COR_PONTO = 1;
+constexpr int COR_LINHA_ANTIGA = 2;
+constexpr int COR_LINHA = 3;
+constexpr int COR_AREA = 4;
+
+QString Localizar(const QString& nome)
+{
+    return LocalizarArquivo(QString(), nome);
+}
+
+bool Existe(const QString& caminho)
+{
+    const QFileInfo fi(caminho);
+    return fi.exists() && !fi.isDir();
+}
+
+// Shape type of the record an object is written as (0: not written).
+int TipoShape(const TGISObjeto* objeto)
+{
+    if (dynamic_cast<const TGISAreaCircular*>(objeto) || dynamic_cast<const TGISArea*>(objeto))
+        return 5;
+    if (dynamic_cast<const TGISLinha*>(objeto))
+        return 3;
+    if (dynamic_cast<const TGISPonto*>(objeto))
+        return 1;
+    return 0;
+}
+
+// Six hexadecimal digits always hold what is written: system colours go as
+// the colour they stand for, other values as their low 24 bits.
+uint32_t CorDoArquivo(TColor cor)
+{
+    const uint32_t v = static_cast<uint32_t>(cor);
+    if ((v & 0xFF000000u) == 0xFF000000u)
+        return static_cast<uint32_t>(QColorParaCor(CorParaQColor(cor))) & 0xFFFFFFu;
+    return v & 0xFFFFFFu;
+}
+
+int CodigoLatin1(QChar c)
+{
+    return c.unicode() <= 0xFF ? c.unicode() : int('?');
+}
+
+double Graus(int32_t segundos)
+{
+    return segundos / 3600.0;
+}
+
+// Reading of the sidecar as a text file: numbers are separated by blanks and
+// line ends, characters are taken as they stand.
+class TLeitorCor {
+public:
+    explicit TLeitorCor(const QString& texto) : m_t(texto) {}
+
+    int Inteiro()
+    {
+        while (m_pos < m_t.size() && m_t[m_pos] <= QLatin1Char(' '))
+            ++m_pos;
+        const qsizetype inicio = m_pos;
+        while (m_pos < m_t.size() && m_t[m_pos] > QLatin1Char(' '))
+            ++m_pos;
+        if (m_pos == inicio)
+            throw EConvertError(QStringLiteral("Fim do arquivo de cores."));
+        return StrToInt(m_t.mid(inicio, m_pos - inicio));
+    }
+    QString Caracteres(int n)
+    {
+        if (m_pos + n > m_t.size())
+            throw EConvertError(QStringLiteral("Fim do arquivo de cores."));
+        const QString r = m_t.mid(m_pos, n);
+        m_pos += n;
+        return r;
+    }
+    TColor Cor()
+    {
+        const QString hex = Caracteres(6);
+        for (QChar c : hex)
+            if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
+                  (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+                throw EConvertError(QStringLiteral("Cor inválida: %1").arg(hex));
+        return HexParaCor(QLatin1Char('$') + hex);
+    }
+    // The rest of the line (without its CR LF or LF), moving past its end.
+    QString RestoDaLinha()
+    {
+        const qsizetype inicio = m_pos;
+        while (m_pos < m_t.size() && m_t[m_pos] != QLatin1Char('\n') && m_t[m_pos] != QLatin1Char('\r'))
+            ++m_pos;
+        const QString r = m_t.mid(inicio, m_pos - inicio);
+        FinalizarLinha();
+        return r;
+    }
+    void FinalizarLinha()
+    {
+        while (m_pos < m_t.size() && m_t[m_pos] != QLatin1Char('\n'))
+            ++m_pos;
+        if (m_pos < m_t.size())
+            ++m_pos;
+    }
+
+private:
+    QString m_t;
+    qsizetype m_pos = 0;
+};
+
+int Faixa(int v, int minimo, int maximo, const char* oque)
+{
+    if (v < minimo || v > maximo)
+        throw EConvertError(QStringLiteral("Valor fora da faixa (%1): %2").arg(QLatin1String(oque)).arg(v));
+    return v;
+}
+
+// Writes files prepared in memory: each goes to a temporary file first, and
+// the old files are replaced only after every temporary file is complete.
+void GravarConjunto(const std::vector<std::pair<QString, QByteArray>>& arquivos)
+{
+    std::vector<std::unique_ptr<QSaveFile>> saidas;
+    for (const auto& [nome, dados] : arquivos) {
+        auto f = std::make_unique<QSaveFile>(nome);
+        if (!f->open(QIODevice::WriteOnly) || f->write(dados) != dados.size())
+            throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nome, f->errorString()));
+        saidas.push_back(std::move(f));
+    }
+    for (size_t i = 0; i < saidas.size(); ++i)
+        if (!saidas[i]->commit())
+            throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+                                  .arg(arquivos[i].first, saidas[i]->errorString()));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Byte streams
+
+TFluxoLeitura::TFluxoLeitura(const QByteArray& dados, const QString& arquivo)
+    : m_dados(dados), m_p(m_dados.constData()), m_tamanho(m_dados.size()), m_limite(m_tamanho), m_arquivo(arquivo)
+{
+}
+
+void TFluxoLeitura::Falhar(const QString& motivo) const
+{
+    throw EInOutError(QStringLiteral("Arquivo \"%1\" inválido: %2 (posição %3).").arg(m_arquivo, motivo).arg(m_pos));
+}
+
+void TFluxoLeitura::Exigir(int64_t n) const
+{
+    if (n < 0 || n > m_limite - m_pos)
+        Falhar(m_limite < m_tamanho ? QStringLiteral("dados além do fim do registro")
+                                    : QStringLiteral("fim de arquivo inesperado"));
+}
+
+void TFluxoLeitura::Ir(int64_t posicao)
+{
+    if (posicao < 0 || posicao > m_tamanho)
+        Falhar(QStringLiteral("posição fora do arquivo"));
+    m_pos = posicao;
+}
+
+void TFluxoLeitura::Limitar(int64_t fim)
+{
+    m_limite = (fim < 0 || fim > m_tamanho) ? m_tamanho : fim;
+}
+
+int32_t TFluxoLeitura::LerInt32BE()
+{
+    Exigir(4);
+    const auto* b = reinterpret_cast<const unsigned char*>(m_p + m_pos);
+    m_pos += 4;
+    return static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);
+}
+
+uint32_t TFluxoLeitura::LerUInt32LE()
+{
+    Exigir(4);
+    const auto* b = reinterpret_cast<const unsigned char*>(m_p + m_pos);
+    m_pos += 4;
+    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+}
+
+int32_t TFluxoLeitura::LerInt32LE()
+{
+    return static_cast<int32_t>(LerUInt32LE());
+}
+
+uint16_t TFluxoLeitura::LerUInt16LE()
+{
+    Exigir(2);
+    const auto* b = reinterpret_cast<const unsigned char*>(m_p + m_pos);
+    m_pos += 2;
+    return uint16_t(b[0] | (b[1] << 8));
+}
+
+uint8_t TFluxoLeitura::LerByte()
+{
+    Exigir(1);
+    return static_cast<uint8_t>(m_p[m_pos++]);
+}
+
+double TFluxoLeitura::LerDouble()
+{
+    Exigir(8);
+    double v;
+    std::memcpy(&v, m_p + m_pos, 8);  // little-endian host
+    m_pos += 8;
+    return v;
+}
+
+const char* TFluxoLeitura::LerBytes(int64_t n)
+{
+    Exigir(n);
+    const char* r = m_p + m_pos;
+    m_pos += n;
+    return r;
+}
+
+void TFluxoEscrita::GravarInt32BE(int32_t v)
+{
+    const auto u = static_cast<uint32_t>(v);
+    const char b[4] = {char(u >> 24), char(u >> 16), char(u >> 8), char(u)};
+    m_dados.append(b, 4);
+}
+
+void TFluxoEscrita::GravarUInt32LE(uint32_t u)
+{
+    const char b[4] = {char(u), char(u >> 8), char(u >> 16), char(u >> 24)};
+    m_dados.append(b, 4);
+}
+
+void TFluxoEscrita::GravarInt32LE(int32_t v)
+{
+    GravarUInt32LE(static_cast<uint32_t>(v));
+}
+
+void TFluxoEscrita::GravarUInt16LE(uint16_t v)
+{
+    const char b[2] = {char(v), char(v >> 8)};
+    m_dados.append(b, 2);
+}
+
+void TFluxoEscrita::GravarByte(uint8_t v)
+{
+    m_dados.append(char(v));
+}
+
+void TFluxoEscrita::GravarDouble(double v)
+{
+    char b[8];
+    std::memcpy(b, &v, 8);  // little-endian host
+    m_dados.append(b, 8);
+}
+
+void TFluxoEscrita::GravarBytes(const QByteArray& bytes)
+{
+    m_dados.append(bytes);
+}
+
+void TFluxoEscrita::GravarBytes(const char* p, int64_t n)
+{
+    m_dados.append(p, n);
+}
+
+void TFluxoEscrita::CorrigirInt32BE(int64_t posicao, int32_t v)
+{
+    const auto u = static_cast<uint32_t>(v);
+    char* d = m_dados.data() + posicao;
+    d[0] = char(u >> 24);
+    d[1] = char(u >> 16);
+    d[2] = char(u >> 8);
+    d[3] = char(u);
+}
+
+// ---------------------------------------------------------------------------
+// Handler
+
+namespace {
+TTratadorDeShapeFile::TAoValidar& Validar()
+{
+    static TTratadorDeShapeFile::TAoValidar validar;
+    return validar;
+}
+}  // namespace
+
+TTratadorDeShapeFile::TTratadorDeShapeFile(TGISObjetoList* lista) : TGISTratadorDeArquivo(lista)
+{
+    AtribuirFiltroLeitura(QStringList{FILTRO});
+    AtribuirFiltroGravacao(QStringList{FILTRO});
+}
+
+TTratadorDeShapeFile::~TTratadorDeShapeFile() = default;
+
+bool TTratadorDeShapeFile::Reconhece(QIODevice&)
+{
+    return true;
+}
+
+void TTratadorDeShapeFile::AtribuirValidar(const TAoValidar& validar)
+{
+    Validar() = validar;
+}
+
+TTratadorDeShapeFile::TAoValidar TTratadorDeShapeFile::ObterValidar()
+{
+    return Validar();
+}
+
+bool TTratadorDeShapeFile::DoValido(TGISObjeto* objeto)
+{
+    const TAoValidar& v = Validar();
+    return !v || v(this, objeto);
+}
+
+QDate TTratadorDeShapeFile::DataDeGravacao() const
+{
+    return QDate::currentDate();
+}
+
+QString TTratadorDeShapeFile::NomeBaseLeitura(const QString& arquivo)
+{
+    if (arquivo.endsWith(QLatin1String(".shp"), Qt::CaseInsensitive))
+        return arquivo.left(arquivo.size() - 4);
+    return arquivo;
+}
+
+QString TTratadorDeShapeFile::NomeBaseGravacao(const QString& arquivo)
+{
+    if (arquivo.endsWith(QLatin1String(".shp"), Qt::CaseSensitive))
+        return arquivo.left(arquivo.size() - 4);
+    return arquivo;
+}
+
+QString TTratadorDeShapeFile::LerString(TFluxoLeitura& fluxo, int tamanho)
+{
+    const char* p = fluxo.LerBytes(tamanho);
+    const void* nul = std::memchr(p, 0, size_t(tamanho));
+    const qsizetype n = nul ? static_cast<const char*>(nul) - p : tamanho;
+    return DeLatin1(QByteArray::fromRawData(p, n));
+}
+
+void TTratadorDeShapeFile::GravarString(TFluxoEscrita& fluxo, const QString& texto, int tamanho, char preenchimento)
+{
+    const QByteArray b = ParaLatin1(texto);
+    if (b.size() >= tamanho) {
+        fluxo.GravarBytes(b.constData(), tamanho);
+        return;
+    }
+    fluxo.GravarBytes(b);
+    fluxo.GravarByte(0);
+    fluxo.GravarBytes(QByteArray(tamanho - b.size() - 1, preenchimento));
+}
+
+// ---------------------------------------------------------------------------
+// Projection
+
+void TTratadorDeShapeFile::LerPRJ(const QString& arquivo)
+{
+    const QString texto = LerArquivoLatin1(arquivo);
+    if (!texto.contains(QLatin1String("PROJCS")) || !texto.contains(QLatin1String("UTM"))) {
+        m_utm = false;
+        return;
+    }
+    // The projection's name: the quoted text after PROJCS[.
+    QString nome;
+    static const QRegularExpression reNome(QStringLiteral("PROJCS\\[\\s*\"([^\"]*)\""));
+    const QRegularExpressionMatch m = reNome.match(texto);
+    if (m.hasMatch())
+        nome = m.captured(1);
+    const QStringList pecas = nome.split(QLatin1Char('_'));
+    const QString zona = pecas.last().toUpper();
+    static const QRegularExpression reZona(QStringLiteral("^(0?[1-9]|[1-5][0-9]|60)[A-Z]$"));
+    if (!reZona.match(zona).hasMatch())
+        throw EInOutError(QStringLiteral("Zona UTM inválida no arquivo de projeção \"%1\": \"%2\".")
+                              .arg(arquivo, pecas.last()));
+    // The first ellipsoid whose name holds the first two pieces; a missing
+    // or empty piece matches nothing.
+    int numero = 25;
+    const QString p1 = pecas.value(0);
+    const QString p2 = pecas.value(1);
+    if (!p1.isEmpty() && !p2.isEmpty())
+        for (int e = TTabelaElipsoides::Low(); e <= TTabelaElipsoides::High(); ++e) {
+            const QString& n = elipsoide[e].Nome;
+            if (n.contains(p1) && n.contains(p2)) {
+                numero = e;
+                break;
+            }
+        }
+    m_utm = true;
+    UTM_ZONA = zona;
+    UTM_ELIPSOIDE = numero;
+    m_deslocamentoLeste = 0.0;
+    // Only southern zones carry the false northing.
+    m_deslocamentoNorte = zona.endsWith(QLatin1Char('S')) ? -10000000.0 : 0.0;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+TGISPosicao TTratadorDeShapeFile::ParaPosicao(double x, double y)
+{
+    if (m_utm)
+        return UTMToLatLong(x + m_deslocamentoLeste, y + m_deslocamentoNorte);
+    return TGISPosicao{RoundInt(y * 3600.0L), RoundInt(x * 3600.0L)};
+}
+
+std::unique_ptr<TGISPonto> TTratadorDeShapeFile::LerPonto(TFluxoLeitura& fluxo)
+{
+    auto ponto = std::make_unique<TGISPonto>();
+    ponto->Forma = gisCirculo;
+    ponto->TamanhoMaximo = Point(8, 8);
+    ponto->TamanhoMinimo = Point(2, 2);
+    ponto->TamanhoNoMundo = GISPosicao(1000, 1000);
+    ponto->Pen.Cor = Cor::Branco;
+    const double x = fluxo.LerDouble();
+    const double y = fluxo.LerDouble();
+    TGISPosicao p;
+    try {
+        p = ParaPosicao(x, y);
+    } catch (const Exception& e) {
+        fluxo.Falhar(QStringLiteral("coordenada inválida (%1)").arg(e.Mensagem()));
+    }
+    ponto->AtribuirPosicao(p);
+    return ponto;
+}
+
+void TTratadorDeShapeFile::LerObjetoGISLinha(TFluxoLeitura& fluxo, TGISLinha& linha)
+{
+    fluxo.Pular(32);
+    const int32_t nPartes = fluxo.LerInt32LE();
+    const int32_t nPontos = fluxo.LerInt32LE();
+    if (nPartes < 0 || nPontos < 0)
+        fluxo.Falhar(QStringLiteral("número de partes ou de pontos negativo"));
+    // Both counts must fit in what is left of the record before anything is
+    // allocated for them.
+    const char* inicios = fluxo.LerBytes(int64_t(nPartes) * 4);
+    const char* pontos = fluxo.LerBytes(int64_t(nPontos) * 16);
+    if (nPartes == 0 && nPontos > 0)
+        fluxo.Falhar(QStringLiteral("pontos sem parte"));
+    std::vector<int32_t> inicio(size_t(nPartes) + 1);
+    for (int32_t k = 0; k < nPartes; ++k) {
+        uint32_t u;
+        std::memcpy(&u, inicios + 4 * k, 4);
+        inicio[k] = static_cast<int32_t>(u);
+        if ((k == 0 && inicio[k] != 0) || (k > 0 && inicio[k] <= inicio[k - 1]) || inicio[k] >= nPontos)
+            fluxo.Falhar(QStringLiteral("início de parte inválido"));
+    }
+    inicio[nPartes] = nPontos;
+    try {
+        for (int32_t k = 0; k < nPartes; ++k) {
+            auto parte = std::make_unique<TGISPosicaoList>();
+            QVector<TGISPosicao>& v = parte->Posicoes();
+            const int32_t n = inicio[k + 1] - inicio[k];
+            v.resize(n);
+            TGISPosicao* d = v.data();
+            const char* p = pontos + int64_t(inicio[k]) * 16;
+            for (int32_t j = 0; j < n; ++j, p += 16) {
+                double xy[2];
+                std::memcpy(xy, p, 16);
+                d[j] = ParaPosicao(xy[0], xy[1]);
+            }
+            linha.Partes.Add(parte.release());
+        }
+    } catch (const Exception& e) {
+        fluxo.Falhar(QStringLiteral("coordenada inválida (%1)").arg(e.Mensagem()));
+    }
+    linha.CalcularLimites();
+}
+
+std::unique_ptr<TGISLinha> TTratadorDeShapeFile::LerLinha(TFluxoLeitura& fluxo)
+{
+    auto linha = std::make_unique<TGISLinha>();
+    LerObjetoGISLinha(fluxo, *linha);
+    return linha;
+}
+
+std::unique_ptr<TGISArea> TTratadorDeShapeFile::LerArea(TFluxoLeitura& fluxo)
+{
+    auto area = std::make_unique<TGISArea>();
+    LerObjetoGISLinha(fluxo, *area);
+    return area;
+}
+
+std::vector<TGISObjeto*> TTratadorDeShapeFile::Entradas() const
+{
+    std::vector<TGISObjeto*> r;
+    if (m_entradas) {
+        r.reserve(m_entradas->size());
+        for (const auto& o : *m_entradas)
+            r.push_back(o.get());
+    } else if (Lista) {
+        r.assign(Lista->begin(), Lista->end());
+    }
+    return r;
+}
+
+void TTratadorDeShapeFile::Ler(const QString& arquivo)
+{
+    const QString base = NomeBaseLeitura(arquivo);
+    const QString nomeShp =
+        (base.size() != arquivo.size() && Existe(arquivo)) ? arquivo : Localizar(base + QLatin1String(".shp"));
+    const QString nomeShx = Localizar(base + QLatin1String(".shx"));
+    const QString nomePrj = Localizar(base + QLatin1String(".prj"));
+
+    TFluxoLeitura shp(LerArquivo(nomeShp), nomeShp);
+    std::unique_ptr<TFluxoLeitura> shx;
+    if (Existe(nomeShx))
+        shx = std::make_unique<TFluxoLeitura>(LerArquivo(nomeShx), nomeShx);
+
+    // A failed read leaves the process's UTM settings as they were.
+    const QString zonaAnterior = UTM_ZONA;
+    const int elipsoideAnterior = UTM_ELIPSOIDE;
+    std::vector<std::unique_ptr<TGISObjeto>> entradas;
+    try {
+        if (Existe(nomePrj))
+            LerPRJ(nomePrj);
+        else
+            m_utm = false;
+
+        // Header: read and not kept.
+        shp.LerInt32BE();
+        shp.Ir(28);
+        shp.LerInt32LE();
+        shp.LerInt32LE();
+        for (int i = 0; i < 4; ++i)
+            shp.LerDouble();
+
+        // The bytes the records may take together: an index that names the
+        // same bytes over and over cannot make the read grow without end.
+        int64_t orcamento = shp.Tamanho() - TAMANHO_CABECALHO;
+        auto lerRegistro = [&](int64_t inicio) -> int64_t {
+            shp.Limitar(-1);
+            shp.Ir(inicio);
+            shp.LerInt32BE();  // record number, not used
+            const int32_t palavras = shp.LerInt32BE();
+            if (palavras < 2)
+                shp.Falhar(QStringLiteral("tamanho de registro inválido (%1)").arg(palavras));
+            const int64_t fim = inicio + 8 + 2 * int64_t(palavras);
+            if (fim > shp.Tamanho())
+                shp.Falhar(QStringLiteral("registro além do fim do arquivo"));
+            orcamento -= fim - inicio;
+            if (orcamento < 0)
+                shp.Falhar(QStringLiteral("o índice repete registros"));
+            shp.Limitar(fim);
+            const int32_t tipo = shp.LerInt32LE();
+            std::unique_ptr<TGISObjeto> objeto;
+            switch (tipo) {
+            case 1:
+                objeto = LerPonto(shp);
+                break;
+            case 3:
+                objeto = LerLinha(shp);
+                break;
+            case 5:
+                objeto = LerArea(shp);
+                break;
+            default:
+                break;  // not a shape the map keeps: passed over
+            }
+            if (objeto && !DoValido(objeto.get()))
+                objeto.reset();
+            entradas.push_back(std::move(objeto));
+            shp.Limitar(-1);
+            return fim;
+        };
+
+        if (shx) {
+            shx->Ir(TAMANHO_CABECALHO);
+            while (shx->Posicao() < shx->Tamanho()) {
+                const int64_t inicio = 2 * int64_t(shx->LerInt32BE());
+                shx->LerInt32BE();  // content length: the record header's is used
+                if (inicio < TAMANHO_CABECALHO || inicio >= shp.Tamanho())
+                    shx->Falhar(QStringLiteral("deslocamento de registro fora do arquivo principal"));
+                lerRegistro(inicio);
+            }
+        } else {
+            int64_t pos = TAMANHO_CABECALHO;
+            while (pos < shp.Tamanho())
+                pos = lerRegistro(pos);
+        }
+
+        // Attributes and colours, paired with the entries of this read.
+        m_entradas = &entradas;
+        try {
+            LerInformacoes(Localizar(base + QLatin1String(".dbf")));
+            LerCor(Localizar(base + QLatin1String(".cor")));
+        } catch (...) {
+            m_entradas = nullptr;
+            throw;
+        }
+        m_entradas = nullptr;
+    } catch (...) {
+        UTM_ZONA = zonaAnterior;
+        UTM_ELIPSOIDE = elipsoideAnterior;
+        throw;
+    }
+
+    for (auto& o : entradas)
+        if (o)
+            Lista->Add(o.release());
+    Lista->CalcularLimites();
+}
+
+void TTratadorDeShapeFile::LerInformacoes(const QString& arquivo)
+{
+    if (!Existe(arquivo))
+        return;
+    try {
+        const std::vector<TGISObjeto*> entradas = Entradas();
+        TFluxoLeitura dbf(LerArquivo(arquivo), arquivo);
+        dbf.Ir(4);
+        const uint32_t registros = dbf.LerUInt32LE();
+        const int tamanhoCabecalho = dbf.LerUInt16LE();
+        const int tamanhoRegistro = dbf.LerUInt16LE();
+        if (registros > entradas.size())
+            dbf.Falhar(QStringLiteral("mais registros que o arquivo principal"));
+
+        struct TCampo {
+            QString nome;
+            int tamanho;
+            int deslocamento;
+        };
+        std::vector<TCampo> campos;
+        int soma = 0;
+        const int nCampos = tamanhoCabecalho / 32 - 1;
+        for (int i = 0; i < nCampos; ++i) {
+            dbf.Ir(32 + 32 * int64_t(i));
+            if (dbf.Posicao() < dbf.Tamanho() && static_cast<uint8_t>(dbf.LerBytes(1)[0]) == 0x0D)
+                break;  // the descriptors end at the terminator
+            dbf.Ir(32 + 32 * int64_t(i));
+            TCampo c;
+            c.nome = LerString(dbf, TAMANHO_NOME_CAMPO);
+            dbf.Pular(16 - TAMANHO_NOME_CAMPO);
+            c.tamanho = dbf.LerByte();
+            c.deslocamento = 1 + soma;
+            soma += c.tamanho;
+            campos.push_back(c);
+        }
+        const int64_t passo = tamanhoRegistro >= 1 + soma ? tamanhoRegistro : 1 + soma;
+
+        // Names that repeat (without case) go through Adicionar, which keeps
+        // the last value; distinct names are appended directly.
+        bool nomesDistintos = true;
+        QStringList prefixos;
+        {
+            QHash<QString, int> vistos;
+            for (const TCampo& c : campos) {
+                const QString n = c.nome.trimmed();
+                if (n.isEmpty() || vistos.contains(n.toCaseFolded()))
+                    nomesDistintos = false;
+                vistos.insert(n.toCaseFolded(), 1);
+                prefixos.append(n + QLatin1Char('='));
+            }
+        }
+
+        for (uint32_t i = 0; i < registros; ++i) {
+            dbf.Ir(tamanhoCabecalho + int64_t(i) * passo);
+            const char* r = dbf.LerBytes(1 + soma);  // deletion flag not honoured
+            TGISObjeto* objeto = entradas[i];
+            if (!objeto)
+                continue;
+            TInformacoes& info = objeto->Informacoes;
+            const bool direto = nomesDistintos && info.ObterTotal() == 0;
+            for (size_t k = 0; k < campos.size(); ++k) {
+                const TCampo& c = campos[k];
+                const char* p = r + c.deslocamento;
+                const void* nul = std::memchr(p, 0, size_t(c.tamanho));
+                const qsizetype n = nul ? static_cast<const char*>(nul) - p : c.tamanho;
+                const QString valor = DeLatin1(QByteArray::fromRawData(p, n));
+                if (direto)
+                    info.Lista().append(prefixos[qsizetype(k)] + valor);
+                else
+                    info.Adicionar(c.nome, valor, -1);
+            }
+        }
+    } catch (...) {
+        throw EInOutError(MensagemIncompativel());
+    }
+}
+
+void TTratadorDeShapeFile::LerCor(const QString& arquivo)
+{
+    if (!Existe(arquivo))
+        return;
+    try {
+        const std::vector<TGISObjeto*> entradas = Entradas();
+        TLeitorCor f(LerArquivoLatin1(arquivo));
+        for (size_t linha = 0; linha < entradas.size(); ++linha) {
+            const int indice = f.Inteiro();
+            const int tipo = f.Inteiro();
+            if (indice < 0 || size_t(indice) >= entradas.size())
+                throw EConvertError(QStringLiteral("Índice fora da lista: %1").arg(indice));
+            TGISObjeto* objeto = entradas[size_t(indice)];
+            f.Caracteres(1);
+            TCaneta caneta;
+            caneta.Cor = f.Cor();
+            caneta.Estilo = Faixa(f.Inteiro(), 0, 5, "estilo da caneta");
+            caneta.Largura = Faixa(f.Inteiro(), 0, std::numeric_limits<int>::max(), "largura da caneta");
+            if (objeto)
+                objeto->Pen = caneta;
+            switch (tipo) {
+            case COR_PONTO: {
+                const int forma = Faixa(f.Inteiro(), gisCruz, gisSimbolo, "forma");
+                const int minX = f.Inteiro(), minY = f.Inteiro();
+                const int maxX = f.Inteiro(), maxY = f.Inteiro();
+                const int mundoLat = f.Inteiro(), mundoLong = f.Inteiro();
+                const int letra = Faixa(f.Inteiro(), 0, 255, "letra");
+                f.Caracteres(1);
+                const QString fonte = f.RestoDaLinha();
+                // Only a point takes a point's settings.
+                if (auto* ponto = dynamic_cast<TGISPonto*>(objeto)) {
+                    ponto->Forma = static_cast<TForma>(forma);
+                    ponto->TamanhoMinimo = Point(minX, minY);
+                    ponto->TamanhoMaximo = Point(maxX, maxY);
+                    ponto->TamanhoNoMundo = GISPosicao(mundoLat, mundoLong);
+                    ponto->Letra = QChar(char16_t(letra));
+                    ponto->Fonte.Fonte.setFamily(fonte);
+                }
+                break;
+            }
+            case COR_AREA: {
+                f.Caracteres(1);
+                TPincel pincel;
+                pincel.Cor = f.Cor();
+                pincel.Estilo = Faixa(f.Inteiro(), 0, 7, "estilo do pincel");
+                f.FinalizarLinha();
+                if (auto* area = dynamic_cast<TGISArea*>(objeto))
+                    area->Brush = pincel;
+                else if (auto* circular = dynamic_cast<TGISAreaCircular*>(objeto))
+                    circular->Brush = pincel;
+                break;
+            }
+            case COR_LINHA_ANTIGA:
+            case COR_LINHA:
+            default:
+                f.FinalizarLinha();
+                break;
+            }
+        }
+    } catch (...) {
+        throw EInOutError(MensagemIncompativel());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+std::vector<const TGISObjeto*> TTratadorDeShapeFile::ObjetosGravados() const
+{
+    std::vector<const TGISObjeto*> r;
+    if (!Lista)
+        return r;
+    for (const TGISObjeto* o : *Lista)
+        if (o && TipoShape(o) != 0)
+            r.push_back(o);
+    return r;
+}
+
+void TTratadorDeShapeFile::GravarPonto(TFluxoEscrita& fluxo, const TGISPonto& ponto)
+{
+    fluxo.GravarDouble(Graus(ponto.Posicao().Long));
+    fluxo.GravarDouble(Graus(ponto.Posicao().Lat));
+}
+
+namespace {
+void GravarCaixa(TFluxoEscrita& fluxo, const TGISRet& r)
+{
+    fluxo.GravarDouble(Graus(r.Canto1.Long));
+    fluxo.GravarDouble(Graus(r.Canto1.Lat));
+    fluxo.GravarDouble(Graus(r.Canto2.Long));
+    fluxo.GravarDouble(Graus(r.Canto2.Lat));
+}
+
+void GravarPartes(TFluxoEscrita& fluxo, const std::vector<QVector<TGISPosicao>>& partes)
+{
+    int64_t total = 0;
+    for (const auto& p : partes)
+        total += p.size();
+    if (partes.size() > size_t(std::numeric_limits<int32_t>::max()) || total > std::numeric_limits<int32_t>::max())
+        throw EInOutError(QStringLiteral("Objeto com pontos demais para um shapefile."));
+    fluxo.GravarInt32LE(int32_t(partes.size()));
+    fluxo.GravarInt32LE(int32_t(total));
+    int32_t inicio = 0;
+    for (const auto& p : partes) {
+        fluxo.GravarInt32LE(inicio);
+        inicio += int32_t(p.size());
+    }
+    for (const auto& p : partes)
+        for (const TGISPosicao& q : p) {
+            fluxo.GravarDouble(Graus(q.Long));
+            fluxo.GravarDouble(Graus(q.Lat));
+        }
+}
+}  // namespace
+
+void TTratadorDeShapeFile::GravarObjetoGISLinha(TFluxoEscrita& fluxo, const TGISLinha& linha)
+{
+    GravarCaixa(fluxo, linha.Area());
+    std::vector<QVector<TGISPosicao>> partes(size_t(linha.Partes.Count()));
+    for (int k = 0; k < linha.Partes.Count(); ++k) {
+        const int n = linha.Partes[k]->Count();
+        partes[size_t(k)].reserve(n);
+        for (int i = 0; i < n; ++i)
+            partes[size_t(k)].append(linha.ObterPonto(k, i));
+    }
+    GravarPartes(fluxo, partes);
+}
+
+void TTratadorDeShapeFile::GravarLinha(TFluxoEscrita& fluxo, const TGISLinha& linha)
+{
+    GravarObjetoGISLinha(fluxo, linha);
+}
+
+void TTratadorDeShapeFile::GravarArea(TFluxoEscrita& fluxo, const TGISArea& area)
+{
+    GravarObjetoGISLinha(fluxo, area);
+}
+
+void TTratadorDeShapeFile::GravarAreaCircular(TFluxoEscrita& fluxo, const TGISAreaCircular& area)
+{
+    GravarCaixa(fluxo, area.Area());
+    TGISPosicaoList contorno;
+    area.ObterPontos(contorno);
+    GravarPartes(fluxo, {contorno.Posicoes()});
+}
+
+void TTratadorDeShapeFile::MontarShpShx(const std::vector<const TGISObjeto*>& gravados, QByteArray& shpDados,
+                                        QByteArray& shxDados)
+{
+    TFluxoEscrita shp, shx;
+    const int32_t tipoArquivo = gravados.empty() ? 0 : TipoShape(gravados.front());
+    auto cabecalho = [&](TFluxoEscrita& f) {
+        f.GravarInt32BE(CODIGO_ARQUIVO);
+        for (int i = 0; i < 5; ++i)
+            f.GravarInt32BE(0);
+        f.GravarInt32BE(0);  // file length, filled in at the end
+        f.GravarInt32LE(VERSAO);
+        f.GravarInt32LE(tipoArquivo);
+        GravarCaixa(f, Lista->Limites);
+        for (int i = 0; i < 4; ++i)
+            f.GravarDouble(0.0);
+    };
+    cabecalho(shp);
+    cabecalho(shx);
+
+    const int64_t maximo = 2 * int64_t(std::numeric_limits<int32_t>::max());
+    int32_t numero = 0;
+    for (const TGISObjeto* o : gravados) {
+        const int64_t inicio = shp.Tamanho();
+        shp.GravarInt32BE(++numero);
+        shp.GravarInt32BE(0);
+        const int64_t entrada = shx.Tamanho();
+        shx.GravarInt32BE(int32_t(inicio / 2));
+        shx.GravarInt32BE(0);
+        const int tipo = TipoShape(o);
+        shp.GravarInt32LE(tipo);
+        if (const auto* circular = dynamic_cast<const TGISAreaCircular*>(o))
+            GravarAreaCircular(shp, *circular);
+        else if (const auto* area = dynamic_cast<const TGISArea*>(o))
+            GravarArea(shp, *area);
+        else if (const auto* linha = dynamic_cast<const TGISLinha*>(o))
+            GravarLinha(shp, *linha);
+        else
+            GravarPonto(shp, *static_cast<const TGISPonto*>(o));
+        if (shp.Tamanho() > maximo)
+            throw EInOutError(QStringLiteral("A camada é grande demais para um shapefile."));
+        const auto palavras = int32_t((shp.Tamanho() - inicio - 8) / 2);
+        shp.CorrigirInt32BE(inicio + 4, palavras);
+        shx.CorrigirInt32BE(entrada + 4, palavras);
+    }
+    shp.CorrigirInt32BE(24, int32_t(shp.Tamanho() / 2));
+    shx.CorrigirInt32BE(24, int32_t(shx.Tamanho() / 2));
+    shpDados = shp.Dados();
+    shxDados = shx.Dados();
+}
+
+QByteArray TTratadorDeShapeFile::MontarInformacoes(const std::vector<const TGISObjeto*>& gravados) const
+{
+    // Fields in order of first appearance over the whole list, names
+    // compared without case; each as long as its longest value.
+    struct TCampo {
+        QString nome;
+        int tamanho;
+    };
+    std::vector<TCampo> campos;
+    QHash<QString, int> indice;
+    for (const TGISObjeto* o : *Lista) {
+        if (!o)
+            continue;
+        const TInformacoes& info = o->Informacoes;
+        for (int i = 0; i < info.ObterTotal(); ++i) {
+            const QString nome = info.ObterNomeCampo(i);
+            const int tamanho =
+                std::min<qsizetype>(TAMANHO_MAXIMO_CAMPO, ParaLatin1(info.ObterValorCampo(i)).size());
+            const QString chave = nome.toCaseFolded();
+            const auto it = indice.constFind(chave);
+            if (it == indice.cend()) {
+                indice.insert(chave, int(campos.size()));
+                campos.push_back({nome, tamanho});
+            } else if (tamanho > campos[size_t(*it)].tamanho) {
+                campos[size_t(*it)].tamanho = tamanho;
+            }
+        }
+    }
+    int64_t soma = 1;
+    for (const TCampo& c : campos)
+        soma += c.tamanho;
+    const int64_t cabecalho = 32 * int64_t(campos.size()) + 33;
+    if (cabecalho > 0xFFFF || soma > 0xFFFF)
+        throw EInOutError(QStringLiteral("Atributos demais para a tabela de atributos: %1 campos, registro de %2 bytes "
+                                         "(o formato aceita cabeçalho e registro de até 65535 bytes).")
+                              .arg(campos.size())
+                              .arg(soma));
+
+    TFluxoEscrita f;
+    const QDate data = DataDeGravacao();
+    f.GravarByte(3);
+    f.GravarByte(uint8_t(data.year() - 1900));
+    f.GravarByte(uint8_t(data.month()));
+    f.GravarByte(uint8_t(data.day()));
+    f.GravarUInt32LE(uint32_t(gravados.size()));
+    f.GravarUInt16LE(uint16_t(cabecalho));
+    f.GravarUInt16LE(uint16_t(soma));
+    f.GravarBytes(QByteArray(17, '\0'));
+    f.GravarByte(0x57);
+    f.GravarBytes(QByteArray(2, '\0'));
+    for (const TCampo& c : campos) {
+        GravarString(f, c.nome, TAMANHO_NOME_CAMPO, '\0');
+        f.GravarByte('C');
+        f.GravarBytes(QByteArray(4, '\0'));
+        f.GravarByte(uint8_t(c.tamanho));
+        f.GravarBytes(QByteArray(15, '\0'));
+    }
+    f.GravarByte(0x0D);
+    // One record per object of the main file, a deletion flag even when
+    // there are no fields.
+    for (const TGISObjeto* o : gravados) {
+        f.GravarByte(' ');
+        for (const TCampo& c : campos)
+            GravarString(f, o->Informacoes.ObterValorCampoPorNome(c.nome), c.tamanho, ' ');
+    }
+    return f.Dados();
+}
+
+QByteArray TTratadorDeShapeFile::MontarCor(const std::vector<const TGISObjeto*>& gravados) const
+{
+    QString texto;
+    int indice = 0;
+    for (const TGISObjeto* o : gravados) {
+        const TCaneta& pen = o->Pen;
+        const int largura = std::clamp(pen.Largura, 0, LARGURA_MAXIMA_CANETA);
+        int tipo = COR_LINHA;
+        if (dynamic_cast<const TGISPonto*>(o))
+            tipo = COR_PONTO;
+        else if (dynamic_cast<const TGISAreaCircular*>(o) || dynamic_cast<const TGISArea*>(o))
+            tipo = COR_AREA;
+        texto += QString::asprintf("%2d%2d %06X%2d%4d", indice, tipo, CorDoArquivo(pen.Cor), pen.Estilo, largura);
+        if (tipo == COR_PONTO) {
+            const auto* p = static_cast<const TGISPonto*>(o);
+            texto += QString::asprintf("%2d %5d %5d %5d %5d %10d %10d%5d ", int(p->Forma), p->TamanhoMinimo.X,
+                                       p->TamanhoMinimo.Y, p->TamanhoMaximo.X, p->TamanhoMaximo.Y,
+                                       p->TamanhoNoMundo.Lat, p->TamanhoNoMundo.Long, CodigoLatin1(p->Letra));
+            texto += p->Fonte.Fonte.family();
+        } else if (tipo == COR_AREA) {
+            const TPincel& brush = dynamic_cast<const TGISArea*>(o) ? static_cast<const TGISArea*>(o)->Brush
+                                                                    : static_cast<const TGISAreaCircular*>(o)->Brush;
+            texto += QString::asprintf(" %06X%2d", CorDoArquivo(brush.Cor), brush.Estilo);
+        }
+        texto += QLatin1String("\r\n");
+        ++indice;
+    }
+    return ParaLatin1(texto);
+}
+
+void TTratadorDeShapeFile::GravarInformacoes(const QString& arquivo)
+{
+    GravarArquivo(arquivo, MontarInformacoes(ObjetosGravados()));
+}
+
+void TTratadorDeShapeFile::GravarCor(const QString& arquivo)
+{
+    GravarArquivo(arquivo, MontarCor(ObjetosGravados()));
+}
+
+void TTratadorDeShapeFile::Gravar(const QString& arquivo)
+{
+    const QString base = NomeBaseGravacao(arquivo);
+    const std::vector<const TGISObjeto*> gravados = ObjetosGravados();
+    QByteArray shp, shx;
+    MontarShpShx(gravados, shp, shx);
+    const QByteArray dbf = MontarInformacoes(gravados);
+    const QByteArray cor = MontarCor(gravados);
+    GravarConjunto({{base + QLatin1String(".shp"), shp},
+                    {base + QLatin1String(".shx"), shx},
+                    {base + QLatin1String(".dbf"), dbf},
+                    {base + QLatin1String(".cor"), cor}});
+}
+
+// ---------------------------------------------------------------------------
+// Registration: the handler enters the registry when the library is loaded
+// and leaves it when the library is unloaded.
+
+namespace {
+struct RegistroShapeFile {
+    RegistroShapeFile()
+    {
+        TGISObjetoList::RegistrarTratadorDeArquivo<TTratadorDeShapeFile>(
+            QStringLiteral("ShapeFile"), QStringLiteral("ShapeFile (*.shp)|*.shp"),
+            QStringLiteral("ShapeFile (*.shp)|*.shp"));
+    }
+    ~RegistroShapeFile() { TGISObjetoList::RemoverRegistroTratadorDeArquivo<TTratadorDeShapeFile>(); }
+};
+const RegistroShapeFile registroShapeFile;
+}  // namespace
