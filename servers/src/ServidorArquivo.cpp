@@ -1,0 +1,97 @@
+#include "pexlor/Servidor.h"
+
+#include "merrowin/Texto.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+TServidorArquivo::TServidorArquivo(QObject* parent)
+    : TServidor(parent)
+{
+}
+
+TServidorArquivo::~TServidorArquivo()
+{
+    Terminar();
+}
+
+QString TServidorArquivo::Arquivo() const
+{
+    QMutexLocker l(&FDadosArquivo);
+    return FArquivo;
+}
+
+void TServidorArquivo::AtribuirArquivo(const QString& arquivo)
+{
+    QMutexLocker l(&FDadosArquivo);
+    FArquivo = arquivo;
+}
+
+QString TServidorArquivo::ArquivoComExtensao(const QString& arquivo, const QString& extensao)
+{
+    const QString sufixo = QFileInfo(arquivo).suffix();
+    if (sufixo.isEmpty())
+        return arquivo + extensao;
+    return arquivo.chopped(sufixo.size() + 1) + extensao;
+}
+
+void TServidorArquivo::Cancelar()
+{
+    FCancelado = true;
+    AtribuirEstadoConexao(ecParado);
+}
+
+bool TServidorArquivo::ExecutarComunicacao(QString& resposta)
+{
+    return EnviarMensagem(QString(), resposta);
+}
+
+bool TServidorArquivo::EnviarMensagem(const QString& mensagem, QString& resposta)
+{
+    const QString arquivo = Arquivo();
+    if (arquivo.isEmpty())
+        return false;
+    const QString arquivoResposta = ArquivoComExtensao(arquivo, QStringLiteral(".resposta"));
+    const QString arquivoPedido = ArquivoComExtensao(arquivo, QStringLiteral(".pedido"));
+
+    bool lido = false;
+    try {
+        AtribuirEstadoConexao(ecConectando);
+        // A flag left from an earlier exchange must not pass for the reply.
+        if (QFileInfo::exists(arquivoResposta) && !QFile::remove(arquivoResposta))
+            throw EInOutError(QStringLiteral("Não foi possível apagar o arquivo %1.").arg(arquivoResposta));
+        GravarArquivo(arquivoPedido, ParaLatin1(mensagem));
+
+        QElapsedTimer inicio;
+        inicio.start();
+        const int64_t limite = TimeoutMs();
+        bool apareceu = false;
+        for (;;) {
+            if (QFileInfo::exists(arquivoResposta)) {
+                AtribuirEstadoConexao(ecConectado);
+                apareceu = true;
+                break;
+            }
+            if (Cancelado())
+                break;
+            if (inicio.elapsed() >= limite) {
+                AtribuirEstadoConexao(ecSemConexao);
+                break;
+            }
+            Dormir(100);
+        }
+        if (apareceu && !Cancelado()) {
+            AtribuirEstadoConexao(ecEnviando);
+            AtribuirEstadoConexao(ecRecebendo);
+            resposta = LerArquivoLatin1(arquivo);
+            lido = true;
+        }
+    } catch (const std::exception&) {
+        AtribuirEstadoConexao(ecSemConexao);
+        lido = false;
+    }
+    QFile::remove(arquivoResposta);
+    return lido;
+}
