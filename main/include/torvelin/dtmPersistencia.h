@@ -10,6 +10,9 @@
 #include "torvelin/BancoDeDados.h"
 #include "torvelin/Sequencia.h"
 
+#include "merrowin/GISUtils.h"
+#include "telvarn/GISBase.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -193,11 +196,56 @@ public:
     void GravarPrecipitacaoEstacao(const QString& idEstacao, int ano, int metodo,
                                    const TValoresMensais& valores);
 
+    // --- map layers -----------------------------------------------------
+    // Point and line layers made from database rows. Rows carry the columns
+    // Nome, Latitude, Longitude (decimal degrees), id and "Trecho Rio"; a
+    // position is the row's degrees x 3600 rounded to whole arc-seconds, and
+    // only positions inside `limites` (edges included) are kept. Objects get
+    // the layer's colour and one attribute per column (alias and value as
+    // text, in column order) followed by "Tabela", the table read.
+    //
+    // One TGISPonto per row inside `limites`: shape `forma`, 3 x 3 to 8 x 8
+    // pixels. `sql` is run on `conexao` with `parametros` bound in order; the
+    // table is the name after "from " up to "where", "order" or the end.
+    void AdicionarPontosCamada(const QString& sql, const QVariantList& parametros, TGISCamada& camada,
+                               TBancoDeDados& conexao, TForma forma, const TGISRet& limites);
+    // One TGISLinha (pen 3 pixels, one part) through the rows of `sql` on the
+    // main database, when there is at least one row: each row inside
+    // `limites` goes to the front of the part (the line runs in reverse row
+    // order); attributes of the last row. A line whose rows all lie outside
+    // is still added, without positions.
+    void AdicionarLinhaCamada(const QString& sql, const QVariantList& parametros, TGISCamada& camada,
+                              const TGISRet& limites);
+    // The layers of the map, each from its table (main database unless said).
+    void CarregarCamadaClimatologicas(TGISCamada& camada, const TGISRet& limites, TForma forma);
+    void CarregarCamadaPluviometricas(TGISCamada& camada, const TGISRet& limites, TForma forma);
+    void CarregarCamadaFluviometricas(TGISCamada& camada, const TGISRet& limites, TForma forma);
+    void CarregarCamadaAmostraAgua(TGISCamada& camada, const TGISRet& limites, TForma forma);
+    void CarregarCamadaColetaSolo(TGISCamada& camada, const TGISRet& limites, TForma forma);
+    // Flood-routing database; `previsto` 1 for planned reservoirs, 0 for built ones.
+    void CarregarCamadaReservatorios(TGISCamada& camada, const TGISRet& limites, TForma forma, int previsto);
+    // Register database.
+    void CarregarCamadaCaptacoes(TGISCamada& camada, const TGISRet& limites, TForma forma);
+    void CarregarCamadaPocos(TGISCamada& camada, const TGISRet& limites, TForma forma);
+    void CarregarCamadaOutrosUsos(TGISCamada& camada, const TGISRet& limites, TForma forma);
+    // One line per distinct live cod_gasoduto, in code order, its points in
+    // id_estacao order.
+    void CarregarCamadaGasoduto(TGISCamada& camada, const TGISRet& limites);
+    void CarregarCamadaCanal(TGISCamada& camada, const TGISRet& limites);
+    // Stores the object's "Trecho Rio" as cod_trechorio of the row "Id" of
+    // its "Tabela" (attribute names without regard to case), on the
+    // connection that table is read from: tb_estacao, estacao and tb_pontos
+    // in the main database, reservatorios in the flood-routing one. Any other
+    // table, an empty reach or an empty or non-integer id writes nothing.
+    // True when a row was changed.
+    bool AtribuirTrechoRio(const TGISObjeto& objeto);
+
 private:
     bool GravarCelulaComum(const QString& estacao, const TCelula& celula, bool protegerCodigo4);
     TBancoDeDados& ConexaoDoTipo(TTipoPonto tipo, QString& tabela);
     bool LocalizarEm(TBancoDeDados& conexao, const QString& tabela, int id, TEstacaoDrenagem* ponto);
     int ProximoRegistroID(TBancoDeDados& conexao, const QString& tabela);
+    void CarregarLinhas(TGISCamada& camada, const TGISRet& limites, const QString& tabela);
 
     TBancoDeDados m_principal;
     TBancoDeDados m_vimbrel;
