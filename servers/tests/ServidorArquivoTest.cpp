@@ -1,0 +1,189 @@
+// The file exchange: a request file beside the data file, a reply flag
+// file written by a responder thread, time-outs, stale flags, deactivation
+// and termination while an exchange runs.
+#include "EntradasHostis.h"
+#include "pexlor/Servidor.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Waits (bounded) for the request file, then writes the data file and the
+// flag file. With `portao`, it waits for the gate before answering.
+class TRespondedor {
+public:
+    TRespondedor(const QString& pasta, QByteArray dados, QSemaphore* viuPedido = nullptr, QSemaphore* portao = nullptr)
+    {
+        FThread = std::thread([=, this] {
+            const QString pedido = pasta + "/estacao.pedido";
+            QElapsedTimer t;
+            t.start();
+            while (!QFileInfo::exists(pedido) && !FParar && t.elapsed() < 30000)
+                QThread::msleep(10);  // polling the file system, bounded
+            if (!QFileInfo::exists(pedido) || FParar)
+                return;
+            if (viuPedido)
+                viuPedido->release();
+            if (portao && !portao->tryAcquire(1, 30000))
+                return;
+            QFile f(pasta + "/estacao.xml");
+            if (f.open(QIODevice::WriteOnly))
+                f.write(dados);
+            f.close();
+            QFile r(pasta + "/estacao.resposta");
+            if (r.open(QIODevice::WriteOnly))
+                r.close();
+        });
+    }
+    ~TRespondedor()
+    {
+        FParar = true;
+        FThread.join();
+    }
+
+private:
+    std::atomic<bool> FParar{false};
+    std::thread FThread;
+};
+
+TEST(ServidorArquivo, RequestAndFlagFilesReplaceTheExtension)
+{
+    const struct {
+        const char* arquivo;
+        const char* pedido;
+    } casos[] = {{"C:\\dados\\estacao.xml", "C:\\dados\\estacao.pedido"},
+                 {"/dados/estacao.xml", "/dados/estacao.pedido"},
+                 {"/dados/a.b.xml", "/dados/a.b.pedido"},
+                 {"/dados.d/estacao", "/dados.d/estacao.pedido"},
+                 {"estacao.xml", "estacao.pedido"}};
+    for (const auto& c : casos)
+        EXPECT_EQ(TServidorArquivo::ArquivoComExtensao(QString::fromLatin1(c.arquivo), QStringLiteral(".pedido")),
+                  QString::fromLatin1(c.pedido));
+}
+
+TEST(ServidorArquivo, StaleFlagIsIgnoredAndTheDataFileIsRead)
+{
+    QTemporaryDir dir;
+    GravarBytes(dir.filePath("estacao.xml"), "velho");
+    GravarBytes(dir.filePath("estacao.resposta"), "");
+    TServidorArquivo s;
+    s.AtribuirArquivo(dir.filePath("estacao.xml"));
+    s.AtribuirTimeout(30);
+    QList<int> estados;
+    s.AoTrocarEstadoConexao = [&](TServidor*, tEstadoConexao e) { estados.append(e); };
+    {
+        TRespondedor r(dir.path(), "<?xml version=\"1.0\"?><R DataHora=\"2006-05-01T12:00:00\"/>\xe7");
+        ASSERT_TRUE(s.Comunicar());
+    }
+    EXPECT_EQ(s.Resposta(), QString::fromLatin1("<?xml version=\"1.0\"?><R DataHora=\"2006-05-01T12:00:00\"/>\xe7"));
+    EXPECT_EQ(s.DataUltimaAtualizacao(), QDateTime(QDate(2006, 5, 1), QTime(12, 0)));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("estacao.resposta")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("estacao.pedido")));
+    EXPECT_EQ(estados, (QList<int>{1, 2, 3, 4, 5}));
+}
+
+TEST(ServidorArquivo, NoFlagWithinTheTimeoutGivesState6)
+{
+    QTemporaryDir dir;
+    TServidorArquivo s;
+    s.AtribuirArquivo(dir.filePath("estacao.xml"));
+    s.AtribuirTimeout(1);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(s.Comunicar());
+    EXPECT_GE(t.elapsed(), 900);
+    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_EQ(s.EstadoConexao(), ecSemConexao);
+}
+
+TEST(ServidorArquivo, FlagThatCannotBeDeletedFailsTheExchange)
+{
+    QTemporaryDir dir;
+    GravarBytes(dir.filePath("estacao.xml"), "velho");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("estacao.resposta/dentro"));
+    TServidorArquivo s;
+    s.AtribuirArquivo(dir.filePath("estacao.xml"));
+    s.AtribuirTimeout(30);
+    s.AtribuirResposta(QStringLiteral("anterior"));
+    EXPECT_FALSE(s.Comunicar());
+    EXPECT_EQ(s.EstadoConexao(), ecSemConexao);
+    EXPECT_EQ(s.Resposta(), QStringLiteral("anterior"));
+}
+
+TEST(ServidorArquivo, WithoutAFileNothingIsAsked)
+{
+    TServidorArquivo s;
+    EXPECT_FALSE(s.Comunicar());
+}
+
+TEST(ServidorArquivo, DeactivationWaitsForTheRunningExchange)
+{
+    QTemporaryDir dir;
+    QSemaphore viuPedido, portao;
+    TServidorArquivo s;
+    s.AtribuirArquivo(dir.filePath("estacao.xml"));
+    s.AtribuirTimeout(60);
+    int respostas = 0;
+    s.AoReceberResposta = [&](TServidor*) { ++respostas; };
+    TRespondedor r(dir.path(), "dados", &viuPedido, &portao);
+    s.AtribuirAtivo(true);
+    s.Inicializar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viuPedido.tryAcquire(); }, 60000));
+    bool aberto = false;
+    QTimer::singleShot(200, [&] {
+        aberto = true;
+        portao.release();
+    });
+    s.AtribuirAtivo(false);
+    EXPECT_TRUE(aberto);
+    EXPECT_EQ(respostas, 1);
+    EXPECT_EQ(s.Resposta(), QStringLiteral("dados"));
+    EXPECT_FALSE(s.ObterAtivo());
+    EXPECT_EQ(s.EstadoConexao(), ecDesativado);
+}
+
+TEST(ServidorArquivo, TerminarReturnsQuicklyWhileWaitingForTheFlag)
+{
+    QTemporaryDir dir;
+    auto s = std::make_unique<TServidorArquivo>();
+    s->AtribuirArquivo(dir.filePath("estacao.xml"));
+    s->AtribuirTimeout(100);
+    int erros = 0;
+    s->AoDarErroConexao = [&](TServidor*) { ++erros; };
+    s->AtribuirAtivo(true);
+    s->Inicializar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(dir.filePath("estacao.pedido")); }, 60000));
+    QElapsedTimer t;
+    t.start();
+    s.reset();
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_EQ(erros, 0);
+}
+
+TEST(ServidorArquivo, TimeoutOnTheWorkerRaisesTheErrorEvent)
+{
+    QTemporaryDir dir;
+    TServidorArquivo s;
+    s.AtribuirArquivo(dir.filePath("estacao.xml"));
+    s.AtribuirTimeout(1);
+    int erros = 0;
+    s.AoDarErroConexao = [&](TServidor* quem) {
+        EXPECT_EQ(quem, &s);
+        ++erros;
+    };
+    s.AtribuirAtivo(true);
+    s.Inicializar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return erros == 1; }, 60000));
+    EXPECT_EQ(s.EstadoConexao(), ecSemConexao);
+}
+
+}  // namespace
