@@ -17,39 +17,47 @@ namespace {
 
 const QString Recuo = QStringLiteral("    ");
 
-// Handles lines from `i` upwards at level `nivel` into `usinas`; returns when
-// the first line is done or a line is less indented than `nivel`.
-void Montar(const QStringList& linhas, int& i, CUsinaArray& usinas, int nivel)
+// Deeper cascades are refused: the plant tree is walked recursively.
+constexpr int MaximoNiveisTopologia = 1000;
+
+// The number of leading groups of four blanks.
+int Nivel(const QString& linha)
 {
-    while (i >= 0) {
-        QString linha = linhas[i];
-        int grupos = 0;
-        while (grupos < nivel && linha.startsWith(Recuo)) {
-            linha.remove(0, Recuo.size());
-            ++grupos;
-        }
-        if (grupos < nivel)
-            return;
-        if (!linha.startsWith(Recuo)) {
-            usinas.push_back(CUsina::Criar(linha.trimmed()));
-            --i;
-        } else {
-            if (usinas.empty())
-                throw Exception(
-                    QStringLiteral("A usina \"%1\" não tem, abaixo dela na lista, uma usina do nível acima.")
-                        .arg(linha.trimmed()));
-            Montar(linhas, i, usinas.back()->Afluentes, nivel + 1);
-        }
-    }
+    int n = 0;
+    while (QStringView(linha).mid(qsizetype(n) * Recuo.size()).startsWith(Recuo))
+        ++n;
+    return n;
 }
 
 }  // namespace
 
 void MontarArvore(const QStringList& linhas, CUsinaArray& usinas)
 {
+    // Bottom up, with the arrays of the levels open so far (one per level, the
+    // deepest last): a line of the current level goes into the current array,
+    // a less indented one closes levels, a more indented one opens the
+    // tributaries of the plant appended last. Kept without recursion so a
+    // deeply indented file cannot exhaust the stack.
     CUsinaArray novas;
-    int i = int(linhas.size()) - 1;
-    Montar(linhas, i, novas, 0);
+    std::vector<CUsinaArray*> abertos{&novas};
+    for (qsizetype i = linhas.size() - 1; i >= 0; --i) {
+        const int nivel = Nivel(linhas[i]);
+        if (nivel > MaximoNiveisTopologia)
+            throw Exception(QStringLiteral("A usina \"%1\" passa do limite de %2 níveis de afluentes.")
+                                .arg(linhas[i].trimmed())
+                                .arg(MaximoNiveisTopologia));
+        while (int(abertos.size()) - 1 > nivel)
+            abertos.pop_back();
+        while (int(abertos.size()) - 1 < nivel) {
+            CUsinaArray* atual = abertos.back();
+            if (atual->empty())
+                throw Exception(
+                    QStringLiteral("A usina \"%1\" não tem, abaixo dela na lista, uma usina do nível acima.")
+                        .arg(linhas[i].trimmed()));
+            abertos.push_back(&atual->back()->Afluentes);
+        }
+        abertos.back()->push_back(CUsina::Criar(linhas[i].trimmed()));
+    }
     for (auto& u : novas)
         usinas.push_back(std::move(u));
 }

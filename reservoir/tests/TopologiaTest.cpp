@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "EntradasHostis.h"
+
 namespace {
 
 QStringList Nomes(const CUsinaArray& a)
@@ -150,4 +152,34 @@ TEST(Topologia, DialogButtonsAndOk)
     EXPECT_TRUE(mensagens[0].contains("\"X\""));
     DefinirTratadorDeMensagens({});
     DefinirEscolhaDeArquivo({});
+}
+
+TEST(Topologia, HostileListsRaiseOnlyOurErrors)
+{
+    std::mt19937 rng(14);
+    const QString alfabeto = QStringLiteral("    \tAb\u00e9");
+    for (int n = 0; n < 2000; ++n) {
+        QStringList linhas;
+        const int quantas = std::uniform_int_distribution<int>(0, 12)(rng);
+        for (int k = 0; k < quantas; ++k)
+            linhas << TextoAleatorio(rng, 24, alfabeto);
+        SoExcecoesNossas(linhas.join('|'), [&] {
+            CUsinaArray a;
+            MontarArvore(linhas, a);
+            EXPECT_EQ(CUsina::ContarUsinas(a), linhas.size());
+        });
+    }
+}
+
+TEST(Topologia, CascadeDeeperThanAThousandLevelsIsRefused)
+{
+    QStringList linhas;
+    for (int k = 5000; k >= 0; --k)
+        linhas << QString(4 * k, QLatin1Char(' ')) + QStringLiteral("U%1").arg(k);
+    CUsinaArray a;
+    EXPECT_THROW(MontarArvore(linhas, a), Exception);
+    EXPECT_TRUE(a.empty());
+    linhas = linhas.mid(5000 - 1000);  // levels 1000..0
+    MontarArvore(linhas, a);
+    EXPECT_EQ(CUsina::ContarUsinas(a), 1001);
 }
