@@ -118,6 +118,37 @@ TEST_F(GISElementosPixels, CrossRunsFromTopToBottomOfTheBox)
     EXPECT_EQ(Cor(199, 199), BRANCO);
 }
 
+TEST_F(GISElementosPixels, FontSymbolWritesItsLetterInsideTheBoxAndRestoresTheFont)
+{
+    TGISPonto ponto;
+    ponto.AtribuirPosicao(Tela(200, 200));
+    ponto.TamanhoNaTela(Point(40, 40));
+    ponto.Forma = gisFonte;
+    ponto.Letra = QLatin1Char('M');
+    ponto.AtribuirCor(Cor::Vermelho);
+    ASSERT_EQ(ponto.ObterAreaDesenho(projecao), Rect(180, 180, 220, 220));
+    QFont antes;
+    antes.setPixelSize(7);
+    {
+        QPainter p(&imagem);
+        p.setFont(antes);
+        ponto.Desenhar(p, projecao, false);
+        EXPECT_EQ(p.font(), antes);
+    }
+    int dentro = 0, fora = 0, vermelhos = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (Cor(x, y) != BRANCO) {
+                const bool naCaixa = x >= 179 && x <= 220 && y >= 179 && y <= 220;
+                ++(naCaixa ? dentro : fora);
+                vermelhos += Cor(x, y).red() > 200 && Cor(x, y).green() < 100;
+            }
+    EXPECT_GT(vermelhos, 30);
+    EXPECT_EQ(Cor(181, 181), BRANCO);
+    EXPECT_GT(dentro, 30);  // a red letter, no fill box
+    EXPECT_EQ(fora, 0);
+}
+
 TEST_F(GISElementosPixels, SymbolWithoutATableEntryDrawsTheTriangle)
 {
     auto desenhar = [&](TForma forma, int simbolo) {

@@ -796,6 +796,30 @@ TEST(GISElementosImagem, LoadingReportsWhetherThePictureLoaded)
     Gravar(dir.filePath("lixo.png"), "not a png");
     EXPECT_FALSE(a.LerArquivo(dir.filePath("lixo.png")));
     EXPECT_EQ(a.Bitmap, antes);
+    // A picture that claims 60000 x 60000 pixels is refused, not allocated.
+    QByteArray bmp("BM");
+    auto i32 = [&](quint32 v) {
+        for (int k = 0; k < 4; ++k)
+            bmp.append(char((v >> (8 * k)) & 0xFF));
+    };
+    auto i16 = [&](quint16 v) {
+        bmp.append(char(v & 0xFF));
+        bmp.append(char(v >> 8));
+    };
+    i32(54 + 64);
+    i32(0);
+    i32(54);
+    i32(40);
+    i32(60000);
+    i32(60000);
+    i16(1);
+    i16(24);
+    for (int k = 0; k < 6; ++k)
+        i32(0);
+    bmp.append(64, '\x7f');
+    Gravar(dir.filePath("gigante.bmp"), bmp);
+    EXPECT_FALSE(a.LerArquivo(dir.filePath("gigante.bmp")));
+    EXPECT_EQ(a.Bitmap, antes);
     // No ".geo": the area stays.
     const QString png = GravarPng(dir.filePath("so.png"));
     EXPECT_TRUE(a.LerArquivo(png));
