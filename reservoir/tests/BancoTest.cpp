@@ -262,3 +262,37 @@ TEST_F(BancoFixture, FlowsOfThePeriodYearsOnlyUpToYear9999)
     EXPECT_EQ(ultimo[0].second, 9999);
     EXPECT_TRUE(banco.LerVazoes("U' OR 'a'='a", 1, 9999).empty());
 }
+
+TEST_F(BancoFixture, TablesWithoutTheirColumnsAreReportedNotTrusted)
+{
+    QDir().mkpath("bd");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "estranha");
+        db.setDatabaseName(Arquivo());
+        ASSERT_TRUE(db.open());
+        {
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec("CREATE TABLE Dados_Usinas (Usina TEXT, Outra TEXT)"));
+            ASSERT_TRUE(q.exec("INSERT INTO Dados_Usinas VALUES ('U', 'x')"));
+            ASSERT_TRUE(q.exec("CREATE TABLE Vazoes_Naturais (Usina TEXT, Data TEXT)"));
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("estranha");
+    }
+    COstrelPs ps;
+    CDados1Page* p1 = ps.Pagina1(0);
+    p1->Nome->setText("U");
+    p1->VolumeTotal->setText("7");
+    p1->ImportarDados(Arquivo());  // the row exists; its missing columns read as empty
+    EXPECT_TRUE(mensagens.isEmpty());
+    EXPECT_EQ(p1->VolumeTotal->text(), QString());
+    p1->SalvarDados(Arquivo());
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_TRUE(mensagens[0].startsWith(QStringLiteral("Erro ao processar a atualização: ")));
+    mensagens.clear();
+    Pagina2(ps, "U", 1, 2000, 12, 2000);
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_TRUE(mensagens[0].startsWith(QStringLiteral("Erro: ")));
+    EXPECT_EQ(Linha(ps.Pagina2(0)->Vazoes, 1), QStringList(12, "0"));
+}
