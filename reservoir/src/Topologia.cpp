@@ -208,12 +208,17 @@ void CDlgTopologia::AbrirTopologia()
     }
 }
 
+void CDlgTopologia::MontarArvore()
+{
+    ::MontarArvore(Linhas(), Usinas);
+}
+
 void CDlgTopologia::accept()
 {
     if (m_lista->count() == 0)
         return;
     try {
-        MontarArvore(Linhas(), Usinas);
+        MontarArvore();
     } catch (const Exception& e) {
         MostrarMensagem(this, e.Mensagem());
         return;

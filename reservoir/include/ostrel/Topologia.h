@@ -43,6 +43,9 @@ public:
     void SalvarTopologia();
     void AbrirTopologia();
     QStringList Linhas() const;
+    // Builds the tree of the list's lines into `Usinas`; throws Exception for
+    // a line without parent (see the free MontarArvore).
+    void MontarArvore();
     // OK: builds the tree and closes; an empty list does nothing, a line
     // without parent shows why and keeps the dialog open.
     void accept() override;
