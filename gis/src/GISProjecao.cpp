@@ -126,29 +126,69 @@ void TGISProjecaoMercator::Copiar(const TGISProjecao& outra)
 
 void TGISProjecaoMercator::FitToRect(const TGISRet& r) { AjustarAoRetangulo(*this, r); }
 
+// The conversion of one vertex. The reference is extended precision:
+//   x = cx + Round(d_long * e),  y = Round(cy - d_lat * e)
+// with products and the subtraction rounded to long double. The fast form
+// computes them in double and rounds with the 1.5 x 2^52 trick (halves to
+// even). While |value| < 2^30 the double value differs from the extended one
+// by less than 2^-21, so when it lies farther than 2^-20 from a half-integer
+// both round to the same integer; otherwise (halves, huge values) the
+// extended form runs.
+namespace {
+
+constexpr double MAGICO = 6755399441055744.0;  // 1.5 x 2^52
+constexpr double LIMITE_RAPIDO = 1073741824.0;  // 2^30
+constexpr double FOLGA = 1.0 / 1048576.0;       // 2^-20
+
+inline bool ArredondarRapido(double v, int64_t& r)
+{
+    if (!(v < LIMITE_RAPIDO && v > -LIMITE_RAPIDO))
+        return false;
+    const double inteiro = (v + MAGICO) - MAGICO;
+    const double resto = v - inteiro;  // exact, |resto| <= 0.5
+    if (std::fabs(resto) >= 0.5 - FOLGA)
+        return false;
+    r = int64_t(inteiro);
+    return true;
+}
+
+inline int64_t ParaTelaX(int64_t cx, int64_t dLong, double e)
+{
+    int64_t r;
+    if (ArredondarRapido(double(dLong) * e, r))
+        return cx + r;
+    return cx + RoundSaturado((long double)dLong * (long double)e);
+}
+
+inline int64_t ParaTelaY(int cy, int64_t dLat, double e)
+{
+    int64_t r;
+    if (ArredondarRapido(double(cy) - double(dLat) * e, r))
+        return r;
+    return RoundSaturado((long double)cy - (long double)dLat * (long double)e);
+}
+
+}  // namespace
+
 TPoint TGISProjecaoMercator::MundoParaTela(const TGISPosicao& p) const
 {
-    const long double e = m_escala;
     const int64_t dLong = int64_t(p.Long) - CentroMundo.Long;
     const int64_t dLat = int64_t(p.Lat) - CentroMundo.Lat;
-    const int64_t x = int64_t(m_centroTela.X) + RoundSaturado((long double)dLong * e);
-    const int64_t y = RoundSaturado((long double)m_centroTela.Y - (long double)dLat * e);
-    return TPoint{Saturar(x), Saturar(y)};
+    return TPoint{Saturar(ParaTelaX(m_centroTela.X, dLong, m_escala)),
+                  Saturar(ParaTelaY(m_centroTela.Y, dLat, m_escala))};
 }
 
 void TGISProjecaoMercator::DoMundoParaTelaPontos(std::span<const TGISPosicao> posicoes, TPoint* pontos,
                                                  const TGISPosicao& deslocamento) const
 {
-    const long double e = m_escala;
-    const long double cy = m_centroTela.Y;
+    const double e = m_escala;
+    const int cy = m_centroTela.Y;
     const int64_t cx = m_centroTela.X;
     const int64_t baseLong = int64_t(deslocamento.Long) - CentroMundo.Long;
     const int64_t baseLat = int64_t(deslocamento.Lat) - CentroMundo.Lat;
     for (size_t i = 0; i < posicoes.size(); ++i) {
-        const int64_t dLong = posicoes[i].Long + baseLong;
-        const int64_t dLat = posicoes[i].Lat + baseLat;
-        pontos[i].X = Saturar(cx + RoundSaturado((long double)dLong * e));
-        pontos[i].Y = Saturar(RoundSaturado(cy - (long double)dLat * e));
+        pontos[i].X = Saturar(ParaTelaX(cx, posicoes[i].Long + baseLong, e));
+        pontos[i].Y = Saturar(ParaTelaY(cy, posicoes[i].Lat + baseLat, e));
     }
 }
 

@@ -196,6 +196,33 @@ TEST(GISProjecaoTest, ConversionsAgreeWithExtendedPrecisionOnRandomInputs)
     }
 }
 
+TEST(GISProjecaoTest, ProductsCloseToHalvesAgreeWithExtendedPrecision)
+{
+    // Scales (n + 0.5) / d, moved by up to 3 units in the last place, put
+    // d x scale within a hair of a half-integer: where double and extended
+    // precision round differently.
+    std::mt19937_64 gerador(8);
+    std::uniform_int_distribution<int> diferenca(1, 300000), altura(0, 101), ulps(-3, 3);
+    for (int i = 0; i < 20000; ++i) {
+        const int d = diferenca(gerador);
+        const int n = std::uniform_int_distribution<int>(d / 10 + 1, 3 * d)(gerador);
+        double e = (n + 0.5) / d;
+        for (int k = ulps(gerador); k != 0; k += k > 0 ? -1 : 1)
+            e = std::nextafter(e, k > 0 ? 1e9 : -1e9);
+        TGISProjecaoMercator p;
+        p.AtribuirAreaTela(Rect(0, 0, 1000, 1000 + altura(gerador)));
+        p.AtribuirAreaMundo(GISRet(0, 0, 1000, 1000));
+        p.AtribuirZoom(e);  // one pixel per arc-second at zoom 1
+        ASSERT_EQ(p.Escala(), e);
+        for (const TGISPosicao w : {GISPosicao(d, d), GISPosicao(-d, -d)}) {
+            ASSERT_EQ(p.MundoParaTela(w), ReferenciaParaTela(p, w)) << d << " " << e;
+            TPoint lote;
+            p.MundoParaTelaPontos(std::span<const TGISPosicao>(&w, 1), &lote);
+            ASSERT_EQ(lote, ReferenciaParaTela(p, w)) << d << " " << e;
+        }
+    }
+}
+
 TEST(GISProjecaoTest, RectanglesBothWays)
 {
     TGISProjecaoMercator p = Projecao(1000, 1000);
