@@ -215,6 +215,25 @@ TEST_F(GISElementosPixels, PolygonFillsAndHatchesAreTransparentBetweenLines)
     EXPECT_EQ(Cor(300, 320), QColor(0, 255, 0));
 }
 
+TEST_F(GISElementosPixels, SectorIsFilledFromItsCentre)
+{
+    // Bearings 60 to 120, its arc traced from the southern end: the straight
+    // sides must run from the centre to the arc and back, whichever of their
+    // ends lies further south (else only the segment beyond the chord is filled).
+    TGISAreaCircular setor;
+    setor.AtribuirPosicao(Tela(320, 240));
+    setor.RaioExterno = 1;  // about 60 pixels
+    setor.AtribuirAzimuteInicial(60);
+    setor.AtribuirAzimuteFinal(120);
+    setor.AtribuirCor(Cor::Vermelho);
+    Desenhar(setor);
+    EXPECT_EQ(Cor(335, 240), VERMELHO);
+    EXPECT_EQ(Cor(370, 250), VERMELHO);
+    EXPECT_EQ(Cor(310, 240), BRANCO);
+    EXPECT_EQ(Cor(330, 220), BRANCO);
+    EXPECT_EQ(Cor(390, 240), BRANCO);
+}
+
 TEST_F(GISElementosPixels, PictureIsStretchedOverItsAreaWithinItsZoomRange)
 {
     TGISImagem figura;
