@@ -1,6 +1,7 @@
 // Map elements without pixels: vertex frame, limits, fitting, corridor
 // outlines, thinning, point boxes, text areas, circular outlines, composites,
 // the scripted input boxes and picture dialog, and the ".geo" file.
+#include "EntradasHostis.h"
 #include "halvium/TabelaDeCores.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
@@ -858,4 +859,37 @@ TEST(GISElementosImagem, DefaultConfigurationAsksForAPicture)
     EXPECT_EQ(a.ObterCor(), Cor::Verde);
     EXPECT_TRUE(a.Pertence(projecao, Point(331, 239)));
     EXPECT_FALSE(a.Pertence(projecao, Point(310, 239)));  // on the edge
+}
+
+TEST(GISElementosImagem, HostileGeoFilesAndPicturesGiveAnAreaOrAnInputError)
+{
+    QTemporaryDir dir;
+    const QString png = GravarPng(dir.filePath("h.png"));
+    const QByteArray pngBom = LerBytes(png);
+    const QString alfabeto = QStringLiteral("0123456789 -+\t\r\nx.,e$\xba");
+    std::mt19937 rng(4102);
+    for (int i = 0; i < 150; ++i) {
+        QString texto = QStringLiteral("-500 -600 700 800\r\n");
+        for (int k = i % 4; k >= 0; --k)
+            texto = Mutar(rng, texto, alfabeto);
+        GravarBytes(dir.filePath("h.geo"), texto.toLatin1());
+        // A damaged picture now and then.
+        QByteArray bytes = pngBom;
+        if (i % 3 == 0)
+            bytes[std::uniform_int_distribution<int>(0, int(bytes.size()) - 1)(rng)] = char(rng());
+        if (i % 7 == 0)
+            bytes.truncate(std::uniform_int_distribution<int>(0, int(bytes.size()))(rng));
+        GravarBytes(png, bytes);
+        TGISImagem a;
+        a.AtribuirArea(GISRet(1, 2, 3, 4));
+        SoExcecoesNossas(texto, [&] {
+            try {
+                a.LerArquivo(png);
+                const TGISRet r = a.Area();
+                EXPECT_TRUE(r.Canto1.Lat <= r.Canto2.Lat && r.Canto1.Long <= r.Canto2.Long) << texto.toStdString();
+            } catch (const EInOutError&) {
+                EXPECT_EQ(a.Area(), GISRet(1, 2, 3, 4));
+            }
+        });
+    }
 }
