@@ -471,6 +471,15 @@ void TGISImagem::GravarArquivoGEO(const QString& nome) const
 // ---------------------------------------------------------------------------
 // TGISPonto
 
+void TGISPonto::AtribuirPosicao(const TGISPosicao& posicao)
+{
+    if (AreaDesenhada.Canto1.Lat != AreaDesenhada.Canto2.Lat && AreaDesenhada.Canto1.Long != AreaDesenhada.Canto2.Long) {
+        const TGISPosicao delta = Subtrair(posicao, m_posicao);
+        AreaDesenhada = TGISRet{Somar(AreaDesenhada.Canto1, delta), Somar(AreaDesenhada.Canto2, delta)};
+    }
+    TGISObjeto::AtribuirPosicao(posicao);
+}
+
 bool TGISPonto::ObterValido() const { return Valida(m_posicao); }
 
 bool TGISPonto::ConfiguracaoPadrao(const TGISProjecao& projecao, const TPoint& ponto)

@@ -410,6 +410,25 @@ TEST(GISElementosPonto, BoxFollowsTheZoomBetweenItsSizes)
     EXPECT_FALSE(novo.Valido());
 }
 
+TEST(GISElementosPonto, DrawnBoxMovesWithThePoint)
+{
+    // The map skips objects whose Area is outside the view: a point drawn
+    // out of view and then moved into it must report its new place.
+    TGISProjecaoMercator projecao;
+    UmSegundoPorPixel(projecao);
+    TGISPonto ponto;
+    ponto.AtribuirPosicao(GISPosicao(100000, 100000));
+    ponto.TamanhoNaTela(Point(10, 10));
+    const TRect caixa = ponto.ObterAreaDesenho(projecao);
+    EXPECT_EQ(caixa.Width(), 10);
+    const TGISRet longe = ponto.Area();
+    ponto.AtribuirPosicao(GISPosicao(0, 0));
+    const TGISRet aqui = ponto.Area();
+    EXPECT_EQ(aqui.Canto1.Lat, longe.Canto1.Lat - 100000);
+    EXPECT_EQ(aqui.Canto2.Long, longe.Canto2.Long - 100000);
+    EXPECT_EQ(ConcertaRect(projecao.MundoParaTelaRet(aqui)), ponto.ObterAreaDesenho(projecao));
+}
+
 TEST(GISElementosPonto, DefaultConfigurationAtTheClick)
 {
     TGISProjecaoMercator projecao;

@@ -148,6 +148,10 @@ public:
     TGISPonto() = default;
     TGISObjeto* Criar() const override { return new TGISPonto; }
 
+    // The last drawn box moves with the point, so that the map, which skips
+    // objects whose Area lies outside the view, still finds a point moved
+    // into it before it is drawn again.
+    void AtribuirPosicao(const TGISPosicao& posicao) override;
     bool ObterValido() const override;
     // The colour is the font's.
     void AtribuirCor(TColor cor) override { Fonte.Cor = cor; }
