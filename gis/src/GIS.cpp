@@ -148,6 +148,62 @@ TGISCamada* TGISCamadaList::ObterCamadaPeloObjeto(const TGISObjeto* objeto) cons
 }
 
 // ---------------------------------------------------------------------------
+// A cheap first test in world units
+
+namespace {
+
+// A world rectangle, a little wider than a screen rectangle, outside of which
+// an object's screen box cannot reach that screen rectangle. The exact
+// screen tests still run for the objects it lets through; it only spares
+// projecting those that are far away. Only the linear projection offers one.
+class TFiltroMundo {
+public:
+    // Screen rectangle (l, t)-(r, b), both edges included, widened by
+    // `margem` pixels.
+    TFiltroMundo(const TGISProjecao& projecao, double l, double t, double r, double b, double margem)
+    {
+        const auto* linear = dynamic_cast<const TGISProjecaoMercator*>(&projecao);
+        if (!linear)
+            return;
+        const double e = linear->Escala();
+        if (!(e > 0) || !std::isfinite(e) || !std::isfinite(margem))
+            return;
+        // One pixel more for the rounding of each coordinate.
+        const double folga = margem + 2.0;
+        const TPoint c = linear->CentroTela();
+        const TGISPosicao centro = linear->CentroMundo;
+        m_longMin = centro.Long + (l - folga - c.X) / e;
+        m_longMax = centro.Long + (r + folga - c.X) / e;
+        m_latMin = centro.Lat + (c.Y - b - folga) / e;
+        m_latMax = centro.Lat + (c.Y - t + folga) / e;
+        m_ativo = true;
+    }
+
+    bool PodeAlcancar(const TGISRet& area) const
+    {
+        if (!m_ativo)
+            return true;
+        const auto [long1, long2] = std::minmax(area.Canto1.Long, area.Canto2.Long);
+        const auto [lat1, lat2] = std::minmax(area.Canto1.Lat, area.Canto2.Lat);
+        return long2 >= m_longMin && long1 <= m_longMax && lat2 >= m_latMin && lat1 <= m_latMax;
+    }
+
+private:
+    bool m_ativo = false;
+    double m_longMin = 0, m_longMax = 0, m_latMin = 0, m_latMax = 0;
+};
+
+// The world filter of a screen point for the hit test: the widest margin
+// the box test may add.
+TFiltroMundo FiltroDoPonto(const TGISProjecao& projecao, const TPoint& p)
+{
+    const double margem = std::max(projecao.ErroTelaPonto, projecao.ErroTelaPonto * projecao.Zoom() / 2);
+    return TFiltroMundo(projecao, p.X, p.Y, p.X, p.Y, std::abs(margem));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
 // TGis: creation
 
 template <class F>
@@ -257,11 +313,15 @@ void TGis::DesenharCamada(TGISCamada* camada, QPainter& canvas, const TGISProjec
     std::vector<TRotulo> rotulos;
     const QFont fonteRotulo = FonteRotulo.Fonte;
     const TRect areaTela = projecao.AreaTela();
+    const TFiltroMundo filtro(projecao, areaTela.Left, areaTela.Top, areaTela.Right, areaTela.Bottom, 0.0);
     TTabelaDeCores* tabela = m_tabelaDeCores.data();
     bool fonteNoCanvas = false;
 
     for (TGISObjeto* objeto : camada->Objetos) {
-        const TRect r = projecao.MundoParaTelaRet(objeto->Area());
+        const TGISRet area = objeto->Area();
+        if (!filtro.PodeAlcancar(area))
+            continue;
+        const TRect r = projecao.MundoParaTelaRet(area);
         if (!Intersecao(r, areaTela))
             continue;
         canvas.setBrush(brush);
@@ -351,13 +411,15 @@ void TGis::ObterListaDeObjetos(const TPoint& ponto, TListaDeObjetos& lista)
 {
     lista.clear();
     const double zoom = m_projecao->Zoom();
+    const TFiltroMundo filtro = FiltroDoPonto(*m_projecao, ponto);
     for (int i = m_camadas.Count() - 1; i >= 0; --i) {
         TGISCamada* camada = m_camadas[i];
         if (!camada->Visivel || camada->Tipo < gtcInterrogavel || !NaFaixaDeZoom(camada, zoom))
             continue;
         for (int j = camada->Objetos.Count() - 1; j >= 0; --j) {
             TGISObjeto* objeto = camada->Objetos[j];
-            if (!m_projecao->PertenceCaixaTela(objeto->Area(), ponto))
+            const TGISRet area = objeto->Area();
+            if (!filtro.PodeAlcancar(area) || !m_projecao->PertenceCaixaTela(area, ponto))
                 continue;
             if (!objeto->Pertence(*m_projecao, ponto))
                 continue;
@@ -373,13 +435,16 @@ TGISObjeto* TGis::ObterObjeto(const TPoint& ponto)
 {
     // The first entry ObterListaDeObjetos would give: the search stops there.
     const double zoom = m_projecao->Zoom();
+    const TFiltroMundo filtro = FiltroDoPonto(*m_projecao, ponto);
     for (int i = m_camadas.Count() - 1; i >= 0; --i) {
         TGISCamada* camada = m_camadas[i];
         if (!camada->Visivel || camada->Tipo < gtcInterrogavel || !NaFaixaDeZoom(camada, zoom))
             continue;
         for (int j = camada->Objetos.Count() - 1; j >= 0; --j) {
             TGISObjeto* objeto = camada->Objetos[j];
-            if (m_projecao->PertenceCaixaTela(objeto->Area(), ponto) && objeto->Pertence(*m_projecao, ponto) &&
+            const TGISRet area = objeto->Area();
+            if (filtro.PodeAlcancar(area) && m_projecao->PertenceCaixaTela(area, ponto) &&
+                objeto->Pertence(*m_projecao, ponto) &&
                 !ObterRotulo(objeto).isEmpty())
                 return objeto;
         }

@@ -360,6 +360,44 @@ TEST_F(GISControle, CamadasEObjetosQueNaoSaoInterrogados)
     }
 }
 
+// The screen box of a line is widened by the point tolerance (5 pixels), or,
+// when it has no width, by half the tolerance times the zoom; within it the
+// line's own test (strictly under 5 pixels) decides.
+TEST_F(GISControle, MargemDaCaixaNoTesteDeLinhas)
+{
+    struct Caso {
+        TPoint a, b;  // screen ends at zoom 1
+        double zoom;
+        TPoint clique;
+        bool achado;
+    };
+    const Caso casos[] = {
+        {{100, 200}, {200, 200}, 1.0, {150, 204}, true},
+        {{100, 200}, {200, 200}, 1.0, {150, 205}, false},
+        {{100, 200}, {200, 200}, 1.0, {96, 200}, true},
+        {{100, 200}, {200, 200}, 1.0, {95, 200}, false},
+        {{150, 100}, {150, 200}, 1.0, {152, 150}, true},
+        {{150, 100}, {150, 200}, 1.0, {153, 150}, false},  // margin Round(2.5) = 2
+        // At zoom 4 the line (330, 230)-(330, 250) lies at x = 360, y 200..280.
+        {{330, 230}, {330, 250}, 4.0, {364, 240}, true},
+        {{330, 230}, {330, 250}, 4.0, {365, 240}, false},
+    };
+    for (const Caso& c : casos) {
+        TGis m;
+        UmSegundoPorPixel(m);
+        m.Rotulos << QStringLiteral("Nome");
+        TGISLinha* linha = Linha({Tela(c.a.X, c.a.Y), Tela(c.b.X, c.b.Y)}, QStringLiteral("L"));
+        Camada(m, QStringLiteral("L"))->Objetos.Add(linha);
+        m.Projecao()->DoAtribuirZoom(c.zoom);
+        m.Desenhar();
+        EXPECT_EQ(m.ObterObjeto(c.clique) == linha, c.achado)
+            << c.a.X << "," << c.a.Y << " zoom " << c.zoom << " click " << c.clique.X << "," << c.clique.Y;
+        TListaDeObjetos lista;
+        m.ObterListaDeObjetos(c.clique, lista);
+        EXPECT_EQ(lista.size(), c.achado ? 1u : 0u);
+    }
+}
+
 // A square (100, 100)-(200, 200) is hit at its middle.
 TEST_F(GISControle, QuadradoAchadoNoMeio)
 {
