@@ -8,9 +8,33 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 
 namespace {
+// The decorative picture: a padlock.
+QPixmap Cadeado()
+{
+    QPixmap p(48, 48);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(90, 90, 100), 5));
+    g.setBrush(Qt::NoBrush);
+    g.drawArc(QRectF(13, 4, 22, 26), 0, 180 * 16);
+    g.drawLine(QPointF(13, 17), QPointF(13, 22));
+    g.drawLine(QPointF(35, 17), QPointF(35, 22));
+    g.setPen(QPen(QColor(120, 90, 20), 1.5));
+    g.setBrush(QColor(222, 178, 60));
+    g.drawRoundedRect(QRectF(7, 21, 34, 24), 4, 4);
+    g.setBrush(QColor(60, 45, 10));
+    g.setPen(Qt::NoPen);
+    g.drawEllipse(QPointF(24, 31), 3.5, 3.5);
+    g.drawRect(QRectF(22.5, 32, 3, 8));
+    return p;
+}
+
 constexpr int LARGURA = 371;
 constexpr int ALTURA = 240;
 constexpr int ALTURA_LINHA = 44;  // a label and its edit
@@ -56,7 +80,7 @@ void TFrmLogin::Montar(const QString& legenda, int linhasExtras)
     gbxDados = new QGroupBox(this);
     gbxDados->setGeometry(8, 54, LARGURA - 16, 128 + extra);
     imgFigura = new QLabel(gbxDados);
-    imgFigura->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
+    imgFigura->setPixmap(Cadeado());
     imgFigura->setGeometry(14, 22, 48, 48);
     lblLogin = new QLabel(QStringLiteral("Login"), gbxDados);
     lblLogin->setGeometry(80, 14, 200, 16);

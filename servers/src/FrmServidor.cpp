@@ -5,6 +5,7 @@
 #include "merrowin/Numeros.h"
 #include "merrowin/util.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -30,6 +31,11 @@ void MostrarErro(const QString& texto)
 TFrmServidor::TFrmServidor(QWidget* parent)
     : QFrame(parent)
 {
+    // The frame keeps the ordinary window colour on any panel.
+    QPalette paleta = palette();
+    paleta.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    setPalette(paleta);
+    setAutoFillBackground(true);
     auto* principal = new QVBoxLayout(this);
     FCampos = new QFormLayout();
     edtNome = new QLineEdit(this);
