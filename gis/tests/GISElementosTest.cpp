@@ -181,6 +181,29 @@ TEST(GISElementosVertices, TurnedLineTurnsItsVerticesAboutItsPosition)
     }
 }
 
+TEST(GISElementosVertices, ScreenPointsOfUnturnedAndTurnedLinesFollowTheirWorldVertices)
+{
+    TGISProjecaoMercator projecao;
+    projecao.DoAtribuirAreaMundo(GISRet(0, 0, 200, 100));  // 2.4 pixels an arc-second
+    projecao.CentroMundo = GISPosicao(-37, 51);
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> d(-300, 300);
+    TGISLinha linha;
+    auto* parte = new TGISPosicaoList;
+    for (int i = 0; i < 500; ++i)
+        parte->Add(GISPosicao(d(rng), d(rng)));
+    linha.Partes.Add(parte);
+    linha.AtribuirPosicao(GISPosicao(-20, 33));
+    for (double orientacao : {0.0, 0.7, -2.0}) {
+        linha.AtribuirOrientacao(orientacao);
+        QVector<TPoint> tela;
+        linha.AjustarPontos(projecao, 0, tela);
+        ASSERT_EQ(tela.size(), 500);
+        for (int i = 0; i < 500; ++i)
+            ASSERT_EQ(tela[i], projecao.MundoParaTela(linha.ObterPonto(0, i))) << orientacao << " " << i;
+    }
+}
+
 TEST(GISElementosVertices, LimitsStartAtTheFirstVertexOfAnyPart)
 {
     // An empty first part used to put (0, 0) into the limits.
