@@ -315,7 +315,10 @@ public:
     bool Ler(const QString& arquivo, const QString& tipo);
     bool Gravar(const QString& arquivo, const QString& tipo);
 
-    // Registry of handlers (one per process; type names without case).
+    // Registry of handlers (one per process, kept in registration order;
+    // type names without case). A handler unit registers its class when it
+    // is initialised (Tratador needs a constructor taking the list) and
+    // removes it when it is finalised.
     // Throws EInvalidOperation "O tratador para o tipo <tipo> ja foi registrado!!".
     static void RegistrarTratadorDeArquivo(const QString& tipo, std::type_index classe, TFabrica fabrica,
                                            const QString& filtroLeitura, const QString& filtroGravacao);
