@@ -729,12 +729,12 @@ void TGISAreaCircular::ObterPontos(TGISPosicaoList& lista) const
 {
     const bool disco = RaioInterno <= 0 && AzimuteInicial == AzimuteFinal;
     const double o = double(GrauToMarinha(double(Graus(m_orientacao))));
-    TracarContorno(lista, [&](double inicial, double final, int n, bool horario, bool externo,
+    TracarContorno(lista, [&](double inicial, double fim, int n, bool horario, bool externo,
                               TGISArrayPosicao& pontos) {
         pontos.resize(n);
         // The disc starts at north whatever the orientation.
         const double desvio = disco ? 0.0 : o;
-        TracaArco(inicial + desvio, final + desvio, m_posicao, externo ? RaioExterno : RaioInterno, pontos,
+        TracaArco(inicial + desvio, fim + desvio, m_posicao, externo ? RaioExterno : RaioInterno, pontos,
                   horario);
     });
 }
@@ -742,13 +742,13 @@ void TGISAreaCircular::ObterPontos(TGISPosicaoList& lista) const
 void TGISElipse::ObterPontos(TGISPosicaoList& lista) const
 {
     const double o = double(GrauToMarinha(double(Graus(m_orientacao))));
-    TracarContorno(lista, [&](double inicial, double final, int n, bool horario, bool externo,
+    TracarContorno(lista, [&](double inicial, double fim, int n, bool horario, bool externo,
                               TGISArrayPosicao& pontos) {
         pontos.resize(n);
         if (externo)
-            TracaArcoElipse(o, inicial, final, m_posicao, RaioExterno, SemiEixoLatitudeExterno, pontos, horario);
+            TracaArcoElipse(o, inicial, fim, m_posicao, RaioExterno, SemiEixoLatitudeExterno, pontos, horario);
         else
-            TracaArcoElipse(o, inicial, final, m_posicao, RaioInterno, SemiEixoLatitudeInterno, pontos, horario);
+            TracaArcoElipse(o, inicial, fim, m_posicao, RaioInterno, SemiEixoLatitudeInterno, pontos, horario);
     });
 }
 

@@ -245,7 +245,7 @@ protected:
     // The outline traced by arcs of `arco` (bearings, point count, clockwise,
     // outer or inner).
     using TTracarArco =
-        std::function<void(double inicial, double final, int pontos, bool horario, bool externo, TGISArrayPosicao&)>;
+        std::function<void(double inicial, double fim, int pontos, bool horario, bool externo, TGISArrayPosicao&)>;
     void TracarContorno(TGISPosicaoList& lista, const TTracarArco& arco) const;
 };
 
