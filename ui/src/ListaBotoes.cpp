@@ -130,6 +130,34 @@ int TListaBotoes::IndexOf(const QToolButton* botao) const
     return -1;
 }
 
+namespace {
+const char* const PROPRIEDADE_GRUPO = "GroupIndex";
+}
+
+int TListaBotoes::GrupoDoBotao(const QToolButton* botao)
+{
+    if (!botao)
+        return 0;
+    const QVariant grupo = botao->property(PROPRIEDADE_GRUPO);
+    return grupo.isValid() ? grupo.toInt() : GRUPO_PADRAO;
+}
+
+int TListaBotoes::ObterGrupo(int indice) const
+{
+    return GrupoDoBotao(ObterBotao(indice));
+}
+
+void TListaBotoes::AtribuirGrupo(int indice, int grupo)
+{
+    QToolButton* botao = ObterBotao(indice);
+    if (!botao)
+        return;
+    botao->setProperty(PROPRIEDADE_GRUPO, grupo);
+    if (grupo == 0)
+        botao->setChecked(false);
+    botao->setCheckable(grupo != 0);
+}
+
 QToolButton* TListaBotoes::First() const
 {
     return ObterBotao(0);
@@ -184,15 +212,18 @@ void TCustomBarraDeFerramentas::BotaoClicado()
         Clicar(i);
 }
 
-// At most one button of the bar stays pressed; all may be up.
+// At most one button of a group stays pressed; all may be up.
 void TCustomBarraDeFerramentas::BotaoAlternado(bool pressionado)
 {
     if (!pressionado)
         return;
     auto* origem = qobject_cast<QToolButton*>(sender());
+    const int grupo = TListaBotoes::GrupoDoBotao(origem);
+    if (grupo == 0)
+        return;
     for (int i = 0; i < m_botoes->Count(); ++i) {
         QToolButton* b = m_botoes->ObterBotao(i);
-        if (b && b != origem && b->isChecked())
+        if (b && b != origem && b->isChecked() && TListaBotoes::GrupoDoBotao(b) == grupo)
             b->setChecked(false);
     }
 }

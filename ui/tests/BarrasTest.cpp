@@ -335,6 +335,45 @@ TEST(BarraDeFerramentas, ClicksReportTheListIndexAndOneButtonAtMostStaysDown)
     EXPECT_EQ(barra.Botoes().BotaoPressionado(), -1);
 }
 
+// Group 0 is a push button; within any other group at most one is down.
+TEST(BarraDeFerramentas, GroupIndicesKeepOneButtonDownPerGroupAndPushButtonsNeverStayDown)
+{
+    TCustomBarraDeFerramentas barra;
+    for (const char* hint : {"A", "B", "C", "D", "E"})
+        barra.Botoes().Add(QString::fromLatin1(hint), QPixmap());
+    barra.resize(250, 30);
+    barra.show();
+    TListaBotoes& botoes = barra.Botoes();
+    EXPECT_EQ(botoes.ObterGrupo(0), TListaBotoes::GRUPO_PADRAO);
+    botoes.AtribuirGrupo(0, 1);
+    botoes.AtribuirGrupo(1, 1);
+    botoes.AtribuirGrupo(4, 0);
+    const auto abaixados = [&] {
+        QString s;
+        for (int i = 0; i < botoes.Count(); ++i)
+            s += botoes.ObterBotao(i)->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
+        return s;
+    };
+    QTest::mouseClick(botoes.ObterBotao(0), Qt::LeftButton);
+    QTest::mouseClick(botoes.ObterBotao(2), Qt::LeftButton);
+    EXPECT_EQ(abaixados(), QStringLiteral("10100"));
+    QTest::mouseClick(botoes.ObterBotao(1), Qt::LeftButton);
+    QTest::mouseClick(botoes.ObterBotao(3), Qt::LeftButton);
+    EXPECT_EQ(abaixados(), QStringLiteral("01010"));
+    QSignalSpy clicou(&barra, &TCustomBarraDeFerramentas::AoClicarBotao);
+    QTest::mouseClick(botoes.ObterBotao(4), Qt::LeftButton);
+    EXPECT_EQ(abaixados(), QStringLiteral("01010"));
+    ASSERT_EQ(clicou.count(), 1);
+    EXPECT_EQ(clicou.at(0).at(1).toInt(), 4);
+    // All may be up.
+    QTest::mouseClick(botoes.ObterBotao(1), Qt::LeftButton);
+    EXPECT_EQ(abaixados(), QStringLiteral("00010"));
+    // A pressed button put into group 0 is released.
+    botoes.AtribuirGrupo(3, 0);
+    EXPECT_EQ(abaixados(), QStringLiteral("00000"));
+    EXPECT_FALSE(botoes.ObterBotao(3)->isCheckable());
+}
+
 TEST(BarraDeFerramentas, ListChangesAreReportedAndExtractLeavesTheButtonAlive)
 {
     QWidget dono;

@@ -1,6 +1,11 @@
 #pragma once
 // A panel of equally wide tool buttons, and the list that owns its buttons.
 // A null entry in the list is a separator (10 pixels wide).
+//
+// Every button has a group index: 0 makes a plain push button that never
+// stays down; buttons sharing another index form a group in which at most
+// one is down and all may be up. New buttons are in group 2, so a bar whose
+// buttons keep that index lets at most one of them stay down.
 #include <QFrame>
 #include <QPixmap>
 #include <QStringList>
@@ -27,8 +32,8 @@ public:
     TAoMudar AoMudar;
 
     int Count() const { return int(m_botoes.size()); }
-    // A new checkable button (at most one of the list pressed at a time, all
-    // may be up) with the hint; its glyph is a copy of `bitmap` when given.
+    // A new checkable button in group 2 with the hint; its glyph is a copy
+    // of `bitmap` when given.
     int Add(const QString& hint, const QPixmap& bitmap);
     // The same with a glyph from the resources (":/" + name, also tried with
     // ".png" and ".bmp"); an empty name gives no glyph.
@@ -48,6 +53,13 @@ public:
     QToolButton* Last() const;
     // Index of the first pressed button, -1 when none.
     int BotaoPressionado() const;
+    // The group index of the button at `indice` (separators: 0). Setting 0
+    // releases the button and makes it a push button.
+    int ObterGrupo(int indice) const;
+    void AtribuirGrupo(int indice, int grupo);
+    static constexpr int GRUPO_PADRAO = 2;
+    // The group index of any button (GRUPO_PADRAO for one no list has set).
+    static int GrupoDoBotao(const QToolButton* botao);
     QWidget* Dono() const { return m_dono; }
 
 private:
