@@ -1,5 +1,6 @@
 // The registry of kinds, the owning list, event forwarding and the two
 // panels; and the worker's handling of an error thrown by an exchange.
+#include "halvium/DialogoSelecao.h"
 #include "pexlor/ServidoresXML.h"
 
 #include <QApplication>
@@ -144,6 +145,46 @@ TEST(ServidoresXML, ForwardsTheEventsOfItsServers)
     EXPECT_EQ(vistos, (QStringList{"estado", "resposta"}));
     // a DataHora that is no date leaves the date unchanged
     EXPECT_EQ(s->DataUltimaAtualizacao(), QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)));
+}
+
+TEST(ServidoresXML, ImmediateRequestAsksTheChosenServersAndReportsEachFailure)
+{
+    TServidoresXML xml;
+    auto* a = new TServidorFalso(TServidorFalso::Responde);
+    auto* A = new TServidorFalso(TServidorFalso::Falha);
+    auto* b = new TServidorFalso(TServidorFalso::Responde);
+    a->AtribuirNome(QStringLiteral("a"));
+    A->AtribuirNome(QStringLiteral("A"));
+    b->AtribuirNome(QStringLiteral("b"));
+    for (TServidor* s : {static_cast<TServidor*>(a), static_cast<TServidor*>(A), static_cast<TServidor*>(b)})
+        xml.IncluirServidor(s);
+    QString titulo;
+    QStringList mensagens;
+    int passos = 0;
+    QTimer usuario;
+    QObject::connect(&usuario, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (++passos > 500) {  // bounded
+            if (w)
+                w->close();
+        } else if (auto* caixa = qobject_cast<QMessageBox*>(w)) {
+            mensagens << caixa->text();
+            caixa->close();
+        } else if (auto* f = qobject_cast<TfrmSelecionar*>(w)) {
+            titulo = f->windowTitle();
+            // the user picks "A" and "b"
+            for (int i = 0; i < f->clbItems->count(); ++i)
+                f->clbItems->item(i)->setCheckState(i == 0 ? Qt::Unchecked : Qt::Checked);
+            f->btnOK->click();
+        }
+    });
+    usuario.start(20);
+    xml.SolicitarDados();
+    usuario.stop();
+    EXPECT_EQ(titulo, QStringLiteral("Servidores"));
+    EXPECT_EQ(mensagens, QStringList{QStringLiteral("Não foi possível realizar a comunição com o servidor: A")});
+    EXPECT_EQ(a->Resposta(), QString());
+    EXPECT_FALSE(b->Resposta().isEmpty());
 }
 
 TEST(Servidor, AnErrorThrownInTheWorkerIsAFailedExchange)
