@@ -21,6 +21,9 @@ void Celula(QTableWidget* grade, int linha, int coluna, const QString& texto)
 {
     auto* item = new QTableWidgetItem(texto);
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    // The header row and the label column look fixed, as in the other grids.
+    if (linha == 0 || coluna == 0)
+        item->setBackground(grade->palette().button());
     grade->setItem(linha, coluna, item);
 }
 
@@ -39,8 +42,10 @@ void PreencherGradeVazoesBarragem(QTableWidget* grade, const QStringList& valore
     grade->setColumnCount(13);
     grade->setRowCount(LinhasPara(valores.size(), 12));
     Celula(grade, 0, 0, QStringLiteral("Ano"));
-    for (int m = 0; m < 12; ++m)
+    for (int m = 0; m < 12; ++m) {
         Celula(grade, 0, m + 1, QString::fromLatin1(kMeses[m]));
+        grade->setColumnWidth(m + 1, 64);
+    }
     for (qsizetype i = 0; i < valores.size(); ++i) {
         const int linha = int(i / 12) + 1;
         if (i % 12 == 0)

@@ -1,0 +1,169 @@
+// The mean-flow window, offscreen: period, grid, colours by origin, typing.
+#include "torvelin/Grafico1.h"
+#include "torvelin/Sequencia.h"
+#include "torvelin/dtmPersistencia.h"
+
+#include "halvium/Cores.h"
+#include "merrowin/Numeros.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <gtest/gtest.h>
+
+namespace {
+
+TDateTime Mes(int a, int m) { return DateToSerial(QDate(a, m, 1)); }
+
+class Form2Test : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* nome : {"101", "102", "103"}) {
+            auto* s = new TSequencia(nome, Mes(1990, 1), Mes(1991, 12));
+            for (int i = 0; i < s->Quantidade(); ++i)
+                s->AtribuirCelula(i, ocObservado, 10.0 + i);
+            s->Selecionada = QString(nome) != "103";
+            lista.Adicionar(s);
+        }
+        lista.ObterItem(0)->AtribuirCelula(3, ocEstimado, 7.25); // April 1990
+        lista.ObterItem(0)->AtribuirCelula(4, ocAusente, -1.0);  // May 1990
+        f.Mensagem = [this](const QString& t) { mensagens << t; };
+        f.AtribuirSequencias(&lista);
+    }
+    void Escolher(const QString& ano, int mes)
+    {
+        f.ComboBox2->setCurrentIndex(mes - 1);
+        f.ComboBox1->setCurrentText(ano);
+        f.ComboBox1->setCurrentIndex(f.ComboBox1->findText(ano));
+    }
+    QTableWidgetItem* Item(int l, int c) { return f.StringGrid1->item(l, c); }
+    QStringList Cabecalho()
+    {
+        QStringList r;
+        for (int c = 1; c < f.StringGrid1->columnCount(); ++c)
+            r << (Item(0, c) ? Item(0, c)->text() : QString());
+        return r;
+    }
+
+    TSeparadorDecimalTemporario virgula{','};
+    TSeqList lista;
+    TForm2 f;
+    QStringList mensagens;
+};
+
+TEST_F(Form2Test, TwelveMonthsFromTheChosenMonth)
+{
+    EXPECT_EQ(f.CheckListBox1->count(), 3);
+    EXPECT_EQ(f.ComboBox1->count(), 2);
+    EXPECT_TRUE(f.Chart1->isHidden());
+    EXPECT_TRUE(f.btnPersistir->isHidden());
+
+    Escolher("1990", 3);
+    EXPECT_EQ(SerialToDate(f.DataInicial), QDate(1990, 3, 1));
+    EXPECT_EQ(SerialToDate(f.DataFinal), QDate(1991, 2, 1));
+    EXPECT_EQ(Cabecalho(), QStringList({"Mar", "Abr", "Mai", "Jun", "Jul", "Ago", "Set", "Out", "Nov", "Dez", "Jan",
+                                        "Fev"}));
+    EXPECT_EQ(f.StringGrid1->rowCount(), 3); // two selected series
+    EXPECT_EQ(Item(1, 0)->text(), "101");
+    EXPECT_EQ(Item(1, 1)->text(), "12,00");  // March 1990
+    EXPECT_EQ(Item(1, 12)->text(), "23,00"); // February 1991
+
+    Escolher("1991", 1);
+    EXPECT_EQ(SerialToDate(f.DataInicial), QDate(1991, 1, 1));
+    EXPECT_EQ(SerialToDate(f.DataFinal), QDate(1991, 12, 1));
+    EXPECT_EQ(Cabecalho().first(), "Jan");
+    EXPECT_EQ(Cabecalho().last(), "Dez");
+}
+
+TEST_F(Form2Test, ColoursByOriginAndTyping)
+{
+    Escolher("1990", 3);
+    // Observed black regular; estimated green bold; missing blank.
+    EXPECT_EQ(Item(1, 1)->foreground().color(), CorParaQColor(CorDaOrigem(ocObservado)));
+    EXPECT_FALSE(Item(1, 1)->font().bold());
+    EXPECT_EQ(Item(1, 2)->foreground().color(), CorParaQColor(CorDaOrigem(ocEstimado)));
+    EXPECT_TRUE(Item(1, 2)->font().bold());
+    EXPECT_EQ(Item(1, 3)->text(), "");
+
+    // Typing under "Mar" changes the March 1990 cell: red and bold.
+    Item(1, 1)->setText("12,5");
+    const TCelula* marco = lista.ObterItem(0)->ObterCelula(2);
+    EXPECT_EQ(marco->Origem, ocDigitado);
+    EXPECT_DOUBLE_EQ(marco->Valor, 12.5);
+    EXPECT_EQ(Item(1, 1)->foreground().color(), CorParaQColor(CorDaOrigem(ocDigitado)));
+    EXPECT_TRUE(Item(1, 1)->font().bold());
+    EXPECT_EQ(Item(1, 1)->text(), "12,50");
+
+    // Emptied: missing, value 0, blank.
+    Item(1, 4)->setText("  ");
+    EXPECT_EQ(lista.ObterItem(0)->ObterCelula(5)->Origem, ocAusente);
+    EXPECT_EQ(lista.ObterItem(0)->ObterCelula(5)->Valor, 0.0);
+    EXPECT_EQ(Item(1, 4)->text(), "");
+
+    // Not a number: refused, the value stays.
+    Item(1, 1)->setText("doze");
+    EXPECT_EQ(mensagens.size(), 1);
+    EXPECT_DOUBLE_EQ(marco->Valor, 12.5);
+    EXPECT_EQ(Item(1, 1)->text(), "12,50");
+}
+
+TEST_F(Form2Test, SelectionTabsAndPaging)
+{
+    Escolher("1990", 1);
+    f.CheckListBox1->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(lista.ObterItem(1)->Selecionada, 0);
+    EXPECT_EQ(f.StringGrid1->rowCount(), 2);
+    f.CheckListBox1->item(2)->setCheckState(Qt::Checked);
+    EXPECT_EQ(f.StringGrid1->rowCount(), 3);
+    EXPECT_EQ(Item(2, 0)->text(), "103");
+
+    f.TabControl1->setCurrentIndex(1);
+    EXPECT_TRUE(f.StringGrid1->isHidden());
+    EXPECT_FALSE(f.Chart1->isHidden());
+
+    for (int i = 0; i < 10; ++i)
+        f.Series1->append(i, i);
+    f.btnAmpliar->click();
+    EXPECT_EQ(f.PontosPorPagina, 9);
+    f.btnReduzir->click();
+    EXPECT_EQ(f.PontosPorPagina, 0);
+    f.btnAmpliar->click();
+    f.btnAmpliar->click();
+    EXPECT_EQ(f.PontosPorPagina, 8);
+    f.btnProximo->click();
+    f.btnProximo->click();
+    EXPECT_EQ(f.Pagina, 1);
+    f.btnAnterior->click();
+    f.btnAnterior->click();
+    EXPECT_EQ(f.Pagina, 0);
+    f.btnAjustar->click();
+    EXPECT_EQ(f.PontosPorPagina, 0);
+    f.CheckBox1->click();
+    EXPECT_TRUE(f.Series2->pointLabelsVisible());
+}
+
+TEST_F(Form2Test, StoringTheSelectedSeries)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TdtmDAO dao;
+    dao.AtribuirCaminhoBanco(dir.filePath("quelvo.mdb"));
+    TForm2 janela(nullptr, &dao);
+    janela.Mensagem = [this](const QString& t) { mensagens << t; };
+    janela.AtribuirSequencias(&lista);
+    janela.ComboBox1->setCurrentIndex(0);
+    janela.StringGrid1->item(1, 1)->setText("3,5"); // January 1990 of 101
+    janela.btnPersistirClick();
+    EXPECT_TRUE(mensagens.isEmpty());
+    EXPECT_EQ(LerReal(dao.Conexao().ValorUnico("SELECT Media FROM Vazoes WHERE EstacaoCodigo = 101")), 3.5);
+}
+
+} // namespace
