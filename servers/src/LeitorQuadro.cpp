@@ -50,6 +50,10 @@ int64_t TLeitorQuadro::Alimentar(const char* dados, int64_t tamanho)
         const int64_t falta = FTamanho - int64_t(FCorpo.size());
         const int64_t n = std::min(falta, tamanho - usados);
         if (n > 0) {
+            // Grow geometrically, but never past the announced length.
+            const int64_t necessario = int64_t(FCorpo.size()) + n;
+            if (necessario > int64_t(FCorpo.capacity()))
+                FCorpo.reserve(qsizetype(std::min<int64_t>(FTamanho, std::max<int64_t>(necessario, 2 * int64_t(FCorpo.capacity())))));
             FCorpo.append(dados + usados, qsizetype(n));
             usados += n;
         }

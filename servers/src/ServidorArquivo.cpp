@@ -85,6 +85,10 @@ bool TServidorArquivo::EnviarMensagem(const QString& mensagem, QString& resposta
         if (apareceu && !Cancelado()) {
             AtribuirEstadoConexao(ecEnviando);
             AtribuirEstadoConexao(ecRecebendo);
+            if (QFileInfo(arquivo).size() > TAMANHO_MAXIMO_RESPOSTA)
+                throw EInOutError(QStringLiteral("O arquivo %1 passa do limite de %2 bytes de uma resposta.")
+                                      .arg(arquivo)
+                                      .arg(TAMANHO_MAXIMO_RESPOSTA));
             resposta = LerArquivoLatin1(arquivo);
             lido = true;
         }

@@ -21,7 +21,8 @@ namespace {
 // flag file. With `portao`, it waits for the gate before answering.
 class TRespondedor {
 public:
-    TRespondedor(const QString& pasta, QByteArray dados, QSemaphore* viuPedido = nullptr, QSemaphore* portao = nullptr)
+    TRespondedor(const QString& pasta, QByteArray dados, QSemaphore* viuPedido = nullptr, QSemaphore* portao = nullptr,
+                 qint64 tamanho = -1)
     {
         FThread = std::thread([=, this] {
             const QString pedido = pasta + "/estacao.pedido";
@@ -36,8 +37,11 @@ public:
             if (portao && !portao->tryAcquire(1, 30000))
                 return;
             QFile f(pasta + "/estacao.xml");
-            if (f.open(QIODevice::WriteOnly))
+            if (f.open(QIODevice::WriteOnly)) {
                 f.write(dados);
+                if (tamanho >= 0)
+                    f.resize(tamanho);  // sparse: no real bytes written
+            }
             f.close();
             QFile r(pasta + "/estacao.resposta");
             if (r.open(QIODevice::WriteOnly))
@@ -117,6 +121,20 @@ TEST(ServidorArquivo, FlagThatCannotBeDeletedFailsTheExchange)
     EXPECT_FALSE(s.Comunicar());
     EXPECT_EQ(s.EstadoConexao(), ecSemConexao);
     EXPECT_EQ(s.Resposta(), QStringLiteral("anterior"));
+}
+
+TEST(ServidorArquivo, ADataFileAboveTheCapFailsTheExchange)
+{
+    QTemporaryDir dir;
+    TServidorArquivo s;
+    s.AtribuirArquivo(dir.filePath("estacao.xml"));
+    s.AtribuirTimeout(30);
+    {
+        TRespondedor r(dir.path(), "x", nullptr, nullptr, TAMANHO_MAXIMO_RESPOSTA + 1);
+        EXPECT_FALSE(s.Comunicar());
+    }
+    EXPECT_EQ(s.EstadoConexao(), ecSemConexao);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("estacao.resposta")));
 }
 
 TEST(ServidorArquivo, WithoutAFileNothingIsAsked)

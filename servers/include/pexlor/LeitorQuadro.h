@@ -34,8 +34,8 @@ public:
     const QByteArray& Corpo() const { return FCorpo; }
     // The body up to its first zero byte, as Latin-1 text.
     QString Texto() const;
-    // Bytes held in memory (length line and body).
-    int64_t Memoria() const { return int64_t(FLinha.size()) + int64_t(FCorpo.size()); }
+    // Bytes allocated (length line and body).
+    int64_t Memoria() const { return int64_t(FLinha.capacity()) + int64_t(FCorpo.capacity()); }
 
 private:
     int64_t FMaximo;
