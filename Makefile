@@ -33,6 +33,9 @@ test-asan: deps
 		ctest --output-on-failure -j $(JOBS)
 
 bench: build
+	@sh scripts/install-deps libgdal-dev || echo "bench: libgdal-dev missing, bench_shapefile is not built"
+	@cmake -S . -B $(BUILD) > /dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b"; } ; done; true
 
 clean:

@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QVarLengthArray>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <cstring>
@@ -93,31 +94,57 @@ public:
 
     int Inteiro()
     {
-        while (m_pos < m_t.size() && m_t[m_pos] <= QLatin1Char(' '))
+        const QChar* t = m_t.constData();
+        const qsizetype n = m_t.size();
+        while (m_pos < n && t[m_pos] <= QLatin1Char(' '))
             ++m_pos;
         const qsizetype inicio = m_pos;
-        while (m_pos < m_t.size() && m_t[m_pos] > QLatin1Char(' '))
+        while (m_pos < n && t[m_pos] > QLatin1Char(' '))
             ++m_pos;
         if (m_pos == inicio)
             throw EConvertError(QStringLiteral("Fim do arquivo de cores."));
+        // Plain decimal numbers (all our files hold) are read in place; any
+        // other text goes to the general reader, which also reports errors.
+        qsizetype i = inicio;
+        const bool negativo = t[i] == QLatin1Char('-');
+        if (negativo || t[i] == QLatin1Char('+'))
+            ++i;
+        if (i < m_pos && m_pos - i <= 9) {
+            int v = 0;
+            for (; i < m_pos && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i)
+                v = v * 10 + (t[i].unicode() - '0');
+            if (i == m_pos)
+                return negativo ? -v : v;
+        }
         return StrToInt(m_t.mid(inicio, m_pos - inicio));
     }
-    QString Caracteres(int n)
+    // Six hexadecimal digits.
+    TColor Cor()
+    {
+        if (m_pos + 6 > m_t.size())
+            throw EConvertError(QStringLiteral("Fim do arquivo de cores."));
+        uint32_t v = 0;
+        for (int i = 0; i < 6; ++i) {
+            const char16_t c = m_t[m_pos + i].unicode();
+            int d;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else
+                throw EConvertError(QStringLiteral("Cor inválida: %1").arg(m_t.mid(m_pos, 6)));
+            v = v * 16 + uint32_t(d);
+        }
+        m_pos += 6;
+        return static_cast<TColor>(v);
+    }
+    void Pular(int n)
     {
         if (m_pos + n > m_t.size())
             throw EConvertError(QStringLiteral("Fim do arquivo de cores."));
-        const QString r = m_t.mid(m_pos, n);
         m_pos += n;
-        return r;
-    }
-    TColor Cor()
-    {
-        const QString hex = Caracteres(6);
-        for (QChar c : hex)
-            if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
-                  (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
-                throw EConvertError(QStringLiteral("Cor inválida: %1").arg(hex));
-        return HexParaCor(QLatin1Char('$') + hex);
     }
     // The rest of the line (without its CR LF or LF), moving past its end.
     QString RestoDaLinha()
@@ -473,7 +500,7 @@ void TTratadorDeShapeFile::LerObjetoGISLinha(TFluxoLeitura& fluxo, TGISLinha& li
     const char* pontos = fluxo.LerBytes(int64_t(nPontos) * 16);
     if (nPartes == 0 && nPontos > 0)
         fluxo.Falhar(QStringLiteral("pontos sem parte"));
-    std::vector<int32_t> inicio(size_t(nPartes) + 1);
+    QVarLengthArray<int32_t, 8> inicio(qsizetype(nPartes) + 1);
     for (int32_t k = 0; k < nPartes; ++k) {
         uint32_t u;
         std::memcpy(&u, inicios + 4 * k, 4);
@@ -601,6 +628,7 @@ void TTratadorDeShapeFile::Ler(const QString& arquivo)
         };
 
         if (shx) {
+            entradas.reserve(size_t(std::max<int64_t>(0, (shx->Tamanho() - TAMANHO_CABECALHO) / 8)));
             shx->Ir(TAMANHO_CABECALHO);
             while (shx->Posicao() < shx->Tamanho()) {
                 const int64_t inicio = 2 * int64_t(shx->LerInt32BE());
@@ -697,16 +725,24 @@ void TTratadorDeShapeFile::LerInformacoes(const QString& arquivo)
                 continue;
             TInformacoes& info = objeto->Informacoes;
             const bool direto = nomesDistintos && info.ObterTotal() == 0;
+            if (direto)
+                info.Lista().reserve(qsizetype(campos.size()));
             for (size_t k = 0; k < campos.size(); ++k) {
                 const TCampo& c = campos[k];
                 const char* p = r + c.deslocamento;
                 const void* nul = std::memchr(p, 0, size_t(c.tamanho));
                 const qsizetype n = nul ? static_cast<const char*>(nul) - p : c.tamanho;
-                const QString valor = DeLatin1(QByteArray::fromRawData(p, n));
-                if (direto)
-                    info.Lista().append(prefixos[qsizetype(k)] + valor);
-                else
-                    info.Adicionar(c.nome, valor, -1);
+                if (direto) {
+                    // name=value in one piece (Latin-1 bytes, as DeLatin1 reads them).
+                    const QString& prefixo = prefixos[qsizetype(k)];
+                    QString linha;
+                    linha.reserve(prefixo.size() + n);
+                    linha.append(prefixo);
+                    linha.append(QLatin1StringView(p, n));
+                    info.Lista().append(std::move(linha));
+                } else {
+                    info.Adicionar(c.nome, DeLatin1(QByteArray::fromRawData(p, n)), -1);
+                }
             }
         }
     } catch (...) {
@@ -727,7 +763,7 @@ void TTratadorDeShapeFile::LerCor(const QString& arquivo)
             if (indice < 0 || size_t(indice) >= entradas.size())
                 throw EConvertError(QStringLiteral("Índice fora da lista: %1").arg(indice));
             TGISObjeto* objeto = entradas[size_t(indice)];
-            f.Caracteres(1);
+            f.Pular(1);
             TCaneta caneta;
             caneta.Cor = f.Cor();
             caneta.Estilo = Faixa(f.Inteiro(), 0, 5, "estilo da caneta");
@@ -741,7 +777,7 @@ void TTratadorDeShapeFile::LerCor(const QString& arquivo)
                 const int maxX = f.Inteiro(), maxY = f.Inteiro();
                 const int mundoLat = f.Inteiro(), mundoLong = f.Inteiro();
                 const int letra = Faixa(f.Inteiro(), 0, 255, "letra");
-                f.Caracteres(1);
+                f.Pular(1);
                 const QString fonte = f.RestoDaLinha();
                 // Only a point takes a point's settings.
                 if (auto* ponto = dynamic_cast<TGISPonto*>(objeto)) {
@@ -755,7 +791,7 @@ void TTratadorDeShapeFile::LerCor(const QString& arquivo)
                 break;
             }
             case COR_AREA: {
-                f.Caracteres(1);
+                f.Pular(1);
                 TPincel pincel;
                 pincel.Cor = f.Cor();
                 pincel.Estilo = Faixa(f.Inteiro(), 0, 7, "estilo do pincel");
