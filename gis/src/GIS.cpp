@@ -293,7 +293,12 @@ void TGis::Desenhar()
         if (m_seta->Visivel())
             m_seta->Desenhar(canvas);
     }
-    repaint();
+    // A listener that redraws from inside the painting gets the new map on
+    // the next painting (a widget cannot repaint while it paints).
+    if (m_canvas)
+        update();
+    else
+        repaint();
 }
 
 void TGis::DesenharCamada(TGISCamada* camada, QPainter& canvas, const TGISProjecao& projecao)

@@ -598,6 +598,22 @@ TEST_F(GISControle, VisualizarObjetoForaDaVisaoDeslocaSoOBastante)
     EXPECT_EQ(mapa.ObjetoSelecionado(), area);
 }
 
+// Below the view: the object's box is normalised before the arrow's length
+// widens it, so it ends 100 pixels inside the bottom edge.
+TEST_F(GISControle, VisualizarObjetoAbaixoDaVisaoSobeOBastante)
+{
+    TGISArea* area = Quadrado(300, 500, 340, 520, QStringLiteral("Q"));
+    Camada(mapa, QStringLiteral("L"))->Objetos.Add(area);
+    mapa.Desenhar();
+    mapa.VisualizarObjeto(area, false, 0);
+    EXPECT_EQ(mapa.Projecao()->CentroMundo, GISPosicao(-(520 + 100 - 480), 0));
+    mapa.Desenhar();
+    TListaDeObjetos lista;
+    mapa.ObterListaDeObjetos(Point(320, 480 - 100 - 10), lista);
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0].Objeto, area);
+}
+
 // ---------------------------------------------------------------------------
 // Listeners
 
