@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -244,6 +245,54 @@ TEST(FrmServidor, ShowsAndAppliesTheSettingsConvertingEveryFieldFirst)
     EXPECT_EQ(s.Timeout(), 9);
     EXPECT_EQ(s.ObterPorta(), QStringLiteral("8080"));
     EXPECT_EQ(alteracoes, 1);
+}
+
+// Closes every message box that comes up and keeps its text.
+struct TFechaCaixas {
+    QStringList textos;
+    QTimer relogio;
+    int passos = 0;
+    TFechaCaixas()
+    {
+        QObject::connect(&relogio, &QTimer::timeout, [this] {
+            if (++passos > 1000)
+                return;
+            if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                textos << caixa->text();
+                caixa->close();
+            }
+        });
+        relogio.start(20);
+    }
+};
+
+TEST(FrmServidorTCP, ConnectionTestOnTheLoopback)
+{
+    QTcpServer ouvinte;
+    ASSERT_TRUE(ouvinte.listen(QHostAddress::LocalHost, 0));
+    TFrmServidorTCP f;
+    f.edtServidor->setText(QStringLiteral("127.0.0.1"));
+    f.edtPorta->setText(QString::number(ouvinte.serverPort()));
+    {
+        TFechaCaixas caixas;
+        f.btnTestar->click();
+        EXPECT_TRUE(caixas.textos.isEmpty());
+    }
+    EXPECT_EQ(f.edtIP->text(), QStringLiteral("127.000.000.001"));
+    const quint16 porta = ouvinte.serverPort();
+    ouvinte.close();
+    f.edtPorta->setText(QString::number(porta));
+    {
+        TFechaCaixas caixas;
+        f.btnTestar->click();
+        EXPECT_EQ(caixas.textos, QStringList{QStringLiteral("Não conseguiu Conectar!")});
+    }
+    f.edtPorta->setText(QStringLiteral("porta"));
+    {
+        TFechaCaixas caixas;
+        f.btnTestar->click();
+        EXPECT_EQ(caixas.textos, QStringList{QStringLiteral("Não conseguiu Conectar!")});
+    }
 }
 
 // A window holding the three components, as an application would place them.

@@ -78,7 +78,9 @@ public:
     explicit TServidor(QObject* parent = nullptr);
     ~TServidor() override;
 
-    // Events; set and raised on the interface thread only.
+    // Events; set and raised on the interface thread only. A handler must
+    // not destroy its own server (the worker waits for the handler to
+    // return); it may call deleteLater.
     TEventoServidor AoReceberResposta;
     TEventoEstadoServidor AoTrocarEstadoConexao;
     TEventoServidor AoDarErroConexao;
