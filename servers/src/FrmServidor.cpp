@@ -177,12 +177,7 @@ void TFrmServidorTCP::TestarConexao()
     try {
         QString host = edtServidor->text().trimmed();
         if (!host.isEmpty()) {
-            QString ip;
-            for (const QHostAddress& a : QHostInfo::fromName(host).addresses())
-                if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                    ip = a.toString();
-                    break;
-                }
+            const QString ip = TServidorTCP::EnderecoIPv4(host);
             if (ip.isEmpty())
                 throw EConvertError(host);
             edtIP->setText(AjustarIP(ip));

@@ -76,13 +76,25 @@ void TServidorTCP::AtribuirIP(const QString& ip)
         AtribuirNomeServidor(nome);
 }
 
+QString TServidorTCP::EnderecoIPv4(const QString& host)
+{
+    const QString nome = host.trimmed();
+    QHostAddress literal;
+    if (literal.setAddress(nome))
+        return literal.protocol() == QAbstractSocket::IPv4Protocol ? literal.toString() : QString();
+    if (nome.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return QHostAddress(QHostAddress::LocalHost).toString();
+    if (nome.isEmpty())
+        return QString();
+    for (const QHostAddress& a : QHostInfo::fromName(nome).addresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            return a.toString();
+    return QString();
+}
+
 QString TServidorTCP::ObterIP() const
 {
-    const QHostInfo info = QHostInfo::fromName(ObterNomeServidor());
-    for (const QHostAddress& a : info.addresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            return AjustarIP(a.toString());
-    return AjustarIP(QString());
+    return AjustarIP(EnderecoIPv4(ObterNomeServidor()));
 }
 
 bool TServidorTCP::ConectaFTP()

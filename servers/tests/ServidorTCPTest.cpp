@@ -261,6 +261,9 @@ TEST(ServidorTCP, IPOfALiteralAddress)
 {
     TServidorTCPTeste s(1);
     EXPECT_EQ(s.ObterIP(), QStringLiteral("127.000.000.001"));
+    EXPECT_EQ(TServidorTCP::EnderecoIPv4(QStringLiteral("LocalHost")), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(TServidorTCP::EnderecoIPv4(QStringLiteral(" 10.0.0.7 ")), QStringLiteral("10.0.0.7"));
+    EXPECT_EQ(TServidorTCP::EnderecoIPv4(QStringLiteral("::1")), QString());
     s.AtribuirIP(QStringLiteral("0.0.0.0"));
     EXPECT_EQ(s.ObterNomeServidor(), QStringLiteral("127.0.0.1"));
 }

@@ -238,12 +238,14 @@ TEST(FrmServidor, ShowsAndAppliesTheSettingsConvertingEveryFieldFirst)
     EXPECT_EQ(alteracoes, 0);
     f.edtTaxa->setText(QStringLiteral("7"));
     f.edtTimeout->setText(QStringLiteral("9"));
+    f.edtIP->clear();  // no reverse lookup: the typed host stays
     f.edtPorta->setText(QStringLiteral("8080"));
     f.AtualizarServidor();
     EXPECT_EQ(s.Nome(), QStringLiteral("novo"));
     EXPECT_EQ(s.TaxaAtualizacao(), 7);
     EXPECT_EQ(s.Timeout(), 9);
     EXPECT_EQ(s.ObterPorta(), QStringLiteral("8080"));
+    EXPECT_EQ(s.ObterNomeServidor(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(alteracoes, 1);
 }
 

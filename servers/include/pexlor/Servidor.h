@@ -184,8 +184,13 @@ public:
     // An IP text: normalised by AjustarIP; unless it is empty or all zeros,
     // the host name found for it by a reverse lookup becomes the host.
     void AtribuirIP(const QString& ip);
-    // The address of the host, normalised by AjustarIP ("" when not found).
+    // The address of the host, normalised by AjustarIP (all zeros when not
+    // found).
     QString ObterIP() const;
+    // The first IPv4 address of `host` as the resolver gives it ("" when
+    // none). A literal address and "localhost" are answered without a
+    // lookup.
+    static QString EnderecoIPv4(const QString& host);
     double TaxaTransferencia() const;
 
     // A test connection on the calling thread: opens it and returns whether
