@@ -60,7 +60,6 @@ const std::vector<TGISBarraDeInclusao::TRegistro>& TGISBarraDeInclusao::Registro
 
 TGISBarraDeInclusao::TGISBarraDeInclusao(QWidget* parent) : QFrame(parent)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(true);
     CriarComponentes();
 }

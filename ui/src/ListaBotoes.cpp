@@ -2,6 +2,8 @@
 
 #include "merrowin/Excecoes.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 
 // ----------------------------------------------------------------- TListaBotoes
@@ -293,6 +295,12 @@ void TCustomBarraDeFerramentas::resizeEvent(QResizeEvent* e)
 void TCustomBarraDeFerramentas::paintEvent(QPaintEvent* e)
 {
     RedimensionarBotoes();
+    {
+        // The bar paints opaquely: separators and what the buttons leave
+        // over show the background.
+        QPainter pintor(this);
+        pintor.fillRect(e->rect(), palette().color(backgroundRole()));
+    }
     QFrame::paintEvent(e);
 }
 

@@ -374,6 +374,20 @@ TEST(BarraDeFerramentas, GroupIndicesKeepOneButtonDownPerGroupAndPushButtonsNeve
     EXPECT_FALSE(botoes.ObterBotao(3)->isCheckable());
 }
 
+TEST(BarraDeFerramentas, SeparatorsAndTheRestShowTheBackground)
+{
+    TCustomBarraDeFerramentas barra;
+    barra.Botoes().Add(QStringLiteral("A"), QPixmap());
+    barra.Botoes().Add(nullptr);
+    barra.Botoes().Add(QStringLiteral("B"), QPixmap());
+    barra.resize(100, 30);
+    const QImage img = barra.grab().toImage();
+    const QColor fundo = barra.palette().color(barra.backgroundRole());
+    // Buttons 45 wide; the separator lies at 45..54.
+    EXPECT_EQ(img.pixelColor(49, 15), fundo);
+    EXPECT_EQ(img.pixelColor(50, 2), fundo);
+}
+
 TEST(BarraDeFerramentas, ListChangesAreReportedAndExtractLeavesTheButtonAlive)
 {
     QWidget dono;
