@@ -710,6 +710,25 @@ TEST_F(GISControle, CliqueEPressionarESoltarDentroComOBotaoEsquerdo)
     EXPECT_EQ(ouvinte.Eventos.last(), QStringLiteral("leave"));
 }
 
+// A double click is told, then its press; its release is no click.
+TEST_F(GISControle, DuploCliqueNaoViraClique)
+{
+    TOuvinte ouvinte;
+    mapa.RegistrarMouseEvent(&ouvinte);
+    int duplos = 0, cliques = 0;
+    mapa.OnDblClick = [&](QObject*) { ++duplos; };
+    mapa.OnClick = [&](QObject*) { ++cliques; };
+    QTest::mouseClick(&mapa, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+    const QPointF p(30, 40);
+    QMouseEvent duplo(QEvent::MouseButtonDblClick, p, mapa.mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&mapa, &duplo);
+    QTest::mouseRelease(&mapa, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+    EXPECT_EQ(ouvinte.Eventos, (QStringList{"down", "click", "up", "dblclick", "down", "up"}));
+    EXPECT_EQ(duplos, 1);
+    EXPECT_EQ(cliques, 1);
+}
+
 TEST_F(GISControle, ErroDeUmOuvinteEMostradoENaoSaiDoEvento)
 {
     TOuvinte ouvinte;
