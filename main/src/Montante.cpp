@@ -1,0 +1,478 @@
+#include "torvelin/Montante.h"
+
+#include "halvium/CursorEspera.h"
+#include "halvium/VisualizadorInformacoes.h"
+#include "merrowin/Numeros.h"
+#include "telvarn/GISBase.h"
+#include "telvarn/GISElementos.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kCobacia = QStringLiteral("COBACIA");
+const QString kCotrecho = QStringLiteral("COTRECHO");
+const QString kAreaCont = QStringLiteral("NUAREACONT");
+const QString kCompTrec = QStringLiteral("NUCOMPTREC");
+const QString kTrechoRio = QStringLiteral("Trecho Rio");
+constexpr TColor kBranco = 0xFFFFFF;
+constexpr TColor kAmarelo = 0x00FFFF;
+constexpr double kInfinito = std::numeric_limits<double>::infinity();
+
+QString Atributo(const TGISObjeto* o, const QString& nome)
+{
+    return o->Informacoes.ObterValorCampoPorNome(nome);
+}
+
+bool TemAtributo(const TGISObjeto* o, const QString& nome)
+{
+    return o->Informacoes.ObterIndiceCampo(nome) >= 0;
+}
+
+// World positions of the first part of a line; empty for anything else.
+QVector<TGISPosicao> PrimeiraParte(const TGISObjeto* o)
+{
+    QVector<TGISPosicao> r;
+    const auto* linha = dynamic_cast<const TGISLinha*>(o);
+    if (!linha || linha->Partes.isEmpty())
+        return r;
+    const int n = linha->Partes[0]->Count();
+    r.reserve(n);
+    for (int i = 0; i < n; ++i)
+        r.append(linha->ObterPonto(0, i));
+    return r;
+}
+
+// Parameter (0..1) of the point of segment a-b nearest to x, on a local
+// plane where a second of longitude is shortened by the cosine of the latitude.
+double ParametroNoSegmento(const TGISPosicao& a, const TGISPosicao& b, const TGISPosicao& x)
+{
+    const double c = std::cos((double(a.Lat) + b.Lat) / 2.0 / 3600.0 * M_PI / 180.0);
+    const double bx = (double(b.Long) - a.Long) * c, by = double(b.Lat) - a.Lat;
+    const double xx = (double(x.Long) - a.Long) * c, xy = double(x.Lat) - a.Lat;
+    const double q = bx * bx + by * by;
+    if (q <= 0.0)
+        return 0.0;
+    return std::clamp((xx * bx + xy * by) / q, 0.0, 1.0);
+}
+
+QString Reagrupar(const QString& t)
+{
+    const QString grau = QString(QChar(0xBA)) + QLatin1Char(' ');
+    if (t.size() == 7)
+        return t.mid(0, 2) + grau + t.mid(2, 2) + QStringLiteral("' ") + t.mid(4, 2) + QStringLiteral("'' ") + t.mid(6, 1);
+    if (t.size() == 8)
+        return t.mid(0, 3) + grau + t.mid(3, 2) + QStringLiteral("' ") + t.mid(5, 2) + QStringLiteral("'' ") + t.mid(7, 1);
+    return QString();
+}
+
+QString Fixo2(double v)
+{
+    return FloatToStrF(v, TFloatFormat::ffFixed, 10, 2);
+}
+
+} // namespace
+
+TMontante::TMontante() : m_marcador(std::make_unique<TGISPonto>())
+{
+    m_marcador->Forma = gisCirculo;
+    m_marcador->TamanhoNaTela(TPoint{8, 8});
+}
+
+TMontante::~TMontante()
+{
+    Limpar();
+}
+
+double TMontante::ConverterNumero(const QString& texto)
+{
+    return double(StrToFloatLivre(texto.trimmed()));
+}
+
+void TMontante::InvalidarIndice()
+{
+    m_indice.Limpar();
+    m_camadaIndexada = nullptr;
+    m_objetosIndexados.clear();
+}
+
+void TMontante::Limpar()
+{
+    if (m_marcadorNaCamada && Camada)
+        Camada->Objetos.Extract(m_marcador.get());
+    m_marcadorNaCamada = false;
+    // Upstream reaches get back the colour each had before the trace (the
+    // layer's colour, or its category's).
+    for (size_t i = 0; i < Trechos.size() && i < m_coresOriginais.size(); ++i)
+        Trechos[i]->AtribuirCor(m_coresOriginais[i]);
+    for (TGISObjeto* b : Bacias)
+        b->AtribuirCor(kBranco);
+    Trechos.clear();
+    Bacias.clear();
+    m_coresOriginais.clear();
+    Camada = nullptr;
+    Trecho = nullptr;
+    m_codigoClicado.clear();
+    AreaDrenagem = 0.0;
+    CompRio = 0.0;
+    DensidadeDrenagem = 0.0;
+    Parcela = 1.0;
+    m_grade = TGrade{};
+}
+
+bool TMontante::Executar(const TGISPosicao& posicao, TGISObjeto* objeto, const QList<TGISCamada*>& camadas)
+{
+    if (!objeto || camadas.isEmpty() || !camadas[0] || !dynamic_cast<TGISLinha*>(objeto))
+        return false;
+    // The wait cursor is restored however the trace ends; no window message
+    // runs inside it, so a click cannot start a second trace over this one.
+    TCursorEspera cursor;
+    Limpar();
+    SelecionarTrechosMontante(objeto, camadas[0]);
+    if (camadas.size() > 1 && camadas[1])
+        SelecionarBaciasMontante(objeto, camadas[1]);
+    PosicionarMarcador(posicao);
+    ColorirTrechos(CorDestaque);
+    if (TemAtributo(objeto, kAreaCont) && TemAtributo(objeto, kCompTrec))
+        CalcularAreaDrenagem();
+    MostrarInformacoes(objeto, posicao);
+    return true;
+}
+
+void TMontante::AtualizarIndice(TGISCamada* camada)
+{
+    const TGISObjetoList& lista = camada->Objetos;
+    const bool igual = camada == m_camadaIndexada && size_t(lista.Count()) == m_objetosIndexados.size()
+                       && std::equal(lista.begin(), lista.end(), m_objetosIndexados.begin());
+    if (igual)
+        return;
+    m_indice.Limpar();
+    m_indice.Reservar(lista.Count());
+    m_objetosIndexados.assign(lista.begin(), lista.end());
+    for (int i = 0; i < lista.Count(); ++i)
+        m_indice.Adicionar(Atributo(m_objetosIndexados[size_t(i)], kCobacia), i);
+    m_indice.Ordenar();
+    m_camadaIndexada = camada;
+}
+
+void TMontante::SelecionarTrechosMontante(TGISObjeto* trecho, TGISCamada* camada)
+{
+    const QString k = Atributo(trecho, kCobacia).trimmed();
+    if (k.isEmpty()) {
+        // A line without a code (a pipeline, a canal): nothing upstream.
+        Limites = ConcertaRect(trecho->Area());
+        return;
+    }
+    Camada = camada;
+    Trecho = trecho;
+    m_codigoClicado = k;
+    Trechos.push_back(trecho);
+    Limites = ConcertaRect(trecho->Area());
+    AtualizarIndice(camada);
+    for (int posicao : m_indice.Montante(k)) {
+        TGISObjeto* o = camada->Objetos[posicao];
+        if (o == trecho)
+            continue;
+        Trechos.push_back(o);
+        Limites = Uniao(Limites, ConcertaRect(o->Area()));
+    }
+    // Scaling by 1.1 turns the box inside out; normalised, it is the box
+    // widened by a tenth of its extent on each side.
+    Limites = ConcertaRect(Escalonar(Limites, 1.1));
+    m_coresOriginais.clear();
+    m_coresOriginais.reserve(Trechos.size());
+    for (TGISObjeto* o : Trechos)
+        m_coresOriginais.push_back(o->ObterCor());
+}
+
+void TMontante::SelecionarBaciasMontante(TGISObjeto* trecho, TGISCamada* camada)
+{
+    Bacias.clear();
+    const QString k = Atributo(trecho, kCobacia).trimmed();
+    if (k.isEmpty())
+        return;
+    for (TGISObjeto* o : camada->Objetos) {
+        if (o == trecho)
+            continue;
+        const QString c = Atributo(o, kCobacia).trimmed();
+        if (c.isEmpty())
+            continue;
+        if (CodigoEstaAMontante(c, k)) {
+            o->Visivel = true;
+            o->AtribuirCor(kAmarelo);
+            Bacias.push_back(o);
+            Limites = Uniao(ConcertaRect(Limites), ConcertaRect(o->Area()));
+        } else {
+            o->AtribuirCor(kBranco);
+            o->Visivel = false;
+        }
+    }
+    Limites = ConcertaRect(Escalonar(Limites, 1.1));
+}
+
+void TMontante::PosicionarMarcador(const TGISPosicao& posicao)
+{
+    if (!Trecho || Trechos.empty() || !Camada)
+        return;
+    const QVector<TGISPosicao> p = PrimeiraParte(Trecho);
+    IndiceSegmento = 0;
+    double melhor = kInfinito;
+    for (int j = 0; j + 1 < p.size(); ++j) {
+        const double d = DistanciaAReta(p[j], p[j + 1], posicao);
+        if (d < melhor) {
+            melhor = d;
+            IndiceSegmento = j;
+        }
+    }
+    m_marcador->AtribuirPosicao(posicao);
+    m_marcador->AtribuirCor(CorMarcador);
+    m_marcador->Informacoes.Assign(Trecho->Informacoes);
+    Camada->Objetos.Insert(0, m_marcador.get());
+    m_marcadorNaCamada = true;
+}
+
+void TMontante::ColorirTrechos(TColor cor)
+{
+    for (TGISObjeto* o : Trechos)
+        o->AtribuirCor(cor);
+}
+
+bool TMontante::BaciaEstaAMontante(const TGISObjeto* objeto) const
+{
+    return CodigoNoCursoPrincipal(Atributo(objeto, kCobacia), m_codigoClicado);
+}
+
+double TMontante::DistanciaPontoLinha(const TGISObjeto* trecho, const TGISPosicao& posicao)
+{
+    const QVector<TGISPosicao> p = PrimeiraParte(trecho);
+    if (p.isEmpty())
+        return kInfinito;
+    if (p.size() == 1)
+        return Distancia(p[0], posicao);
+    double melhor = kInfinito;
+    for (int j = 0; j + 1 < p.size(); ++j)
+        melhor = std::min(melhor, DistanciaAReta(p[j], p[j + 1], posicao));
+    return melhor;
+}
+
+double TMontante::CalcularParcela() const
+{
+    const QVector<TGISPosicao> p = PrimeiraParte(Trecho);
+    const int n = int(p.size());
+    if (n < 2)
+        return 1.0;
+    std::vector<double> trechos(size_t(n - 1));
+    double total = 0.0;
+    for (int j = 0; j + 1 < n; ++j) {
+        trechos[size_t(j)] = Distancia(p[j], p[j + 1]);
+        total += trechos[size_t(j)];
+    }
+    if (!(total > 0.0))
+        return 1.0;
+    // The upstream end is the end nearer to another upstream reach (the
+    // tributaries meet there); a reach with none upstream is taken as drawn
+    // from its source.
+    double d0 = kInfinito, dn = kInfinito;
+    for (size_t i = 1; i < Trechos.size(); ++i) {
+        d0 = std::min(d0, DistanciaPontoLinha(Trechos[i], p.first()));
+        dn = std::min(dn, DistanciaPontoLinha(Trechos[i], p.last()));
+    }
+    const bool inicioAMontante = !(dn < d0);
+    const int k = std::clamp(IndiceSegmento, 0, n - 2);
+    double ate = 0.0;
+    for (int j = 0; j < k; ++j)
+        ate += trechos[size_t(j)];
+    ate += ParametroNoSegmento(p[k], p[k + 1], m_marcador->Posicao()) * trechos[size_t(k)];
+    const double s = (inicioAMontante ? ate : total - ate) / total;
+    return std::clamp(s, 0.0, 1.0);
+}
+
+void TMontante::CalcularAreaDrenagem()
+{
+    if (!Trecho || Trechos.empty()) {
+        AreaDrenagem = 0.0;
+        return;
+    }
+    double a = 0.0, lm = 0.0, lt = 0.0;
+    for (size_t i = 1; i < Trechos.size(); ++i) {
+        const TGISObjeto* o = Trechos[i];
+        const QString comp = Atributo(o, kCompTrec);
+        if (comp.trimmed().isEmpty() || o->ObterCor() != CorDestaque)
+            continue;
+        const double c = ConverterNumero(comp);
+        a += ConverterNumero(Atributo(o, kAreaCont));
+        lt += c;
+        if (BaciaEstaAMontante(o))
+            lm += c;
+    }
+    const double a0 = ConverterNumero(Atributo(Trecho, kAreaCont));
+    const double c0 = ConverterNumero(Atributo(Trecho, kCompTrec));
+    Parcela = CalcularParcela();
+    AreaDrenagem = (a + a0 * Parcela) / 1000000.0;
+    CompRio = lm + c0 * Parcela;
+    DensidadeDrenagem = AreaDrenagem > 0.0 ? ((lt + c0 * Parcela) / 1000.0) / AreaDrenagem : 0.0;
+}
+
+void TMontante::MostrarInformacoes(const TGISObjeto* clicado, const TGISPosicao& posicao)
+{
+    if (!Visualizador)
+        return;
+    QStringList linhas;
+    linhas << QStringLiteral("AreaDrenagem=") + Fixo2(AreaDrenagem)
+           << QStringLiteral("CompRio=") + Fixo2(CompRio)
+           << QStringLiteral("DensidadeDrenagem=") + Fixo2(DensidadeDrenagem)
+           << QStringLiteral("Latitude=") + Reagrupar(IntToGrau(posicao.Lat, true))
+           << QStringLiteral("Longitude=") + Reagrupar(IntToGrau(posicao.Long, false));
+    for (const QString& l : clicado->Informacoes.Lista())
+        linhas << TInformacoes::NomeDaLinha(l).trimmed() + QLatin1Char('=') + TInformacoes::ValorDaLinha(l).trimmed();
+    Visualizador->Limpar();
+    Visualizador->AtribuirInformacoes(linhas);
+}
+
+// ---------------------------------------------------------------------------
+// Stations
+
+int TMontante::LocalizarTrechoProximo(const TGISPosicao& posicao, double distanciaMaxima, double& distancia) const
+{
+    double melhor = distanciaMaxima + 1.0;
+    int indice = -1;
+    for (size_t i = 0; i < Trechos.size() && melhor > distanciaMaxima; ++i) {
+        const double d = DistanciaPontoLinha(Trechos[i], posicao);
+        if (indice < 0 || d < melhor) {
+            melhor = d;
+            indice = int(i);
+        }
+    }
+    distancia = indice < 0 ? kInfinito : melhor;
+    return indice;
+}
+
+void TMontante::ConstruirGrade()
+{
+    m_grade = TGrade{};
+    const int n = int(Trechos.size());
+    if (n == 0)
+        return;
+    m_grade.Caixas.reserve(size_t(n));
+    TGISRet total{};
+    for (int i = 0; i < n; ++i) {
+        const TGISRet c = ConcertaRect(Trechos[size_t(i)]->Area());
+        m_grade.Caixas.push_back(c);
+        total = i == 0 ? c : Uniao(total, c);
+    }
+    const int lado = std::clamp(int(std::ceil(std::sqrt(double(n)))), 1, 1024);
+    m_grade.Caixa = total;
+    m_grade.Linhas = m_grade.Colunas = lado;
+    m_grade.AlturaCelula = std::max(1.0, (double(total.Canto2.Lat) - total.Canto1.Lat + 1) / lado);
+    m_grade.LarguraCelula = std::max(1.0, (double(total.Canto2.Long) - total.Canto1.Long + 1) / lado);
+    m_grade.Celulas.assign(size_t(lado) * size_t(lado), {});
+    auto linha = [&](double lat) { return std::clamp(int((lat - total.Canto1.Lat) / m_grade.AlturaCelula), 0, lado - 1); };
+    auto coluna = [&](double lon) { return std::clamp(int((lon - total.Canto1.Long) / m_grade.LarguraCelula), 0, lado - 1); };
+    for (int i = 0; i < n; ++i) {
+        const TGISRet& c = m_grade.Caixas[size_t(i)];
+        for (int l = linha(c.Canto1.Lat); l <= linha(c.Canto2.Lat); ++l)
+            for (int k = coluna(c.Canto1.Long); k <= coluna(c.Canto2.Long); ++k)
+                m_grade.Celulas[size_t(l) * size_t(lado) + size_t(k)].push_back(i);
+    }
+    m_grade.Valida = true;
+}
+
+int TMontante::LocalizarTrechoProximoGrade(const TGISPosicao& posicao, double distanciaMaxima, double& distancia)
+{
+    distancia = kInfinito;
+    if (!m_grade.Valida)
+        ConstruirGrade();
+    if (!m_grade.Valida || !(distanciaMaxima >= 0.0))
+        return -1;
+    // A nautical mile is close to one minute of latitude; the box around the
+    // station is taken a little wider so no reach within the distance is missed.
+    const double margemLat = distanciaMaxima * 60.0 * 1.05 + 2.0;
+    const double cosLat = std::cos(posicao.Lat / 3600.0 * M_PI / 180.0);
+    const double margemLong = margemLat / std::max(cosLat, 0.01);
+    const double lat1 = posicao.Lat - margemLat, lat2 = posicao.Lat + margemLat;
+    const double lon1 = posicao.Long - margemLong, lon2 = posicao.Long + margemLong;
+    const TGISRet& t = m_grade.Caixa;
+    if (lat2 < t.Canto1.Lat || lat1 > t.Canto2.Lat || lon2 < t.Canto1.Long || lon1 > t.Canto2.Long)
+        return -1;
+    const int lado = m_grade.Linhas;
+    auto linha = [&](double lat) { return std::clamp(int((lat - t.Canto1.Lat) / m_grade.AlturaCelula), 0, lado - 1); };
+    auto coluna = [&](double lon) { return std::clamp(int((lon - t.Canto1.Long) / m_grade.LarguraCelula), 0, lado - 1); };
+    int melhor = -1;
+    double dMelhor = kInfinito;
+    for (int l = linha(lat1); l <= linha(lat2); ++l)
+        for (int k = coluna(lon1); k <= coluna(lon2); ++k)
+            for (int i : m_grade.Celulas[size_t(l) * size_t(lado) + size_t(k)]) {
+                if (melhor >= 0 && i >= melhor)
+                    break;  // each cell lists its reaches in trace order
+                const TGISRet& c = m_grade.Caixas[size_t(i)];
+                if (c.Canto2.Lat < lat1 || c.Canto1.Lat > lat2 || c.Canto2.Long < lon1 || c.Canto1.Long > lon2)
+                    continue;
+                const double d = DistanciaPontoLinha(Trechos[size_t(i)], posicao);
+                if (d <= distanciaMaxima) {
+                    melhor = i;
+                    dMelhor = d;
+                    break;
+                }
+            }
+    distancia = dMelhor;
+    return melhor;
+}
+
+void TMontante::AssociarPontosTrechos(TGISCamada* camada, double distanciaMaxima)
+{
+    if (!camada)
+        return;
+    TCursorEspera cursor;
+    QSet<QString> codigos;
+    for (const TGISObjeto* t : Trechos)
+        codigos.insert(Atributo(t, kCotrecho).trimmed());
+    auto pintarDaCamada = [&](TGISObjeto* o) {
+        if (camada->TemCor())
+            o->AtribuirCor(camada->Cor());
+    };
+    auto destacar = [&](TGISPonto* p) {
+        p->AtribuirCor(CorDestaque);
+        p->Visivel = true;
+        if (p->Simbolo == 0 || p->Simbolo == 2 || p->Simbolo == 5)
+            ++p->Simbolo;
+    };
+    auto rebaixar = [&](TGISPonto* p) {
+        pintarDaCamada(p);
+        p->Visivel = camada->Visivel;
+        if (p->Simbolo == 1 || p->Simbolo == 3 || p->Simbolo == 6)
+            --p->Simbolo;
+    };
+    for (TGISObjeto* o : camada->Objetos) {
+        if (o == m_marcador.get())
+            continue;
+        if (!PertenceRect(Limites, o->Posicao())) {
+            pintarDaCamada(o);
+            continue;
+        }
+        auto* p = dynamic_cast<TGISPonto*>(o);
+        if (!p)
+            continue;
+        const QString trecho = Atributo(p, kTrechoRio).trimmed();
+        if (!trecho.isEmpty()) {
+            if (codigos.contains(trecho))
+                destacar(p);
+            else
+                rebaixar(p);
+            continue;
+        }
+        double d = kInfinito;
+        const int i = LocalizarTrechoProximoGrade(p->Posicao(), distanciaMaxima, d);
+        const QString cotrecho = i >= 0 ? Atributo(Trechos[size_t(i)], kCotrecho).trimmed() : QString();
+        if (i >= 0 && d <= distanciaMaxima && !cotrecho.isEmpty()) {
+            p->Informacoes.Adicionar(kTrechoRio, cotrecho);
+            if (GravarTrechoRio)
+                GravarTrechoRio(p);
+            destacar(p);
+        } else {
+            rebaixar(p);
+        }
+    }
+}
