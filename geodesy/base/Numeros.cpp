@@ -237,6 +237,19 @@ int64_t Round(long double x)
     return static_cast<int64_t>(std::llrint(x));
 }
 
+long double RoundTo(long double x, int digits)
+{
+    ChecarFinito(x);
+    // Negative digits are decimals: scale up by a power of ten, so that the
+    // factor itself is exact.
+    long double fator = 1.0L;
+    for (int i = 0; i < (digits < 0 ? -digits : digits); ++i)
+        fator *= 10.0L;
+    const long double r = digits < 0 ? std::nearbyint(x * fator) / fator : std::nearbyint(x / fator) * fator;
+    ChecarFinito(r);
+    return r;
+}
+
 int64_t Trunc(long double x)
 {
     ChecarFinito(x);

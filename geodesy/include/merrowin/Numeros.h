@@ -48,6 +48,9 @@ private:
 // Halves to even. Throws EMathError for NaN, infinity or a result outside
 // 64-bit integers.
 int64_t Round(long double x);
+// x rounded to a multiple of 10^digits, halves to even: RoundTo(1234.5, 2)
+// = 1200, RoundTo(0.25, -1) = 0.2. Throws EMathError for NaN or infinity.
+long double RoundTo(long double x, int digits);
 // Truncation toward zero, with the same checks.
 int64_t Trunc(long double x);
 long double Frac(long double x);
