@@ -39,9 +39,20 @@ void GravarArquivo(const QString& caminho, const QByteArray& dados)
     if (!f.open(QIODevice::WriteOnly))
         throw EInOutError(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2")
                               .arg(caminho, f.errorString()));
-    if (f.write(dados) != dados.size() || !f.commit())
+    if (f.write(dados) != dados.size())
         throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\": %2")
                               .arg(caminho, f.errorString()));
+    DescarregarGravacao(f, caminho);
+    if (!f.commit())
+        throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\": %2")
+                              .arg(caminho, f.errorString()));
+}
+
+void DescarregarGravacao(QSaveFile& arquivo, const QString& caminho)
+{
+    if (!arquivo.flush() || arquivo.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\": %2")
+                              .arg(caminho, arquivo.errorString()));
 }
 
 void GravarArquivoLatin1(const QString& caminho, const QString& texto)

@@ -3,6 +3,7 @@
 #include "merrowin/DataHora.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
+#include "merrowin/Texto.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -384,6 +385,7 @@ void Copiar(const QString& origem, const QString& destino)
             throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\": %2")
                                   .arg(destino, saida.errorString()));
     }
+    DescarregarGravacao(saida, destino);
     if (!saida.commit())
         throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\": %2")
                               .arg(destino, saida.errorString()));

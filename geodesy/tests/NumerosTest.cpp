@@ -1,8 +1,12 @@
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 #include "merrowin/Texto.h"
+#include "merrowin/Performance.h"
+#include "merrowin/util.h"
+#include "LimiteDeArquivo.h"
 
 #include <gtest/gtest.h>
+#include <QDateTime>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -134,4 +138,47 @@ TEST(Round, AgreesWithExtendedNearbyintAndChecksItsRange)
     EXPECT_THROW(Round(9223372036854775808.0L), EMathError);
     EXPECT_THROW(Round(std::numeric_limits<long double>::infinity()), EMathError);
     EXPECT_THROW(RoundInt(std::numeric_limits<long double>::quiet_NaN()), EMathError);
+}
+
+// The safe writer and the stopwatch report, failing part-way over a good file
+// (the disk fills up): the error is reported, the old bytes stay and no
+// temporary file is left.
+TEST(Texto, AWriteFailingPartWayKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arq = dir.filePath(QStringLiteral("bom.txt"));
+    const QByteArray bom = GravarArquivoBom(arq);
+    TListaTempos tempos;
+    const QDateTime t0 = QDateTime::fromString(QStringLiteral("2024-01-01T00:00:00"), Qt::ISODate);
+    for (int i = 0; i < 200; ++i) {
+        tempos.Iniciar(QStringLiteral("etapa %1").arg(i), t0);
+        tempos.Parar(QStringLiteral("etapa %1").arg(i), t0.addSecs(i));
+    }
+    const QString origem = dir.filePath(QStringLiteral("origem.bin"));
+    GravarArquivo(origem, QByteArray(8192, 'o'));
+    {
+        TLimiteDeArquivo limite(4096);
+        ASSERT_TRUE(limite.Ativo());
+        EXPECT_THROW(GravarArquivo(arq, QByteArray(64 * 1024, 'x')), EInOutError);
+        EXPECT_EQ(BytesDe(arq), bom);
+        // A buffered write that the disk cuts short.
+        EXPECT_THROW(GravarArquivo(arq, QByteArray(6000, 'y')), EInOutError);
+        EXPECT_EQ(BytesDe(arq), bom);
+
+        // A copy over the good file.
+        EXPECT_THROW(Copiar(origem, arq), EInOutError);
+        EXPECT_EQ(BytesDe(arq), bom);
+        EXPECT_EQ(EntradasDaPasta(dir.path()), QStringList({QStringLiteral("bom.txt"), QStringLiteral("origem.bin")}));
+
+        TLimiteDeArquivo menor(64);
+        ASSERT_TRUE(menor.Ativo());
+        ASSERT_GT(tempos.Relatorio().size(), 64);
+        EXPECT_THROW(tempos.GravarRelatorio(arq), EInOutError);
+        EXPECT_EQ(BytesDe(arq), bom);
+        EXPECT_EQ(EntradasDaPasta(dir.path()), QStringList({QStringLiteral("bom.txt"), QStringLiteral("origem.bin")}));
+    }
+    // Without the cap the same writes replace the file.
+    GravarArquivo(arq, QByteArray(64 * 1024, 'x'));
+    EXPECT_EQ(BytesDe(arq), QByteArray(64 * 1024, 'x'));
 }

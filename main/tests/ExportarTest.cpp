@@ -2,6 +2,7 @@
 #include "merrowin/Numeros.h"
 #include "merrowin/Texto.h"
 #include "torvelin/Exportar.h"
+#include "LimiteDeArquivo.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,17 @@ TEST(TExportar, FailureRaisesAndKeepsTheExistingFile)
     EXPECT_THROW(e.ExportarGrade(arquivo, "T", &larga), EInOutError);
     EXPECT_EQ(LerArquivo(arquivo), QByteArray("conteudo anterior"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"bom.xlsx"});
+
+    // The disk fills up while the workbook is written: the error reaches the
+    // caller and the good file is untouched.
+    const QByteArray bom = GravarArquivoBom(arquivo);
+    {
+        TLimiteDeArquivo limite(256);
+        ASSERT_TRUE(limite.Ativo());
+        EXPECT_THROW(e.ExportarGrade(arquivo, "T", &g), EInOutError);
+    }
+    EXPECT_EQ(BytesDe(arquivo), bom);
+    EXPECT_EQ(EntradasDaPasta(dir.path()), QStringList{"bom.xlsx"});
 
     // A successful export replaces it.
     ASSERT_TRUE(e.ExportarGrade(arquivo, "T", &g));

@@ -1,6 +1,8 @@
 #include "sondrik/TabelaDeSimbolos.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
+#include "LimiteDeArquivo.h"
+#include <QFileInfo>
 
 #include <QDir>
 #include <QFile>
@@ -300,6 +302,19 @@ TEST_F(TabelaDeSimbolosErros, FailedExportKeepsTheOldFile)
     // A folder that does not exist: the error reaches the caller.
     t.Simbolos().Delete(1);
     EXPECT_THROW(t.Exportar(Caminho("falta/t.txt")), EInOutError);
+
+    // The write itself fails part-way (a full disk): the old file stays whole
+    // and no temporary file is left beside it.
+    for (int i = 0; i < 40; ++i)
+        t.Simbolos().Add(NovaFonte(65 + i % 26, 1, 1, QStringLiteral("Arial")));
+    const QStringList antes = EntradasDaPasta(QFileInfo(Caminho("t.txt")).path());
+    {
+        TLimiteDeArquivo limite(128);
+        ASSERT_TRUE(limite.Ativo());
+        EXPECT_THROW(t.Exportar(Caminho("t.txt")), EInOutError);
+    }
+    EXPECT_EQ(Ler(Caminho("t.txt")), antigo);
+    EXPECT_EQ(EntradasDaPasta(QFileInfo(Caminho("t.txt")).path()), antes);
 }
 
 TEST_F(TabelaDeSimbolosErros, EmptyCountStillNotifies)

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include "EntradasHostis.h"
+#include "LimiteDeArquivo.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -118,6 +119,19 @@ TEST(EntradasHostisUI, AFailedColourExportKeepsTheOldFile)
     EXPECT_THROW(tabela.Exportar(dir.filePath(QStringLiteral("nao/existe/cores.txt"))), EInOutError);
     EXPECT_THROW(tabela.Exportar(dir.path()), EInOutError);
     EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+
+    // The write itself fails part-way (a full disk) over a good file.
+    const QString arquivo = dir.filePath(QStringLiteral("cores.txt"));
+    const QByteArray bom = GravarArquivoBom(arquivo);
+    for (int i = 0; i < 100; ++i)
+        tabela.Cores().Add(Cor::Azul);
+    {
+        TLimiteDeArquivo limite(256);
+        ASSERT_TRUE(limite.Ativo());
+        EXPECT_THROW(tabela.Exportar(arquivo), EInOutError);
+    }
+    EXPECT_EQ(BytesDe(arquivo), bom);
+    EXPECT_EQ(EntradasDaPasta(dir.path()), QStringList{QStringLiteral("cores.txt")});
 }
 
 // Filter rules on values and patterns of every odd kind: numbers that do not

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QSaveFile;
+
 // Latin-1 encoding: a character above U+00FF becomes '?'.
 QByteArray ParaLatin1(const QString& texto);
 QString DeLatin1(const QByteArray& bytes);
@@ -16,6 +18,12 @@ QByteArray LerArquivo(const QString& caminho);
 QString LerArquivoLatin1(const QString& caminho);
 void GravarArquivo(const QString& caminho, const QByteArray& dados);
 void GravarArquivoLatin1(const QString& caminho, const QString& texto);
+
+// For writers that fill a QSaveFile themselves: pushes the buffered bytes to
+// the temporary file and throws EInOutError naming `caminho` when the disk
+// refused any of them. Call it before commit(): Qt 6.4's commit() alone
+// renames a short temporary file over the good one and reports success.
+void DescarregarGravacao(QSaveFile& arquivo, const QString& caminho);
 
 // Escaping for XML text and attribute values written in Latin-1: the five
 // markup characters become entities and a character above U+00FF becomes &#N;.
