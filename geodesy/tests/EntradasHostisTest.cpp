@@ -84,8 +84,10 @@ TEST_P(EntradasHostisTest, NumbersBeyondDoubleAreRejectedByTheDoubleReaders)
         EXPECT_FALSE(TryStrToFloatLivre(pontos, d)) << t.toStdString();
         EXPECT_THROW(StrToFloatLivre(pontos), EConvertError) << t.toStdString();
     }
-    // Long double readers still take them.
-    EXPECT_NO_THROW(StrToFloat(QStringLiteral("1e400")));
+    // Long double readers still take them, at their value.
+    const long double grande = StrToFloat(QStringLiteral("1e400"));
+    EXPECT_NEAR(double(grande / 1e400L), 1.0, 1e-15);
+    EXPECT_NEAR(double(StrToFloat(QStringLiteral("-2e308")) / -2e308L), 1.0, 1e-15);
 }
 
 TEST_P(EntradasHostisTest, NumberReadersGiveFiniteValuesOrOurErrors)
@@ -267,10 +269,14 @@ TEST(EntradasHostis, LerImagemRefusesBrokenPictures)
         b[k] = char(byte(rng));
         ruins << b;
     }
+    // The first four are no picture at all: empty, text, and the good picture
+    // cut short. Whatever the name says, they are refused.
+    const int kNenhumaImagem = 4;
     int i = 0;
     for (const QString& ext : {QStringLiteral("png"), QStringLiteral("bmp"), QStringLiteral("jpg"),
                               QStringLiteral("gif")}) {
-        for (const QByteArray& b : ruins) {
+        for (int n = 0; n < ruins.size(); ++n) {
+            const QByteArray& b = ruins[n];
             const QString caminho = dir.filePath(QStringLiteral("r%1.%2").arg(i++).arg(ext));
             QFile s(caminho);
             ASSERT_TRUE(s.open(QIODevice::WriteOnly));
@@ -279,6 +285,10 @@ TEST(EntradasHostis, LerImagemRefusesBrokenPictures)
             QImage img;
             bool ok = false;
             EXPECT_NO_THROW(ok = LerImagem(caminho, img, QImage::Format_ARGB32));
+            if (n < kNenhumaImagem) {
+                EXPECT_FALSE(ok) << ext.toStdString() << " " << n;
+                EXPECT_TRUE(img.isNull()) << ext.toStdString() << " " << n;
+            }
             if (ok) {
                 EXPECT_FALSE(img.isNull());
             }

@@ -4,6 +4,7 @@
 #include "merrowin/Texto.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <QRegularExpression>
 #include <cmath>
 #include <vector>
@@ -201,7 +202,11 @@ TEST_F(GISUtilsTest, LatLongToStrUTMWritesZoneNorthingEasting)
     EXPECT_EQ(zona, QStringLiteral("23K"));
     EXPECT_GT(norte, 7000000);
     const QString t = LatLongToStrUTM(p);
-    EXPECT_EQ(t, QStringLiteral("23K %1 %2").arg(Round(norte)).arg(Round(leste)));
+    // GeographicLib's transverse Mercator on WGS-84 (k0 0.9996, central
+    // meridian 45W) puts the point at N 7466421.4007, E 684623.6733.
+    EXPECT_NEAR(norte, 7466421.4007, 0.01);
+    EXPECT_NEAR(leste, 684623.6733, 0.01);
+    EXPECT_EQ(t, QStringLiteral("23K 7466421 684624"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^23K \\d{7} \\d{6}$")).match(t).hasMatch()) << t.toStdString();
 
     // A one-digit zone loses its padding blank.
@@ -737,12 +742,26 @@ TEST_F(GISUtilsTest, TracaArcoSweepsClockwiseOrCounterClockwise)
         {45, 45, true, {45, 135, 225, 315, 45}},  // full circle
         {45, 45, false, {45, 135, 225, 315, 45}},
     };
+    // The point 10 nautical miles from the centre along each bearing, from
+    // GeographicLib's geodesic on the sphere of the nautical mile, in whole
+    // arc-seconds (latitude, longitude).
+    const std::map<double, std::pair<int, int>> oraculo = {
+        {0, {-81847, -155100}},    {5, {-81849, -155043}},    {10, {-81856, -154987}},
+        {22.5, {-81893, -154851}}, {45, {-82023, -154640}},   {67.5, {-82217, -154499}},
+        {90, {-82447, -154449}},   {95, {-82499, -154451}},   {135, {-82871, -154639}},
+        {157.5, {-83001, -154850}}, {180, {-83047, -155100}}, {225, {-82871, -155561}},
+        {265, {-82499, -155749}},  {292.5, {-82217, -155701}}, {315, {-82023, -155560}},
+        {350, {-81856, -155213}},  {355, {-81849, -155157}}};
     for (const auto& k : casos) {
         TGISArrayPosicao pts(5);
         TracaArco(k.inicio, k.fim, c, raio, pts, k.horario);
-        for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(pts[i], ObterPontoArco(c, k.marcacoes[i], raio))
+        for (int i = 0; i < 5; ++i) {
+            const auto esperado = oraculo.at(k.marcacoes[i]);
+            EXPECT_NEAR(pts[i].Lat, esperado.first, 1)
                 << k.inicio << "->" << k.fim << (k.horario ? " cw " : " ccw ") << i;
+            EXPECT_NEAR(pts[i].Long, esperado.second, 1)
+                << k.inicio << "->" << k.fim << (k.horario ? " cw " : " ccw ") << i;
+        }
     }
     // A full circle closes on its first point.
     TGISArrayPosicao circulo(37);

@@ -3,6 +3,8 @@
 #include "merrowin/Performance.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -77,15 +79,27 @@ TEST(Cronometro, NamesAreExactAndUnknownStopsIgnored)
 
 TEST(Cronometro, ProcessWideStopwatch)
 {
+    // The list is process-wide: earlier runs of this test in the same process
+    // may have used the name already, so only the change is checked.
     const QString nome = QStringLiteral("CronometroDeTeste");
+    const TTempo* antes = ListaTempos().Localizar(nome);
+    const int chamadas = antes ? antes->Chamadas : 0;
+    const double acumulado = antes ? antes->Acumulado : 0.0;
+    QElapsedTimer relogio;
+    relogio.start();
     IniciarCronometro(nome);
+    QThread::msleep(30);
     PararCronometro(nome);
     IniciarCronometro(nome);
     PararCronometro(nome);
+    const double decorrido = relogio.elapsed() / 1000.0;
     const TTempo* t = ListaTempos().Localizar(nome);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->Chamadas, 2);
-    EXPECT_GE(t->Acumulado, 0.0);
+    EXPECT_EQ(t->Chamadas, chamadas + 2);
+    // The two spans add up to at least the pause and at most the time the
+    // whole sequence took (clock steps of a millisecond either way).
+    EXPECT_GE(t->Acumulado - acumulado, 0.030 - 0.002);
+    EXPECT_LE(t->Acumulado - acumulado, decorrido + 0.002);
 }
 
 TEST(RelatorioAoTerminar, PathAndFallbackToTheWorkingFolder)

@@ -122,10 +122,11 @@ TEST(Estimativas, RegressionRefusesTooFewCommonMonthsOrAFlatBase)
     struct Caso {
         std::vector<double> base, alvo;
         bool naoCoincidente;
+        int indeterminados;  // the target's missing months, none filled
     } casos[] = {
-        {{1, 2, -1, -1}, {-1, -1, 3, 4}, true},   // nothing in common
-        {{1, 2, 3, -1}, {-1, -1, 3, -1}, true},   // one common month
-        {{5, 5, 5, 5}, {1, 2, 3, -1}, false},     // the base never varies
+        {{1, 2, -1, -1}, {-1, -1, 3, 4}, true, 2},   // nothing in common
+        {{1, 2, 3, -1}, {-1, -1, 3, -1}, true, 3},   // one common month
+        {{5, 5, 5, 5}, {1, 2, 3, -1}, false, 1},     // the base never varies
     };
     for (const Caso& k : casos) {
         Cenario c;
@@ -149,7 +150,8 @@ TEST(Estimativas, RegressionRefusesTooFewCommonMonthsOrAFlatBase)
             EXPECT_NE(alvo->ObterOrigem(i), ocEstimado);
             ausentes += alvo->ObterOrigem(i) == ocAusente;
         }
-        EXPECT_EQ(r.Indeterminados, ausentes);
+        EXPECT_EQ(ausentes, k.indeterminados);
+        EXPECT_EQ(r.Indeterminados, k.indeterminados);
     }
 }
 
@@ -230,7 +232,10 @@ TEST_P(AreaTest, DrainageAreaRatio)
     ASSERT_EQ(c.motor.Log.size(), 5);
     EXPECT_EQ(c.motor.Log[0], "Fórmula da Área de Drenagem:");
     EXPECT_EQ(c.motor.Log[2], "Y = 2" + s + "00 Q(1)");
-    EXPECT_TRUE(c.motor.Log[4].startsWith("Coeficiente de Correlação: "));
+    // Worked by hand from the common months (4, 9) and (5, 11) with the fixed
+    // coefficient 2: sum of products 2 x (36 + 55) = 182, sum of squares 202,
+    // correction 20^2 / 2 = 200, R = sqrt(|182 - 200| / |202 - 200|) = 3.
+    EXPECT_EQ(c.motor.Log[4], "Coeficiente de Correlação: 3");
 
     TResultadoEstimativa r;
     ASSERT_TRUE(c.motor.Preencher(r));

@@ -181,14 +181,26 @@ TEST_F(EntradasHostisSimbolos, GarbageAndMutationsGiveOurErrorsOnly)
 TEST_F(EntradasHostisSimbolos, HugeSizeFactorsStillDraw)
 {
     const QString caminho = dir.filePath(QStringLiteral("grande.sim"));
-    GravarBytes(caminho, "3\r\nFonte      \"a\" 65 1 1e300 Serif\r\nFonte      \"b\" 65 1 -1e300 Serif\r\n"
-                    "Fonte      \"c\" 65 1 1.7e308 Serif\r\n");
+    // A "+" (43): at any size its strokes cross the middle of the box, where
+    // the target rectangle sits.
+    GravarBytes(caminho, "3\r\nFonte      \"a\" 43 1 1e300 Serif\r\nFonte      \"b\" 43 1 -1e300 Serif\r\n"
+                    "Fonte      \"c\" 43 1 1.7e308 Serif\r\n");
     TTabelaDeSimbolos t;
     ASSERT_NO_THROW(t.Importar(caminho));
     ASSERT_EQ(t.Simbolos().Count(), 3);
-    QImage img(40, 40, QImage::Format_ARGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NO_THROW(t.Desenhar(i, p, QRect(0, 0, 40, 40))) << i;
+    for (int i = 0; i < 3; ++i) {
+        // Drawn into the middle of a larger picture: the glyph reaches the
+        // target rectangle and ink lands there.
+        QImage img(120, 120, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            EXPECT_NO_THROW(t.Desenhar(i, p, QRect(40, 40, 40, 40))) << i;
+        }
+        int tinta = 0;
+        for (int y = 40; y < 80; ++y)
+            for (int x = 40; x < 80; ++x)
+                tinta += img.pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_GT(tinta, 0) << i;
+    }
 }

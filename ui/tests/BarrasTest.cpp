@@ -507,8 +507,13 @@ TEST(Barra, AStripWithNoRoomForItemsStillWorks)
     barra.resize(200, 16);
     barra.Atualizar();
     EXPECT_EQ(barra.TamanhoItem(), 1);
-    EXPECT_GE(barra.ObterIndice(Point(10, 0)), -1);
-    barra.grab();  // paints without dividing by zero
+    // With no margin every point falls on an item's edge: no item is hit.
+    EXPECT_EQ(barra.ObterIndice(Point(10, 0)), -1);
+    EXPECT_EQ(barra.ObterIndice(Point(3, 1)), -1);
+    // It paints (without dividing by zero) a picture of the whole strip.
+    const QImage imagem = barra.grab().toImage();
+    EXPECT_FALSE(imagem.isNull());
+    EXPECT_EQ(imagem.size(), QSize(200, 16));
 }
 
 TEST(Barra, SelectionMovesByKeysAndCanBeRefused)
