@@ -166,7 +166,7 @@ TEST(Planilha, MutatedFilesOnlyRaiseOurError)
     std::mt19937 rng(5);
     for (const char* nome : {"planilha.xls", "planilha.ods"}) {
         const QByteArray original = LerBytes(QStringLiteral(BASIN_TEST_DATA "/") + nome);
-        for (int i = 0; i < 150; ++i) {
+        for (int i = 0; i < RodadasDeVarredura(150); ++i) {
             QByteArray b = original;
             const int trocas = std::uniform_int_distribution<int>(1, 8)(rng);
             for (int k = 0; k < trocas; ++k)

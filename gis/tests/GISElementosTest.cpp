@@ -137,7 +137,7 @@ TEST(GISElementosVertices, UnturnedFastPathEqualsTrigFormulaOnRandomVertices)
     std::uniform_int_distribution<int> lat(-648000, 648000), lng(-1296000, 1296000);
     std::uniform_int_distribution<int> pLat(-324000, 323999), pLong(-648000, 647999);
     int diferentes = 0;
-    for (int i = 0; i < 20'000'000; ++i) {
+    for (int i = 0; i < RodadasDeVarredura(20'000'000); ++i) {
         const TGISPosicao s{lat(rng), lng(rng)};
         const TGISPosicao p{pLat(rng), pLong(rng)};
         const TGISPosicao g = GirarVertice(s, p, 0.0);

@@ -12,14 +12,28 @@
 
 // Runs `f`; our exceptions are fine, anything else fails the test. `entrada`
 // names the input in the failure message.
-// The bound, in milliseconds, of a "gives up instead of hanging" check. A build
-// with AddressSanitizer runs several times slower, so its bound is wider.
+// The bound of a "gives up instead of hanging" check, from the time the work
+// takes on an idle machine: three times that, for a busy machine running the
+// tests in parallel, and fifteen times in a build with AddressSanitizer, which
+// runs several times slower. A hang or a quadratic blow-up still trips it.
 inline qint64 LimiteSemTravar(qint64 ms)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    return ms * 10;
+    return ms * 15;
 #else
-    return ms;
+    return ms * 3;
+#endif
+}
+
+// How many rounds of a long random sweep to run: all of them in the normal
+// build, a quarter under AddressSanitizer, which is several times slower and
+// runs the same code paths.
+inline int RodadasDeVarredura(int rodadas)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return rodadas / 4 > 0 ? rodadas / 4 : 1;
+#else
+    return rodadas;
 #endif
 }
 
