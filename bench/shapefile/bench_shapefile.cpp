@@ -4,14 +4,17 @@
 // keep what they read until their clock stops. Runs interleaved; prints the
 // median of 5 of each and their ratio (ours / GDAL; the target is <= 1.0),
 // in elapsed time and in the processor time of the reading thread (the
-// steadier of the two on a busy machine). The heap is kept warm (no trim)
-// and its free lists are consolidated before each clock starts, so that
-// neither reader pays for merging what the other freed.
+// steadier of the two on a busy machine). The set is written by a child
+// process (this program run with "--gravar"), so that the readers start
+// from a heap that 100,000 written objects did not scatter; the heap is then
+// kept warm (no trim) and its free lists are consolidated before each clock
+// starts, so that neither reader pays for merging what the other freed.
 #include "telvarn/GISElementos.h"
 #include "telvarn/TratadorDeShapeFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gdal.h>
@@ -163,6 +166,11 @@ double Mediana(const std::vector<TTempo>& tempos, double TTempo::*campo)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList argumentos = app.arguments();
+    if (argumentos.size() == 3 && argumentos[1] == QLatin1String("--gravar")) {
+        CriarConjunto(argumentos[2]);
+        return 0;
+    }
     // The same allocator settings for both readers: big buffers always
     // mapped, freed memory kept by the process.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
@@ -172,7 +180,11 @@ int main(int argc, char** argv)
         return 1;
     const QString arquivo = dir.filePath(QStringLiteral("trechos.shp"));
     std::printf("bench_shapefile: writing %d polylines of %d points with 5 text fields...\n", REGISTROS, PONTOS);
-    CriarConjunto(arquivo);
+    std::fflush(stdout);
+    if (QProcess::execute(app.applicationFilePath(), {QStringLiteral("--gravar"), arquivo}) != 0) {
+        std::fprintf(stderr, "bench_shapefile: the set could not be written\n");
+        return 1;
+    }
     GDALAllRegister();
 
     std::vector<TTempo> nosso, gdal;

@@ -90,42 +90,44 @@ double Graus(int32_t segundos)
 // line ends, characters are taken as they stand.
 class TLeitorCor {
 public:
-    explicit TLeitorCor(const QString& texto) : m_t(texto) {}
+    // The file's bytes (Latin-1): only the font names become text.
+    explicit TLeitorCor(const QByteArray& bytes)
+        : m_b(bytes), m_t(reinterpret_cast<const unsigned char*>(m_b.constData())), m_n(m_b.size())
+    {
+    }
 
     int Inteiro()
     {
-        const QChar* t = m_t.constData();
-        const qsizetype n = m_t.size();
-        while (m_pos < n && t[m_pos] <= QLatin1Char(' '))
+        while (m_pos < m_n && m_t[m_pos] <= ' ')
             ++m_pos;
         const qsizetype inicio = m_pos;
-        while (m_pos < n && t[m_pos] > QLatin1Char(' '))
+        while (m_pos < m_n && m_t[m_pos] > ' ')
             ++m_pos;
         if (m_pos == inicio)
             throw EConvertError(QStringLiteral("Fim do arquivo de cores."));
         // Plain decimal numbers (all our files hold) are read in place; any
         // other text goes to the general reader, which also reports errors.
         qsizetype i = inicio;
-        const bool negativo = t[i] == QLatin1Char('-');
-        if (negativo || t[i] == QLatin1Char('+'))
+        const bool negativo = m_t[i] == '-';
+        if (negativo || m_t[i] == '+')
             ++i;
         if (i < m_pos && m_pos - i <= 9) {
             int v = 0;
-            for (; i < m_pos && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i)
-                v = v * 10 + (t[i].unicode() - '0');
+            for (; i < m_pos && m_t[i] >= '0' && m_t[i] <= '9'; ++i)
+                v = v * 10 + (m_t[i] - '0');
             if (i == m_pos)
                 return negativo ? -v : v;
         }
-        return StrToInt(m_t.mid(inicio, m_pos - inicio));
+        return StrToInt(DeLatin1(m_b.mid(inicio, m_pos - inicio)));
     }
     // Six hexadecimal digits.
     TColor Cor()
     {
-        if (m_pos + 6 > m_t.size())
+        if (m_pos + 6 > m_n)
             throw EConvertError(QStringLiteral("Fim do arquivo de cores."));
         uint32_t v = 0;
         for (int i = 0; i < 6; ++i) {
-            const char16_t c = m_t[m_pos + i].unicode();
+            const unsigned char c = m_t[m_pos + i];
             int d;
             if (c >= '0' && c <= '9')
                 d = c - '0';
@@ -134,7 +136,7 @@ public:
             else if (c >= 'a' && c <= 'f')
                 d = c - 'a' + 10;
             else
-                throw EConvertError(QStringLiteral("Cor inválida: %1").arg(m_t.mid(m_pos, 6)));
+                throw EConvertError(QStringLiteral("Cor inválida: %1").arg(DeLatin1(m_b.mid(m_pos, 6))));
             v = v * 16 + uint32_t(d);
         }
         m_pos += 6;
@@ -142,7 +144,7 @@ public:
     }
     void Pular(int n)
     {
-        if (m_pos + n > m_t.size())
+        if (m_pos + n > m_n)
             throw EConvertError(QStringLiteral("Fim do arquivo de cores."));
         m_pos += n;
     }
@@ -150,22 +152,24 @@ public:
     QString RestoDaLinha()
     {
         const qsizetype inicio = m_pos;
-        while (m_pos < m_t.size() && m_t[m_pos] != QLatin1Char('\n') && m_t[m_pos] != QLatin1Char('\r'))
+        while (m_pos < m_n && m_t[m_pos] != '\n' && m_t[m_pos] != '\r')
             ++m_pos;
-        const QString r = m_t.mid(inicio, m_pos - inicio);
+        const QString r = DeLatin1(m_b.mid(inicio, m_pos - inicio));
         FinalizarLinha();
         return r;
     }
     void FinalizarLinha()
     {
-        while (m_pos < m_t.size() && m_t[m_pos] != QLatin1Char('\n'))
+        while (m_pos < m_n && m_t[m_pos] != '\n')
             ++m_pos;
-        if (m_pos < m_t.size())
+        if (m_pos < m_n)
             ++m_pos;
     }
 
 private:
-    QString m_t;
+    QByteArray m_b;
+    const unsigned char* m_t;
+    qsizetype m_n;
     qsizetype m_pos = 0;
 };
 
@@ -183,7 +187,10 @@ void GravarConjunto(const std::vector<std::pair<QString, QByteArray>>& arquivos)
     std::vector<std::unique_ptr<QSaveFile>> saidas;
     for (const auto& [nome, dados] : arquivos) {
         auto f = std::make_unique<QSaveFile>(nome);
-        if (!f->open(QIODevice::WriteOnly) || f->write(dados) != dados.size())
+        // Every byte must have reached the temporary file before any commit:
+        // a commit alone would rename a short file over a good one.
+        if (!f->open(QIODevice::WriteOnly) || f->write(dados) != dados.size() || !f->flush() ||
+            f->error() != QFileDevice::NoError)
             throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nome, f->errorString()));
         saidas.push_back(std::move(f));
     }
@@ -509,6 +516,10 @@ void TTratadorDeShapeFile::LerObjetoGISLinha(TFluxoLeitura& fluxo, TGISLinha& li
             fluxo.Falhar(QStringLiteral("início de parte inválido"));
     }
     inicio[nPartes] = nPontos;
+    // A new line keeps its vertices in the world frame (anchor (0, 0), not
+    // turned): they are stored as read and the limits gathered on the way.
+    const bool mundo = linha.Posicao() == TGISPosicao{} && linha.Orientacao() == 0.0 && linha.Partes.isEmpty();
+    TGISRet limites{};
     try {
         for (int32_t k = 0; k < nPartes; ++k) {
             auto parte = std::make_unique<TGISPosicaoList>();
@@ -520,14 +531,32 @@ void TTratadorDeShapeFile::LerObjetoGISLinha(TFluxoLeitura& fluxo, TGISLinha& li
             for (int32_t j = 0; j < n; ++j, p += 16) {
                 double xy[2];
                 std::memcpy(xy, p, 16);
-                d[j] = ParaPosicao(xy[0], xy[1]);
+                const TGISPosicao q = ParaPosicao(xy[0], xy[1]);
+                d[j] = q;
+                if (k == 0 && j == 0) {
+                    limites = TGISRet{q, q};
+                } else {
+                    limites.Canto1.Lat = std::min(limites.Canto1.Lat, q.Lat);
+                    limites.Canto1.Long = std::min(limites.Canto1.Long, q.Long);
+                    limites.Canto2.Lat = std::max(limites.Canto2.Lat, q.Lat);
+                    limites.Canto2.Long = std::max(limites.Canto2.Long, q.Long);
+                }
             }
-            linha.Partes.Add(parte.release());
+            if (mundo) {
+                linha.Partes.Add(parte.release());
+            } else {
+                const int indice = linha.Partes.Add(new TGISPosicaoList);
+                for (int32_t j = 0; j < n; ++j)
+                    linha.InserirPonto(indice, j, d[j]);
+            }
         }
     } catch (const Exception& e) {
         fluxo.Falhar(QStringLiteral("coordenada inválida (%1)").arg(e.Mensagem()));
     }
-    linha.CalcularLimites();
+    if (mundo)
+        linha.Limites = limites;
+    else
+        linha.CalcularLimites();
 }
 
 std::unique_ptr<TGISLinha> TTratadorDeShapeFile::LerLinha(TFluxoLeitura& fluxo)
@@ -756,7 +785,7 @@ void TTratadorDeShapeFile::LerCor(const QString& arquivo)
         return;
     try {
         const std::vector<TGISObjeto*> entradas = Entradas();
-        TLeitorCor f(LerArquivoLatin1(arquivo));
+        TLeitorCor f(LerArquivo(arquivo));
         for (size_t linha = 0; linha < entradas.size(); ++linha) {
             const int indice = f.Inteiro();
             const int tipo = f.Inteiro();
