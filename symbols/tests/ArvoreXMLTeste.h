@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 // "Item": a plain node that refuses an element carrying Recusar="1".
 // "Num": a node whose "Valor" is a number read with the process separator.
@@ -74,19 +75,21 @@ inline QString Desenho(const QTreeWidget& v)
     return f.join(QLatin1Char(' '));
 }
 
-// Runs `acao` on the first modal widget shown from now on.
-inline void QuandoModal(std::function<void(QWidget*)> acao)
+// Runs `acao` on the first modal widget shown from now on; the watch ends
+// when the returned guard goes.
+inline std::unique_ptr<QTimer> QuandoModal(std::function<void(QWidget*)> acao)
 {
-    auto* timer = new QTimer;
+    auto timer = std::make_unique<QTimer>();
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, acao] {
+    QTimer* t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [t, acao] {
         if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
+            t->stop();
             acao(w);
         }
     });
-    timer->start();
+    t->start();
+    return timer;
 }
 
 inline void ClicarBotao(QWidget* w, const QString& texto)
