@@ -427,8 +427,11 @@ void TTreeViewXML::drawRow(QPainter* p, const QStyleOptionViewItem& opcao, const
     p->save();
     const QRect r = opcao.rect;
     const bool selecionado = no->isSelected();
-    const bool destaque = selecionado && hasFocus();
-    p->fillRect(r, destaque ? palette().highlight() : palette().base());
+    // The selection keeps its colours when the view loses the focus, in the
+    // inactive shade.
+    const bool destaque = selecionado;
+    const QPalette::ColorGroup grupo = hasFocus() ? QPalette::Active : QPalette::Inactive;
+    p->fillRect(r, destaque ? palette().brush(grupo, QPalette::Highlight) : palette().base());
     int nivel = 0;
     for (QTreeWidgetItem* a = no->parent(); a; a = a->parent())
         ++nivel;
@@ -449,7 +452,8 @@ void TTreeViewXML::drawRow(QPainter* p, const QStyleOptionViewItem& opcao, const
                                 : indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(a));
             const bool ultimo = pos == irmaos - 1;
             if (n == nivel) {
-                p->drawLine(x, r.top(), x, ultimo ? meio : r.bottom());
+                const bool primeiro = !pai && pos == 0;
+                p->drawLine(x, primeiro ? meio : r.top(), x, ultimo ? meio : r.bottom());
                 p->drawLine(x, meio, x + recuo - 4, meio);
             } else if (!ultimo) {
                 p->drawLine(x, r.top(), x, r.bottom());
@@ -480,7 +484,7 @@ void TTreeViewXML::drawRow(QPainter* p, const QStyleOptionViewItem& opcao, const
     }
     QFont f = FonteRotulo;
     p->setFont(f);
-    p->setPen(destaque ? palette().highlightedText().color() : CorParaQColor(no->Cor));
+    p->setPen(destaque ? palette().color(grupo, QPalette::HighlightedText) : CorParaQColor(no->Cor));
     const QRect rt(x, r.top(), r.right() - x, r.height());
     QRect usado;
     p->drawText(rt, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, no->text(0), &usado);
