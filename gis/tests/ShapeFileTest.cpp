@@ -446,6 +446,41 @@ TEST_F(ShapeFile, StringsAreCutOrEndedByANul)
     EXPECT_THROW(TTratadorDeShapeFile::LerString(l, 4), EInOutError);
 }
 
+TEST_F(ShapeFile, PartsReadIntoAnAnchoredLineKeepTheirWorldPositions)
+{
+    // Content of a polyline record after its shape type: box, 1 part, 3 points.
+    TFluxoEscrita f;
+    for (int i = 0; i < 4; ++i)
+        f.GravarDouble(0.0);
+    f.GravarInt32LE(1);
+    f.GravarInt32LE(3);
+    f.GravarInt32LE(0);
+    const TGISPosicao pontos[] = {GISPosicao(3600, 7200), GISPosicao(-1800, 900), GISPosicao(36, -72)};
+    for (const TGISPosicao& p : pontos) {
+        f.GravarDouble(p.Long / 3600.0);
+        f.GravarDouble(p.Lat / 3600.0);
+    }
+    TGISObjetoList lista;
+    TTratadorDeShapeFile t(&lista);
+    for (bool ancorada : {false, true}) {
+        TGISLinha linha;
+        if (ancorada) {
+            linha.AtribuirPosicao(GISPosicao(100, -200));
+            linha.AtribuirOrientacao(0.5);
+        }
+        TFluxoLeitura l(f.Dados(), QStringLiteral("registro"));
+        t.LerObjetoGISLinha(l, linha);
+        ASSERT_EQ(linha.Partes.Count(), 1);
+        ASSERT_EQ(linha.Partes[0]->Count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(linha.ObterPonto(0, i).Lat, pontos[i].Lat, ancorada ? 1 : 0) << ancorada << i;
+            EXPECT_NEAR(linha.ObterPonto(0, i).Long, pontos[i].Long, ancorada ? 1 : 0) << ancorada << i;
+        }
+        EXPECT_NEAR(linha.Limites.Canto1.Lat, -1800, ancorada ? 1 : 0);
+        EXPECT_EQ(l.Posicao(), l.Tamanho());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Base names (only a final ".shp" goes: any case on reading, lower case on
 // writing; a folder named "x.shp..." is a folder like any other)
