@@ -3,6 +3,7 @@
 // quitting while updates are queued or running.
 #include "ArvoreXMLTeste.h"
 
+#include "EntradasHostis.h"
 #include "merrowin/Texto.h"
 
 #include <QDir>
@@ -361,4 +362,35 @@ TEST_F(Atualizacao, StressWhileTheGuiThreadChangesTheViews)
     EXPECT_FALSE(limite.hasExpired());
     EXPECT_EQ(TPreparaAtualizacao::Instancias(), 0);
     EXPECT_GT(leituras.load(), 0);
+}
+
+TEST_F(Atualizacao, HostileTextsNeitherCrashNorEscape)
+{
+    // Every question the mutated texts raise is answered "Sim".
+    QTimer respondedor;
+    respondedor.setInterval(5);
+    QObject::connect(&respondedor, &QTimer::timeout, [] {
+        if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            ClicarBotao(caixa, QStringLiteral("&Sim"));
+    });
+    respondedor.start();
+    QTemporaryDir dir;
+    TPreparaAtualizacao::PastaDeErros = dir.path();
+    const QString valido = X("<R DataHora='2026-01-02T03:04:05'><Grupo><Item Nome='A' Cor='1' Símbolo='2'>$K1"
+                             "<Informações><Informação Rótulo='x' Valor='1'/></Informações>"
+                             "<Item Nome='B' Link='sim'>$K1</Item><Num Nome='N' Valor='1.5'/></Item></Grupo>"
+                             "<Item Nome='A' Visivel='N'/><Item Nome='zz'>$K1</Item></R>");
+    const QString alfabeto = QStringLiteral("<>/='\"&;!-?[] RItemNomeCorVisivelGrupoNum0123.Sa\n");
+    std::mt19937 rng(31);
+    TTreeViewXML v;
+    for (int i = 0; i < RodadasDeVarredura(120); ++i) {
+        QString texto = valido;
+        for (int m = 0; m < 1 + i % 4; ++m)
+            texto = Mutar(rng, texto, alfabeto);
+        SoExcecoesNossas(texto, [&] { v.Atualizar(texto); });
+        if (i % 10 == 9)
+            ASSERT_TRUE(EsperarAtualizacoes());
+    }
+    ASSERT_TRUE(EsperarAtualizacoes());
+    TPreparaAtualizacao::PastaDeErros.clear();
 }
