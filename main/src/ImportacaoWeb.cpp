@@ -4,6 +4,7 @@
 #include "merrowin/Numeros.h"
 #include "telvarn/GISBase.h"
 #include "torvelin/BancoDeDados.h"
+#include "torvelin/Montante.h"
 #include "torvelin/dtmPersistencia.h"
 
 #include <QComboBox>
@@ -512,4 +513,13 @@ int TfrmImportarVazoes::BitBtn1Click()
     if (Mensagem)
         Mensagem(mtInformation, QStringLiteral("Vazões Médias Mensais importadas com sucesso!"));
     return importadas;
+}
+
+void TfrmUsos::Executar(TMontante* montante)
+{
+    if (!montante) {
+        Executar(nullptr, {});
+        return;
+    }
+    Executar(montante->Trecho, montante->Trechos);
 }

@@ -9,6 +9,7 @@
 #include "telvarn/GISElementos.h"
 #include "torvelin/BancoDeDados.h"
 #include "torvelin/CFGEstimativas.h"
+#include "torvelin/Montante.h"
 #include "torvelin/dtmPersistencia.h"
 
 #include <QCheckBox>
@@ -940,4 +941,13 @@ bool TfrmCadastroEquacoes::BitBtn1Click()
         return false;
     }
     return true;
+}
+
+void TfrmEquacoes::VerificarPonto(const TPoint& ponto, TMontante* montante)
+{
+    if (!montante) {
+        VerificarArea(ponto, std::nullopt);
+        return;
+    }
+    VerificarArea(ponto, montante->AreaDrenagem);
 }
