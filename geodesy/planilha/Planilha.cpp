@@ -303,6 +303,12 @@ const TCelulaPlanilha& TPlanilha::Celula(int linha, int coluna) const
     return it == m_celulas.constEnd() ? vazia : *it;
 }
 
+QString TPlanilha::TextoPonto(int linha, int coluna) const
+{
+    const TCelulaPlanilha& c = Celula(linha, coluna);
+    return c.Tipo == TTipoCelulaPlanilha::Numero ? FloatToStrPonto(c.Valor) : c.Texto;
+}
+
 void TPlanilha::Ler(const QString& arquivo)
 {
     m_linhas = m_colunas = 0;

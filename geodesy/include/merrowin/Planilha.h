@@ -44,6 +44,9 @@ public:
     int Colunas() const { return m_colunas; }
     // The cell at (linha, coluna), both from 1; an empty cell outside the range.
     const TCelulaPlanilha& Celula(int linha, int coluna) const;
+    // The cell's text with numbers written with a point (FloatToStrPonto),
+    // as the records read typed numbers; other cells as Texto.
+    QString TextoPonto(int linha, int coluna) const;
 
     // The text of a date serial as Texto gives it for date cells.
     static QString TextoData(double serial);

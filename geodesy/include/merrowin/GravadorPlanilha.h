@@ -1,0 +1,35 @@
+#pragma once
+// Writing a workbook (.xlsx) cell by cell, the counterpart of the reader in
+// merrowin/Planilha.h. The workbook is built in a private temporary folder;
+// Concluir() closes it and hands its bytes to the safe file writer, so the
+// target is replaced in one step or, on any failure, left as it was.
+// Failures throw EInOutError with a message naming the file.
+#include "merrowin/Excecoes.h"
+
+#include <QString>
+#include <memory>
+
+// Spreadsheet column letters of column n: "A" for n below 1, "A".."Z" for
+// 1..26, two letters for 27..256 ("AA", "AZ", "BA", ..., "IV"), "IV" above 256.
+QString ObterLetrasColuna(int n);
+
+class TGravadorPlanilha {
+public:
+    // Checks the target's folder and opens a new workbook with one sheet.
+    explicit TGravadorPlanilha(const QString& arquivo);
+    ~TGravadorPlanilha();
+
+    TGravadorPlanilha(const TGravadorPlanilha&) = delete;
+    TGravadorPlanilha& operator=(const TGravadorPlanilha&) = delete;
+
+    // Row and column from 1, as on the sheet. `tamanho` 0 keeps the default font size.
+    void Texto(int linha, int coluna, const QString& texto, bool negrito = false, double tamanho = 0);
+    void Numero(int linha, int coluna, double valor);
+
+    // Closes the workbook and writes it over the target.
+    void Concluir();
+
+private:
+    struct TDados;
+    std::unique_ptr<TDados> d;
+};
