@@ -1,0 +1,391 @@
+// The net-evaporation engine and window on a real SQLite database in a
+// temporary folder: station years computed from the stored climate series,
+// the point interpolation and the indexing of every station's results.
+#include "torvelin/BalancoHidrico.h"
+#include "torvelin/Crae.h"
+#include "torvelin/Crle.h"
+#include "torvelin/ETo.h"
+#include "torvelin/EvaporacaoLiquida.h"
+#include "torvelin/Funcoes.h"
+#include "torvelin/Kohler.h"
+#include "torvelin/Linacre.h"
+#include "torvelin/dtmPersistencia.h"
+
+#include "merrowin/Excecoes.h"
+#include "merrowin/Numeros.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+#define EXPECT_REL(valor, esperado)                                                                            \
+    EXPECT_NEAR(static_cast<double>(valor), static_cast<double>(esperado),                                     \
+                1e-9 * std::fabs(static_cast<double>(esperado)) + 1e-12)
+
+// A plausible tropical climate, varying by month.
+struct Clima {
+    double T, Tmax, Tmin, vento, tanque, P, n, UR;
+};
+
+Clima ClimaDoMes(int m, double deslocamento = 0)
+{
+    const double s = std::sin(m * 0.5236);
+    return {22 + 3 * s + deslocamento, 28 + 3 * s + deslocamento, 16 + 3 * s + deslocamento,
+            2.5 + 0.3 * s, 150 + 30 * s, 120 + 110 * std::cos(m * 0.5236), 7 + s, 70 - 8 * s};
+}
+
+class EvaporacaoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        dao.AtribuirCaminhoBanco(dir.filePath("quelvo.mdb"));
+    }
+
+    TBancoDeDados& db() { return dao.Conexao(); }
+
+    void Estacao(int id, double lat, double lon, double alt)
+    {
+        db().ExecutarComando("INSERT INTO tb_estacao (Removido, id_Estacao, Nom_Nome, ptf_Latitude,"
+                             " ptf_Longitude, ptf_Altitude) VALUES (0, ?, ?, ?, ?, ?)",
+                             {id, QStringLiteral("EST %1").arg(id), lat, lon, alt});
+    }
+
+    void Valor(int id, int tipo, int ano, int mes, double v)
+    {
+        db().ExecutarComando("INSERT INTO tb_climaestacao (id_estacao, num_tipo, dat_data, val_valor)"
+                             " VALUES (?, ?, ?, ?)",
+                             {id, tipo, QDate(ano, mes, 1).toString(Qt::ISODate), v});
+    }
+
+    // Every variable of every month; `semMes`/`semTipo` leave one value out.
+    void Ano(int id, int ano, double deslocamento = 0, int semTipo = 0, int semMes = 0)
+    {
+        TTransacao t(db());
+        for (int m = 1; m <= 12; ++m) {
+            const Clima c = ClimaDoMes(m, deslocamento);
+            const std::pair<int, double> valores[] = {{10, c.T},     {11, c.Tmax}, {12, c.Tmin}, {40, c.vento},
+                                                      {60, c.tanque}, {70, c.P},    {80, c.n},    {90, c.UR}};
+            for (auto [tipo, v] : valores)
+                if (!(tipo == semTipo && m == semMes))
+                    Valor(id, tipo, ano, m, v);
+        }
+        t.Confirmar();
+    }
+
+    qint64 Contar(const QString& sql, const QVariantList& v = {})
+    {
+        return LerInteiro(db().ValorUnico(sql, v));
+    }
+
+    QTemporaryDir dir;
+    TdtmDAO dao;
+};
+
+TEST_F(EvaporacaoTest, StationYearEqualsTheModelsTimesTheDays)
+{
+    Estacao(101, -20.5, -44.25, 750);
+    Ano(101, 1995);
+    TEvaporacaoLiquida motor(&dao);
+    const long double lat = -20.5L, alt = 750, phi = UnFuncoes::GrausParaRadianos(lat);
+    long double PA = 0;
+    for (int m = 1; m <= 12; ++m)
+        PA += ClimaDoMes(m).P;
+
+    ASSERT_TRUE(motor.CalcularVariaveis(101, 1995, alt, lat, meMorton, 0, 0));
+    for (int m = 1; m <= 12; ++m) {
+        const QDate d(1995, m, 15);
+        const Clima c = ClimaDoMes(m);
+        const long double ew = UnCrle::CalcularCRLE(m, d.dayOfYear(), alt, c.UR, c.T, c.n, lat) * d.daysInMonth();
+        const long double etr =
+            UnCrae::CalcularCRAE(m, d.dayOfYear(), alt, c.UR, c.T, c.n, lat, PA) * d.daysInMonth();
+        EXPECT_REL(motor.EwELa[m - 1], ew);
+        EXPECT_REL(motor.ETR[m - 1], etr);
+        EXPECT_REL(motor.EL[m - 1], ew - etr);
+        EXPECT_REL(motor.P[m - 1], c.P);
+    }
+
+    // Classical: Penman-Monteith with Kohler, then the water balance.
+    ASSERT_TRUE(motor.CalcularVariaveis(101, 1995, alt, lat, meClassico, etoPenmanMonteith, elaKohler));
+    std::array<long double, 12> eto{}, p{};
+    for (int m = 1; m <= 12; ++m) {
+        const QDate d(1995, m, 15);
+        const Clima c = ClimaDoMes(m), anterior = ClimaDoMes(m == 1 ? 1 : m - 1);  // January follows itself
+        const int J = d.dayOfYear();
+        const long double Rs = UnETo::RadiacaoSolar(c.n, phi, J, 0.082L);
+        const long double u2 = UnETo::VelocidadeVento2m(c.vento, 10);
+        eto[m - 1] = UnETo::CalcularEToPenmanMonteith(c.Tmax, c.Tmin, c.n, c.UR, u2, phi, alt, J, Rs, anterior.Tmax,
+                                                      anterior.Tmin, 0.082L, 0.23L)
+                     * d.daysInMonth();
+        p[m - 1] = c.P;
+        EXPECT_REL(motor.ETo[m - 1], eto[m - 1]);
+        EXPECT_REL(motor.EwELa[m - 1],
+                   UnKohler::CalcularEvaporacaoKohler(c.T, c.Tmax, c.Tmin, c.UR, u2, 100 * Rs, alt) * d.daysInMonth());
+    }
+    std::array<long double, 12> etr{}, nac{}, arm{}, exc{}, def{};
+    ASSERT_TRUE(UnBalancoHidrico::CalcularBalancoHidrico(etr, nac, arm, exc, def, eto, p, 100));
+    for (int k = 0; k < 12; ++k) {
+        EXPECT_REL(motor.ETR[k], etr[k]);
+        EXPECT_REL(motor.EL[k], motor.EwELa[k] - etr[k]);
+        EXPECT_REL(motor.ARM[k], arm[k]);
+    }
+
+    // Linacre and the Class A pan (a monthly value, not times the days).
+    ASSERT_TRUE(motor.CalcularVariaveis(101, 1995, alt, lat, meClassico, etoHargreavesSamani, elaLinacre));
+    const Clima jul = ClimaDoMes(7);
+    EXPECT_REL(motor.EwELa[6], UnLinacre::CalcularEvaporacaoLinacre(QDate(1995, 7, 15).dayOfYear(), jul.T, jul.Tmax,
+                                                                    jul.Tmin, jul.UR, alt, jul.P,
+                                                                    UnETo::VelocidadeVento2m(jul.vento, 10), lat)
+                                      * 31);
+    motor.CoeficienteTanque = 0.75L;
+    ASSERT_TRUE(motor.CalcularVariaveis(101, 1995, alt, lat, meClassico, etoBlaneyCriddle, elaTanqueClasseA));
+    EXPECT_REL(motor.EwELa[6], 0.75L * (long double)jul.tanque);
+}
+
+TEST_F(EvaporacaoTest, MissingMonthReturnsFalseAndKeepsTheArrays)
+{
+    Estacao(101, -20.5, -44.25, 750);
+    Ano(101, 1995, 0, 90, 5);  // no humidity in May
+    Ano(101, 1996, 0, 60, 3);  // no pan evaporation in March
+    TEvaporacaoLiquida motor(&dao);
+    motor.ETR.fill(42);
+    motor.EL.fill(42);
+    EXPECT_FALSE(motor.CalcularVariaveis(101, 1995, 750, -20.5L, meMorton, 0, 0));
+    EXPECT_FALSE(motor.CalcularVariaveis(101, 1995, 750, -20.5L, meClassico, 0, 0));
+    EXPECT_FALSE(motor.CalcularVariaveis(101, 1994, 750, -20.5L, meMorton, 0, 0));  // no row at all
+    EXPECT_EQ(double(motor.ETR[4]), 42.0);
+    EXPECT_EQ(double(motor.EL[0]), 42.0);
+    // The pan series is needed by the pan method only.
+    EXPECT_TRUE(motor.CalcularVariaveis(101, 1996, 750, -20.5L, meClassico, 0, elaKohler));
+    EXPECT_FALSE(motor.CalcularVariaveis(101, 1996, 750, -20.5L, meClassico, 0, elaTanqueClasseA));
+}
+
+TEST_F(EvaporacaoTest, InterpolationWeighsByInverseSquaredDistance)
+{
+    Estacao(101, -20, -45, 700);
+    Estacao(102, -21, -44, 800);
+    TEvaporacaoLiquida motor(&dao);
+    std::vector<TEstacaoValorAnual> r(2);
+    r[0].Estacao = "101";
+    r[0].Valores.fill(10);
+    r[1].Estacao = "102";
+    r[1].Valores.fill(20);
+    r[1].Valores[3] = -1;  // no value: left out
+    auto v = motor.InterpolarEstacoes(r, -20.25L, -44.5L);
+    EXPECT_NEAR(double(v[0]), 115.0 / 9.0, 1e-12);
+    EXPECT_NEAR(double(v[3]), 10.0, 1e-12);
+    // A station at the point gives its own value.
+    v = motor.InterpolarEstacoes(r, -21, -44);
+    EXPECT_EQ(double(v[0]), 20.0);
+    // No station weighs: -1, not 0/0.
+    std::vector<TEstacaoValorAnual> ninguem(1);
+    ninguem[0].Estacao = "999";
+    ninguem[0].Valores.fill(5);
+    v = motor.InterpolarEstacoes(ninguem, -20, -44);
+    EXPECT_EQ(double(v[0]), -1.0);
+    EXPECT_EQ(double(motor.InterpolarEstacoes({}, -20, -44)[11]), -1.0);
+}
+
+TEST_F(EvaporacaoTest, IndexingStoresEveryMethodAndRollsBackOnError)
+{
+    Estacao(101, -20, -45, 700);
+    Estacao(102, -21, -44, 800);
+    for (int ano : {1990, 1991}) {
+        Ano(101, ano);
+        Ano(102, ano, 1.5);
+    }
+    TEvaporacaoLiquida motor(&dao);
+    motor.Indexar({"101", "102"}, {1990, 1991});
+    for (int codigo : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10})
+        EXPECT_EQ(Contar("SELECT COUNT(*) FROM precipitacaoestacao WHERE num_metodo = ?", {codigo}), 48) << codigo;
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM precipitacaoestacao"), 480);
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM precipitacaoestacao WHERE num_metodo = 8"), 0);
+    // Stored values are the station's own computation.
+    ASSERT_TRUE(motor.CalcularVariaveis(102, 1991, 800, -21, meMorton, 0, 0));
+    TValoresMensais v{};
+    dao.ConsultarPrecipitacaoMetodo(1991, 6, v, -21, -44);
+    EXPECT_NEAR(v[6], double(motor.EwELa[6]), 1e-9 * v[6]);
+
+    // A station whose climate breaks a model midway: the old rows stay.
+    Estacao(103, -22, -43, 900);
+    Ano(103, 1991, -95);  // -73 °C
+    EXPECT_THROW(motor.Indexar({"101", "102", "103"}, {1990, 1991}), EMathError);
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM precipitacaoestacao"), 480);
+
+    // A station-year with a missing month stores nothing; others are kept.
+    db().ExecutarComando("DELETE FROM tb_climaestacao WHERE id_estacao = 103");
+    Ano(103, 1990, 0, 80, 12);
+    motor.Indexar({"101", "102", "103"}, {1990, 1991});
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM precipitacaoestacao WHERE id_estacao = 103"), 0);
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM precipitacaoestacao"), 480);
+}
+
+TEST_F(EvaporacaoTest, PointWithoutStoredResultsLeavesEmptyMonths)
+{
+    Estacao(101, -20, -45, 700);
+    Ano(101, 1990);
+    TEvaporacaoLiquida motor(&dao);
+    motor.Indexar({"101"}, {1990});
+    motor.CalcularPonto(1990, -20.5L, -44.5L, meMorton, 0, 0, {"101"});
+    EXPECT_GT(double(motor.EwELa[0]), 0.0);
+    EXPECT_REL(motor.EL[0], motor.EwELa[0] - motor.ETR[0]);
+    // Nothing stored for 1991: every value, EL included, is "no value".
+    motor.CalcularPonto(1991, -20.5L, -44.5L, meMorton, 0, 0, {"101"});
+    EXPECT_EQ(double(motor.ETR[0]), -1.0);
+    EXPECT_EQ(double(motor.EL[0]), -1.0);
+    // Classical: the point keeps the interpolated ETo, not the last station's.
+    motor.CalcularPonto(1990, -20.5L, -44.5L, meClassico, etoBlaneyCriddle, elaLinacre, {"101"});
+    TValoresMensais eto{};
+    dao.ConsultarPrecipitacaoMetodo(1990, 1, eto, -20.5, -44.5);
+    EXPECT_NEAR(double(motor.ETo[5]), eto[5], 1e-9 * eto[5]);
+    TValoresMensais etr{};
+    dao.ConsultarPrecipitacaoMetodo(1990, 9, etr, -20.5, -44.5);
+    EXPECT_NEAR(double(motor.ETR[5]), etr[5], 1e-9 * etr[5]);
+}
+
+// ------------------------------------------------------------- window
+
+class Form3Test : public EvaporacaoTest {
+protected:
+    void SetUp() override
+    {
+        EvaporacaoTest::SetUp();
+        form = std::make_unique<TForm3>(nullptr, &dao);
+        form->Mostrar = [] { return 0; };
+        form->Informar = [this](const QString& t) { mensagens << t; };
+        form->MostrarErro = [this](const QString& t) { erros << t; };
+        form->Confirmar = [](const QString&) { return true; };
+    }
+    void Selecionar(QComboBox* c, const QString& texto) { c->setCurrentIndex(c->findText(texto)); }
+
+    TSeparadorDecimalTemporario separador{QLatin1Char(',')};
+    std::unique_ptr<TForm3> form;
+    QStringList mensagens, erros;
+};
+
+TEST_F(Form3Test, VisualizarFillsOneBlockPerYear)
+{
+    Estacao(101, -20.5, -44.25, 750);
+    for (int ano : {1990, 1992})
+        Ano(101, ano);
+    form->Executar();
+    EXPECT_EQ(form->CBestacao->itemText(0), "Nenhuma");
+    ASSERT_EQ(form->CBestacao->count(), 2);
+    form->CBestacao->setCurrentIndex(1);
+    form->CBestacaoChange();
+    EXPECT_TRUE(form->EDalt->isReadOnly());
+    EXPECT_EQ(form->EDalt->text(), "750");
+    Selecionar(form->CBanoInicio, "1990");
+    Selecionar(form->CBAnoFim, "1992");
+    form->BitBtn1Click();
+    ASSERT_TRUE(erros.isEmpty()) << erros.join(" ").toStdString();
+    QTableWidget* g = form->StringGrid1;
+    ASSERT_EQ(g->rowCount(), 37);
+    EXPECT_EQ(g->columnCount(), 4);
+    EXPECT_EQ(g->item(0, 1)->text(), "Ew");
+    EXPECT_EQ(g->item(0, 3)->text(), "EL");
+    EXPECT_EQ(g->item(1, 0)->text(), "1/1990");
+    EXPECT_EQ(g->item(36, 0)->text(), "12/1992");
+    // 1991 has no data: labels only.
+    EXPECT_EQ(g->item(13, 0)->text(), "1/1991");
+    EXPECT_TRUE(g->item(13, 1)->text().isEmpty());
+    // Values with one decimal and the comma.
+    ASSERT_TRUE(form->Motor().CalcularVariaveis(101, 1992, 750, -20.5L, meMorton, 0, 0));
+    EXPECT_EQ(g->item(25, 1)->text(), FloatToStrF(form->Motor().EwELa[0], TFloatFormat::ffNumber, 5, 1));
+    EXPECT_TRUE(g->item(25, 1)->text().contains(','));
+
+    // An end year before the start year: the header only, no message.
+    Selecionar(form->CBanoInicio, "1992");
+    Selecionar(form->CBAnoFim, "1990");
+    form->BitBtn1Click();
+    EXPECT_EQ(g->rowCount(), 1);
+    EXPECT_TRUE(mensagens.isEmpty());
+    // No period chosen.
+    form->CBAnoFim->setCurrentIndex(-1);
+    form->BitBtn1Click();
+    EXPECT_EQ(mensagens, QStringList{"Selecione o período para cálculo"});
+}
+
+TEST_F(Form3Test, PointComputationKeepsTheTypedPosition)
+{
+    Estacao(101, -20, -45, 700);
+    Estacao(102, -21, -44, 800);
+    Ano(101, 1990);
+    Ano(102, 1990, 1);
+    form->Executar();
+    form->BitBtn3Click();  // Indexar: leaves the window on the classical methods
+    ASSERT_TRUE(erros.isEmpty()) << erros.join(" ").toStdString();
+    EXPECT_EQ(form->RGmetodo->ItemIndex(), meClassico);
+    EXPECT_EQ(form->RGETLa->ItemIndex(), elaLinacre);
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM precipitacaoestacao"), 240);
+
+    form->CBestacao->setCurrentIndex(0);
+    form->CBestacaoChange();
+    form->EDlat->setText("-20,25");
+    form->EDlong->setText("-44,5");
+    form->EDalt->setText("1234,5");
+    Selecionar(form->CBanoInicio, "1990");
+    Selecionar(form->CBAnoFim, "1990");
+    form->BitBtn1Click();
+    ASSERT_TRUE(erros.isEmpty()) << erros.join(" ").toStdString();
+    EXPECT_EQ(form->EDalt->text(), "1234,5");
+    EXPECT_EQ(form->EDlat->text(), "-20,25");
+    EXPECT_EQ(form->CBestacao->currentIndex(), 0);
+    EXPECT_FALSE(form->EDlat->isReadOnly());
+    QTableWidget* g = form->StringGrid1;
+    ASSERT_EQ(g->rowCount(), 13);
+    EXPECT_EQ(g->item(0, 1)->text(), "ETo");
+    EXPECT_EQ(g->item(0, 4)->text(), "EL");
+    EXPECT_FALSE(g->item(1, 4)->text().isEmpty());
+    EXPECT_EQ(form->LinhaMetodo(), "Método: Clássico ETo: Penman - Montheith (FAO) ETR: Balanço Hídrico ELa: Linacre");
+}
+
+TEST_F(Form3Test, DecliningIndexingChangesNothing)
+{
+    Estacao(101, -20, -45, 700);
+    Ano(101, 1990);
+    db().ExecutarComando("INSERT INTO precipitacaoestacao (id_estacao, dat_data, num_metodo, val_valor)"
+                         " VALUES (101, '1990-01-01', 6, 1.5)");
+    form->Confirmar = [](const QString& t) {
+        EXPECT_TRUE(t.startsWith("Este processo pode demorar"));
+        return false;
+    };
+    form->Executar();
+    form->BitBtn3Click();
+    EXPECT_EQ(Contar("SELECT COUNT(*) FROM precipitacaoestacao"), 1);
+    EXPECT_EQ(form->RGmetodo->ItemIndex(), meMorton);
+}
+
+TEST_F(Form3Test, ExportClosesTheWindowEvenWhenCancelled)
+{
+    form->Executar();
+    form->EscolherArquivo = [] { return QString(); };
+    form->setResult(0);
+    form->BitBtn4Click();
+    EXPECT_EQ(form->result(), 8);
+    EXPECT_TRUE(mensagens.isEmpty());
+
+    Estacao(101, -20, -45, 700);
+    Ano(101, 1990);
+    form->Executar();
+    form->CBestacao->setCurrentIndex(1);
+    form->CBestacaoChange();
+    Selecionar(form->CBanoInicio, "1990");
+    Selecionar(form->CBAnoFim, "1990");
+    form->BitBtn1Click();
+    const QString arquivo = dir.filePath("relatorio.xlsx");
+    form->EscolherArquivo = [&] { return arquivo; };
+    form->BitBtn4Click();
+    EXPECT_EQ(mensagens, QStringList{"Arquivo exportado"});
+    EXPECT_TRUE(QFile::exists(arquivo));
+}
+
+}  // namespace
