@@ -1,0 +1,160 @@
+// The climatological normals window on a real SQLite database: variable
+// codes, the capital-names filter of precipitation, the grid of ticked
+// stations and the climate import message.
+#include "torvelin/Normais.h"
+#include "torvelin/dtmPersistencia.h"
+
+#include "merrowin/Numeros.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NormaisTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        dao.AtribuirCaminhoBanco(dir.filePath("quelvo.mdb"));
+        form = std::make_unique<TNormais>(nullptr, &dao);
+        form->Mostrar = [] { return 0; };
+        form->Informar = [this](const QString& t) { mensagens << t; };
+        form->MostrarErro = [this](const QString& t) { erros << t; };
+    }
+
+    void Estacao(int id, const QString& nome)
+    {
+        dao.Conexao().ExecutarComando("INSERT INTO tb_estacao (Removido, id_Estacao, Nom_Nome, ptf_Latitude,"
+                                      " ptf_Longitude, ptf_Altitude) VALUES (0, ?, ?, -20, -44, 700)",
+                                      {id, nome});
+    }
+    void Valor(int id, int tipo, int ano, int mes, double v)
+    {
+        dao.Conexao().ExecutarComando("INSERT INTO tb_climaestacao (id_estacao, num_tipo, dat_data, val_valor)"
+                                      " VALUES (?, ?, ?, ?)",
+                                      {id, tipo, QDate(ano, mes, 1).toString(Qt::ISODate), v});
+    }
+    QStringList Itens() const
+    {
+        QStringList l;
+        for (int i = 0; i < form->CheckListBox1->count(); ++i)
+            l << form->CheckListBox1->item(i)->text();
+        return l;
+    }
+
+    TSeparadorDecimalTemporario separador{QLatin1Char(',')};
+    QTemporaryDir dir;
+    TdtmDAO dao;
+    std::unique_ptr<TNormais> form;
+    QStringList mensagens, erros;
+};
+
+TEST_F(NormaisTest, VariableItemsMapToClimateCodes)
+{
+    const int codigos[8] = {10, 11, 12, 40, 60, 80, 90, 70};
+    ASSERT_EQ(form->ComboBox2->count(), 8);
+    EXPECT_EQ(form->ComboBox2->itemText(7), "Precipitação");
+    for (int i = 0; i < 8; ++i) {
+        form->ComboBox2->setCurrentIndex(i);
+        EXPECT_EQ(form->ObterTipoVariavel(), codigos[i]) << i;
+    }
+    form->ComboBox2->setCurrentIndex(-1);
+    EXPECT_EQ(form->ObterTipoVariavel(), 10);
+}
+
+TEST_F(NormaisTest, OpeningShowsTheHeaderUntilStationsAreTicked)
+{
+    Estacao(101, "ALFA");
+    Estacao(102, "Beta");
+    for (int m = 3; m <= 12; ++m)  // ALFA starts in March
+        Valor(101, 10, 2009, m, 20 + m);
+    for (int m = 1; m <= 12; ++m)
+        Valor(102, 10, 2009, m, 10 + m);
+    Valor(102, 11, 2009, 1, 99);
+
+    form->Executar(1, QString());
+    EXPECT_EQ(form->windowTitle(), "Normais Climatológicas");
+    EXPECT_EQ(form->ComboBox1->currentText(), "2009");
+    EXPECT_EQ(Itens(), (QStringList{"ALFA", "Beta"}));
+    QTableWidget* g = form->StringGrid1;
+    EXPECT_EQ(g->rowCount(), 1);
+    EXPECT_EQ(g->columnCount(), 13);
+    EXPECT_EQ(g->item(0, 1)->text(), "Jan");
+    EXPECT_EQ(g->item(0, 12)->text(), "Dez");
+
+    form->CheckListBox1->item(0)->setCheckState(Qt::Checked);  // a click on the check box
+    ASSERT_EQ(g->rowCount(), 2);
+    EXPECT_EQ(g->item(1, 0)->text(), "ALFA");
+    EXPECT_TRUE(g->item(1, 1)->text().isEmpty());
+    EXPECT_EQ(g->item(1, 3)->text(), "23,00");  // March stays under "Mar"
+    EXPECT_EQ(g->item(1, 12)->text(), "32,00");
+    EXPECT_TRUE(form->Sequencias().ObterItem(0)->Selecionada);
+    EXPECT_FALSE(form->Sequencias().ObterItem(1)->Selecionada);
+
+    // Opening with a station's name ticks it.
+    form->Executar(1, "Beta");
+    EXPECT_EQ(form->CheckListBox1->item(1)->checkState(), Qt::Checked);
+    ASSERT_EQ(g->rowCount(), 2);
+    EXPECT_EQ(g->item(1, 1)->text(), "11,00");
+    EXPECT_TRUE(erros.isEmpty());
+}
+
+TEST_F(NormaisTest, PrecipitationListsOnlyAllCapitalNames)
+{
+    Estacao(101, "ALFA");
+    Estacao(102, "Beta");
+    Estacao(103, "GAMA 2");
+    for (int id : {101, 102, 103})
+        Valor(id, 70, 1990, 1, 100);
+    Valor(102, 10, 1990, 1, 20);
+    form->ComboBox2->setCurrentIndex(7);
+    form->ComboBox1->setCurrentIndex(form->ComboBox1->findText("1990"));
+    EXPECT_EQ(Itens(), (QStringList{"ALFA", "GAMA 2"}));
+    form->ComboBox2->setCurrentIndex(0);  // mean temperature keeps every name
+    EXPECT_EQ(Itens(), QStringList{"Beta"});
+}
+
+TEST_F(NormaisTest, ImportReportsTheCountsAndLeavesTheGrid)
+{
+    const QString arquivo = dir.filePath("clima.xlsx");
+    {
+        lxw_workbook* wb = workbook_new(arquivo.toLocal8Bit().constData());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+        worksheet_write_string(ws, 0, 0, "id", nullptr);
+        worksheet_write_string(ws, 0, 1, "tipo", nullptr);
+        worksheet_write_string(ws, 0, 2, "data", nullptr);
+        worksheet_write_string(ws, 0, 3, "valor", nullptr);
+        for (int r = 1; r <= 3; ++r) {
+            worksheet_write_number(ws, r, 0, 101, nullptr);
+            worksheet_write_number(ws, r, 1, 10, nullptr);
+            worksheet_write_string(ws, r, 2, QStringLiteral("01/%1/2009").arg(r, 2, 10, QLatin1Char('0')).toLatin1().constData(), nullptr);
+            worksheet_write_string(ws, r, 3, "21,5", nullptr);
+        }
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    Estacao(101, "ALFA");
+    form->Executar(1, QString());
+    ASSERT_EQ(form->CheckListBox1->count(), 0);
+    form->EscolherArquivo = [&] { return arquivo; };
+    form->BitBtn2Click();
+    ASSERT_TRUE(erros.isEmpty()) << erros.join(" ").toStdString();
+    EXPECT_EQ(mensagens, QStringList{"Arquivo importado\r\nTotal de Linhas: 3\r\nLinhas Importadas: 3"});
+    EXPECT_EQ(form->CheckListBox1->count(), 0);  // not reloaded
+    form->ComboBox1Change();
+    EXPECT_EQ(Itens(), QStringList{"ALFA"});
+
+    // A file that cannot be read: an error message, nothing imported.
+    form->EscolherArquivo = [&] { return dir.filePath("nao_existe.xls"); };
+    form->BitBtn2Click();
+    EXPECT_EQ(erros.size(), 1);
+}
+
+}  // namespace
