@@ -6,6 +6,10 @@
 #include "merrowin/Texto.h"
 #include "sondrik/TagsXML.h"
 #include "sondrik/TreeViewXMLBD.h"
+#include "halvium/VisualizadorInformacoesXML.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
 
 #include <QTemporaryDir>
 #include <memory>
@@ -291,4 +295,45 @@ TEST(TreeViewXMLBD, ExecutarEscapesEveryAmpersandAndLoads)
                                              QStringLiteral("<Item Nome='C &amp;amp; D'/>")}));
     EXPECT_EQ(Desenho(v), QStringLiteral("A & B C &amp; D"));
     EXPECT_THROW(v.Parses.Items(2), EListError);
+}
+
+TEST(TreeViewXML, SelectionShowsTheNodesInformationAndPopupTakesNodeItems)
+{
+    class TNoComMenu : public TNoTeste {
+    public:
+        void ConfigurarPopup(QMenu* menu) override { menu->addAction(text(0)); }
+    };
+    TTreeViewXML v;
+    auto viewer = std::make_unique<TVisualizadorInformacoesXML>();
+    viewer->Rotulo = _ROTULO_;
+    viewer->Valor = _VALOR_;
+    v.FrameDeInformacoes = viewer.get();
+    auto* a = new TNoComMenu;
+    a->setText(0, QStringLiteral("A"));
+    a->Informacoes() = QStringList{QStringLiteral("Vazão=1 < 2"), QStringLiteral("Área=3")};
+    auto* b = new TNoComMenu;
+    b->setText(0, QStringLiteral("B"));
+    v.addTopLevelItem(a);
+    v.addTopLevelItem(b);
+    v.setCurrentItem(a);
+    EXPECT_EQ(viewer->Informacoes(), a->Informacoes());
+
+    // A viewer destroyed is never used again.
+    viewer.reset();
+    v.setCurrentItem(b);
+
+    QMenu menu;
+    menu.addAction(QStringLiteral("Fixo"));
+    v.PopupMenu = &menu;
+    v.resize(200, 200);
+    for (QTreeWidgetItem* no : {static_cast<QTreeWidgetItem*>(a), static_cast<QTreeWidgetItem*>(b)}) {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, v.visualItemRect(no).center());
+        QCoreApplication::sendEvent(v.viewport(), &e);
+        menu.hide();
+        EXPECT_EQ(v.currentItem(), no);
+        QStringList textos;
+        for (QAction* acao : menu.actions())
+            textos << acao->text();
+        EXPECT_EQ(textos, (QStringList{QStringLiteral("Fixo"), no->text(0)}));
+    }
 }
