@@ -337,3 +337,23 @@ TEST(TreeViewXML, SelectionShowsTheNodesInformationAndPopupTakesNodeItems)
         EXPECT_EQ(textos, (QStringList{QStringLiteral("Fixo"), no->text(0)}));
     }
 }
+
+TEST(TreeViewXML, DoubleClickOnASelectedLinkSelectsItsTarget)
+{
+    TTreeViewXML v;
+    v.resize(300, 200);
+    TNoTeste* alvo = Novo(nullptr, v, QStringLiteral("Alvo"), {QStringLiteral("k=1")});
+    TNoTeste* link = Novo(nullptr, v, QStringLiteral("x"), {QStringLiteral("k=1")});
+    link->TransformarEmLink();
+    ASSERT_TRUE(link->Link);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    const QPoint p = v.visualItemRect(link).center();
+    QTest::mouseMove(v.viewport(), p);
+    EXPECT_EQ(v.cursor().shape(), Qt::PointingHandCursor);
+    v.setCurrentItem(link);
+    QTest::mouseDClick(v.viewport(), Qt::LeftButton, Qt::NoModifier, p);
+    EXPECT_EQ(v.currentItem(), alvo);
+    QTest::mouseMove(v.viewport(), v.visualItemRect(alvo).center());
+    EXPECT_NE(v.cursor().shape(), Qt::PointingHandCursor);
+}
