@@ -473,6 +473,9 @@ TForm3::TForm3(QWidget* parent, TdtmDAO* dao) : QDialog(parent), m_motor(dao), m
     StringGrid1->horizontalHeader()->hide();
     StringGrid1->verticalHeader()->hide();
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->horizontalHeader()->setDefaultSectionSize(80);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(24);
+    configuracao->setMaximumWidth(330);
 
     auto* topo = new QHBoxLayout;
     topo->addWidget(configuracao);
@@ -495,7 +498,7 @@ TForm3::TForm3(QWidget* parent, TdtmDAO* dao) : QDialog(parent), m_motor(dao), m
     principal->addLayout(topo, 1);
     principal->addLayout(botoes);
     principal->addWidget(ocultos);
-    resize(760, 430);
+    resize(780, 460);
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });

@@ -75,6 +75,8 @@ TNormais::TNormais(QWidget* parent, TdtmDAO* dao) : QDialog(parent), m_dao(dao)
     StringGrid1->horizontalHeader()->hide();
     StringGrid1->verticalHeader()->hide();
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->horizontalHeader()->setDefaultSectionSize(62);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(24);
 
     auto* escolhas = new QHBoxLayout;
     escolhas->addWidget(new QLabel(QStringLiteral("Ano"), tabela));
@@ -83,7 +85,7 @@ TNormais::TNormais(QWidget* parent, TdtmDAO* dao) : QDialog(parent), m_dao(dao)
     escolhas->addWidget(new QLabel(QStringLiteral("Variável"), tabela));
     escolhas->addWidget(ComboBox2, 1);
     auto* corpo = new QHBoxLayout;
-    CheckListBox1->setMaximumWidth(220);
+    CheckListBox1->setMaximumWidth(200);
     corpo->addWidget(CheckListBox1);
     corpo->addWidget(StringGrid1, 1);
     auto* tab = new QVBoxLayout(tabela);
@@ -103,7 +105,7 @@ TNormais::TNormais(QWidget* parent, TdtmDAO* dao) : QDialog(parent), m_dao(dao)
     auto* principal = new QVBoxLayout(this);
     principal->addWidget(TabControl1, 1);
     principal->addLayout(botoes);
-    resize(820, 420);
+    resize(1090, 420);
 
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
@@ -211,6 +213,7 @@ void TNormais::PreencherGrade()
     }
     StringGrid1->setRowCount(linha + 1);
     StringGrid1->setColumnCount(13);
+    StringGrid1->setColumnWidth(0, 140);
 }
 
 void TNormais::SincronizarSelecao()
