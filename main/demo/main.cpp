@@ -1,0 +1,26 @@
+// Writes the demonstration project beside the program (or into the folder
+// given as first argument), from the Carinhanha reaches of the repository
+// (or of the folder given as second argument).
+#include "merrowin/Excecoes.h"
+#include "torvelin/Demo.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString destino = args.size() > 1 ? args[1] : QCoreApplication::applicationDirPath();
+    const QString dados = args.size() > 2 ? args[2] : QStringLiteral(BASIN_DADOS_CARINHANHA);
+    try {
+        GerarDemo(destino, dados);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "%s\n", e.Mensagem().toLocal8Bit().constData());
+        return 1;
+    }
+    std::printf("Projeto de demonstração gravado em %s\n", destino.toLocal8Bit().constData());
+    return 0;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The demonstration basin: a project over the real Otto-coded reaches of the
+// Carinhanha basin, with databases of invented stations, written into a
+// program folder ("Dados/Demo.fxh", "Dados/Hidrografia.shp" and its
+// companions, "db/*.mdb", "CamposSHP.cfg", the station pictures and a README).
+#include <QString>
+
+// `pastaPrograma`: the folder the program runs from; `pastaCarinhanha`: the
+// folder holding trechos.shp/.dbf/.shx of the basin. Throws Exception.
+void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha);

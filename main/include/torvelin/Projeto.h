@@ -1,0 +1,153 @@
+#pragma once
+// The open basin project: database paths, background layers read from the
+// project file, the eleven point layers built from the databases, and the
+// names of the saved arrangements. Files live in "Dados" beside the program;
+// the project file (".fxh") and arrangement files ("mnt") are described in
+// torvelin/ArquivoProjeto.h.
+#include "halvium/Cores.h"
+#include "torvelin/ArquivoProjeto.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QWidget;
+class TGis;
+class TGISCamada;
+class TGISObjeto;
+class TMontante;
+class TTabelaDeSimbolos;
+class TdtmDAO;
+
+// The point layers, in the order the project creates them.
+enum TCamadaPonto {
+    cpClimatologicas,   // "Est. Climatológicas"
+    cpPluviometricas,   // "Est. Pluviométricas"
+    cpFluviometricas,   // "Est. Fluviométricas"
+    cpGasoduto,         // "Gasoduto"
+    cpCanal,            // "Canal de Interligação"
+    cpReservatorios,    // "Eixos Barráveis"
+    cpCaptacoes,        // "Captações"
+    cpPocos,            // "Poços"
+    cpColetaSolo,       // "Coleta Solo"
+    cpAmostraAgua,      // "Amostra Água"
+    cpOutrosUsos,       // "Outros Usos"
+    cpTotal
+};
+
+class TProjeto {
+public:
+    // Sets the process decimal separator to a point, as the program expects
+    // while it starts.
+    explicit TProjeto(QWidget* dono = nullptr);
+    // Detaches the point layers from the map and frees them.
+    ~TProjeto();
+    TProjeto(const TProjeto&) = delete;
+    TProjeto& operator=(const TProjeto&) = delete;
+
+    QString CaminhoBanco, CaminhoBancoVimbrel, CaminhoBancoKestwin, CaminhoBancoDolmir;
+    QList<TCarta> Cartas;
+    // Layers of the project file that could not be used, written back as read.
+    QList<TCamadaPreservada> CamadasPreservadas;
+    TGis* Mapa = nullptr;  // not owned
+    QStringList Arranjos;
+    QString ArquivoProjeto;
+    QWidget* Dono = nullptr;
+    // The data module the layers are filled from (the program's dtmDAO when null).
+    TdtmDAO* DAO = nullptr;
+    // The tracer that may hold pointers into the map's layers: it is cleared
+    // before any layer is freed.
+    TMontante* Montante = nullptr;
+    // The folder the project's relative paths are taken against
+    // (QCoreApplication::applicationDirPath() by default).
+    QString PastaPrograma;
+    // What the last reading of the project file left out, and why the file
+    // could not be read at all (empty when it could).
+    QStringList Avisos;
+    QString ErroLeitura;
+    // Shows an error of a command the project runs on its own (starting a
+    // companion program); a message box by default.
+    std::function<void(const QString&)> MostrarErro;
+
+    TGISCamada* Camada(TCamadaPonto c) const { return m_camadas[size_t(c)]; }
+    static QString NomeCamada(TCamadaPonto c);
+
+    void Abrir(const QString& arquivo);
+    void Fechar();
+    void AtribuirCaminhoBanco(const QString& caminho);
+    void AtribuirCaminhoBancoVimbrel(const QString& caminho);
+    void AtribuirCaminhoBancoKestwin(const QString& caminho);
+    void AtribuirCaminhoBancoDolmir(const QString& caminho);
+
+    // Refills one point layer from its query (empty when the map has no
+    // "Hidrografia" layer), then redraws the map.
+    void CarregarCamada(TCamadaPonto c);
+    void CarregarCamadaClimatologicas() { CarregarCamada(cpClimatologicas); }
+    void CarregarCamadaPluviometricas() { CarregarCamada(cpPluviometricas); }
+    void CarregarCamadaFluviometricas() { CarregarCamada(cpFluviometricas); }
+    void CarregarCamadaGasoduto() { CarregarCamada(cpGasoduto); }
+    void CarregarCamadaCanal() { CarregarCamada(cpCanal); }
+    void CarregarCamadaReservatorios() { CarregarCamada(cpReservatorios); }
+    void CarregarCamadaCaptacoes() { CarregarCamada(cpCaptacoes); }
+    void CarregarCamadaPocos() { CarregarCamada(cpPocos); }
+    void CarregarCamadaColetaSolo() { CarregarCamada(cpColetaSolo); }
+    void CarregarCamadaAmostraAgua() { CarregarCamada(cpAmostraAgua); }
+    void CarregarCamadaOutrosUsos() { CarregarCamada(cpOutrosUsos); }
+    void LimparCamada(TCamadaPonto c);
+    void RedesenharMapa();
+    void RecarregarCamadas();
+    void ConectarCamadas(TGis* mapa);
+
+    QString MontarNomeArquivo(const QString& nome, const QString& extensao) const;
+    bool ExisteArranjo(const QString& nome) const;
+    // Throws Exception for a name that cannot be a file name, and when the
+    // project file could not be read when opened (it is not overwritten).
+    void SalvarArranjo(const QString& nome, TMontante* montante);
+    void AbrirArranjo(const QString& nome, TMontante* montante);
+    static void ListarArquivos(const QString& pasta, QStringList& lista, const QString& mascara);
+
+    // Companion programs: "Vimbrel" in the folder of the register database,
+    // "Kestwin" and "Dolmir" in the parent folder of theirs; failures go to
+    // MostrarErro.
+    void ExecutarVimbrel();
+    void ExecutarKestwin();
+    void ExecutarDolmir();
+    void EscolherSimulador();
+    // The folder (with its last "/" or "\") and the program found in it
+    // without regard to case; exposed for tests.
+    static void LocalizarPrograma(const QString& caminhoBanco, const QString& subida, const QString& nome,
+                                  QString& pasta, QString& programa);
+
+    // Categories of a layer: distinct trimmed values of the attribute (empty
+    // and "-1" left out), integers in ascending order, then other texts in
+    // the order met.
+    static void ListarCategorias(const TGISCamada& camada, const QString& atributo, QStringList& lista);
+    // One colour per category: the largest gets the layer colour, each smaller
+    // one a step darker ("Reservatórios": the largest the button-face colour).
+    static QVector<TColor> CalcularCoresDegrade(const TCarta& carta, const QStringList& categorias);
+    void AplicarCategorias(const TCarta& carta);
+    void AplicarCategoriasCamadas();
+    void ObterGrupoCamada(const QString& nome, QString& grupo) const;
+
+private:
+    TdtmDAO& Dao() const;
+    QString Pasta() const;
+    void LerProjeto(const QString& arquivo);
+    void CarregarCamadas();
+    void GravarProjeto(const QString& arquivo);
+    void DesconectarCamadas();
+    void AplicarVisao(const TVisao& visao);
+    TVisao VisaoAtual() const;
+    void LimparMontante();
+    void Executar(const QString& caminhoBanco, const QString& subida, const QString& nome);
+
+    std::array<TGISCamada*, cpTotal> m_camadas{};
+    QPointer<TTabelaDeSimbolos> m_simbolos;
+    std::unique_ptr<TTabelaDeSimbolos> m_simbolosProprios;
+};

@@ -1,0 +1,193 @@
+// The demonstration project end to end: generated from the real Carinhanha
+// reaches, opened as the program opens a project, traced upstream from the
+// outlet and from inner reaches; each drainage area is checked against the
+// data's own area upstream of the reach (nuareamont).
+#include "torvelin/Demo.h"
+#include "torvelin/Montante.h"
+#include "torvelin/Projeto.h"
+#include "torvelin/ProjetoDialogos.h"
+#include "torvelin/dtmPersistencia.h"
+
+#include "merrowin/Numeros.h"
+#include "telvarn/GIS.h"
+#include "telvarn/GISElementos.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString PastaCarinhanha()
+{
+    return QStringLiteral(BASIN_TEST_DATA "/../../../data/carinhanha");
+}
+
+class ProjetoDemoTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        ASSERT_TRUE(dir->isValid());
+        GerarDemo(dir->path(), PastaCarinhanha());
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    void SetUp() override
+    {
+        mapa.resize(800, 600);
+        projeto.DAO = &dao;
+        projeto.PastaPrograma = dir->path();
+        projeto.Montante = &montante;
+        projeto.ConectarCamadas(&mapa);
+    }
+    static QTemporaryDir* dir;
+    TdtmDAO dao;
+    TGis mapa;
+    TMontante montante;
+    TProjeto projeto;
+};
+QTemporaryDir* ProjetoDemoTest::dir = nullptr;
+
+double Numero(const TGISObjeto* o, const char* campo)
+{
+    return double(StrToFloatPonto(o->Informacoes.ObterValorCampoPorNome(QString::fromLatin1(campo)).trimmed()));
+}
+
+TEST_F(ProjetoDemoTest, OpensAndTracesAgainstTheDataOwnAreas)
+{
+    projeto.Abrir(dir->filePath("Dados/Demo.fxh"));
+    EXPECT_TRUE(projeto.ErroLeitura.isEmpty()) << projeto.ErroLeitura.toStdString();
+    TGISCamada* hidro = mapa.ObterCamada("Hidrografia");
+    ASSERT_NE(hidro, nullptr);
+    ASSERT_EQ(hidro->Objetos.Count(), 791);
+    EXPECT_EQ(projeto.Cartas.size(), 1);
+    // Background layer first, then the point layers.
+    EXPECT_EQ(mapa.Camadas()[0], hidro);
+    EXPECT_GT(projeto.Camada(cpClimatologicas)->Objetos.Count(), 0);
+    EXPECT_GT(projeto.Camada(cpFluviometricas)->Objetos.Count(), 0);
+    EXPECT_EQ(projeto.Camada(cpGasoduto)->Objetos.Count(), 3);  // codes 1, 2, 5
+    EXPECT_EQ(projeto.Camada(cpReservatorios)->Objetos.Count(), 1);
+    EXPECT_GT(projeto.Camada(cpCaptacoes)->Objetos.Count(), 0);
+
+    // The outlet: the reach with the largest area upstream; two inner reaches
+    // of middling area.
+    std::vector<TGISObjeto*> ordem(hidro->Objetos.begin(), hidro->Objetos.end());
+    std::sort(ordem.begin(), ordem.end(),
+              [](TGISObjeto* a, TGISObjeto* b) { return Numero(a, "nuareamont") > Numero(b, "nuareamont"); });
+    const std::vector<TGISObjeto*> clicados = {ordem[0], ordem[40], ordem[200]};
+    ASSERT_GT(Numero(ordem[40], "nuareamont"), Numero(ordem[200], "nuareamont"));
+    for (TGISObjeto* r : clicados) {
+        auto* linha = dynamic_cast<TGISLinha*>(r);
+        ASSERT_NE(linha, nullptr);
+        const double mont = Numero(r, "nuareamont");
+        const double cont = Numero(r, "NUAREACONT") / 1e6;
+        const int n = linha->Partes[0]->Count();
+        double maior = -1, menor = 1e300;
+        for (int i : {0, n / 2, n - 1}) {
+            ASSERT_TRUE(montante.Executar(linha->ObterPonto(0, i), r, {hidro}));
+            EXPECT_GE(montante.AreaDrenagem, mont - cont - 0.01);
+            EXPECT_LE(montante.AreaDrenagem, mont + 0.01);
+            maior = std::max(maior, montante.AreaDrenagem);
+            menor = std::min(menor, montante.AreaDrenagem);
+        }
+        // At the reach's mouth the whole reach counts (s = 1), at its head none of it.
+        EXPECT_NEAR(maior, mont, 0.01) << r->Informacoes.ObterValorCampoPorNome("COBACIA").toStdString();
+        EXPECT_NEAR(menor, mont - cont, 0.01);
+        EXPECT_GT(montante.CompRio, 0.0);
+        EXPECT_GT(montante.DensidadeDrenagem, 0.0);
+    }
+    // Stations of the flow layer get a reach within 2 nautical miles after the outlet trace.
+    ASSERT_TRUE(montante.Executar(dynamic_cast<TGISLinha*>(ordem[0])->ObterPonto(0, 0), ordem[0], {hidro}));
+    EXPECT_GT(montante.Trechos.size(), 700u);
+    montante.GravarTrechoRio = [&](TGISObjeto* o) { dao.AtribuirTrechoRio(*o); };
+    montante.AssociarPontosTrechos(projeto.Camada(cpFluviometricas), 2.0);
+    for (TGISObjeto* o : projeto.Camada(cpFluviometricas)->Objetos)
+        EXPECT_FALSE(o->Informacoes.ObterValorCampoPorNome("Trecho Rio").isEmpty());
+
+    // An arrangement saved and read back; the project file keeps everything.
+    projeto.SalvarArranjo("Demo 1", &montante);
+    EXPECT_TRUE(projeto.ExisteArranjo("Demo 1"));
+    EXPECT_THROW(projeto.SalvarArranjo("../fora", &montante), Exception);
+    const QList<TCarta> cartas = projeto.Cartas;
+    const QString banco = projeto.CaminhoBanco;
+    projeto.Abrir(dir->filePath("Dados/Demo.fxh"));
+    EXPECT_EQ(projeto.Cartas, cartas);
+    EXPECT_EQ(projeto.CaminhoBanco, banco);
+    EXPECT_EQ(projeto.Arranjos, QStringList{"Demo 1"});
+    projeto.AbrirArranjo("Demo 1", &montante);
+    EXPECT_EQ(mapa.ObterCamada("Hidrografia"), mapa.Camadas()[0]);
+}
+
+TEST_F(ProjetoDemoTest, SelectionDialogListsTheDemo)
+{
+    TfrmSelecaoProjeto f(nullptr, dir->path());
+    ASSERT_GE(f.cbxProjetos->count(), 1);
+    EXPECT_EQ(f.cbxProjetos->itemText(0), "Demo");
+    f.cbxProjetos->setCurrentIndex(0);
+    EXPECT_EQ(f.Selecionar(), QDir(dir->path()).filePath("Dados/Demo.fxh"));
+}
+
+TEST_F(ProjetoDemoTest, CompanionStartFailureIsShown)
+{
+    QStringList mensagens;
+    projeto.MostrarErro = [&](const QString& m) { mensagens << m; };
+    projeto.CaminhoBancoVimbrel = dir->filePath("db/vimbrel.mdb");
+    projeto.ExecutarVimbrel();
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_TRUE(mensagens[0].contains("Vimbrel")) << mensagens[0].toStdString();
+}
+
+TEST(ProjetoCategoriasTest, OrderAndColours)
+{
+    TGISCamada c("X");
+    for (const char* v : {"3", "10", "2", "-1", "", "3", "alto", " baixo "}) {
+        auto* p = new TGISPonto;
+        p->Informacoes.Adicionar("classe", QString::fromLatin1(v).isEmpty() ? QString("x") : QString::fromLatin1(v));
+        if (QString::fromLatin1(v).isEmpty())
+            p->Informacoes.Adicionar("classe", "");
+        c.Objetos.Add(p);
+    }
+    QStringList l;
+    TProjeto::ListarCategorias(c, "classe", l);
+    EXPECT_EQ(l, (QStringList{"2", "3", "10", "alto", "baixo"}));
+    TCarta carta;
+    carta.Cor = 200 | (100 << 8) | (50 << 16);
+    const QStringList tres{"2", "3", "10"};
+    const QVector<TColor> cores = TProjeto::CalcularCoresDegrade(carta, tres);
+    ASSERT_EQ(cores.size(), 3);
+    EXPECT_EQ(cores[2], 200 | (100 << 8) | (50 << 16));
+    EXPECT_EQ(cores[1], 134 | (34 << 8));
+    EXPECT_EQ(cores[0], 68);
+    carta.Nome = QStringLiteral("Reservatórios");
+    EXPECT_EQ(TProjeto::CalcularCoresDegrade(carta, tres)[2], Cor::BotaoSistema);
+    QStringList muitas;
+    for (int i = 0; i < 150; ++i)
+        muitas << QString::number(i);
+    EXPECT_EQ(TProjeto::CalcularCoresDegrade(carta, muitas).size(), 150);
+}
+
+TEST(ProjetoProgramasTest, FolderAndNameWithoutCase)
+{
+    QTemporaryDir d;
+    ASSERT_TRUE(QDir(d.path()).mkpath("sim/db"));
+    QFile f(d.filePath("sim/KESTWIN"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QString pasta, programa;
+    TProjeto::LocalizarPrograma(d.filePath("sim/db") + "\\kestwin.mdb", "../", "Kestwin", pasta, programa);
+    EXPECT_EQ(pasta, d.filePath("sim/db") + "/../");
+    EXPECT_EQ(programa, "KESTWIN");
+    TProjeto::LocalizarPrograma("vimbrel.mdb", "", "Vimbrel", pasta, programa);
+    EXPECT_TRUE(pasta.isEmpty());
+    EXPECT_EQ(programa, "Vimbrel");
+}
+
+} // namespace
