@@ -4,7 +4,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-asan bench clean
+.PHONY: all deps configure build test test-asan bench clean run
 
 all: build
 
@@ -41,6 +41,15 @@ bench: build
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
 
+# Torvelin on the demonstration basin: the generator writes the Carinhanha
+# project beside the program when it is missing, and the program runs there.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target torvelin torvelin_demo
+	@if [ ! -f $(BUILD)/bin/Dados/Demo.fxh ]; then $(BUILD)/bin/torvelin_demo $(abspath $(BUILD))/bin; fi
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+		echo "No display: run it headless with  xvfb-run -a make run"; exit 1; fi
+	cd $(BUILD)/bin && ./torvelin
+
 # Ostrel with the demo plant: the plant database is seeded from
 # reservoir/data/demo.sql (again whenever that file changes) and the wizard
 # runs in build/demo/ostrel, where it finds ./bd/dados_usinas2000.mdb.
@@ -54,4 +63,24 @@ $(OSTREL_DEMO)/bd/dados_usinas2000.mdb: reservoir/data/demo.sql
 	@mkdir -p $(OSTREL_DEMO)/bd
 	@rm -f $@.novo
 	sqlite3 -bail $@.novo < $<
+	mv -f $@.novo $@
+
+# Vimbrel with the demo register: build/demo/vimbrel holds fotos/, the
+# basin map drawn by register/data/desenhar_mapa.py and vimbrel.mdb, seeded
+# from register/data/demo.sql only when missing (edits made in the demo stay).
+VIMBREL_DEMO = $(BUILD)/demo/vimbrel
+.PHONY: run-vimbrel
+run-vimbrel: configure $(VIMBREL_DEMO)/mapa_total.bmp | $(VIMBREL_DEMO)/vimbrel.mdb
+	cmake --build $(BUILD) -j $(JOBS) --target vimbrel
+	@mkdir -p $(VIMBREL_DEMO)/fotos
+	cd $(VIMBREL_DEMO) && $(abspath $(BUILD))/bin/vimbrel
+
+$(VIMBREL_DEMO)/mapa_total.bmp: register/data/mapa_total.bmp
+	@mkdir -p $(VIMBREL_DEMO)
+	cp -f $< $@
+
+$(VIMBREL_DEMO)/vimbrel.mdb:
+	@mkdir -p $(VIMBREL_DEMO)
+	@rm -f $@.novo
+	sqlite3 -bail $@.novo < register/data/demo.sql
 	mv -f $@.novo $@

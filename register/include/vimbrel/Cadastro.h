@@ -1,0 +1,93 @@
+#pragma once
+// The register's screens without their windows: the text table of the list
+// screen, its export to a workbook or a text file and the well import, the
+// georeference of the basin map, the photo gallery page and the photo folder.
+// The windows (vimbrel/Formularios.h) only show what these give.
+#include "vimbrel/Registros.h"
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+// ------------------------------------------------------------ list screen
+
+// The grid as text: row 0 the headers, column 0 the row numbers.
+using TTabela = QList<QStringList>;
+
+enum TAba { abaResponsaveis = 0, abaPocos = 1, abaBarragens = 2, abaCaptacoes = 3, abaOutros = 4 };
+
+// "Lista de Responsáveis", "Lista de Poços", ... for the tabs 0 to 4.
+QString TituloDaAba(int aba);
+// The records of a tab (dams: existing ones, then proposed ones, each by
+// identification) and their grid: the header row, then one row per record,
+// or one empty row when there is none. A use whose party is unknown shows
+// "Não Informado"; a coordinate not informed shows "NI".
+TTabela CarregarTabela(int aba, QSqlDatabase& bd, TListaObjetos& lista);
+
+// ---------------------------------------------------- export and import
+
+// Title in B1 (bold, size 14), grid cell (c, r) as text at column c + 1,
+// row r + 3. Throws EInOutError; an existing file is kept on failure.
+bool ExportarExcel(const QString& arquivo, const QString& titulo, const TTabela& grade);
+// Latin-1, lines ending CR LF: a tab, the title and one tab per grid column,
+// then every grid row with each cell followed by a tab.
+bool ExportarTexto(const QString& arquivo, const QString& titulo, const TTabela& grade);
+// Wells from sheet row 4 while column B is not empty: each row's B..H go to
+// a new grid row and to a new well (identification, description, address,
+// latitude, longitude, depth, pumping flow). A row that fails stops the
+// import with its error; earlier rows stay stored. Throws Exception.
+bool ImportarExcel(const QString& arquivo, TTabela& grade, QSqlDatabase& bd);
+
+// -------------------------------------------------------------- map view
+
+// Image position of a longitude or latitude on a W x H drawing of the basin
+// (left -43.15, right -42.00, top -22.30, bottom -23.05), and back.
+long double ObterX(long double longitude, long double largura);
+long double ObterY(long double latitude, long double altura);
+long double ObterLongitude(long double x, long double largura);
+long double ObterLatitude(long double y, long double altura);
+// A pixel coordinate as int, none when it does not fit (or is not finite).
+std::optional<int> PixelInteiro(long double valor);
+
+// A list of uses drawn with one colour; it does not own them.
+struct TUsoList {
+    QList<const TUso*> Usos;
+    QColor CorMarcador;
+};
+// Squares of 6 x 6 pixels centred on each use; a use whose pixel does not
+// fit is skipped.
+void DesenharUsos(QImage& imagem, const TUsoList& lista);
+// The map stretched over a W x H picture (W and H at least 1), then the markers.
+QImage DesenharMapa(const QImage& mapa, int largura, int altura, const QList<const TUsoList*>& listas);
+// "Lat.: <lat> | Long.: <long>" for a pixel, numbers in FloatToStr form;
+// empty when the drawing has no size.
+QString TextoCoordenadas(int x, int y, int largura, int altura);
+
+// ---------------------------------------------------------- photo gallery
+
+// The lines of the gallery page, each photo as a percent-encoded file URL
+// of pasta/nome, escaped for an HTML attribute.
+QStringList LinhasPagina(const QString& pastaFotos, const QStringList& fotos);
+// Writes the page with the safe writer (lines ending LF, UTF-8).
+void GerarPagina(const QString& arquivo, const QString& pastaFotos, const QStringList& fotos);
+// The local file a clicked link of the page leads to.
+QString ArquivoDoLink(const QUrl& link);
+// Puts a chosen photo into the photo folder and returns the name to list.
+// A file already there is listed as it is; another file is copied, under
+// its own name when free, else the first free "<base>_N<.ext>". Nothing is
+// ever deleted. Throws EInOutError when the copy fails.
+QString AdicionarFoto(const QString& pastaFotos, const QString& origem);
+
+// ------------------------------------------------------------------ dams
+
+// Saves a dam. When it was read from the other table (`tabelaAnterior`
+// differs from its own), it is inserted into its own table with a new key
+// and its photos, and the old row and its photos are deleted, all in one
+// transaction; the other table's row with the old key of this table is
+// never touched. Returns what Gravar returns.
+bool GravarBarragem(TBarragem& barragem, const QString& tabelaAnterior, QSqlDatabase& bd);

@@ -1,0 +1,368 @@
+// The register's screens without windows: list table, export and import,
+// map georeference and drawing, gallery page, photo folder and dam moves.
+#include "merrowin/Excecoes.h"
+#include "merrowin/Texto.h"
+#include "vimbrel/BancoRegistro.h"
+#include "vimbrel/Cadastro.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <ixion/address.hpp>
+#include <ixion/model_context.hpp>
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/document.hpp>
+#include <orcus/spreadsheet/factory.hpp>
+#include <orcus/spreadsheet/sheet.hpp>
+#include <orcus/spreadsheet/styles.hpp>
+#include <xlsxwriter.h>
+
+namespace {
+
+namespace ss = orcus::spreadsheet;
+
+// A fresh register in a temporary folder.
+class Banco : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        conexao = QUuid::createUuid().toString();
+        bd = AbrirBancoRegistro(dir.filePath("vimbrel.mdb"), conexao);
+    }
+    void TearDown() override
+    {
+        bd.close();
+        bd = QSqlDatabase();
+        QSqlDatabase::removeDatabase(conexao);
+    }
+    int Contar(const QString& sql)
+    {
+        QSqlQuery q(bd);
+        EXPECT_TRUE(q.exec(sql));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    QTemporaryDir dir;
+    QString conexao;
+    QSqlDatabase bd;
+};
+
+TBarragemExistente Existente(const QString& id, const QString& lat, const QString& lon)
+{
+    return TBarragemExistente(id, "", "Rua A", lat, lon, "", "", "", "", "");
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- map view
+
+TEST(Mapa, PixelsOfCoordinates)
+{
+    struct Caso {
+        long double grau;
+        int em1150x750, em800x600;
+    };
+    for (const Caso& c : {Caso{-43.15, 0, 0}, Caso{-42.5, 650, 452}, Caso{-42.0, 1150, 800}})
+        EXPECT_EQ(ObterX(c.grau, 1150), c.em1150x750) << double(c.grau);
+    for (const Caso& c : {Caso{-43.15, 0, 0}, Caso{-42.5, 650, 452}, Caso{-42.0, 1150, 800}})
+        EXPECT_EQ(ObterX(c.grau, 800), c.em800x600) << double(c.grau);
+    for (const Caso& c : {Caso{-22.3, 0, 0}, Caso{-22.75, 450, 360}, Caso{-23.05, 750, 600}}) {
+        EXPECT_EQ(ObterY(c.grau, 750), c.em1150x750) << double(c.grau);
+        EXPECT_EQ(ObterY(c.grau, 600), c.em800x600) << double(c.grau);
+    }
+}
+
+TEST(Mapa, CoordinatesOfPixels)
+{
+    EXPECT_DOUBLE_EQ(double(ObterLongitude(0, 1150)), -43.15);
+    EXPECT_DOUBLE_EQ(double(ObterLongitude(575, 1150)), -42.58);
+    EXPECT_DOUBLE_EQ(double(ObterLatitude(1, 750)), -22.3);
+    EXPECT_DOUBLE_EQ(double(ObterLatitude(10, 750)), -22.31);
+    // A drawing squeezed to nothing divides by one, never by zero.
+    EXPECT_DOUBLE_EQ(double(ObterLongitude(5, 0)), (5 * 115 - 4315) / 100.0);
+    EXPECT_EQ(TextoCoordenadas(0, 0, 0, 10), QString());
+    EXPECT_EQ(TextoCoordenadas(0, 0, 1150, 750), "Lat.: -22.3 | Long.: -43.15");
+}
+
+TEST(Mapa, MarkersOnlyForUsesThatFit)
+{
+    QImage mapa(20, 20, QImage::Format_RGB32);
+    mapa.fill(Qt::white);
+    TPoco fora("P", "", "", "-1", "-1", "", "");
+    TPoco enorme("Q", "", "", "1e30", "-1e30", "", "");
+    TPoco dentro("R", "", "", "-22.75", "-42.5", "", "");
+    TUsoList lista{{&fora, &enorme}, QColor(255, 0, 0)};
+    const QImage vazio = DesenharMapa(mapa, 230, 150, {&lista});
+    EXPECT_EQ(vazio, DesenharMapa(mapa, 230, 150, {}));  // nothing painted, nothing undefined
+
+    lista.Usos << &dentro;
+    const QImage com = DesenharMapa(mapa, 230, 150, {&lista});
+    const int x = 130, y = 90;  // ObterX(-42.5, 230), ObterY(-22.75, 150)
+    EXPECT_EQ(com.pixelColor(x - 3, y - 3), QColor(255, 0, 0));
+    EXPECT_EQ(com.pixelColor(x + 2, y + 2), QColor(255, 0, 0));
+    EXPECT_EQ(com.pixelColor(x + 3, y + 3), QColor(Qt::white));
+    EXPECT_EQ(DesenharMapa(mapa, 0, -4, {&lista}).size(), QSize(1, 1));
+}
+
+// ----------------------------------------------------------- list table
+
+TEST_F(Banco, EmptyTabShowsHeaderAndOneEmptyRow)
+{
+    TListaObjetos lista;
+    const TTabela t = CarregarTabela(abaPocos, bd, lista);
+    ASSERT_EQ(t.size(), 2);
+    EXPECT_EQ(t[0], (QStringList{"#", "Identificação", "Responsável", "Latitude", "Longitude", "Endereço"}));
+    EXPECT_EQ(t[1], QStringList(6, QString()));
+    EXPECT_TRUE(lista.empty());
+}
+
+TEST_F(Banco, DamsExistingFirstWithPartyNames)
+{
+    TResponsavel r("Ana", "1", "", "", "");
+    ASSERT_TRUE(r.Gravar(bd));
+    TBarragemProposta proposta("A-proposta", "", "Rua P", "-22.6", "-42.7", "", "", "", "", "");
+    proposta.Responsavel = r.Codigo;
+    ASSERT_TRUE(proposta.Gravar(bd));
+    TBarragemExistente z = Existente("Z-existente", "NI", "-42.1");
+    z.Responsavel = 999;  // no such party
+    ASSERT_TRUE(z.Gravar(bd));
+
+    TListaObjetos lista;
+    const TTabela t = CarregarTabela(abaBarragens, bd, lista);
+    ASSERT_EQ(t.size(), 3);
+    EXPECT_EQ(t[1], (QStringList{"1", "Z-existente", "Não Informado", "NI", "-42.1", "Rua A"}));
+    EXPECT_EQ(t[2], (QStringList{"2", "A-proposta", "Ana", "-22.6", "-42.7", "Rua P"}));
+    ASSERT_EQ(lista.size(), 2u);
+    EXPECT_NE(dynamic_cast<TBarragemProposta*>(lista[1].get()), nullptr);
+}
+
+// ---------------------------------------------------- export and import
+
+TEST_F(Banco, TextExportOfTheDamsTabIsExact)
+{
+    TBarragemExistente b = Existente("B-01", "-22.5", "NI");
+    ASSERT_TRUE(b.Gravar(bd));
+    TListaObjetos lista;
+    const TTabela t = CarregarTabela(abaBarragens, bd, lista);
+    const QString arquivo = dir.filePath("barragens.txt");
+    ASSERT_TRUE(ExportarTexto(arquivo, TituloDaAba(abaBarragens), t));
+    const QByteArray esperado = ParaLatin1(
+        "\tLista de Barragens\t\t\t\t\t\t\r\n"
+        "#\tIdentificação\tResponsável\tLatitude\tLongitude\tEndereço\t\r\n"
+        "1\tB-01\tNão Informado\t-22.5\tNI\tRua A\t\r\n");
+    EXPECT_EQ(LerArquivo(arquivo), esperado);
+    EXPECT_TRUE(esperado.contains("N\xe3o"));  // Latin-1, one byte per letter
+}
+
+TEST_F(Banco, WorkbookExportReadsBack)
+{
+    ASSERT_TRUE(Existente("B-01", "-22.5", "NI").Gravar(bd));
+    TListaObjetos lista;
+    const TTabela t = CarregarTabela(abaBarragens, bd, lista);
+    const QString arquivo = dir.filePath("barragens.xlsx");
+    ASSERT_TRUE(ExportarExcel(arquivo, TituloDaAba(abaBarragens), t));
+
+    ss::document doc(ss::range_size_t{1048576, 16384});
+    ss::import_factory fabrica(doc);
+    orcus::orcus_xlsx filtro(&fabrica);
+    filtro.read_file(QFile::encodeName(arquivo).toStdString());
+    auto texto = [&](int linha, int coluna) {
+        const ixion::abs_address_t a(0, linha - 1, coluna - 1);
+        if (doc.get_model_context().get_celltype(a) != ixion::celltype_t::string)
+            return QString();
+        const std::string_view v = doc.get_model_context().get_string_value(a);
+        return QString::fromUtf8(v.data(), qsizetype(v.size()));
+    };
+    EXPECT_EQ(texto(1, 2), "Lista de Barragens");
+    const ss::cell_format_t* formato = doc.get_styles().get_cell_format(doc.get_sheet(0)->get_cell_format(0, 1));
+    ASSERT_NE(formato, nullptr);
+    const ss::font_t* fonte = doc.get_styles().get_font(formato->font);
+    ASSERT_NE(fonte, nullptr);
+    EXPECT_TRUE(fonte->bold);
+    EXPECT_EQ(fonte->size, 14.0);
+    EXPECT_EQ(texto(3, 1), "#");
+    EXPECT_EQ(texto(3, 2), "Identificação");
+    EXPECT_EQ(texto(4, 1), "1");
+    EXPECT_EQ(texto(4, 2), "B-01");
+    EXPECT_EQ(texto(4, 5), "NI");
+}
+
+namespace {
+
+// A workbook of wells, rows from sheet row 4; a null text leaves B empty.
+void EscreverPocos(const QString& arquivo, const std::vector<std::vector<const char*>>& linhas)
+{
+    lxw_workbook* wb = workbook_new(QFile::encodeName(arquivo).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    worksheet_write_string(ws, 2, 1, "Identificação", nullptr);
+    for (size_t l = 0; l < linhas.size(); ++l)
+        for (size_t c = 0; c < linhas[l].size(); ++c)
+            if (linhas[l][c])
+                worksheet_write_string(ws, lxw_row_t(3 + l), lxw_col_t(1 + c), linhas[l][c], nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+}
+
+}  // namespace
+
+TEST_F(Banco, ImportWithEmptyB4ImportsNothing)
+{
+    const QString arquivo = dir.filePath("vazio.xlsx");
+    EscreverPocos(arquivo, {{nullptr, "descrição sem id"}});
+    TTabela grade{{"#"}};
+    EXPECT_TRUE(ImportarExcel(arquivo, grade, bd));
+    EXPECT_EQ(grade.size(), 1);
+    EXPECT_EQ(Contar("select count(*) from Poco"), 0);
+}
+
+TEST_F(Banco, ImportStopsAtABadRowKeepingEarlierOnes)
+{
+    const QString arquivo = dir.filePath("pocos.xlsx");
+    EscreverPocos(arquivo, {{"P-1", "d1", "e1", "-22,5", "-42.5", "100", "0,01"},
+                            {"P-2", "d2", "e2", "abc", "-42.6", "", ""},
+                            {"P-3", "d3", "e3", "-22.7", "-42.7", "", ""}});
+    TTabela grade{{"#"}};
+    EXPECT_THROW(ImportarExcel(arquivo, grade, bd), EConvertError);
+    ASSERT_EQ(grade.size(), 2);
+    EXPECT_EQ(grade[1], (QStringList{"1", "P-1", "d1", "e1", "-22,5", "-42.5", "100", "0,01"}));
+    const TListaObjetos pocos = TPoco::ListarTodos(bd);
+    ASSERT_EQ(pocos.size(), 1u);
+    const auto* p = static_cast<const TPoco*>(pocos[0].get());
+    EXPECT_EQ(p->Identificacao, "P-1");
+    EXPECT_EQ(p->Descricao, "d1");
+    EXPECT_EQ(p->Endereco, "e1");
+    EXPECT_DOUBLE_EQ(double(p->Latitude), -22.5);
+    EXPECT_DOUBLE_EQ(double(p->VazaoBombeamento), 0.01);
+    EXPECT_EQ(p->Responsavel, 0);
+}
+
+TEST_F(Banco, ImportReadsXlsAndOds)
+{
+    for (const char* nome : {"pocos.xls", "pocos.ods"}) {
+        SCOPED_TRACE(nome);
+        QSqlQuery(bd).exec("delete from Poco");
+        TTabela grade{{"#"}};
+        ASSERT_TRUE(ImportarExcel(QString(BASIN_TEST_DATA "/") + nome, grade, bd));
+        ASSERT_EQ(grade.size(), 3);
+        EXPECT_EQ(grade[1], (QStringList{"1", "P-10", "Poço raso", "Sítio A", "-22.5", "-42.75", "30", "0.002"}));
+        EXPECT_EQ(grade[2][1], "P-11");
+        const TListaObjetos pocos = TPoco::ListarTodos(bd);
+        ASSERT_EQ(pocos.size(), 2u);
+        EXPECT_DOUBLE_EQ(double(static_cast<const TPoco*>(pocos[0].get())->Longitude), -42.75);
+    }
+}
+
+// ------------------------------------------------------------ gallery
+
+TEST(Galeria, PageLinesEscapeAndLeadBackToTheFile)
+{
+    const QStringList linhas = LinhasPagina("/base/fotos", {"a.jpg", "a\"b&c#.jpg"});
+    ASSERT_EQ(linhas.size(), 6);
+    EXPECT_EQ(linhas[0], "<html><body>");
+    EXPECT_EQ(linhas[1], "<a href=\"file:///base/fotos/a.jpg\" >");
+    EXPECT_EQ(linhas[2], "<img src=\"file:///base/fotos/a.jpg\" border=none  width=100 height=100></a>");
+    EXPECT_EQ(linhas[3], "<a href=\"file:///base/fotos/a%22b&amp;c%23.jpg\" >");
+    EXPECT_EQ(linhas[4], "<img src=\"file:///base/fotos/a%22b&amp;c%23.jpg\" border=none  width=100 height=100></a>");
+    EXPECT_EQ(linhas[5], "</body></html>");
+    // The browser hands the unescaped attribute back as the link.
+    EXPECT_EQ(ArquivoDoLink(QUrl("file:///base/fotos/a%22b&c%23.jpg")), "/base/fotos/a\"b&c#.jpg");
+    EXPECT_EQ(ArquivoDoLink(QUrl("http://example.org/x.jpg")), QString());
+}
+
+TEST(Galeria, AddingAPhotoNeverDeletesOne)
+{
+    QTemporaryDir dir;
+    const QString fotos = dir.filePath("fotos");
+    ASSERT_TRUE(QDir().mkpath(fotos));
+    GravarArquivo(fotos + "/casa.jpg", "foto de outro uso");
+    GravarArquivo(fotos + "/casa_1.jpg", "mais uma");
+    GravarArquivo(dir.filePath("casa.jpg"), "foto nova");
+
+    // A file already in the folder is listed as it is, and survives.
+    EXPECT_EQ(AdicionarFoto(fotos, fotos + "/casa.jpg"), "casa.jpg");
+    EXPECT_EQ(LerArquivo(fotos + "/casa.jpg"), "foto de outro uso");
+    // Another file with a taken name goes to the first free numbered name.
+    EXPECT_EQ(AdicionarFoto(fotos, dir.filePath("casa.jpg")), "casa_2.jpg");
+    EXPECT_EQ(LerArquivo(fotos + "/casa.jpg"), "foto de outro uso");
+    EXPECT_EQ(LerArquivo(fotos + "/casa_1.jpg"), "mais uma");
+    EXPECT_EQ(LerArquivo(fotos + "/casa_2.jpg"), "foto nova");
+    GravarArquivo(dir.filePath("rio.png"), "rio");
+    EXPECT_EQ(AdicionarFoto(fotos, dir.filePath("rio.png")), "rio.png");
+    EXPECT_THROW(AdicionarFoto(fotos, dir.filePath("nao-existe.jpg")), EInOutError);
+}
+
+TEST(Galeria, PageWrittenWhole)
+{
+    QTemporaryDir dir;
+    const QString pagina = dir.filePath("novo.htm");
+    GerarPagina(pagina, dir.path(), {});
+    EXPECT_EQ(LerArquivo(pagina), "<html><body>\n</body></html>\n");
+    EXPECT_THROW(GerarPagina(dir.filePath("sem/pasta.htm"), dir.path(), {}), EInOutError);
+}
+
+// ----------------------------------------------------------------- dams
+
+TEST_F(Banco, SwitchingADamKindMovesItAndLeavesTheOtherTableAlone)
+{
+    // Key 1 in both tables: two unrelated dams.
+    TBarragemExistente existente = Existente("Existente-1", "-22.5", "-42.5");
+    existente.IncluirFoto("e.jpg");
+    ASSERT_TRUE(existente.Gravar(bd));
+    TBarragemProposta outra("Proposta-1", "", "", "-22.6", "-42.6", "", "", "", "", "");
+    ASSERT_TRUE(outra.Gravar(bd));
+    ASSERT_EQ(existente.Codigo, outra.Codigo);
+
+    // The form ticks "Prevista" on the existing dam.
+    TBarragemProposta movida("Existente-1", "", "Rua A", "-22.5", "-42.5", "", "", "", "", "");
+    movida.Codigo = existente.Codigo;
+    movida.IncluirFoto("e.jpg");
+    ASSERT_TRUE(GravarBarragem(movida, "BarragemExistente", bd));
+    EXPECT_NE(movida.Codigo, outra.Codigo);
+
+    EXPECT_EQ(Contar("select count(*) from BarragemExistente"), 0);
+    const auto proposta = TBarragemProposta("", "", "", "", "", "", "", "", "", "").Listar(bd);
+    ASSERT_EQ(proposta.size(), 2u);
+    const auto* intocada = static_cast<const TBarragemProposta*>(proposta[1].get());
+    EXPECT_EQ(intocada->Identificacao, "Proposta-1");
+    EXPECT_EQ(intocada->Codigo, outra.Codigo);
+    EXPECT_TRUE(intocada->Fotos.isEmpty());
+    const auto* nova = static_cast<const TBarragemProposta*>(proposta[0].get());
+    EXPECT_EQ(nova->Codigo, movida.Codigo);
+    EXPECT_EQ(nova->Fotos, QStringList{"e.jpg"});
+    EXPECT_EQ(Contar(QString("select count(*) from foto where tipo=%1").arg(TipoFoto::BarragemExistente)), 0);
+
+    // Saved again with the same kind: a plain update.
+    ASSERT_TRUE(GravarBarragem(movida, "BarragemProposta", bd));
+    EXPECT_EQ(Contar("select count(*) from BarragemProposta"), 2);
+}
+
+TEST_F(Banco, DemoDatabaseLoadsWithTheProgramsTables)
+{
+    QFile f(QString(BASIN_TEST_DATA "/../../data/demo.sql"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString sql = QString::fromUtf8(f.readAll());
+    QStringList semComentarios;
+    for (const QString& l : sql.split('\n'))
+        if (!l.startsWith("--"))
+            semComentarios << l;
+    QSqlQuery(bd).exec("drop table Poco");
+    for (const char* t : {"Responsavel", "BarragemExistente", "BarragemProposta", "Captacao", "Outros", "foto",
+                          "poco_monitoramento"})
+        QSqlQuery(bd).exec(QString("drop table ") + t);
+    for (const QString& s : semComentarios.join('\n').split(';'))
+        if (!s.trimmed().isEmpty()) {
+            QSqlQuery q(bd);
+            ASSERT_TRUE(q.exec(s)) << s.toStdString();
+        }
+    // Every column the program reads and writes is there.
+    TListaObjetos lista;
+    for (int aba = 0; aba < 5; ++aba)
+        EXPECT_GT(CarregarTabela(aba, bd, lista).size(), 1) << aba;
+    EXPECT_NO_THROW(CriarEsquemaRegistro(bd));
+    TPoco p("novo", "", "", "", "", "", "");
+    EXPECT_TRUE(p.Gravar(bd));
+}

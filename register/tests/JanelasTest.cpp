@@ -1,0 +1,161 @@
+// The windows driven offscreen: list screen, edit forms, gallery, map view.
+#include "merrowin/Excecoes.h"
+#include "merrowin/Texto.h"
+#include "vimbrel/BancoRegistro.h"
+#include "vimbrel/Formularios.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace {
+
+class Janelas : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        conexao = QUuid::createUuid().toString();
+        bd = AbrirBancoRegistro(dir.filePath("vimbrel.mdb"), conexao);
+        QImage mapa(230, 150, QImage::Format_RGB32);
+        mapa.fill(Qt::green);
+        ASSERT_TRUE(mapa.save(dir.filePath("mapa_total.bmp")));
+        principal = std::make_unique<TfrmPrincipal>(dir.path(), bd);
+        principal->resize(1000, 700);
+        principal->show();
+        principal->MostrarInicio();
+    }
+    void TearDown() override
+    {
+        principal.reset();
+        bd.close();
+        bd = QSqlDatabase();
+        QSqlDatabase::removeDatabase(conexao);
+    }
+    // Is the form's MDI window shown?
+    static bool Aberta(QWidget* w) { return w->parentWidget() && w->parentWidget()->isVisible(); }
+
+    QTemporaryDir dir;
+    QString conexao;
+    QSqlDatabase bd;
+    std::unique_ptr<TfrmPrincipal> principal;
+};
+
+}  // namespace
+
+TEST_F(Janelas, StartCreatesThePhotoFolderAndShowsTheList)
+{
+    EXPECT_TRUE(QDir(dir.filePath("fotos")).exists());
+    EXPECT_TRUE(principal->windowTitle().startsWith("Vimbrel"));  // with the maximized child's name
+    TfrmInicio* inicio = principal->frmInicio;
+    EXPECT_EQ(inicio->TabControl1->count(), 5);
+    EXPECT_EQ(inicio->lbTitulo->text(), "Lista de Responsáveis");
+    EXPECT_EQ(inicio->StringGrid1->rowCount(), 2);
+    EXPECT_TRUE(principal->tbIncluir->isEnabled());
+    EXPECT_FALSE(principal->tbZoomMais->isEnabled());
+    // Alter and delete on the empty row do nothing.
+    inicio->Alterar();
+    EXPECT_EQ(inicio->Selecionado(), nullptr);
+}
+
+TEST_F(Janelas, ATypingErrorKeepsTheFormOpenAndAGoodSaveListsTheUse)
+{
+    principal->SelecionarAba(abaPocos);
+    principal->frmInicio->Incluir();
+    TfrmPoco* f = principal->frmPoco();
+    EXPECT_TRUE(Aberta(f));
+    EXPECT_TRUE(f->ArquivoPagina.endsWith("/fotos/novo.htm"));
+    f->edIdentificacao->setText("P-9");
+    f->edLatitude->setText("abc");
+    EXPECT_THROW(f->Confirmar(), EConvertError);
+    EXPECT_TRUE(Aberta(f));
+    EXPECT_EQ(f->edIdentificacao->text(), "P-9");
+    f->edLatitude->setText("-22,5");
+    f->Confirmar();
+    EXPECT_FALSE(Aberta(f));
+    principal->MostrarInicio();
+    principal->frmInicio->CarregarLista();
+    EXPECT_EQ(principal->frmInicio->Tabela[1], (QStringList{"1", "P-9", "Não Informado", "-22.5", "NI", ""}));
+
+    // Opening it again shows "NI" and its own page.
+    principal->frmInicio->StringGrid1->setCurrentCell(1, 1);
+    principal->frmInicio->Alterar();
+    EXPECT_EQ(f->edLongitude->text(), "NI");
+    EXPECT_EQ(f->ArquivoPagina, dir.filePath("fotos/fotos1.htm"));
+}
+
+TEST_F(Janelas, GalleryClickShowsThePictureAndRemoveDropsItsName)
+{
+    QImage foto(8, 8, QImage::Format_RGB32);
+    foto.fill(Qt::red);
+    const QString origem = dir.filePath("a\"b&c#.png");
+    ASSERT_TRUE(foto.save(origem, "PNG"));
+    principal->SelecionarAba(abaOutros);
+    principal->frmInicio->Incluir();
+    TfrmOutros* f = principal->frmOutros();
+    f->AdicionarFotos({origem, origem});
+    EXPECT_EQ(f->ListaFotos, (QStringList{"a\"b&c#.png", "a\"b&c#_1.png"}));
+    const QString pagina = QString::fromUtf8(LerArquivo(f->ArquivoPagina));
+    EXPECT_TRUE(pagina.contains("a%22b&amp;c%23.png")) << pagina.toStdString();
+
+    f->FotoClicada(QUrl::fromLocalFile(dir.filePath("fotos/a\"b&c#.png")));
+    EXPECT_EQ(f->FotoSelecionada, dir.filePath("fotos/a\"b&c#.png"));
+    EXPECT_FALSE(f->Imagem->isHidden());
+    EXPECT_FALSE(f->Imagem->pixmap().isNull());
+    f->RemoverFoto();
+    EXPECT_EQ(f->ListaFotos, QStringList{"a\"b&c#_1.png"});
+    EXPECT_TRUE(QFile::exists(dir.filePath("fotos/a\"b&c#.png")));  // the file stays
+}
+
+TEST_F(Janelas, TextImportReadsNothingAndSaysSo)
+{
+    GravarArquivo(dir.filePath("pocos.txt"), "P-1\t-22.5\t-42.5\r\n");
+    const QString msg = principal->frmInicio->ImportarDe(dir.filePath("pocos.txt"), 1);
+    EXPECT_EQ(msg, "Ocorreu um erro ao tentar importar o arquivo " + dir.filePath("pocos.txt"));
+    EXPECT_TRUE(TPoco::ListarTodos(bd).empty());
+    EXPECT_EQ(principal->frmInicio->ExportarPara(dir.filePath("lista.txt"), 1), "Arquivo exportado com sucesso");
+    EXPECT_TRUE(LerArquivo(dir.filePath("lista.txt")).startsWith("\tLista de Respons\xe1veis\t"));
+}
+
+TEST_F(Janelas, MapZoomAndDragNeverLeaveAnEmptyDrawing)
+{
+    TPoco p("P", "", "", "-22.6", "-42.6", "", "");
+    ASSERT_TRUE(p.Gravar(bd));
+    principal->frmInicio->Visualizar();
+    TfrmVisualizacao* v = principal->ObterVisualizacao();
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(principal->tbZoomMais->isEnabled());
+    EXPECT_FALSE(principal->tbIncluir->isEnabled());
+    EXPECT_EQ(v->ListaPocos.Usos.size(), 1);
+    EXPECT_EQ(v->ColorBoxPocos->currentData().value<QColor>(), QColor(255, 0, 0));
+    EXPECT_EQ(v->ColorBoxBarragens->currentData().value<QColor>(), QColor(0, 0, 255));
+    EXPECT_EQ(v->ColorBoxCaptacoes->currentData().value<QColor>(), QColor(128, 0, 128));
+    EXPECT_EQ(v->ColorBoxPocos->count(), 16);
+
+    const QSize inteira = v->Image1->size();
+    v->DiminuirZoom();  // not enlarged: nothing happens
+    EXPECT_EQ(v->Image1->size(), inteira);
+    v->AumentarZoom();
+    EXPECT_EQ(v->Image1->size(), inteira + QSize(20, 20));
+    // Dragged far left and up, then zoomed out many times: never below 1 x 1.
+    v->Image1MouseDown(QPoint(500, 500));
+    v->Image1MouseMove(QPoint(0, 0));
+    v->Image1MouseUp();
+    for (int i = 0; i < 200; ++i)
+        v->DiminuirZoom();
+    EXPECT_GE(v->Image1->width(), 1);
+    EXPECT_GE(v->Image1->height(), 1);
+    v->Image1MouseMove(QPoint(0, 0));
+    EXPECT_TRUE(v->edCoordenadas->text().startsWith("Lat.: "));
+
+    v->VisaoInteira();
+    v->Image1MouseMove(QPoint(0, 0));
+    EXPECT_EQ(v->edCoordenadas->text(), "Lat.: -22.3 | Long.: -43.15");
+    principal->MostrarInicio();
+    EXPECT_TRUE(principal->tbIncluir->isEnabled());
+}
