@@ -458,6 +458,8 @@ TfrmPrincipal::TfrmPrincipal(const QString& pastaBase, QSqlDatabase bd) : PastaB
             frmInicio->Atualizar();
         else if (w && m_visualizacao && w->widget() == m_visualizacao)
             HabilitarZoom(true);
+        else if (w && qobject_cast<TfrmPadrao*>(w->widget()))
+            HabilitarCadastro(false);  // an edit form in front: no list commands
     });
 
     frmInicio = new TfrmInicio(this);

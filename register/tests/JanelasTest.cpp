@@ -69,6 +69,7 @@ TEST_F(Janelas, ATypingErrorKeepsTheFormOpenAndAGoodSaveListsTheUse)
     principal->frmInicio->Incluir();
     TfrmPoco* f = principal->frmPoco();
     EXPECT_TRUE(Aberta(f));
+    EXPECT_FALSE(principal->tbIncluir->isEnabled());
     EXPECT_TRUE(f->ArquivoPagina.endsWith("/fotos/novo.htm"));
     f->edIdentificacao->setText("P-9");
     f->edLatitude->setText("abc");
