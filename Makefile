@@ -45,7 +45,7 @@ clean:
 # project beside the program when it is missing, and the program runs there.
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target torvelin torvelin_demo
-	@if [ ! -f $(BUILD)/bin/Dados/Demo.fxh ]; then $(BUILD)/bin/torvelin_demo $(abspath $(BUILD))/bin; fi
+	@if [ ! -f $(BUILD)/bin/Dados/Demo.fxh ]; then QT_QPA_PLATFORM=offscreen $(BUILD)/bin/torvelin_demo $(abspath $(BUILD))/bin; fi
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 		echo "No display: run it headless with  xvfb-run -a make run"; exit 1; fi
 	cd $(BUILD)/bin && ./torvelin

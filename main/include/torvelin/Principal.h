@@ -1,0 +1,179 @@
+#pragma once
+// The main window of the program: the map with its bars, the information
+// viewer, the legend panel, the layer bar, the command strip and the menus;
+// the opening of the first project when the first splash window goes; the
+// query click (upstream trace) and the chart click (series of a dam or a
+// water sample); the hover selection; and menuClique, the one dispatch of
+// every menu item and command button.
+#include "merrowin/Alertas.h"
+#include "merrowin/GISUtils.h"
+#include "telvarn/GISBase.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPrinter;
+class QSplitter;
+class QTableWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QWidget;
+class TGis;
+class TGisPopUpListBox;
+class TGISBarraDeManipulacao;
+class TMontante;
+class TProjeto;
+class TTelaSplash;
+class TVisualizadorInformacoesFiltrarCampos;
+class TVisualizadorInformacoesXML;
+
+// The layer-bar text of a position: `IntToGrau` regrouped as degrees, " º ",
+// minutes, " ' ", seconds, " '' " and the hemisphere; latitude and longitude
+// joined by " : ", then two blanks.
+QString TextoPosicaoGraus(int latitude, int longitude);
+// Degrees with two decimals and the process separator, "lat:lon ".
+QString TextoPosicaoDecimal(int latitude, int longitude);
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // --- start-up ---------------------------------------------------------
+    // Opens the first project file of "Dados" (alphabetical order).
+    void AbrirProjeto();
+    // The project file AbrirProjeto opens: the first ".fxh" of `pasta` in
+    // alphabetical order, or an empty text.
+    static QString PrimeiroProjeto(const QString& pasta);
+    // The folder of the project files ("Dados" beside the program unless set).
+    QString PastaDados;
+    // Gives the window the available geometry of its screen, then shows it
+    // maximised and raises the splash window (when it is still there).
+    void MostrarMaximizada();
+
+    // --- commands ---------------------------------------------------------
+    void menuClique(QObject* sender);
+    void MontarBarraCamadas();
+    void ToolButton1Click(QToolButton* botao);
+    void BarradeCamadas1Click();
+    void TratarCliqueMapa(const TPoint& ponto, bool verificarEquacoes);
+    void LimparSelecao();
+    void SalvarArranjo();
+    void AbrirArranjo();
+    void ImprimirMapa();
+    void ComboBox1Change();
+    void DrawGrid1SelectCell(int linha);
+    // Map events.
+    void Gis1Click(const TPoint& ponto);
+    void Gis1MouseMove(int x, int y);
+    void AtualizarPosicao(int x, int y);
+
+    // --- hooks (tests replace them) ----------------------------------------
+    // Opens a document or starts a program (WinExe32 by default).
+    std::function<void(const QString& pasta, const QString& arquivo)> AbrirExterno;
+    // Shows an error of a command (MessageDlg mtError by default).
+    std::function<void(const QString& texto)> MostrarErro;
+    // Asks for a text (QInputDialog); false when cancelled.
+    std::function<bool(const QString& titulo, const QString& pergunta, QString& texto)> PedirTexto;
+    // Chooses an arrangement among the project's; false when cancelled.
+    std::function<bool(const QStringList& arranjos, QString& escolhido)> EscolherArranjo;
+    // Prepares the printer (a print dialog); false when cancelled.
+    std::function<bool(QPrinter& impressora)> ConfigurarImpressora;
+    // The file the print command saves the map picture to.
+    QString ArquivoImagemImpressao() const;
+
+    TProjeto* Projeto() const { return m_projeto.get(); }
+    TMontante* Montante() const { return m_montante.get(); }
+    bool ModoConsulta() const;
+    bool ModoGrafico() const;
+    // The buttons of the layer bar (made as needed).
+    const std::vector<QToolButton*>& BotoesCamadas() const { return m_botoesCamadas; }
+    int BotoesCamadasVisiveis() const;
+    const QStringList& Categorias() const { return m_categorias; }
+    const QVector<TColor>& CoresLegenda() const { return m_cores; }
+    QString NomeCartaLegenda() const { return m_nomeCarta; }
+
+    // Components.
+    QWidget* Panel1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QWidget* Panel3 = nullptr;
+    QWidget* Panel4 = nullptr;
+    QWidget* Panel5 = nullptr;
+    QWidget* Panel7 = nullptr;
+    QWidget* Panel8 = nullptr;
+    TGis* Gis1 = nullptr;
+    TGisPopUpListBox* GisPopUpListBox1 = nullptr;
+    TGISBarraDeManipulacao* GISBarraDeManipulacao1 = nullptr;
+    TVisualizadorInformacoesXML* VisualizadorInformacoesXML1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* lblPosicaoReal = nullptr;
+    QLabel* lblPosicao = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QTableWidget* DrawGrid1 = nullptr;
+    QTimer* TimerHover = nullptr;
+
+    QToolButton *btnFarnel = nullptr, *btnAreaDrenagem = nullptr, *btnInterrogar = nullptr, *btnGrafico = nullptr,
+                *btnNavegar = nullptr, *btnPreenchimento = nullptr, *btnNormais = nullptr, *btnRetirar = nullptr,
+                *BtnSalvar = nullptr, *btnAbrir = nullptr, *btnLocalizar = nullptr, *btnVimbrel = nullptr,
+                *btnUsos = nullptr, *btnLimpar = nullptr;
+    QAction *mnImprimir = nullptr, *mnImportar = nullptr, *mnEquacoes = nullptr, *mnItemAbrirProjeto = nullptr,
+            *mnItemCartas = nullptr, *mnItemDados = nullptr, *mnItemSair = nullptr, *mnItemNiveis = nullptr,
+            *mnItemAreaDrenagem = nullptr, *mnItemEstimativas = nullptr, *mnNormaisClimatolgicas = nullptr,
+            *mnItemPostosPlu = nullptr, *mnItemPostosFlu = nullptr, *mnItemPostosClima = nullptr,
+            *mnItemUsinas = nullptr, *BarradeCamadas1 = nullptr, *mnLegenda = nullptr, *mnTopicos = nullptr,
+            *mnSobre = nullptr;
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    QToolButton* BotaoComando(const QString& nome, const QString& dica, const QString& texto, bool visivel);
+    void Executar(const std::function<void()>& comando);
+    void AlternarCamada(QAction* item, int camada);
+    void RetirarEstacaoArranjo();
+    void LocalizarPonto();
+    void MostrarPontosInteresse();
+    void ConfigurarCamadas();
+    void GrupoModo(QToolButton* pressionado);
+    void HoverExpirou();
+
+    std::unique_ptr<TProjeto> m_projeto;
+    std::unique_ptr<TMontante> m_montante;
+    std::unique_ptr<TVisualizadorInformacoesFiltrarCampos> m_filtro;
+    std::vector<QToolButton*> m_botoesCamadas;
+    std::vector<QAction*> m_separadores;
+    std::vector<QAction*> m_acoesBotoes;
+    QStringList m_categorias;
+    QVector<TColor> m_cores;
+    QString m_tituloLegenda;
+    // The legend's descriptor by name: the layers dialog may free descriptors.
+    QString m_nomeCarta;
+    QPoint m_hoverPonto;
+    QPoint m_pressao;
+    bool m_pressionado = false;
+    bool m_splashInicialLigado = false;
+};
+
+extern TForm1* Form1;
+
+// Creates the forms of the program in their order (the main window first,
+// then the data module, ...). Returns the main window; the data module
+// becomes dtmDAO. DestruirFormularios frees what this made.
+TForm1* CriarFormularios();
+void DestruirFormularios();

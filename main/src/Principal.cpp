@@ -1,0 +1,857 @@
+#include "torvelin/Principal.h"
+
+#include "halvium/Seta.h"
+#include "halvium/VisualizadorInformacoesXML.h"
+#include "merrowin/Numeros.h"
+#include "merrowin/util.h"
+#include "telvarn/GIS.h"
+#include "telvarn/GISBarraDeManipulacao.h"
+#include "telvarn/GISPopUpListBox.h"
+#include "torvelin/CFGEstimativas.h"
+#include "torvelin/Detalhes.h"
+#include "torvelin/Dialogos.h"
+#include "torvelin/DialogosProjeto.h"
+#include "torvelin/Exportar.h"
+#include "torvelin/FiltrarCampos.h"
+#include "torvelin/Grafico1.h"
+#include "torvelin/ImportacaoWeb.h"
+#include "torvelin/Montante.h"
+#include "torvelin/PontosInteresse.h"
+#include "torvelin/Projeto.h"
+#include "torvelin/dtmPersistencia.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TForm1* Form1 = nullptr;
+
+// ---------------------------------------------------------------------------
+// Texts
+
+namespace {
+QString Reagrupar(const QString& t, int graus)
+{
+    return t.mid(0, graus) + QStringLiteral(" º ") + t.mid(graus, 2) + QStringLiteral(" ' ") + t.mid(graus + 2, 2)
+         + QStringLiteral(" '' ") + t.mid(graus + 4, 1);
+}
+}  // namespace
+
+QString TextoPosicaoGraus(int latitude, int longitude)
+{
+    const QString lat = IntToGrau(latitude, true);
+    const QString lon = IntToGrau(longitude, false);
+    QString tlat, tlon;
+    if (lat.size() == 7)
+        tlat = Reagrupar(lat, 2);
+    else if (lat.size() == 8)
+        tlat = Reagrupar(lat, 3);
+    if (lon.size() == 8)
+        tlon = Reagrupar(lon, 3);
+    return tlat + QStringLiteral(" : ") + tlon + QStringLiteral("  ");
+}
+
+QString TextoPosicaoDecimal(int latitude, int longitude)
+{
+    return FloatToStrF(latitude / 3600.0, TFloatFormat::ffFixed, 8, 2) + QLatin1Char(':')
+         + FloatToStrF(longitude / 3600.0, TFloatFormat::ffFixed, 8, 2) + QLatin1Char(' ');
+}
+
+// ---------------------------------------------------------------------------
+// The window
+
+QToolButton* TForm1::BotaoComando(const QString& nome, const QString& dica, const QString& texto, bool visivel)
+{
+    auto* b = new QToolButton(Panel2);
+    b->setObjectName(nome);
+    b->setToolTip(dica);
+    b->setText(texto);
+    b->setAutoRaise(true);
+    b->setVisible(visivel);
+    Panel2->layout()->addWidget(b);
+    connect(b, &QToolButton::clicked, this, [this, b] { menuClique(b); });
+    return b;
+}
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quelvo"));
+    PastaDados = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Dados"));
+    AbrirExterno = [](const QString& pasta, const QString& arquivo) { WinExe32(pasta, arquivo, {}, 1, false); };
+    MostrarErro = [](const QString& t) { MessageDlg(t, mtError, mbOK, 0); };
+    PedirTexto = [this](const QString& titulo, const QString& pergunta, QString& texto) {
+        bool ok = false;
+        const QString r = QInputDialog::getText(this, titulo, pergunta, QLineEdit::Normal, texto, &ok);
+        if (ok)
+            texto = r;
+        return ok;
+    };
+    EscolherArranjo = [this](const QStringList& arranjos, QString& escolhido) {
+        bool ok = false;
+        escolhido = QInputDialog::getItem(this, QStringLiteral("Arranjos"), QStringLiteral("Arranjo"), arranjos, 0,
+                                          false, &ok);
+        return ok && !escolhido.isEmpty();
+    };
+    ConfigurarImpressora = [this](QPrinter& impressora) {
+        QPrintDialog dialogo(&impressora, this);
+        return dialogo.exec() == QDialog::Accepted;
+    };
+
+    // Layout: command strip on top, layer bar, left column, map, status strip.
+    auto* central = new QWidget(this);
+    auto* vertical = new QVBoxLayout(central);
+    vertical->setContentsMargins(0, 0, 0, 0);
+    vertical->setSpacing(0);
+    Panel2 = new QWidget(central);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* faixa = new QHBoxLayout(Panel2);
+    faixa->setContentsMargins(2, 2, 2, 2);
+    vertical->addWidget(Panel2);
+    ToolBar1 = new QToolBar(central);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolBar1->hide();
+    vertical->addWidget(ToolBar1);
+    auto* meio = new QHBoxLayout;
+    vertical->addLayout(meio, 1);
+    Panel3 = new QWidget(central);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFixedWidth(250);
+    meio->addWidget(Panel3);
+    Panel4 = new QWidget(central);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    meio->addWidget(Panel4, 1);
+    Panel1 = new QWidget(central);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(18);
+    vertical->addWidget(Panel1);
+    setCentralWidget(central);
+
+    // The map.
+    auto* mapa = new QVBoxLayout(Panel4);
+    mapa->setContentsMargins(0, 0, 0, 0);
+    Gis1 = new TGis(Panel4);
+    Gis1->setObjectName(QStringLiteral("Gis1"));
+    Gis1->AtribuirCor(0x000000);
+    mapa->addWidget(Gis1);
+    Gis1->Seta()->AtribuirRaio(25);
+    Gis1->Seta()->AtribuirBrush(QBrush(Qt::red));
+    Gis1->Seta()->AtribuirVisivel(false);
+    Gis1->OnMudaObjetoSelecionado = [](QObject*, TGISObjeto*, bool& pode) { pode = true; };
+    Gis1->OnMouseMove = [this](QObject*, Qt::KeyboardModifiers, int x, int y) { Gis1MouseMove(x, y); };
+    Gis1->installEventFilter(this);
+    GisPopUpListBox1 = new TGisPopUpListBox(Gis1);
+    GisPopUpListBox1->setObjectName(QStringLiteral("GisPopUpListBox1"));
+    GisPopUpListBox1->AtribuirGis(Gis1);
+    GisPopUpListBox1->setMaximumSize(100, 150);
+    GisPopUpListBox1->hide();
+
+    // Left column: information viewer, legend panel.
+    auto* esquerda = new QVBoxLayout(Panel3);
+    esquerda->setContentsMargins(0, 0, 0, 0);
+    Splitter1 = new QSplitter(Qt::Vertical, Panel3);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    esquerda->addWidget(Splitter1);
+    Panel7 = new QWidget(Splitter1);
+    auto* l7 = new QVBoxLayout(Panel7);
+    l7->setContentsMargins(0, 0, 0, 0);
+    VisualizadorInformacoesXML1 = new TVisualizadorInformacoesXML(Panel7);
+    VisualizadorInformacoesXML1->setObjectName(QStringLiteral("VisualizadorInformacoesXML1"));
+    l7->addWidget(VisualizadorInformacoesXML1);
+    Gis1->AtribuirVisualizadorInformacoes(VisualizadorInformacoesXML1);
+    Panel5 = new QWidget(Splitter1);
+    Panel5->setObjectName(QStringLiteral("Panel5"));
+    auto* l5 = new QVBoxLayout(Panel5);
+    l5->setContentsMargins(0, 0, 0, 0);
+    ComboBox1 = new QComboBox(Panel5);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    l5->addWidget(ComboBox1);
+    DrawGrid1 = new QTableWidget(1, 2, Panel5);
+    DrawGrid1->setObjectName(QStringLiteral("DrawGrid1"));
+    DrawGrid1->horizontalHeader()->hide();
+    DrawGrid1->verticalHeader()->hide();
+    DrawGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    l5->addWidget(DrawGrid1);
+    Panel5->hide();
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { Executar([this] { ComboBox1Change(); }); });
+    connect(DrawGrid1, &QTableWidget::cellClicked, this,
+            [this](int r, int) { Executar([this, r] { DrawGrid1SelectCell(r); }); });
+
+    // Command strip.
+    GISBarraDeManipulacao1 = new TGISBarraDeManipulacao(Panel2);
+    GISBarraDeManipulacao1->setObjectName(QStringLiteral("GISBarraDeManipulacao1"));
+    GISBarraDeManipulacao1->AtribuirGis(Gis1);
+    faixa->addWidget(GISBarraDeManipulacao1);
+    connect(GISBarraDeManipulacao1, &TCustomBarraDeFerramentas::AoClicarBotao, this, [this](QObject*, int) {
+        // A navigation button releases the two modes.
+        btnInterrogar->setChecked(false);
+        btnGrafico->setChecked(false);
+    });
+    btnFarnel = BotaoComando("btnFarnel", "Farnel", "Farnel", true);
+    btnAreaDrenagem = BotaoComando("btnAreaDrenagem", "Pontos de Interesse", "Pontos", true);
+    btnInterrogar = BotaoComando("btnInterrogar", "Consultar Arranjos de Sub-bacias", "Consultar", true);
+    btnGrafico = BotaoComando("btnGrafico", "Consulta", "Gráfico", true);
+    btnNavegar = BotaoComando("btnNavegar", "Navegar no Mapa", "Navegar", false);
+    btnPreenchimento = BotaoComando("btnPreenchimento", "Variáveis Climatológicas", "Clima", true);
+    btnNormais = BotaoComando("btnNormais", "Normais Climatológicas", "Normais", true);
+    btnRetirar = BotaoComando("btnRetirar", "Retirar estação ou acompanhamento do Arranjo", "Retirar", false);
+    BtnSalvar = BotaoComando("BtnSalvar", "Gravar Arranjo de Estações e Reservatórios", "Gravar", false);
+    btnAbrir = BotaoComando("btnAbrir", "Recuperar Arranjo de Estações e Reservatórios", "Recuperar", false);
+    btnLocalizar = BotaoComando("btnLocalizar", "Localizar ponto de interesse", "Localizar", true);
+    btnVimbrel = BotaoComando("btnVimbrel", "Vimbrel", "Vimbrel", true);
+    btnUsos = BotaoComando("btnUsos", "Visualizar usos", "Usos", true);
+    btnLimpar = BotaoComando("btnLimpar", "Limpar Seleção", "Limpar", true);
+    for (QToolButton* b : {btnInterrogar, btnGrafico, btnNavegar})
+        b->setCheckable(true);
+    faixa->addStretch();
+    Panel8 = new QWidget(Panel2);
+    auto* l8 = new QHBoxLayout(Panel8);
+    l8->setContentsMargins(0, 0, 0, 0);
+    Label1 = new QLabel(QStringLiteral("Posição:"), Panel8);
+    lblPosicaoReal = new QLabel(QStringLiteral("0:0"), Panel8);
+    lblPosicaoReal->setObjectName(QStringLiteral("lblPosicaoReal"));
+    lblPosicaoReal->setFixedWidth(84);
+    lblPosicaoReal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblPosicao = new QLabel(QStringLiteral("0:0"), Panel8);
+    lblPosicao->setObjectName(QStringLiteral("lblPosicao"));
+    lblPosicao->setFixedWidth(191);
+    lblPosicao->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblPosicao->setFont(QFont(QStringLiteral("Arial")));
+    l8->addWidget(Label1);
+    l8->addWidget(lblPosicaoReal);
+    l8->addWidget(lblPosicao);
+    faixa->addWidget(Panel8);
+
+    // Menus.
+    auto acao = [this](QMenu* menu, const char* nome, const QString& texto, bool visivel) {
+        QAction* a = menu->addAction(texto);
+        a->setObjectName(QLatin1String(nome));
+        a->setVisible(visivel);
+        connect(a, &QAction::triggered, this, [this, a] { menuClique(a); });
+        return a;
+    };
+    QMenu* opcoes = menuBar()->addMenu(QStringLiteral("&Opções"));
+    mnItemAbrirProjeto = acao(opcoes, "mnItemAbrirProjeto", QStringLiteral("&Abrir"), false);
+    mnItemCartas = acao(opcoes, "mnItemCartas", QStringLiteral("&Camadas"), true);
+    mnItemDados = acao(opcoes, "mnItemDados", QStringLiteral("&Banco de Dados"), true);
+    mnImportar = acao(opcoes, "mnImportar", QStringLiteral("&Importar"), true);
+    mnEquacoes = acao(opcoes, "mnEquacoes", QStringLiteral("&Equações"), true);
+    mnImprimir = acao(opcoes, "mnImprimir", QStringLiteral("Im&primir"), false);
+    mnItemSair = acao(opcoes, "mnItemSair", QStringLiteral("&Sair"), true);
+    QMenu* editar = menuBar()->addMenu(QStringLiteral("&Editar"));
+    mnItemNiveis = acao(editar, "mnItemNiveis", QStringLiteral("Vazões Médias"), false);
+    mnItemAreaDrenagem = acao(editar, "mnItemAreaDrenagem", QStringLiteral("Pontos de Interesse"), true);
+    mnItemEstimativas = acao(editar, "mnItemEstimativas", QStringLiteral("Variáveis Climatológicas"), true);
+    mnNormaisClimatolgicas = acao(editar, "mnNormaisClimatolgicas", QStringLiteral("Normais Climatológicas"), true);
+    QMenu* visualizar = menuBar()->addMenu(QStringLiteral("Visualizar"));
+    mnItemPostosPlu = acao(visualizar, "mnItemPostosPlu", QStringLiteral("Estações Pluviométricos"), false);
+    mnItemPostosFlu = acao(visualizar, "mnItemPostosFlu", QStringLiteral("Estações Fluviométricos"), false);
+    mnItemPostosClima = acao(visualizar, "mnItemPostosClima", QStringLiteral("Estações Climatológicos"), false);
+    mnItemUsinas = acao(visualizar, "mnItemUsinas", QStringLiteral("Aproveitamentos"), false);
+    for (QAction* a : {mnItemPostosPlu, mnItemPostosFlu, mnItemPostosClima, mnItemUsinas})
+        a->setCheckable(true);
+    BarradeCamadas1 = visualizar->addAction(QStringLiteral("Barra de Camadas"));
+    BarradeCamadas1->setObjectName(QStringLiteral("BarradeCamadas1"));
+    BarradeCamadas1->setCheckable(true);
+    connect(BarradeCamadas1, &QAction::triggered, this, [this] { BarradeCamadas1Click(); });
+    mnLegenda = acao(visualizar, "mnLegenda", QStringLiteral("Legenda"), true);
+    QMenu* ajuda = menuBar()->addMenu(QStringLiteral("Ajuda"));
+    mnTopicos = acao(ajuda, "mnTopicos", QStringLiteral("Tópicos"), true);
+    mnSobre = acao(ajuda, "mnSobre", QStringLiteral("Sobre"), true);
+
+    TimerHover = new QTimer(this);
+    TimerHover->setSingleShot(true);
+    TimerHover->setInterval(65);
+    connect(TimerHover, &QTimer::timeout, this, [this] { HoverExpirou(); });
+
+    // Start-up: comma separator, splash, project, tracer, filter, labels.
+    AtribuirSeparadorDecimal(QLatin1Char(','));
+    TTelaSplash* splash = TTelaSplash::Mostrar(this);
+    connect(splash, &QObject::destroyed, this, [this] { Executar([this] { AbrirProjeto(); }); });
+    m_projeto = std::make_unique<TProjeto>(this);
+    m_montante = std::make_unique<TMontante>();
+    m_montante->Visualizador = VisualizadorInformacoesXML1;
+    m_projeto->Montante = m_montante.get();
+    m_projeto->ConectarCamadas(Gis1);
+    try {
+        m_filtro = std::make_unique<TVisualizadorInformacoesFiltrarCampos>(VisualizadorInformacoesXML1,
+                                                                           QStringLiteral("CamposSHP.cfg"));
+        Gis1->AtualizarRotulos();
+    } catch (const Exception& e) {
+        // The window goes on without a filter, as the old default report did.
+        QTimer::singleShot(0, this, [this, m = e.Mensagem()] { MostrarErro(m); });
+    }
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+    if (m_montante)
+        m_montante->Limpar();
+    m_filtro.reset();
+    m_projeto.reset();
+    m_montante.reset();
+}
+
+void TForm1::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (TelaCartas) {
+        TelaCartas->AtribuirProjeto(m_projeto.get());
+        TelaCartas->AtribuirGis(Gis1);
+    }
+    if (TelaBancoDeDados)
+        TelaBancoDeDados->AtribuirProjeto(m_projeto.get());
+}
+
+void TForm1::MostrarMaximizada()
+{
+    // Without a window manager a maximised window keeps its small size:
+    // the available geometry is given first.
+    if (QScreen* tela = screen() ? screen() : QGuiApplication::primaryScreen())
+        setGeometry(tela->availableGeometry());
+    showMaximized();
+    if (TelaSplash) {
+        TelaSplash->CentrarEm(frameGeometry());
+        TelaSplash->raise();
+        TelaSplash->repaint();
+    }
+}
+
+bool TForm1::ModoConsulta() const
+{
+    return btnInterrogar->isChecked();
+}
+
+bool TForm1::ModoGrafico() const
+{
+    return btnGrafico->isChecked();
+}
+
+void TForm1::Executar(const std::function<void()>& comando)
+{
+    try {
+        comando();
+    } catch (const Exception& e) {
+        if (MostrarErro)
+            MostrarErro(e.Mensagem());
+    } catch (const std::exception& e) {
+        if (MostrarErro)
+            MostrarErro(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Project
+
+QString TForm1::PrimeiroProjeto(const QString& pasta)
+{
+    QDir d(pasta);
+    QStringList nomes = d.entryList({QStringLiteral("*.fxh")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    return nomes.isEmpty() ? QString() : d.filePath(nomes.first());
+}
+
+void TForm1::AbrirProjeto()
+{
+    m_montante->Limpar();
+    m_projeto->Abrir(PrimeiroProjeto(PastaDados));
+    MontarBarraCamadas();
+    ToolBar1->setVisible(false);
+    BarradeCamadas1Click();
+    Gis1->Desenhar();
+    if (!Gis1->Rotulos.contains(QStringLiteral("COBACIA")))
+        Gis1->Rotulos.append(QStringLiteral("COBACIA"));
+    Gis1->Rotulos.removeAll(QStringLiteral("COTRECHO"));
+    Gis1->FitToWindow();
+    Gis1->Desenhar();
+    {
+        const QSignalBlocker b(ComboBox1);
+        ComboBox1->clear();
+        ComboBox1->addItems(TLegendaCategorias::NomesComCategorias(*m_projeto, *Gis1));
+        ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
+    }
+    ComboBox1Change();
+    Panel5->show();
+    Splitter1->show();
+}
+
+void TForm1::MontarBarraCamadas()
+{
+    int k = 0;
+    QStringList gruposVistos;
+    auto botao = [&](int indice) -> QToolButton* {
+        if (size_t(indice) >= m_botoesCamadas.size()) {
+            // Buttons are made as the layers need them.
+            auto* b = new QToolButton(ToolBar1);
+            b->setCheckable(true);
+            b->setObjectName(QStringLiteral("ToolButton%1").arg(indice + 1));
+            m_separadores.push_back(ToolBar1->addSeparator());
+            m_acoesBotoes.push_back(ToolBar1->addWidget(b));
+            connect(b, &QToolButton::clicked, this, [this, b] { Executar([this, b] { ToolButton1Click(b); }); });
+            m_botoesCamadas.push_back(b);
+        }
+        return m_botoesCamadas[size_t(indice)];
+    };
+    const TGISCamadaList& camadas = Gis1->Camadas();
+    for (int i = 0; i < camadas.Count(); ++i) {
+        TGISCamada* c = camadas[i];
+        QString grupo;
+        m_projeto->ObterGrupoCamada(c->Nome, grupo);
+        if (!grupo.isEmpty()) {
+            if (gruposVistos.contains(grupo))
+                continue;
+            gruposVistos << grupo;
+        }
+        QToolButton* b = botao(k++);
+        b->setChecked(c->Visivel);
+        b->setText(grupo.isEmpty() ? c->Nome : grupo);
+        b->setProperty("Tag", i);
+        m_acoesBotoes[size_t(k - 1)]->setVisible(true);
+        m_separadores[size_t(k - 1)]->setVisible(true);
+    }
+    // Buttons of an earlier, longer bar are hidden.
+    for (size_t j = size_t(k); j < m_botoesCamadas.size(); ++j) {
+        m_acoesBotoes[j]->setVisible(false);
+        m_separadores[j]->setVisible(false);
+    }
+}
+
+int TForm1::BotoesCamadasVisiveis() const
+{
+    int n = 0;
+    for (QAction* a : m_acoesBotoes)
+        n += a->isVisible();
+    return n;
+}
+
+void TForm1::ToolButton1Click(QToolButton* botao)
+{
+    const int tag = botao->property("Tag").toInt();
+    if (tag < 0 || tag >= Gis1->Camadas().Count())
+        return;
+    TGISCamada* camada = Gis1->Camadas()[tag];
+    QString grupo;
+    m_projeto->ObterGrupoCamada(camada->Nome, grupo);
+    if (!grupo.isEmpty()) {
+        for (TGISCamada* c : Gis1->Camadas()) {
+            QString g;
+            m_projeto->ObterGrupoCamada(c->Nome, g);
+            if (g == grupo)
+                c->Visivel = !c->Visivel;
+        }
+    } else {
+        camada->Visivel = !camada->Visivel;
+    }
+    botao->setChecked(camada->Visivel);
+    Gis1->Desenhar();
+    repaint();
+}
+
+void TForm1::BarradeCamadas1Click()
+{
+    ToolBar1->setVisible(!ToolBar1->isVisible());
+    BarradeCamadas1->setChecked(ToolBar1->isVisible());
+}
+
+// ---------------------------------------------------------------------------
+// Map
+
+bool TForm1::eventFilter(QObject* objeto, QEvent* evento)
+{
+    if (objeto == Gis1 && (evento->type() == QEvent::MouseButtonPress || evento->type() == QEvent::MouseButtonRelease)) {
+        auto* m = static_cast<QMouseEvent*>(evento);
+        if (m->button() == Qt::LeftButton) {
+            const QPoint p = m->position().toPoint();
+            if (evento->type() == QEvent::MouseButtonPress) {
+                m_pressionado = true;
+                m_pressao = p;
+                // The query click is the window's alone: the map and its
+                // listeners never see it.
+                return ModoConsulta();
+            }
+            const bool clique = m_pressionado && Gis1->rect().contains(p);
+            m_pressionado = false;
+            if (clique && (ModoConsulta() || ModoGrafico())) {
+                const bool consulta = ModoConsulta();
+                const TPoint ponto{p.x(), p.y()};
+                Executar([&] { Gis1Click(ponto); });
+                if (consulta)
+                    return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(objeto, evento);
+}
+
+void TForm1::Gis1Click(const TPoint& ponto)
+{
+    if (ModoConsulta()) {
+        TratarCliqueMapa(ponto, true);
+    } else if (ModoGrafico()) {
+        TGISObjeto* objeto = Gis1->ObterObjeto(ponto);
+        if (!objeto)
+            return;
+        Gis1->SelecionarObjeto(objeto);
+        TGISCamada* camada = Gis1->Camadas().ObterCamadaPeloObjeto(objeto);
+        const QString nome = objeto->Informacoes.ObterValorCampoPorNome(QStringLiteral("Nome"));
+        const int id = objeto->Informacoes.ObterValorCampoPorNome(QStringLiteral("Id")).trimmed().toInt();
+        if (camada && camada == m_projeto->Camada(cpReservatorios)) {
+            TFrmVazoesMedias janela(this);
+            janela.Mostrar(nome, id);
+        } else if (camada && camada == m_projeto->Camada(cpAmostraAgua)) {
+            TFrmQualidadeAgua janela(this);
+            janela.Mostrar(nome, id);
+        }
+    }
+}
+
+void TForm1::LimparSelecao()
+{
+    m_montante->Limpar();
+    m_projeto->RecarregarCamadas();
+}
+
+void TForm1::TratarCliqueMapa(const TPoint& ponto, bool verificarEquacoes)
+{
+    TGISObjeto* objeto = Gis1->ObterObjeto(ponto);
+    LimparSelecao();
+    // The layers were filled again: the object under the point is asked anew.
+    objeto = Gis1->ObterObjeto(ponto);
+    Gis1->Desenhar();
+    QList<TGISCamada*> camadas;
+    if (objeto)
+        if (TGISCamada* c = Gis1->Camadas().ObterCamadaPeloObjeto(objeto))
+            camadas << c;
+    if (TGISCamada* otto = Gis1->ObterCamada(QStringLiteral("OttoBacia")))
+        camadas << otto;
+    const TGISPosicao posicao = Gis1->Projecao()->TelaParaMundo(ponto);
+    bool tracado = false;
+    try {
+        tracado = m_montante->Executar(posicao, objeto, camadas);
+    } catch (...) {
+        Gis1->SelecionarObjeto(objeto);
+        throw;
+    }
+    if (tracado) {
+        for (TCamadaPonto c : {cpPluviometricas, cpFluviometricas, cpReservatorios, cpClimatologicas})
+            m_montante->AssociarPontosTrechos(m_projeto->Camada(c), 1.0);
+        Gis1->Desenhar();
+        QCursor::setPos(Gis1->mapToGlobal(QPoint(ponto.X, ponto.Y)));
+        if (verificarEquacoes && frmEquacoes)
+            frmEquacoes->VerificarPonto(ponto, m_montante.get());
+    }
+    Gis1->SelecionarObjeto(objeto);
+}
+
+void TForm1::Gis1MouseMove(int x, int y)
+{
+    if (ModoConsulta() || ModoGrafico()) {
+        // The object is taken once the cursor has rested 65 ms.
+        m_hoverPonto = QPoint(x, y);
+        TimerHover->start();
+    }
+    AtualizarPosicao(x, y);
+}
+
+void TForm1::HoverExpirou()
+{
+    if (!(ModoConsulta() || ModoGrafico()))
+        return;
+    const QPoint agora = Gis1->mapFromGlobal(QCursor::pos());
+    if (agora != m_hoverPonto)
+        return;
+    TGISObjeto* objeto = Gis1->ObterObjeto(TPoint{agora.x(), agora.y()});
+    if (ModoGrafico()) {
+        Gis1->SelecionarObjeto(objeto);
+    } else if (objeto) {
+        TGISCamada* hidro = Gis1->ObterCamada(QStringLiteral("Hidrografia"));
+        if (hidro && Gis1->Camadas().ObterCamadaPeloObjeto(objeto) == hidro)
+            Gis1->SelecionarObjeto(objeto);
+    }
+}
+
+void TForm1::AtualizarPosicao(int x, int y)
+{
+    try {
+        const TGISPosicao p = Gis1->Projecao()->TelaParaMundo(TPoint{x, y});
+        lblPosicao->setText(TextoPosicaoGraus(p.Lat, p.Long));
+        lblPosicaoReal->setText(TextoPosicaoDecimal(p.Lat, p.Long));
+    } catch (const Exception&) {
+        // An empty map has no scale yet.
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Legend panel
+
+void TForm1::ComboBox1Change()
+{
+    if (ComboBox1->currentIndex() < 0)
+        return;
+    DrawGrid1->setColumnWidth(0, 25);
+    DrawGrid1->setColumnWidth(1, 250);
+    TLegendaCategorias legenda;
+    legenda.Carregar(*m_projeto, *Gis1, ComboBox1->currentText());
+    m_nomeCarta = legenda.NomeCarta;
+    m_categorias = legenda.Categorias;
+    m_cores = legenda.Cores;
+    m_tituloLegenda = legenda.Titulo;
+    legenda.Preencher(DrawGrid1);
+}
+
+void TForm1::DrawGrid1SelectCell(int linha)
+{
+    if (ComboBox1->currentIndex() < 0 || linha < 1)
+        return;
+    TLegendaCategorias legenda;
+    legenda.NomeCarta = m_nomeCarta;
+    legenda.Categorias = m_categorias;
+    legenda.Destacar(*m_projeto, *Gis1, linha - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Arrangements and printing
+
+void TForm1::SalvarArranjo()
+{
+    QString nome;
+    for (;;) {
+        if (!PedirTexto || !PedirTexto(QStringLiteral("Gravar Arranjo de Estações e Reservatórios"),
+                                       QStringLiteral("Entre com o Nome do Arranjo"), nome))
+            return;  // Cancel stops
+        if (nome.isEmpty())
+            return;
+        if (!NomeArranjoValido(nome)) {
+            MessageDlg(QStringLiteral("Nome de arranjo inválido!"), mtError, mbOK, 0);
+            continue;
+        }
+        if (!m_projeto->ExisteArranjo(nome))
+            break;
+        MessageDlg(QStringLiteral("Arranjo ja existente!"), mtError, mbOK, 0);
+    }
+    m_projeto->SalvarArranjo(nome, m_montante.get());
+}
+
+void TForm1::AbrirArranjo()
+{
+    QString nome;
+    if (!EscolherArranjo || !EscolherArranjo(m_projeto->Arranjos, nome))
+        return;
+    m_projeto->AbrirArranjo(nome, m_montante.get());
+    for (TCamadaPonto c : {cpPluviometricas, cpFluviometricas, cpReservatorios, cpClimatologicas})
+        m_montante->AssociarPontosTrechos(m_projeto->Camada(c), 2.0);
+    Gis1->Desenhar();
+}
+
+QString TForm1::ArquivoImagemImpressao() const
+{
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("teste.bmp"));
+}
+
+void TForm1::ImprimirMapa()
+{
+    const QPixmap copia = Gis1->grab();
+    copia.save(ArquivoImagemImpressao(), "BMP");
+    QPrinter impressora;
+    if (!ConfigurarImpressora || !ConfigurarImpressora(impressora))
+        return;
+    QPainter p;
+    if (!p.begin(&impressora))
+        throw Exception(QStringLiteral("Não foi possível iniciar a impressão."));
+    QFont f = p.font();
+    f.setPointSize(12);
+    p.setFont(f);
+    p.drawText(QPointF(0, p.fontMetrics().ascent()), QStringLiteral("Testando a impressão"));
+    const QRect pagina = p.viewport().adjusted(0, p.fontMetrics().height() * 2, 0, 0);
+    const QImage mapa = Gis1->ObterAreaDeDesenho();
+    p.drawImage(QRect(pagina.topLeft(), mapa.size().scaled(pagina.size(), Qt::KeepAspectRatio)), mapa);
+    p.end();
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void TForm1::AlternarCamada(QAction* item, int camada)
+{
+    // The check mark says whether the layer is loaded now.
+    if (!item->isChecked())
+        m_projeto->LimparCamada(TCamadaPonto(camada));
+    else
+        m_projeto->CarregarCamada(TCamadaPonto(camada));
+}
+
+void TForm1::RetirarEstacaoArranjo()
+{
+    TGISObjeto* objeto = Gis1->ObjetoSelecionado();
+    if (!objeto)
+        return;
+    for (TCamadaPonto c : {cpPluviometricas, cpReservatorios})
+        if (TGISCamada* camada = m_projeto->Camada(c); camada && camada->Objetos.IndexOf(objeto) >= 0) {
+            m_montante->Limpar();
+            Gis1->EsquecerObjetoSelecionado(objeto);
+            camada->Objetos.Remove(objeto);
+            break;
+        }
+    Gis1->SelecionarObjeto(nullptr);
+}
+
+void TForm1::LocalizarPonto()
+{
+    if (!LocalizarTrecho)
+        return;
+    LocalizarTrecho->AtribuirGis(Gis1);
+    LocalizarTrecho->exec();
+}
+
+void TForm1::MostrarPontosInteresse()
+{
+    if (formAreaDrenagem)
+        formAreaDrenagem->exec();
+    m_projeto->RecarregarCamadas();
+}
+
+void TForm1::ConfigurarCamadas()
+{
+    if (TelaCartas) {
+        TelaCartas->AtribuirProjeto(m_projeto.get());
+        TelaCartas->AtribuirGis(Gis1);
+        TelaCartas->exec();
+    }
+    m_projeto->AplicarCategoriasCamadas();
+    MontarBarraCamadas();
+}
+
+void TForm1::GrupoModo(QToolButton* pressionado)
+{
+    // At most one of the mode buttons is down; all may be up.
+    for (QToolButton* b : {btnInterrogar, btnGrafico, btnNavegar})
+        if (b != pressionado && pressionado->isChecked())
+            b->setChecked(false);
+    GISBarraDeManipulacao1->AtribuirEstado(meSemAcao);
+}
+
+void TForm1::menuClique(QObject* sender)
+{
+    const std::vector<std::pair<std::vector<QObject*>, std::function<void()>>> tabela = {
+        {{btnInterrogar, btnGrafico}, [&] { GrupoModo(static_cast<QToolButton*>(sender)); }},
+        {{btnNavegar}, [&] { GrupoModo(btnNavegar); }},
+        {{mnImprimir}, [&] { ImprimirMapa(); }},
+        {{mnImportar}, [&] {
+             if (frmAtualizarPostos)
+                 frmAtualizarPostos->Executar();
+         }},
+        {{mnLegenda}, [&] {
+             if (formLegenda)
+                 formLegenda->show();
+         }},
+        {{mnTopicos}, [&] { AbrirExterno(QStringLiteral("./hlp/"), QStringLiteral("quelvo.pdf")); }},
+        {{mnSobre}, [&] { TTelaSplash::Mostrar(this); }},
+        {{mnItemPostosPlu}, [&] { AlternarCamada(mnItemPostosPlu, cpPluviometricas); }},
+        {{mnItemPostosFlu}, [&] { AlternarCamada(mnItemPostosFlu, cpFluviometricas); }},
+        {{mnItemPostosClima}, [&] { AlternarCamada(mnItemPostosClima, cpClimatologicas); }},
+        {{mnItemUsinas}, [&] { AlternarCamada(mnItemUsinas, cpReservatorios); }},
+        {{mnItemAbrirProjeto}, [&] { AbrirProjeto(); }},
+        {{mnItemCartas}, [&] { ConfigurarCamadas(); }},
+        {{mnItemDados}, [&] {
+             if (TelaBancoDeDados) {
+                 TelaBancoDeDados->AtribuirProjeto(m_projeto.get());
+                 TelaBancoDeDados->exec();
+             }
+         }},
+        {{mnItemSair}, [&] { QCoreApplication::quit(); }},
+        {{btnUsos}, [&] {
+             if (frmUsos)
+                 frmUsos->Executar(m_montante.get());
+         }},
+        {{mnItemNiveis, btnFarnel}, [&] { m_projeto->EscolherSimulador(); }},
+        {{mnItemAreaDrenagem, btnAreaDrenagem}, [&] { MostrarPontosInteresse(); }},
+        {{btnVimbrel}, [&] { m_projeto->ExecutarVimbrel(); }},
+        {{btnLimpar}, [&] { LimparSelecao(); }},
+        {{btnRetirar}, [&] { RetirarEstacaoArranjo(); }},
+        {{BtnSalvar}, [&] { SalvarArranjo(); }},
+        {{btnAbrir}, [&] { AbrirArranjo(); }},
+        {{btnLocalizar}, [&] { LocalizarPonto(); }},
+        {{mnEquacoes}, [&] {
+             if (frmCadastroEquacoes) {
+                 frmCadastroEquacoes->FormActivate();
+                 frmCadastroEquacoes->exec();
+             }
+         }},
+    };
+    for (const auto& [emissores, comando] : tabela)
+        for (QObject* e : emissores)
+            if (e && e == sender) {
+                Executar(comando);
+                return;
+            }
+}
+
+// ---------------------------------------------------------------------------
+// The forms of the program
+
+TForm1* CriarFormularios()
+{
+    Form1 = new TForm1;
+    dtmDAO = new TdtmDAO;
+    Form2 = new TForm2(Form1);
+    frmCFGEstimativas = new TfrmCFGEstimativas(Form1);
+    formAreaDrenagem = new TformAreaDrenagem(Form1);
+    TelaCartas = new TTelaCartas(Form1);
+    TelaBancoDeDados = new TTelaBancoDeDados(Form1);
+    TelaEstacoesFluviometricas = new TTelaEstacoesFluviometricas(Form1);
+    NovoPontoInteresse = new TNovoPontoInteresse(Form1);
+    frmSelEstacoes = new TfrmSelEstacoes(Form1);
+    LocalizarTrecho = new TLocalizarTrecho(Form1);
+    formLegenda = new TformLegenda(Form1);
+    frmUsos = new TfrmUsos(Form1);
+    frmAtualizarPostos = new TfrmAtualizarPostos(Form1);
+    frmImportarVazoes = new TfrmImportarVazoes(Form1);
+    frmEquacoes = new TfrmEquacoes(Form1);
+    frmCadastroEquacoes = new TfrmCadastroEquacoes(Form1);
+    Exportar = new TExportar;
+    return Form1;
+}
+
+void DestruirFormularios()
+{
+    delete Exportar;
+    Exportar = nullptr;
+    delete Form1;  // the forms it owns go with it
+    Form2 = nullptr;
+    frmCFGEstimativas = nullptr;
+    formAreaDrenagem = nullptr;
+    TelaCartas = nullptr;
+    TelaBancoDeDados = nullptr;
+    TelaEstacoesFluviometricas = nullptr;
+    NovoPontoInteresse = nullptr;
+    frmSelEstacoes = nullptr;
+    LocalizarTrecho = nullptr;
+    formLegenda = nullptr;
+    frmUsos = nullptr;
+    frmAtualizarPostos = nullptr;
+    frmImportarVazoes = nullptr;
+    frmEquacoes = nullptr;
+    frmCadastroEquacoes = nullptr;
+    delete dtmDAO;
+    dtmDAO = nullptr;
+}

@@ -1,0 +1,264 @@
+// The main window: start-up on the demonstration basin, the upstream query
+// by a click, the position labels, the layer bar and the dispatch of every
+// menu item and command button.
+#include "torvelin/Principal.h"
+#include "torvelin/ArquivoProjeto.h"
+
+#include "EntradasHostis.h"
+
+#include "halvium/VisualizadorInformacoesXML.h"
+#include "merrowin/Numeros.h"
+#include "telvarn/GIS.h"
+#include "torvelin/Demo.h"
+#include "torvelin/Dialogos.h"
+#include "torvelin/Montante.h"
+#include "torvelin/PontosInteresse.h"
+#include "torvelin/Projeto.h"
+#include "torvelin/dtmPersistencia.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The forms of the program on a demonstration basin written into a
+// temporary folder, started as the program starts them.
+class Programa {
+public:
+    Programa()
+    {
+        TTelaSplash::IntervaloMs = 100;
+        GerarDemo(dir.path(), QStringLiteral(BASIN_TEST_DATA "/../../../data/carinhanha"));
+        anterior = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        form = CriarFormularios();
+        form->PastaDados = dir.filePath("Dados");
+        form->MostrarErro = [this](const QString& t) { erros << t; };
+        form->AbrirExterno = [this](const QString& p, const QString& a) { aberturas << p + a; };
+        form->resize(1000, 700);
+        form->show();
+    }
+    ~Programa()
+    {
+        DestruirFormularios();
+        QDir::setCurrent(anterior);
+        TTelaSplash::IntervaloMs = 4000;
+    }
+    // Waits for the first splash window to go (the project opens then).
+    bool EsperarProjeto()
+    {
+        if (!TelaSplash)
+            return true;
+        QSignalSpy fim(TelaSplash.data(), &QObject::destroyed);
+        return fim.wait(int(LimiteSemTravar(10000)));
+    }
+
+    QTemporaryDir dir;
+    QString anterior;
+    TForm1* form = nullptr;
+    QStringList erros, aberturas;
+};
+
+int PixelsColoridos(const QImage& img, const QColor& fundo)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+            n += img.pixelColor(x, y) != fundo;
+    return n;
+}
+
+}  // namespace
+
+TEST(Principal, PositionLabels)
+{
+    TSeparadorDecimalTemporario sep(QChar(','));
+    const int lat = -(22 * 3600 + 45 * 60 + 30);
+    const int lon = -(44 * 3600 + 5 * 60 + 6);
+    EXPECT_EQ(TextoPosicaoGraus(lat, lon), "22 º 45 ' 30 '' S : 044 º 05 ' 06 '' W  ");
+    EXPECT_EQ(TextoPosicaoDecimal(lat, lon), "-22,76:-44,09 ");
+}
+
+TEST(Principal, StartUpOpensTheDemoWhenTheSplashDies)
+{
+    Programa p;
+    ASSERT_TRUE(p.form->isVisible());
+    EXPECT_EQ(p.form->windowTitle(), "Quelvo");
+    ASSERT_TRUE(p.EsperarProjeto());
+    TProjeto* projeto = p.form->Projeto();
+    ASSERT_NE(p.form->Gis1->ObterCamada("Hidrografia"), nullptr);
+    EXPECT_GT(p.form->Gis1->ObterCamada("Hidrografia")->Objetos.Count(), 100);
+    int pontos = 0;
+    for (int c = 0; c < cpTotal; ++c)
+        if (projeto->Camada(TCamadaPonto(c)))
+            pontos += projeto->Camada(TCamadaPonto(c))->Objetos.Count();
+    EXPECT_GT(pontos, 0);
+    EXPECT_TRUE(p.form->ToolBar1->isVisible());
+    EXPECT_TRUE(p.form->BarradeCamadas1->isChecked());
+    EXPECT_TRUE(p.form->Gis1->Rotulos.contains("COBACIA"));
+    EXPECT_FALSE(p.form->Gis1->Rotulos.contains("COTRECHO"));
+    EXPECT_TRUE(p.form->Panel5->isVisible());
+    const QImage mapa = p.form->Gis1->grab().toImage();
+    EXPECT_GT(PixelsColoridos(mapa, Qt::black), 200);
+    EXPECT_TRUE(p.erros.isEmpty()) << p.erros.join("\n").toStdString();
+
+    // A click in query mode on a reach traces it upstream.
+    p.form->btnInterrogar->click();
+    ASSERT_TRUE(p.form->ModoConsulta());
+    TGISCamada* hidro = p.form->Gis1->ObterCamada("Hidrografia");
+    QPoint alvo;
+    for (int y = 0; y < p.form->Gis1->height() && alvo.isNull(); y += 3)
+        for (int x = 0; x < p.form->Gis1->width() && alvo.isNull(); x += 3) {
+            TGISObjeto* o = p.form->Gis1->ObterObjeto(TPoint{x, y});
+            if (o && p.form->Gis1->Camadas().ObterCamadaPeloObjeto(o) == hidro)
+                alvo = QPoint(x, y);
+        }
+    ASSERT_FALSE(alvo.isNull());
+    frmEquacoes->Mostrar = [] { return 0; };
+    frmEquacoes->Mensagem = [](TMsgDlgType, const QString&) {};
+    QTest::mouseClick(p.form->Gis1, Qt::LeftButton, {}, alvo);
+    EXPECT_GE(p.form->Montante()->Trechos.size(), 1u);
+    EXPECT_NE(p.form->Gis1->ObjetoSelecionado(), nullptr);
+    EXPECT_TRUE(p.erros.isEmpty()) << p.erros.join("\n").toStdString();
+
+    // "Limpar Seleção" clears the trace.
+    p.form->btnLimpar->click();
+    EXPECT_TRUE(p.form->Montante()->Trechos.empty());
+}
+
+TEST(Principal, LayerBarMakesButtonsAsNeededAndHidesTheRest)
+{
+    Programa p;
+    ASSERT_TRUE(p.EsperarProjeto());
+    const int camadas = p.form->BotoesCamadasVisiveis();  // grouped layers share a button
+    ASSERT_GT(camadas, 0);
+    // 30 layers without a group: a button each.
+    for (int i = 0; i < 30; ++i)
+        p.form->Gis1->Camadas().Add(new TGISCamada(QString("Extra %1").arg(i)));
+    p.form->MontarBarraCamadas();
+    EXPECT_EQ(p.form->BotoesCamadasVisiveis(), camadas + 30);
+    for (int i = 0; i < 30; ++i)
+        p.form->Gis1->Camadas().Remove(p.form->Gis1->ObterCamada(QString("Extra %1").arg(i)));
+    p.form->MontarBarraCamadas();
+    EXPECT_EQ(p.form->BotoesCamadasVisiveis(), camadas);
+    EXPECT_EQ(p.form->BotoesCamadas().size(), size_t(camadas + 30));
+    // A click hides the layer and releases the button.
+    QToolButton* primeiro = p.form->BotoesCamadas().front();
+    TGISCamada* c = p.form->Gis1->Camadas()[primeiro->property("Tag").toInt()];
+    const bool antes = c->Visivel;
+    primeiro->click();
+    EXPECT_EQ(c->Visivel, !antes);
+    EXPECT_EQ(primeiro->isChecked(), c->Visivel);
+}
+
+TEST(Principal, EveryCommandRunsAndEveryModalFormCloses)
+{
+    Programa p;
+    ASSERT_TRUE(p.EsperarProjeto());
+    QStringList modais;
+    QTimer fechador;
+    fechador.setInterval(20);
+    QObject::connect(&fechador, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            modais << (w->windowTitle().isEmpty() ? w->metaObject()->className() : w->windowTitle());
+            w->close();
+        }
+    });
+    fechador.start();
+    // Print to a PDF file, never to a printer.
+    QString pdf = p.dir.filePath("mapa.pdf");
+    p.form->ConfigurarImpressora = [&](QPrinter& impressora) {
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setOutputFileName(pdf);
+        return true;
+    };
+    p.form->PedirTexto = [](const QString&, const QString&, QString&) { return false; };
+    p.form->EscolherArranjo = [](const QStringList&, QString&) { return false; };
+    frmAtualizarPostos->Mensagem = [](TMsgDlgType, const QString&) {};
+    frmUsos->Mensagem = [](TMsgDlgType, const QString&) {};
+
+    struct Caso {
+        QObject* emissor;
+        bool modal;
+    };
+    const Caso casos[] = {
+        {p.form->mnImportar, true},        {p.form->mnItemCartas, true},     {p.form->mnItemDados, true},
+        {p.form->mnItemAreaDrenagem, true}, {p.form->btnAreaDrenagem, true}, {p.form->btnLocalizar, true},
+        {p.form->mnEquacoes, true},         {p.form->btnUsos, true},
+    };
+    for (const Caso& c : casos) {
+        const int antes = modais.size();
+        if (auto* a = qobject_cast<QAction*>(c.emissor))
+            a->trigger();
+        else if (auto* b = qobject_cast<QToolButton*>(c.emissor))
+            b->click();
+        EXPECT_EQ(modais.size(), antes + (c.modal ? 1 : 0)) << c.emissor->objectName().toStdString();
+    }
+    EXPECT_TRUE(modais.contains("Atualizar via web services"));
+    EXPECT_TRUE(modais.contains("Camadas"));
+    EXPECT_TRUE(modais.contains("Banco de Dados"));
+    EXPECT_TRUE(modais.contains("Pontos de Interesse"));
+    EXPECT_TRUE(modais.contains("Localizar Ponto de Interesse"));
+    EXPECT_TRUE(modais.contains("Cadastro de Equações de Regionalização"));
+    EXPECT_TRUE(modais.contains("Usos Consuntivos"));
+
+    // The mode buttons: at most one down; a navigation button releases them.
+    p.form->btnInterrogar->click();
+    p.form->btnGrafico->click();
+    EXPECT_FALSE(p.form->btnInterrogar->isChecked());
+    EXPECT_TRUE(p.form->btnGrafico->isChecked());
+    p.form->btnNavegar->click();  // hidden, clicked all the same
+    EXPECT_FALSE(p.form->btnGrafico->isChecked());
+
+    // Non-modal and hidden commands.
+    p.form->mnLegenda->trigger();
+    EXPECT_TRUE(formLegenda->isVisible());
+    formLegenda->close();
+    p.form->mnTopicos->trigger();
+    EXPECT_EQ(p.aberturas, QStringList{"./hlp/quelvo.pdf"});
+    p.form->mnSobre->trigger();
+    EXPECT_FALSE(TelaSplash.isNull());
+    p.form->mnImprimir->trigger();
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+    EXPECT_TRUE(QFileInfo(p.form->ArquivoImagemImpressao()).absolutePath() == QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_FALSE(QFile::exists(p.dir.filePath("c:\\teste.bmp")));
+    const int camadaAntes = p.form->Projeto()->Camada(cpPluviometricas)->Objetos.Count();
+    p.form->mnItemPostosPlu->trigger();  // checked now: loaded again
+    EXPECT_EQ(p.form->Projeto()->Camada(cpPluviometricas)->Objetos.Count(), camadaAntes);
+    p.form->mnItemPostosPlu->trigger();  // unchecked: emptied
+    EXPECT_EQ(p.form->Projeto()->Camada(cpPluviometricas)->Objetos.Count(), 0);
+    for (QAction* a : {p.form->mnItemPostosFlu, p.form->mnItemPostosClima, p.form->mnItemUsinas, p.form->mnItemNiveis,
+                       p.form->mnItemAbrirProjeto})
+        a->trigger();
+    for (QToolButton* b : {p.form->btnFarnel, p.form->btnRetirar, p.form->BtnSalvar, p.form->btnAbrir,
+                           p.form->btnLimpar, p.form->btnVimbrel})
+        b->click();
+    QObject desconhecido;
+    p.form->menuClique(&desconhecido);
+    p.form->menuClique(nullptr);
+    fechador.stop();
+}
+
+TEST(Principal, ArrangementNamesAreCheckedAndCancelStops)
+{
+    Programa p;
+    ASSERT_TRUE(p.EsperarProjeto());
+    int perguntas = 0;
+    p.form->PedirTexto = [&](const QString&, const QString&, QString&) { return ++perguntas, false; };
+    p.form->SalvarArranjo();
+    EXPECT_EQ(perguntas, 1);
+    for (const char* ruim : {"../x", "a/b", "a\\b", "a\x01"})
+        EXPECT_FALSE(NomeArranjoValido(ruim)) << ruim;
+    EXPECT_TRUE(NomeArranjoValido("Arranjo 1"));
+}
