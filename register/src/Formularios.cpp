@@ -50,8 +50,10 @@ QLineEdit* Edit(int largura = 120)
 
 // ---------------------------------------------------------------- TfrmPadrao
 
-TfrmPadrao::TfrmPadrao(TfrmPrincipal* principal, const QString& titulo) : m_principal(principal)
+TfrmPadrao::TfrmPadrao(TfrmPrincipal* principal, const QString& titulo)
+    : QWidget(principal), m_principal(principal)  // owned by the window until its MDI window takes it
 {
+    hide();  // shown in its MDI window
     setWindowTitle(titulo);
     auto* v = new QVBoxLayout(this);
     Corpo = new QWidget;

@@ -32,8 +32,9 @@ const QString kFiltroImportar = QStringLiteral("Arquivo do Excel (*.xlsx *.xls *
 
 // ---------------------------------------------------------------- TfrmInicio
 
-TfrmInicio::TfrmInicio(TfrmPrincipal* principal) : m_principal(principal)
+TfrmInicio::TfrmInicio(TfrmPrincipal* principal) : QWidget(principal), m_principal(principal)
 {
+    hide();  // shown in its MDI window
     setWindowTitle(QStringLiteral("Início"));
     auto* v = new QVBoxLayout(this);
     TabControl1 = new QTabBar;
@@ -271,13 +272,14 @@ QComboBox* TfrmVisualizacao::CriarCaixaCores(const QColor& inicial)
 }
 
 TfrmVisualizacao::TfrmVisualizacao(TfrmPrincipal* principal, const QString& arquivoMapa)
-    : m_principal(principal)
+    : QWidget(principal), m_principal(principal)
 {
     QImageReader leitor(arquivoMapa);
     Mapa = leitor.read();
     if (Mapa.isNull())
         throw EInOutError(QStringLiteral("Não foi possível ler o mapa \"%1\": %2")
                               .arg(arquivoMapa, leitor.errorString()));
+    hide();  // shown in its MDI window
     setWindowTitle(QStringLiteral("Visualização"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
