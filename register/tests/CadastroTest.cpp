@@ -217,6 +217,12 @@ TEST_F(Banco, ImportWithEmptyB4ImportsNothing)
     EXPECT_TRUE(ImportarExcel(arquivo, grade, bd));
     EXPECT_EQ(grade.size(), 1);
     EXPECT_EQ(Contar("select count(*) from Poco"), 0);
+
+    // A file that is no workbook: a clear error, nothing stored.
+    GravarArquivo(dir.filePath("falso.xlsx"), "isto nao e uma planilha");
+    EXPECT_THROW(ImportarExcel(dir.filePath("falso.xlsx"), grade, bd), EInOutError);
+    EXPECT_EQ(grade.size(), 1);
+    EXPECT_EQ(Contar("select count(*) from Poco"), 0);
 }
 
 TEST_F(Banco, ImportStopsAtABadRowKeepingEarlierOnes)

@@ -160,3 +160,24 @@ TEST_F(Janelas, MapZoomAndDragNeverLeaveAnEmptyDrawing)
     principal->MostrarInicio();
     EXPECT_TRUE(principal->tbIncluir->isEnabled());
 }
+
+TEST_F(Janelas, TickingPrevistaMovesTheOpenDam)
+{
+    TBarragemExistente e("B-1", "", "", "-22.5", "-42.5", "", "", "", "", "");
+    ASSERT_TRUE(e.Gravar(bd));
+    TBarragemProposta outra("BP-1", "", "", "", "", "", "", "", "", "");
+    ASSERT_TRUE(outra.Gravar(bd));
+    principal->SelecionarAba(abaBarragens);
+    principal->frmInicio->StringGrid1->setCurrentCell(1, 1);  // B-1, existing ones first
+    principal->frmInicio->Alterar();
+    TfrmBarragem* f = principal->frmBarragem();
+    ASSERT_EQ(f->edIdentificacao->text(), "B-1");
+    EXPECT_FALSE(f->cbPrevista->isChecked());
+    f->cbPrevista->setChecked(true);
+    f->Confirmar();
+    EXPECT_TRUE(TBarragemExistente::ListarTodos(bd).empty());
+    const TListaObjetos propostas = TBarragemProposta::ListarTodos(bd);
+    ASSERT_EQ(propostas.size(), 2u);
+    EXPECT_EQ(static_cast<const TUso*>(propostas[0].get())->Identificacao, "B-1");
+    EXPECT_EQ(static_cast<const TUso*>(propostas[1].get())->Identificacao, "BP-1");
+}
