@@ -200,6 +200,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     GISBarraDeManipulacao1 = new TGISBarraDeManipulacao(Panel2);
     GISBarraDeManipulacao1->setObjectName(QStringLiteral("GISBarraDeManipulacao1"));
     GISBarraDeManipulacao1->AtribuirGis(Gis1);
+    // The bar places its five buttons itself; it gets room for them.
+    GISBarraDeManipulacao1->setMinimumSize(5 * 28, 28);
     faixa->addWidget(GISBarraDeManipulacao1);
     connect(GISBarraDeManipulacao1, &TCustomBarraDeFerramentas::AoClicarBotao, this, [this](QObject*, int) {
         // A navigation button releases the two modes.
@@ -382,8 +384,25 @@ void TForm1::AbrirProjeto()
     if (!Gis1->Rotulos.contains(QStringLiteral("COBACIA")))
         Gis1->Rotulos.append(QStringLiteral("COBACIA"));
     Gis1->Rotulos.removeAll(QStringLiteral("COTRECHO"));
-    Gis1->FitToWindow();
-    Gis1->Desenhar();
+    // Point symbols count with their world size until first drawn, which
+    // would fit a far wider area than the basin: the view is fitted to the
+    // hydrography when the project has it.
+    if (TGISCamada* hidro = Gis1->ObterCamada(QStringLiteral("Hidrografia")); hidro && hidro->Objetos.Count() > 0) {
+        TGISRet r = hidro->Objetos[0]->Area();
+        for (const TGISObjeto* o : hidro->Objetos)
+            r = Uniao(r, o->Area());
+        // A margin of a tenth of the basin on each side.
+        const int dLat = (r.Canto2.Lat - r.Canto1.Lat) / 10, dLon = (r.Canto2.Long - r.Canto1.Long) / 10;
+        r.Canto1.Lat -= dLat;
+        r.Canto2.Lat += dLat;
+        r.Canto1.Long -= dLon;
+        r.Canto2.Long += dLon;
+        Gis1->Projecao()->AtribuirAreaTela(TRect{0, 0, Gis1->width(), Gis1->height()});
+        Gis1->Projecao()->FitToRect(r);
+        Gis1->Desenhar();
+    } else {
+        Gis1->FitToWindow();
+    }
     {
         const QSignalBlocker b(ComboBox1);
         ComboBox1->clear();
