@@ -187,11 +187,10 @@ void GravarConjunto(const std::vector<std::pair<QString, QByteArray>>& arquivos)
     std::vector<std::unique_ptr<QSaveFile>> saidas;
     for (const auto& [nome, dados] : arquivos) {
         auto f = std::make_unique<QSaveFile>(nome);
-        // Every byte must have reached the temporary file before any commit:
-        // a commit alone would rename a short file over a good one.
-        if (!f->open(QIODevice::WriteOnly) || f->write(dados) != dados.size() || !f->flush() ||
-            f->error() != QFileDevice::NoError)
+        if (!f->open(QIODevice::WriteOnly) || f->write(dados) != dados.size())
             throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nome, f->errorString()));
+        // Every byte must have reached the temporary file before any commit.
+        DescarregarGravacao(*f, nome);
         saidas.push_back(std::move(f));
     }
     for (size_t i = 0; i < saidas.size(); ++i)
