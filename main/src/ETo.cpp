@@ -131,11 +131,18 @@ long double CalcularEToPenmanMonteith(long double Tmax, long double Tmin, long d
 
 long double PercentagemHorasDiurnas(long double phi, int J)
 {
-    long double soma = 0.0L;
-    for (int d = 1; d <= 365; ++d)
-        soma += UnFuncoes::ArcoCosseno(-std::tan(phi) * std::tan(0.409L * std::sin(2.0L * Pi * d / 365.0L - 1.39L)))
-                * 24.0L / Pi;
-    return Finito(100.0L * DuracaoMaximaInsolacao(phi, J) / soma);
+    // The yearly sum depends on the latitude alone; a station's twelve months
+    // share it.
+    thread_local long double ultimaLatitude = NAN, ultimaSoma = 0.0L;
+    if (!(phi == ultimaLatitude)) {
+        long double soma = 0.0L;
+        for (int d = 1; d <= 365; ++d)
+            soma += UnFuncoes::ArcoCosseno(-std::tan(phi) * std::tan(0.409L * std::sin(2.0L * Pi * d / 365.0L - 1.39L)))
+                    * 24.0L / Pi;
+        ultimaSoma = soma;
+        ultimaLatitude = phi;
+    }
+    return Finito(100.0L * DuracaoMaximaInsolacao(phi, J) / ultimaSoma);
 }
 
 long double FatorBlaneyCriddle(long double Tm, long double phi, int J)
