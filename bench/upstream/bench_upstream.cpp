@@ -1,0 +1,144 @@
+// Upstream tracing on 1,000,000 synthetic Otto-coded reaches (a unit of n
+// reaches splits into units 1..9 of floor(n/9) or ceil(n/9) reaches; codes of
+// 6 or 7 digits; list order shuffled with a fixed seed; 6 attributes each).
+//
+//  1. Upstream set of three clicks: the sorted index (TIndiceOtto) against a
+//     scan of every reach's "COBACIA" attribute, the way a trace without an
+//     index reads the layer. Prints scan/index per click and the build time.
+//  2. Marking 1,000 stations without reach after the outlet trace: the
+//     tracer's grid of reach boxes against the walk of the reach list, both
+//     choosing the same reach. The walk is timed on the first 20 stations.
+#include "merrowin/Numeros.h"
+#include "telvarn/GISBase.h"
+#include "telvarn/GISElementos.h"
+#include "torvelin/Montante.h"
+#include "torvelin/Otto.h"
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+double Segundos(Relogio::time_point a, Relogio::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+void Gerar(const QString& codigo, int n, QStringList& saida)
+{
+    if (n <= 1) {
+        saida.append(codigo);
+        return;
+    }
+    const int base = n / 9, resto = n % 9;
+    for (int i = 0; i < 9; ++i) {
+        const int m = base + (i < resto ? 1 : 0);
+        if (m > 0)
+            Gerar(codigo + QString::number(i + 1), m, saida);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    constexpr int N = 1000000;
+    QStringList codigos;
+    codigos.reserve(N);
+    Gerar(QString(), N, codigos);
+    std::mt19937 rng(20261214);
+    std::shuffle(codigos.begin(), codigos.end(), rng);
+
+    TGISCamada camada(QStringLiteral("Hidrografia"));
+    for (int i = 0; i < N; ++i) {
+        auto* l = new TGISLinha;
+        l->Partes.Add(new TGISPosicaoList);
+        const TGISPosicao a{-200000 + (i / 1000) * 60, -200000 + (i % 1000) * 60};
+        l->InserirPonto(0, 0, a);
+        l->InserirPonto(0, 1, TGISPosicao{a.Lat, a.Long + 30});
+        l->CalcularLimites();
+        TInformacoes& inf = l->Informacoes;
+        inf.Adicionar(QStringLiteral("COTRECHO"), QString::number(i + 1));
+        inf.Adicionar(QStringLiteral("COBACIA"), codigos[i]);
+        inf.Adicionar(QStringLiteral("NUAREACONT"), QStringLiteral("1000000"));
+        inf.Adicionar(QStringLiteral("NUCOMPTREC"), QStringLiteral("1000"));
+        inf.Adicionar(QStringLiteral("NUSTRAHLER"), QStringLiteral("1"));
+        inf.Adicionar(QStringLiteral("NOME"), QStringLiteral("Trecho %1").arg(i + 1));
+        camada.Objetos.Add(l);
+    }
+    std::printf("bench_upstream: %d reaches\n", N);
+
+    auto t0 = Relogio::now();
+    TIndiceOtto indice;
+    indice.Reservar(N);
+    for (int i = 0; i < N; ++i)
+        indice.Adicionar(camada.Objetos[i]->Informacoes.ObterValorCampoPorNome(QStringLiteral("COBACIA")), i);
+    indice.Ordenar();
+    auto t1 = Relogio::now();
+    std::printf("index build: %.3f s\n", Segundos(t0, t1));
+
+    for (const char* k : {"1111111", "2111111", "8888111"}) {
+        const QString clicado = QString::fromLatin1(k);
+        const QString p = PrefixoOtto(clicado);
+        auto a = Relogio::now();
+        std::vector<int> varredura;
+        for (int i = 0; i < N; ++i) {
+            const QString c = camada.Objetos[i]->Informacoes.ObterValorCampoPorNome(QStringLiteral("COBACIA")).trimmed();
+            if (!c.isEmpty() && c.startsWith(p) && QString::compare(c, clicado) >= 0)
+                varredura.push_back(i);
+        }
+        auto b = Relogio::now();
+        const int repeticoes = varredura.size() > 100000 ? 3 : 200;
+        std::vector<int> r;
+        for (int j = 0; j < repeticoes; ++j)
+            r = indice.Montante(clicado);
+        auto c = Relogio::now();
+        const double tScan = Segundos(a, b), tIndice = Segundos(b, c) / repeticoes;
+        std::printf("click %s: %zu upstream, scan %.4f s, index %.6f s, scan/index %.0f%s\n", k, r.size(), tScan,
+                    tIndice, tScan / tIndice, r == varredura ? "" : "  MISMATCH");
+    }
+
+    // Station marking after the outlet trace.
+    TMontante m;
+    auto a = Relogio::now();
+    TGISObjeto* saida = nullptr;
+    for (TGISObjeto* o : camada.Objetos)
+        if (o->Informacoes.ObterValorCampoPorNome(QStringLiteral("COBACIA")) == QLatin1String("1111111"))
+            saida = o;
+    m.Executar(saida->Posicao(), saida, {&camada});
+    auto b = Relogio::now();
+    std::printf("outlet trace (index lookup included): %zu reaches, %.3f s\n", m.Trechos.size(), Segundos(a, b));
+
+    std::uniform_int_distribution<int> qual(0, N - 1), desvio(-30, 30);
+    std::vector<TGISPosicao> estacoes;
+    for (int i = 0; i < 1000; ++i) {
+        const TGISPosicao p = camada.Objetos[qual(rng)]->Area().Canto1;
+        estacoes.push_back(TGISPosicao{p.Lat + desvio(rng), p.Long + desvio(rng)});
+    }
+    double d = 0;
+    a = Relogio::now();
+    m.LocalizarTrechoProximoGrade(estacoes[0], 1.0, d);  // builds the grid
+    b = Relogio::now();
+    std::vector<int> grade;
+    for (const TGISPosicao& p : estacoes)
+        grade.push_back(m.LocalizarTrechoProximoGrade(p, 1.0, d));
+    auto c = Relogio::now();
+    constexpr int kCaminhadas = 20;
+    int iguais = 0;
+    for (int i = 0; i < kCaminhadas; ++i) {
+        const int w = m.LocalizarTrechoProximo(estacoes[size_t(i)], 1.0, d);
+        iguais += (d <= 1.0 ? w : -1) == grade[size_t(i)];
+    }
+    auto e = Relogio::now();
+    const double tGrade = Segundos(b, c) / 1000, tWalk = Segundos(c, e) / kCaminhadas;
+    std::printf("marking: grid build %.3f s; per station walk %.6f s, grid %.8f s, walk/grid %.0f; "
+                "same reach %d/%d\n",
+                Segundos(a, b), tWalk, tGrade, tWalk / tGrade, iguais, kCaminhadas);
+    m.Limpar();
+    return 0;
+}
