@@ -388,4 +388,26 @@ TEST_F(Form3Test, ExportClosesTheWindowEvenWhenCancelled)
     EXPECT_TRUE(QFile::exists(arquivo));
 }
 
+TEST_F(Form3Test, MethodChoicesStayHiddenAndOpeningResetsThem)
+{
+    QWidget* painel = form->EdCAD->parentWidget();
+    form->RGmetodo->DefinirItemIndex(meClassico);
+    form->RGETLa->DefinirItemIndex(elaTanqueClasseA);
+    form->RGmetodoClick();
+    EXPECT_TRUE(form->EdCAD->isVisibleTo(painel));
+    EXPECT_TRUE(form->EDcoef->isVisibleTo(painel));
+    form->Executar();
+    EXPECT_EQ(form->RGmetodo->ItemIndex(), meMorton);
+    EXPECT_EQ(form->RGETLa->ItemIndex(), elaKohler);
+    EXPECT_EQ(form->RGETo->ItemIndex(), etoPenmanMonteith);
+    EXPECT_FALSE(form->EdCAD->isVisibleTo(painel));
+    EXPECT_FALSE(form->EDcoef->isVisibleTo(painel));
+    form->show();
+    EXPECT_FALSE(form->RGmetodo->isVisible());  // the user never sees them
+    EXPECT_EQ(form->CBanoInicio->currentText(), "1950");
+    EXPECT_EQ(form->CBAnoFim->currentText(), "2004");
+    EXPECT_EQ(form->StringGrid1->rowCount(), 13);
+    EXPECT_EQ(form->StringGrid1->item(12, 0)->text(), "Dez");
+}
+
 }  // namespace
