@@ -20,6 +20,7 @@ struct TPreparaAtualizacao::TEstado {
     bool cancelado = false;
     bool executando = false;  // a queued call is running on the GUI thread
     bool feito = false;       // the last queued call ended or was discarded
+    bool terminou = false;    // the worker has left Execute
     std::exception_ptr erro;
 };
 
@@ -33,6 +34,10 @@ struct TGlobal {
     std::condition_variable cv;
     std::deque<TPreparaAtualizacao::TEstado*> fila;
     std::vector<std::pair<TPreparaAtualizacao*, const TTreeViewXML*>> vivas;
+    // Calls waiting for the GUI thread, and updates whose worker has ended,
+    // handed over under the mutex (not inside the toolkit's queued events).
+    std::deque<std::pair<std::shared_ptr<TPreparaAtualizacao::TEstado>, std::function<void()>>> chamadas;
+    std::vector<TPreparaAtualizacao*> encerradas;
 };
 TGlobal& Global()
 {
@@ -89,13 +94,43 @@ TPreparaAtualizacao* TPreparaAtualizacao::Create(TTreeViewXML* arvore, const QSt
     }();
     (void)ligado;
     auto* t = new TPreparaAtualizacao(arvore, xml, raiz, std::move(progresso), std::move(operacao), solicitante);
-    connect(t, &QThread::finished, t, &QObject::deleteLater);
+    std::shared_ptr<TEstado> est = t->m_estado;
     {
         std::lock_guard l(Global().mutex);
-        Global().fila.push_back(t->m_estado.get());
+        Global().fila.push_back(est.get());
     }
-    t->start();
+    t->m_thread = std::thread([t, est] {
+        t->Execute();
+        // The object is freed on the GUI thread, after its last report.
+        std::lock_guard l(Global().mutex);
+        est->terminou = true;
+        Global().encerradas.push_back(t);
+        Global().cv.notify_all();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &TPreparaAtualizacao::ApagarEncerradas,
+                                  Qt::QueuedConnection);
+    });
     return t;
+}
+
+void TPreparaAtualizacao::ApagarEncerradas()
+{
+    std::vector<TPreparaAtualizacao*> encerradas;
+    {
+        std::lock_guard l(Global().mutex);
+        encerradas.swap(Global().encerradas);
+    }
+    for (TPreparaAtualizacao* t : encerradas)
+        delete t;
+}
+
+void TPreparaAtualizacao::Juntar()
+{
+    if (m_thread.joinable()) {
+        if (m_thread.get_id() == std::this_thread::get_id())
+            m_thread.detach();
+        else
+            m_thread.join();
+    }
 }
 
 TPreparaAtualizacao::~TPreparaAtualizacao()
@@ -107,7 +142,10 @@ TPreparaAtualizacao::~TPreparaAtualizacao()
         v.erase(std::remove_if(v.begin(), v.end(), [this](const auto& p) { return p.first == this; }), v.end());
         Global().cv.notify_all();
     }
-    wait();
+    Juntar();
+    std::lock_guard l(Global().mutex);
+    auto& e = Global().encerradas;
+    e.erase(std::remove(e.begin(), e.end(), this), e.end());
 }
 
 void TPreparaAtualizacao::Cancelar(const TTreeViewXML* arvore)
@@ -131,10 +169,13 @@ void TPreparaAtualizacao::CancelarTodas()
         Global().cv.notify_all();
     }
     // A cancelled worker needs nothing more from the GUI thread, so it ends
-    // on its own; free the ones that did (the event loop may be gone).
-    for (TPreparaAtualizacao* t : vivas)
-        if (t->wait(QDeadlineTimer(10000)))
-            delete t;
+    // on its own; the program may go on to exit once they have. The objects
+    // are freed by the event loop, when one runs again.
+    std::unique_lock l(Global().mutex);
+    for (TPreparaAtualizacao* t : vivas) {
+        std::shared_ptr<TEstado> est = t->m_estado;
+        Global().cv.wait_for(l, std::chrono::seconds(10), [&] { return est->terminou; });
+    }
 }
 
 bool TPreparaAtualizacao::Cancelado() const
@@ -154,31 +195,12 @@ void TPreparaAtualizacao::NaInterface(const std::function<void()>& f)
         est->executando = false;
         est->erro = nullptr;
     }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [est, f] {
-            {
-                std::lock_guard l(Global().mutex);
-                if (est->cancelado) {
-                    est->feito = true;
-                    Global().cv.notify_all();
-                    return;
-                }
-                est->executando = true;
-            }
-            std::exception_ptr erro;
-            try {
-                f();
-            } catch (...) {
-                erro = std::current_exception();
-            }
-            std::lock_guard l(Global().mutex);
-            est->executando = false;
-            est->feito = true;
-            est->erro = erro;
-            Global().cv.notify_all();
-        },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard l(Global().mutex);
+        Global().chamadas.emplace_back(est, f);
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &TPreparaAtualizacao::ExecutarChamada,
+                              Qt::QueuedConnection);
     std::unique_lock l(Global().mutex);
     Global().cv.wait(l, [&] { return est->feito || (est->cancelado && !est->executando); });
     if (est->cancelado)
@@ -187,6 +209,37 @@ void TPreparaAtualizacao::NaInterface(const std::function<void()>& f)
         l.unlock();
         std::rethrow_exception(erro);
     }
+}
+
+void TPreparaAtualizacao::ExecutarChamada()
+{
+    std::shared_ptr<TEstado> est;
+    std::function<void()> f;
+    {
+        std::lock_guard l(Global().mutex);
+        if (Global().chamadas.empty())
+            return;
+        est = std::move(Global().chamadas.front().first);
+        f = std::move(Global().chamadas.front().second);
+        Global().chamadas.pop_front();
+        if (est->cancelado) {
+            est->feito = true;
+            Global().cv.notify_all();
+            return;
+        }
+        est->executando = true;
+    }
+    std::exception_ptr erro;
+    try {
+        f();
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    std::lock_guard l(Global().mutex);
+    est->executando = false;
+    est->feito = true;
+    est->erro = erro;
+    Global().cv.notify_all();
 }
 
 void TPreparaAtualizacao::Progresso(int posicao, int total)

@@ -317,7 +317,7 @@ TEST_F(Atualizacao, StressWhileTheGuiThreadChangesTheViews)
     std::atomic<int> leituras{0};
     for (int i = 0; i < vistas; ++i) {
         v.push_back(std::make_unique<TTreeViewXML>());
-        v.back()->resize(200, 200);
+        v.back()->resize(120, 120);
         v.back()->OnProgresso = [&](TTreeViewXML*, TPreparaAtualizacao* t) {
             if (!t->Estado().isEmpty() && t->Posicao() >= 0 && t->Total() >= 0 &&
                 TPreparaAtualizacao::Instancias() > 0)
@@ -328,7 +328,8 @@ TEST_F(Atualizacao, StressWhileTheGuiThreadChangesTheViews)
     QRandomGenerator aleatorio(7);
     int iniciadas = 0;
     const int total = 30;
-    QImage tela(200, 200, QImage::Format_ARGB32);
+    // Small enough that painting uses no helper threads of the toolkit.
+    QImage tela(120, 120, QImage::Format_ARGB32_Premultiplied);
     QDeadlineTimer limite(120000);
     while ((iniciadas < total || TPreparaAtualizacao::Instancias() > 0) && !limite.hasExpired()) {
         if (iniciadas < total && TPreparaAtualizacao::Instancias() < 4) {

@@ -14,9 +14,10 @@
 // ends its queued or running updates without applying them.
 #include "sondrik/TreeViewXML.h"
 
-#include <QThread>
+#include <QObject>
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 enum TOperacoes : uint8_t { inclusao = 0, alteracao = 1, exclusao = 2 };
@@ -44,7 +45,7 @@ private:
     quint64 m_no = 0;
 };
 
-class TPreparaAtualizacao : public QThread {
+class TPreparaAtualizacao : public QObject {
     Q_OBJECT
 public:
     using TEventoProgresso = std::function<void(TPreparaAtualizacao*)>;
@@ -80,7 +81,7 @@ public:
 protected:
     TPreparaAtualizacao(TTreeViewXML* arvore, const QString& xml, const QString& raiz, TEventoProgresso progresso,
                         TConfigurarOperacao operacao, QObject* solicitante);
-    void run() override { Execute(); }
+    // The worker thread's body.
     virtual void Execute();
     virtual void DoProgresso();
     // GUI thread: records the values and tells the progress event.
@@ -94,6 +95,8 @@ protected:
 
 public:
     struct TEstado;  // shared with the calls queued to the GUI thread
+    static void ExecutarChamada();
+    static void ApagarEncerradas();
 
 private:
     // Runs `f` on the GUI thread while the worker waits; exceptions of `f`
@@ -101,6 +104,7 @@ private:
     void NaInterface(const std::function<void()>& f);
     void GravarErro(const QString& mensagem);
     bool Cancelado() const;
+    void Juntar();
 
     std::shared_ptr<TEstado> m_estado;
     struct TContador {
@@ -121,4 +125,5 @@ private:
     QString m_estadoTexto;
     int m_posicao = 0;
     int m_total = 0;
+    std::thread m_thread;
 };
