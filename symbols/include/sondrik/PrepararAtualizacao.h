@@ -1,6 +1,6 @@
 #pragma once
 // The threaded update of an XML tree view. Every TTreeViewXML::Atualizar
-// starts one TPreparaAtualizacao: the text is parsed on the calling (GUI)
+// starts one TPreparaAtualizacao with its own worker thread: the text is parsed on the calling (GUI)
 // thread, then the update waits its turn in a process-wide queue, so updates
 // of all views run one at a time in the order they were started. Its worker
 // thread walks the immutable document and decides, element by element,
@@ -63,7 +63,9 @@ public:
     // Number of updates alive.
     static int Instancias();
     // Ends, unapplied, every queued or running update of the view (called by
-    // the view's destructor) or of the process (when the program quits).
+    // the view's destructor) or of the process (when the program quits;
+    // waits up to 10 s per worker for it to leave, and the objects are freed
+    // when an event loop runs again).
     static void Cancelar(const TTreeViewXML* arvore);
     static void CancelarTodas();
     // Folder of the error files; empty: the program's folder.
