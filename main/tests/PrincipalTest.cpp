@@ -7,6 +7,7 @@
 #include "EntradasHostis.h"
 
 #include "halvium/VisualizadorInformacoesXML.h"
+#include <QLabel>
 #include "merrowin/Numeros.h"
 #include "telvarn/GIS.h"
 #include "torvelin/Demo.h"
@@ -44,6 +45,7 @@ public:
         QDir::setCurrent(dir.path());
         form = CriarFormularios();
         form->PastaDados = dir.filePath("Dados");
+        form->Projeto()->PastaPrograma = dir.path();
         form->MostrarErro = [this](const QString& t) { erros << t; };
         form->AbrirExterno = [this](const QString& p, const QString& a) { aberturas << p + a; };
         form->resize(1000, 700);
@@ -51,6 +53,8 @@ public:
     }
     ~Programa()
     {
+        // A splash window shown by "Sobre" has no owner: it goes with the test.
+        delete TelaSplash.data();
         DestruirFormularios();
         QDir::setCurrent(anterior);
         TTelaSplash::IntervaloMs = 4000;
@@ -97,7 +101,7 @@ TEST(Principal, StartUpOpensTheDemoWhenTheSplashDies)
     EXPECT_EQ(p.form->windowTitle(), "Quelvo");
     ASSERT_TRUE(p.EsperarProjeto());
     TProjeto* projeto = p.form->Projeto();
-    ASSERT_NE(p.form->Gis1->ObterCamada("Hidrografia"), nullptr);
+    ASSERT_NE(p.form->Gis1->ObterCamada("Hidrografia"), nullptr) << p.erros.join("\n").toStdString() << p.form->Projeto()->Avisos.join("\n").toStdString() << p.form->Projeto()->ErroLeitura.toStdString();
     EXPECT_GT(p.form->Gis1->ObterCamada("Hidrografia")->Objetos.Count(), 100);
     int pontos = 0;
     for (int c = 0; c < cpTotal; ++c)
@@ -111,7 +115,7 @@ TEST(Principal, StartUpOpensTheDemoWhenTheSplashDies)
     EXPECT_TRUE(p.form->Panel5->isVisible());
     const QImage mapa = p.form->Gis1->grab().toImage();
     EXPECT_GT(PixelsColoridos(mapa, Qt::black), 200);
-    EXPECT_TRUE(p.erros.isEmpty()) << p.erros.join("\n").toStdString();
+    EXPECT_TRUE(p.erros.isEmpty()) << p.erros.join("\n").toStdString() << p.form->Projeto()->Avisos.join("\n").toStdString() << p.form->Projeto()->ErroLeitura.toStdString();
 
     // A click in query mode on a reach traces it upstream.
     p.form->btnInterrogar->click();
@@ -125,12 +129,19 @@ TEST(Principal, StartUpOpensTheDemoWhenTheSplashDies)
                 alvo = QPoint(x, y);
         }
     ASSERT_FALSE(alvo.isNull());
+    // Holding the mouse still over a reach selects it.
+    QTest::mouseMove(p.form->Gis1, alvo);
+    QTest::qWait(300);
+    ASSERT_NE(p.form->Gis1->ObjetoSelecionado(), nullptr);
+    EXPECT_EQ(p.form->Gis1->Camadas().ObterCamadaPeloObjeto(p.form->Gis1->ObjetoSelecionado()), hidro);
+    EXPECT_NE(p.form->lblPosicao->text(), "0:0");
+    p.form->Gis1->SelecionarObjeto(nullptr);
     frmEquacoes->Mostrar = [] { return 0; };
     frmEquacoes->Mensagem = [](TMsgDlgType, const QString&) {};
     QTest::mouseClick(p.form->Gis1, Qt::LeftButton, {}, alvo);
     EXPECT_GE(p.form->Montante()->Trechos.size(), 1u);
     EXPECT_NE(p.form->Gis1->ObjetoSelecionado(), nullptr);
-    EXPECT_TRUE(p.erros.isEmpty()) << p.erros.join("\n").toStdString();
+    EXPECT_TRUE(p.erros.isEmpty()) << p.erros.join("\n").toStdString() << p.form->Projeto()->Avisos.join("\n").toStdString() << p.form->Projeto()->ErroLeitura.toStdString();
 
     // "Limpar Seleção" clears the trace.
     p.form->btnLimpar->click();
