@@ -10,14 +10,17 @@
 #include "torvelin/CFGEstimativas.h"
 #include "torvelin/Detalhes.h"
 #include "torvelin/Dialogos.h"
+#include "torvelin/EvaporacaoLiquida.h"
 #include "torvelin/DialogosProjeto.h"
 #include "torvelin/Exportar.h"
 #include "torvelin/FiltrarCampos.h"
 #include "torvelin/Grafico1.h"
 #include "torvelin/ImportacaoWeb.h"
 #include "torvelin/Montante.h"
+#include "torvelin/Normais.h"
 #include "torvelin/PontosInteresse.h"
 #include "torvelin/Projeto.h"
+#include "torvelin/Sincronizacao.h"
 #include "torvelin/dtmPersistencia.h"
 
 #include <QApplication>
@@ -804,6 +807,14 @@ void TForm1::menuClique(QObject* sender)
          }},
         {{mnItemNiveis, btnFarnel}, [&] { m_projeto->EscolherSimulador(); }},
         {{mnItemAreaDrenagem, btnAreaDrenagem}, [&] { MostrarPontosInteresse(); }},
+        {{mnItemEstimativas, btnPreenchimento}, [&] {
+             if (Form3)
+                 Form3->Executar();
+         }},
+        {{mnNormaisClimatolgicas, btnNormais}, [&] {
+             if (Normais)
+                 Normais->Executar(1, QString());
+         }},
         {{btnVimbrel}, [&] { m_projeto->ExecutarVimbrel(); }},
         {{btnLimpar}, [&] { LimparSelecao(); }},
         {{btnRetirar}, [&] { RetirarEstacaoArranjo(); }},
@@ -838,8 +849,11 @@ TForm1* CriarFormularios()
     TelaCartas = new TTelaCartas(Form1);
     TelaBancoDeDados = new TTelaBancoDeDados(Form1);
     TelaEstacoesFluviometricas = new TTelaEstacoesFluviometricas(Form1);
+    Normais = new TNormais(Form1);
     NovoPontoInteresse = new TNovoPontoInteresse(Form1);
+    Form3 = new TForm3(Form1);
     frmSelEstacoes = new TfrmSelEstacoes(Form1);
+    Form4 = new TForm4(Form1);
     LocalizarTrecho = new TLocalizarTrecho(Form1);
     formLegenda = new TformLegenda(Form1);
     frmUsos = new TfrmUsos(Form1);
@@ -862,7 +876,10 @@ void DestruirFormularios()
     TelaCartas = nullptr;
     TelaBancoDeDados = nullptr;
     TelaEstacoesFluviometricas = nullptr;
+    Normais = nullptr;
     NovoPontoInteresse = nullptr;
+    Form3 = nullptr;
+    Form4 = nullptr;
     frmSelEstacoes = nullptr;
     LocalizarTrecho = nullptr;
     formLegenda = nullptr;

@@ -207,6 +207,8 @@ TEST(Principal, EveryCommandRunsAndEveryModalFormCloses)
         {p.form->mnImportar, true},        {p.form->mnItemCartas, true},     {p.form->mnItemDados, true},
         {p.form->mnItemAreaDrenagem, true}, {p.form->btnAreaDrenagem, true}, {p.form->btnLocalizar, true},
         {p.form->mnEquacoes, true},         {p.form->btnUsos, true},
+        {p.form->mnItemEstimativas, true},  {p.form->btnPreenchimento, true},
+        {p.form->mnNormaisClimatolgicas, true}, {p.form->btnNormais, true},
     };
     for (const Caso& c : casos) {
         const int antes = modais.size();
@@ -223,6 +225,8 @@ TEST(Principal, EveryCommandRunsAndEveryModalFormCloses)
     EXPECT_TRUE(modais.contains("Localizar Ponto de Interesse"));
     EXPECT_TRUE(modais.contains("Cadastro de Equações de Regionalização"));
     EXPECT_TRUE(modais.contains("Usos Consuntivos"));
+    EXPECT_TRUE(modais.contains("Variáveis Climatológicas"));
+    EXPECT_TRUE(modais.contains("Normais Climatológicas"));
 
     // The mode buttons: at most one down; a navigation button releases them.
     p.form->btnInterrogar->click();
