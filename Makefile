@@ -2,9 +2,10 @@
 # are there (scripts/install-deps is idempotent and asks apt only when needed).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-asan bench clean run
+.PHONY: all deps configure build test test-asan test-tsan bench clean run
 
 all: build
 
@@ -32,6 +33,16 @@ test-asan: deps
 		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 		ctest --output-on-failure -j $(JOBS)
 
+# The XML tree and its threaded updates under ThreadSanitizer: a tree of its
+# own that builds only the symbol library's tests (and what they link).
+test-tsan: deps
+	@if [ ! -f $(TSAN_BUILD)/build.ninja ]; then cmake -S . -B $(TSAN_BUILD) -G Ninja \
+		-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DBASIN_SANITIZE=thread; fi
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target sondrik_tests
+	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen \
+		TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/tsan.supp halt_on_error=1" \
+		bin/sondrik_tests --gtest_brief=1
+
 bench: build
 	@sh scripts/install-deps libgdal-dev || echo "bench: libgdal-dev missing, bench_shapefile is not built"
 	@cmake -S . -B $(BUILD) > /dev/null
@@ -39,7 +50,7 @@ bench: build
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b"; } ; done; true
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
 
 # Torvelin on the demonstration basin: the generator writes the Carinhanha
 # project beside the program when it is missing, and the program runs there.
