@@ -129,7 +129,9 @@ TEST(Principal, StartUpOpensTheDemoWhenTheSplashDies)
                 alvo = QPoint(x, y);
         }
     ASSERT_FALSE(alvo.isNull());
-    // Holding the mouse still over a reach selects it.
+    // Holding the mouse still over a reach selects it. The pointer comes from
+    // elsewhere, so a move reaches the map even when it already rested there.
+    QTest::mouseMove(p.form->Gis1, QPoint(0, 0));
     QTest::mouseMove(p.form->Gis1, alvo);
     QTest::qWait(300);
     ASSERT_NE(p.form->Gis1->ObjetoSelecionado(), nullptr);

@@ -185,7 +185,13 @@ TEST(ProjetoProgramasTest, FolderAndNameWithoutCase)
     TProjeto::LocalizarPrograma(d.filePath("sim/db") + "\\kestwin.mdb", "../", "Kestwin", pasta, programa);
     EXPECT_EQ(pasta, d.filePath("sim/db") + "/../");
     EXPECT_EQ(programa, "KESTWIN");
+    // A bare database name: the program is looked for in the working folder,
+    // here an empty one (the build's program folder holds a "vimbrel").
+    const QString antes = QDir::currentPath();
+    ASSERT_TRUE(QDir(d.path()).mkpath("vazia"));
+    ASSERT_TRUE(QDir::setCurrent(d.filePath("vazia")));
     TProjeto::LocalizarPrograma("vimbrel.mdb", "", "Vimbrel", pasta, programa);
+    QDir::setCurrent(antes);
     EXPECT_TRUE(pasta.isEmpty());
     EXPECT_EQ(programa, "Vimbrel");
 }
