@@ -244,6 +244,10 @@ TGis::~TGis()
     m_ouvintes.clear();
     m_camadas.AntesDeLiberar = nullptr;
     Limpar();
+    // Child widgets that listen to the map (the pop-up object list is one)
+    // leave it in their destructors: free them while this is still a map,
+    // before QWidget's destructor would, when only a QWidget is left.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 void TGis::AtribuirVisualizadorInformacoes(TVisualizadorInformacoes* visualizador)

@@ -311,6 +311,10 @@ TForm1::~TForm1()
 {
     if (Form1 == this)
         Form1 = nullptr;
+    // The locate dialog takes its marker back out of the map's layers while
+    // the map still exists: Qt frees the map before the dialog.
+    if (LocalizarTrecho && LocalizarTrecho->Gis() == Gis1)
+        LocalizarTrecho->AtribuirGis(nullptr);
     if (m_montante)
         m_montante->Limpar();
     m_filtro.reset();
