@@ -1,5 +1,6 @@
 #include "torvelin/ImportacaoWeb.h"
 
+#include "FormulariosComuns.h"
 #include "halvium/CursorEspera.h"
 #include "merrowin/Numeros.h"
 #include "telvarn/GISBase.h"
@@ -72,14 +73,6 @@ int GravarValoresImportados(TdtmDAO& dao, const QString& estacao, const std::vec
 }
 
 namespace {
-
-QPushButton* Botao(const QString& texto, const char* nome, QWidget* pai)
-{
-    auto* b = new QPushButton(texto, pai);
-    b->setObjectName(QLatin1String(nome));
-    b->setAutoDefault(false);
-    return b;
-}
 
 void PreencherAnos(QComboBox* combo, bool ultimo)
 {
@@ -229,11 +222,7 @@ TfrmUsos::TfrmUsos(QWidget* parent) : QDialog(parent)
     topo->addWidget(cbAno);
     topo->addStretch();
     layout->addLayout(topo);
-    StringGrid1 = new QTableWidget(4, 13, this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1 = GradeSomenteLeitura(4, 13, this);
     layout->addWidget(StringGrid1);
     BitBtn1 = Botao(QStringLiteral("Fechar"), "BitBtn1", this);
     auto* botoes = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "torvelin/PontosInteresse.h"
 
+#include "FormulariosComuns.h"
 #include "halvium/Cores.h"
 #include "halvium/CursorEspera.h"
 #include "halvium/Seta.h"
@@ -157,21 +158,6 @@ bool LerPosicaoDigitada(const QString& latitude, const QString& longitude, TGISP
 
 namespace {
 
-QPushButton* Botao(const QString& texto, const char* nome, QWidget* pai)
-{
-    auto* b = new QPushButton(texto, pai);
-    b->setObjectName(QLatin1String(nome));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit* Edit(const char* nome, QWidget* pai)
-{
-    auto* e = new QLineEdit(pai);
-    e->setObjectName(QLatin1String(nome));
-    return e;
-}
-
 void Celula(QTableWidget* g, int r, int c, const QString& t)
 {
     if (QTableWidgetItem* i = g->item(r, c))
@@ -205,11 +191,7 @@ TformAreaDrenagem::TformAreaDrenagem(QWidget* parent, TdtmDAO* dao)
     setWindowFlag(Qt::Tool);
     Mensagem = MensagemPadrao(this);
     auto* layout = new QVBoxLayout(this);
-    StringGrid1 = new QTableWidget(1, 9, this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1 = GradeSomenteLeitura(1, 9, this);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     const int larguras[] = {80, 119, 100, 80, 80, 80, 80, 80, 80};
@@ -744,11 +726,7 @@ TfrmEquacoes::TfrmEquacoes(QWidget* parent, TdtmDAO* dao) : QDialog(parent), m_d
     edArea->setReadOnly(true);
     layout->addWidget(edArea);
     layout->addWidget(new QLabel(QStringLiteral("Equações do tipo Q = aA<sup>b</sup>"), this));
-    StringGrid1 = new QTableWidget(2, 2, this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1 = GradeSomenteLeitura(2, 2, this);
     layout->addWidget(StringGrid1);
     BitBtn1 = Botao(QStringLiteral("Fechar"), "BitBtn1", this);
     auto* botoes = new QHBoxLayout;
@@ -833,11 +811,7 @@ TfrmCadastroEquacoes::TfrmCadastroEquacoes(QWidget* parent, TdtmDAO* dao) : QDia
     layout->addLayout(form);
     btnAlterar = Botao(QStringLiteral("Alterar"), "btnAlterar", this);
     layout->addWidget(btnAlterar, 0, Qt::AlignRight);
-    StringGrid1 = new QTableWidget(1, 4, this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1 = GradeSomenteLeitura(1, 4, this);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     const int larguras[] = {187, 94, 96, 95};
