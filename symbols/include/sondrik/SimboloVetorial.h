@@ -283,8 +283,8 @@ public:
     // Sets that colour on every element.
     void AtribuirCor(TColor cor);
 
-    // The full path of the file last read or written, or NomeArquivo when it
-    // was never resolved.
+    // The path of NomeArquivo resolved against Pasta (the current folder when
+    // Pasta is empty); empty without a name.
     QString CaminhoCompleto() const;
 
     TListaElementosGraficos Elementos;
