@@ -620,11 +620,21 @@ void TTabelaDeSimbolos::Importar(const QString& arquivo)
     const int n = f.LerInteiro();
     f.LerLinha();
     for (int i = 0; i < n; ++i) {
-        // Fewer records than the count announced (looked at on a copy, so
-        // the columns of the next record are read as they stand).
-        if (TLeitorTexto resto = f; !resto.RestaConteudo())
-            ErroFormato();
-        const QString tipo = Aparar(f.LerCaracteres(10));
+        // The kind's ten columns are read as they stand. Only when they hold
+        // no kind does the rest of the file decide the error: fewer records
+        // than the count announced when nothing but blanks and line ends
+        // remains, else a record without a kind. The reader is never copied:
+        // a copy shares the file's text, and reading through it would copy
+        // the whole text once per record.
+        const QString colunas = f.LerCaracteres(10);
+        const QString tipo = Aparar(colunas);
+        if (tipo.isEmpty()) {
+            const bool textoNasColunas = std::any_of(colunas.begin(), colunas.end(), [](QChar c) {
+                return c != QLatin1Char(' ') && c != QLatin1Char('\t');
+            });
+            if (!textoNasColunas && !f.RestaConteudo())
+                ErroFormato();
+        }
         const TRegistroSimbolo* reg = TListaSimbolo::ObterRegistro(tipo);
         if (!reg)
             ErroTratadorNaoRegistrado(tipo);
