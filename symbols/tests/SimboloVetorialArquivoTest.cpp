@@ -469,6 +469,36 @@ TEST_F(VetorialNaTabela, AMissingVectorFileStopsTheImportAndASymbolWithoutFileIs
     EXPECT_EQ(LerBytes(Caminho(QStringLiteral("anterior.sim"))), QByteArray("    0\r\n"));
 }
 
+// The reader looks at the kind columns of each record without copying the
+// file: blank records still tell a short file from a record without a kind.
+TEST_F(VetorialNaTabela, RecordsWithoutAKindAndShortFiles)
+{
+    struct Caso {
+        const char* conteudo;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"    2\r\nFonte      \"a\" 65 1 1.0 Serif\r\n\r\n   \t \r\n", "Arquivo em formato inválido!"},
+        {"    2\r\nFonte      \"a\" 65 1 1.0 Serif\r\n", "Arquivo em formato inválido!"},
+        {"    2\r\nFonte      \"a\" 65 1 1.0 Serif\r\n\r\nFonte      \"b\" 66 1 1.0 Serif\r\n",
+         "O Tratador de Símbolo para o tipo <> não foi registrado!"},
+        {"    1\r\n          x\r\n", "O Tratador de Símbolo para o tipo <> não foi registrado!"},
+        {"    1\r\n\x01\r\n", "O Tratador de Símbolo para o tipo <> não foi registrado!"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.conteudo);
+        GravarBytes(Caminho(QStringLiteral("t.sim")), c.conteudo);
+        TTabelaDeSimbolos t;
+        try {
+            t.Importar(Caminho(QStringLiteral("t.sim")));
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Mensagem(), QString::fromUtf8(c.mensagem));
+        }
+        EXPECT_EQ(t.Simbolos().Count(), t.Rotulos().size());
+    }
+}
+
 TEST(RegistroVetorial, RegisteredAfterTheThreeKindsOfTheTable)
 {
     const QStringList tipos = TListaSimbolo::TiposRegistrados();
