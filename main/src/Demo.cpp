@@ -199,8 +199,10 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha)
 
     // --- project file -------------------------------------------------------
     TConteudoProjeto p;
-    p.Cartas.append(TCarta{QStringLiteral("Hidrografia"), hidro, 0xFF8000, true, QString(), QString(),
-                           QStringLiteral("Hidrografia")});
+    // The reaches coloured by their Strahler order: the legend panel's
+    // categories.
+    p.Cartas.append(TCarta{QStringLiteral("Hidrografia"), hidro, 0xFF8000, true, QStringLiteral("nustrahler"),
+                           QStringLiteral("Ordem de Strahler"), QStringLiteral("Hidrografia")});
     p.Visao = TVisao{1.0, Centro(caixa)};
     p.CaminhoBanco = dbPrincipal;
     p.CaminhoBancoVimbrel = dbCadastro;

@@ -9,6 +9,7 @@
 #include "telvarn/GISPopUpListBox.h"
 #include "torvelin/CFGEstimativas.h"
 #include "torvelin/Detalhes.h"
+#include "torvelin/ProjetoDialogos.h"
 #include "torvelin/Dialogos.h"
 #include "torvelin/EvaporacaoLiquida.h"
 #include "torvelin/DialogosProjeto.h"
@@ -28,6 +29,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -101,6 +103,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     PastaDados = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Dados"));
     AbrirExterno = [](const QString& pasta, const QString& arquivo) { WinExe32(pasta, arquivo, {}, 1, false); };
     MostrarErro = [](const QString& t) { MessageDlg(t, mtError, mbOK, 0); };
+    Encerrar = [] { QCoreApplication::quit(); };
     PedirTexto = [this](const QString& titulo, const QString& pergunta, QString& texto) {
         bool ok = false;
         const QString r = QInputDialog::getText(this, titulo, pergunta, QLineEdit::Normal, texto, &ok);
@@ -108,11 +111,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
             texto = r;
         return ok;
     };
-    EscolherArranjo = [this](const QStringList& arranjos, QString& escolhido) {
-        bool ok = false;
-        escolhido = QInputDialog::getItem(this, QStringLiteral("Arranjos"), QStringLiteral("Arranjo"), arranjos, 0,
-                                          false, &ok);
-        return ok && !escolhido.isEmpty();
+    EscolherArranjo = [this](const QStringList&, QString& escolhido) {
+        if (!m_telaArranjos->Executar())
+            return false;
+        m_telaArranjos->ObterArranjo(escolhido);
+        return !escolhido.isEmpty();
     };
     ConfigurarImpressora = [this](QPrinter& impressora) {
         QPrintDialog dialogo(&impressora, this);
@@ -296,6 +299,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     m_montante = std::make_unique<TMontante>();
     m_montante->Visualizador = VisualizadorInformacoesXML1;
     m_projeto->Montante = m_montante.get();
+    m_selecaoProjeto = new TfrmSelecaoProjeto(this);
+    m_telaArranjos = new TTelaArranjos(this, m_projeto.get());
     m_projeto->ConectarCamadas(Gis1);
     try {
         m_filtro = std::make_unique<TVisualizadorInformacoesFiltrarCampos>(VisualizadorInformacoesXML1,
@@ -373,17 +378,12 @@ void TForm1::Executar(const std::function<void()>& comando)
 // ---------------------------------------------------------------------------
 // Project
 
-QString TForm1::PrimeiroProjeto(const QString& pasta)
-{
-    QDir d(pasta);
-    QStringList nomes = d.entryList({QStringLiteral("*.fxh")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    return nomes.isEmpty() ? QString() : d.filePath(nomes.first());
-}
-
 void TForm1::AbrirProjeto()
 {
     m_montante->Limpar();
-    m_projeto->Abrir(PrimeiroProjeto(PastaDados));
+    // The dialog lists "Dados" of a program folder: PastaDados's parent.
+    m_selecaoProjeto->AtribuirPastaPrograma(QFileInfo(PastaDados).absolutePath());
+    m_projeto->Abrir(m_selecaoProjeto->Selecionar());
     MontarBarraCamadas();
     ToolBar1->setVisible(false);
     BarradeCamadas1Click();
@@ -538,16 +538,8 @@ void TForm1::Gis1Click(const TPoint& ponto)
         if (!objeto)
             return;
         Gis1->SelecionarObjeto(objeto);
-        TGISCamada* camada = Gis1->Camadas().ObterCamadaPeloObjeto(objeto);
-        const QString nome = objeto->Informacoes.ObterValorCampoPorNome(QStringLiteral("Nome"));
-        const int id = objeto->Informacoes.ObterValorCampoPorNome(QStringLiteral("Id")).trimmed().toInt();
-        if (camada && camada == m_projeto->Camada(cpReservatorios)) {
-            TFrmVazoesMedias janela(this);
-            janela.Mostrar(nome, id);
-        } else if (camada && camada == m_projeto->Camada(cpAmostraAgua)) {
-            TFrmQualidadeAgua janela(this);
-            janela.Mostrar(nome, id);
-        }
+        m_projeto->MostrarVazoesBarragem(objeto);
+        m_projeto->MostrarQualidadeAgua(objeto);
     }
 }
 
@@ -804,7 +796,10 @@ void TForm1::menuClique(QObject* sender)
                  TelaBancoDeDados->exec();
              }
          }},
-        {{mnItemSair}, [&] { QCoreApplication::quit(); }},
+        {{mnItemSair}, [&] {
+             if (Encerrar)
+                 Encerrar();
+         }},
         {{btnUsos}, [&] {
              if (frmUsos)
                  frmUsos->Executar(m_montante.get());
@@ -856,6 +851,7 @@ TForm1* CriarFormularios()
     Normais = new TNormais(Form1);
     NovoPontoInteresse = new TNovoPontoInteresse(Form1);
     Form3 = new TForm3(Form1);
+    frmSelecaoProjeto = new TfrmSelecaoProjeto(Form1);
     frmSelEstacoes = new TfrmSelEstacoes(Form1);
     Form4 = new TForm4(Form1);
     LocalizarTrecho = new TLocalizarTrecho(Form1);
@@ -883,6 +879,7 @@ void DestruirFormularios()
     Normais = nullptr;
     NovoPontoInteresse = nullptr;
     Form3 = nullptr;
+    frmSelecaoProjeto = nullptr;
     Form4 = nullptr;
     frmSelEstacoes = nullptr;
     LocalizarTrecho = nullptr;

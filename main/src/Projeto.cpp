@@ -10,6 +10,7 @@
 #include "telvarn/GIS.h"
 #include "telvarn/GISBase.h"
 #include "telvarn/GISElementos.h"
+#include "torvelin/Detalhes.h"
 #include "torvelin/Montante.h"
 #include "torvelin/ProjetoDialogos.h"
 #include "torvelin/dtmPersistencia.h"
@@ -503,6 +504,30 @@ void TProjeto::Executar(const QString& caminhoBanco, const QString& subida, cons
         if (MostrarErro)
             MostrarErro(e.Mensagem());
     }
+}
+
+namespace {
+
+template <class Janela>
+void MostrarJanelaDetalhes(TProjeto& projeto, TGISCamada* camada, TGISObjeto* objeto)
+{
+    if (!objeto || !camada || camada->Objetos.IndexOf(objeto) < 0)
+        return;
+    Janela janela(projeto.Dono);
+    janela.Mostrar(objeto->Informacoes.ObterValorCampoPorNome(QStringLiteral("NOME")),
+                   objeto->Informacoes.ObterValorCampoPorNome(QStringLiteral("ID")).trimmed().toInt());
+}
+
+}  // namespace
+
+void TProjeto::MostrarVazoesBarragem(TGISObjeto* objeto)
+{
+    MostrarJanelaDetalhes<TFrmVazoesMedias>(*this, Camada(cpReservatorios), objeto);
+}
+
+void TProjeto::MostrarQualidadeAgua(TGISObjeto* objeto)
+{
+    MostrarJanelaDetalhes<TFrmQualidadeAgua>(*this, Camada(cpAmostraAgua), objeto);
 }
 
 void TProjeto::ExecutarVimbrel()

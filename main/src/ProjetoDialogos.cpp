@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+TfrmSelecaoProjeto* frmSelecaoProjeto = nullptr;
+
 TfrmSelecaoProjeto::TfrmSelecaoProjeto(QWidget* dono, const QString& pastaPrograma)
     : QDialog(dono), m_pasta(pastaPrograma)
 {
@@ -37,9 +39,21 @@ TfrmSelecaoProjeto::TfrmSelecaoProjeto(QWidget* dono, const QString& pastaProgra
         accept();
     });
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    ListarEPreSelecionar();
+}
+
+void TfrmSelecaoProjeto::ListarEPreSelecionar()
+{
+    ArquivoSelecionado.clear();
     ListarProjetos();
     if (cbxProjetos->count() > 0)
         cbxProjetos->setCurrentIndex(0);
+}
+
+void TfrmSelecaoProjeto::AtribuirPastaPrograma(const QString& pastaPrograma)
+{
+    m_pasta = pastaPrograma;
+    ListarEPreSelecionar();
 }
 
 QString TfrmSelecaoProjeto::Pasta() const
@@ -61,7 +75,7 @@ void TfrmSelecaoProjeto::ListarProjetos()
     QStringList nomes;
     for (const QString& a : arquivos)
         nomes << QFileInfo(a).completeBaseName();
-    nomes.sort();
+    nomes.sort(Qt::CaseInsensitive);
     cbxProjetos->addItems(nomes);
     SelecionarProjeto();
 }

@@ -3,6 +3,15 @@
 // menu item and command button.
 #include "torvelin/Principal.h"
 #include "torvelin/ArquivoProjeto.h"
+#include "torvelin/DialogosProjeto.h"
+#include "torvelin/CFGEstimativas.h"
+#include "torvelin/EvaporacaoLiquida.h"
+#include "torvelin/Exportar.h"
+#include "torvelin/Grafico1.h"
+#include "torvelin/Normais.h"
+#include "torvelin/Sincronizacao.h"
+#include "torvelin/ProjetoDialogos.h"
+#include "halvium/Cores.h"
 
 #include "EntradasHostis.h"
 
@@ -21,6 +30,8 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QApplication>
+#include <QScreen>
+#include <cstdlib>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,6 +39,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTableWidget>
+#include <QComboBox>
 
 #include <gtest/gtest.h>
 
@@ -37,9 +50,10 @@ namespace {
 // temporary folder, started as the program starts them.
 class Programa {
 public:
-    Programa()
+    // `maximizada`: shown as the program shows it, on the whole screen.
+    explicit Programa(bool maximizada = false)
     {
-        TTelaSplash::IntervaloMs = 100;
+        TTelaSplash::IntervaloMs = maximizada ? 4000 : 100;
         GerarDemo(dir.path(), QStringLiteral(BASIN_TEST_DATA "/../../../data/carinhanha"));
         anterior = QDir::currentPath();
         QDir::setCurrent(dir.path());
@@ -48,8 +62,12 @@ public:
         form->Projeto()->PastaPrograma = dir.path();
         form->MostrarErro = [this](const QString& t) { erros << t; };
         form->AbrirExterno = [this](const QString& p, const QString& a) { aberturas << p + a; };
-        form->resize(1000, 700);
-        form->show();
+        if (maximizada) {
+            form->MostrarMaximizada();
+        } else {
+            form->resize(1000, 700);
+            form->show();
+        }
     }
     ~Programa()
     {
@@ -278,4 +296,216 @@ TEST(Principal, ArrangementNamesAreCheckedAndCancelStops)
     for (const char* ruim : {"../x", "a/b", "a\\b", "a\x01"})
         EXPECT_FALSE(NomeArranjoValido(ruim)) << ruim;
     EXPECT_TRUE(NomeArranjoValido("Arranjo 1"));
+}
+
+TEST(Principal, FormsAreMadeInTheProgramOrderAndTheFirstProjectOpens)
+{
+    Programa p;
+    // A second project that sorts first (case aside) is the one opened.
+    const QString dados = p.dir.filePath("Dados");
+    const QStringList fxh = QDir(dados).entryList({"*.fxh"}, QDir::Files);
+    ASSERT_FALSE(fxh.isEmpty());
+    ASSERT_TRUE(QFile::copy(QDir(dados).filePath(fxh.first()), QDir(dados).filePath("aaa.fxh")));
+    ASSERT_TRUE(p.EsperarProjeto());
+    EXPECT_EQ(QFileInfo(p.form->Projeto()->ArquivoProjeto).fileName(), "aaa.fxh");
+
+    ASSERT_NE(frmSelecaoProjeto, nullptr);
+    EXPECT_EQ(frmSelecaoProjeto->parent(), p.form);
+    EXPECT_FALSE(frmSelecaoProjeto->isVisible());
+    // The forms the main window owns, in the order they were made.
+    const QList<QObject*> ordem = {Form2, frmCFGEstimativas, formAreaDrenagem, TelaCartas, TelaBancoDeDados,
+                                   TelaEstacoesFluviometricas, Normais, NovoPontoInteresse, Form3,
+                                   frmSelecaoProjeto, frmSelEstacoes, Form4, LocalizarTrecho, formLegenda, frmUsos,
+                                   frmAtualizarPostos, frmImportarVazoes, frmEquacoes, frmCadastroEquacoes};
+    QList<QObject*> vistos;
+    for (QObject* filho : p.form->children())
+        if (ordem.contains(filho))
+            vistos << filho;
+    EXPECT_EQ(vistos, ordem);
+    EXPECT_NE(dtmDAO, nullptr);
+    EXPECT_NE(Exportar, nullptr);
+}
+
+TEST(Principal, ChartModeClickOpensTheDetailsOfADamAxisAndSairEnds)
+{
+    Programa p;
+    ASSERT_TRUE(p.EsperarProjeto());
+    TGISCamada* barragens = p.form->Projeto()->Camada(cpReservatorios);
+    ASSERT_NE(barragens, nullptr);
+    ASSERT_GT(barragens->Objetos.Count(), 0);
+    barragens->Visivel = true;
+    p.form->Gis1->Desenhar();
+    QPoint alvo;
+    TGISObjeto* barragem = nullptr;
+    for (int y = 0; y < p.form->Gis1->height() && !barragem; y += 2)
+        for (int x = 0; x < p.form->Gis1->width() && !barragem; x += 2) {
+            TGISObjeto* o = p.form->Gis1->ObterObjeto(TPoint{x, y});
+            if (o && barragens->Objetos.IndexOf(o) >= 0) {
+                barragem = o;
+                alvo = QPoint(x, y);
+            }
+        }
+    ASSERT_NE(barragem, nullptr);
+
+    QStringList modais;
+    QTimer fechador;
+    fechador.setInterval(20);
+    QObject::connect(&fechador, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            modais << w->windowTitle();
+            w->close();
+        }
+    });
+    fechador.start();
+    p.form->btnGrafico->click();
+    ASSERT_TRUE(p.form->ModoGrafico());
+    QTest::mouseClick(p.form->Gis1, Qt::LeftButton, {}, alvo);
+    fechador.stop();
+    ASSERT_EQ(modais.size(), 1);
+    EXPECT_TRUE(modais[0].endsWith(" - Vazões Médias Mensais")) << modais[0].toStdString();
+    EXPECT_EQ(p.form->Gis1->ObjetoSelecionado(), barragem);
+    EXPECT_TRUE(p.form->Montante()->Trechos.empty());  // no upstream trace in chart mode
+
+    // An object of another layer opens nothing; no mode, nothing at all.
+    modais.clear();
+    fechador.start();
+    p.form->Projeto()->MostrarQualidadeAgua(barragem);
+    p.form->Projeto()->MostrarVazoesBarragem(nullptr);
+    p.form->btnGrafico->click();  // released: no mode
+    QTest::mouseClick(p.form->Gis1, Qt::LeftButton, {}, alvo);
+    fechador.stop();
+    EXPECT_TRUE(modais.isEmpty());
+
+    int fim = 0;
+    p.form->Encerrar = [&] { ++fim; };
+    p.form->mnItemSair->trigger();
+    EXPECT_EQ(fim, 1);
+}
+
+TEST(Principal, LegendColoursOnePerCategoryAndTheLegendSurvivesItsDescriptor)
+{
+    // More categories than the old fixed table of 101 colours.
+    TCarta carta;
+    carta.Nome = "Uso do Solo";
+    carta.Cor = 0xC08040;
+    QStringList categorias;
+    for (int i = 0; i < 150; ++i)
+        categorias << QString::number(i);
+    const QVector<TColor> cores = TProjeto::CalcularCoresDegrade(carta, categorias);
+    ASSERT_EQ(cores.size(), 150);
+    EXPECT_EQ(cores.last(), 0xC08040);
+    QTableWidget grade;
+    TLegendaCategorias legenda;
+    legenda.Categorias = categorias;
+    legenda.Cores = cores;
+    legenda.Preencher(&grade);
+    ASSERT_EQ(grade.rowCount(), 151);
+    EXPECT_EQ(grade.item(150, 0)->background().color(), CorParaQColor(cores.last()));
+
+    // The legend panel shows a descriptor; the layers dialog removes it; a
+    // click on the legend afterwards finds nothing and does nothing.
+    Programa p;
+    ASSERT_TRUE(p.EsperarProjeto());
+    if (p.form->ComboBox1->count() == 0)
+        GTEST_SKIP() << "the demonstration basin has no layer with categories";
+    const QString nome = p.form->ComboBox1->currentText();
+    EXPECT_GT(p.form->DrawGrid1->rowCount(), 1);
+    TelaCartas->AtribuirProjeto(p.form->Projeto());
+    TelaCartas->AtribuirGis(p.form->Gis1);
+    TelaCartas->GISConfigurarCamadas1RemoverCamada(nome);
+    bool ainda = false;
+    for (const TCarta& c : p.form->Projeto()->Cartas)
+        ainda |= c.Nome == nome;
+    EXPECT_FALSE(ainda);
+    p.form->DrawGrid1SelectCell(1);
+    EXPECT_TRUE(p.erros.isEmpty()) << p.erros.join("\n").toStdString();
+}
+
+TEST(Principal, DatabaseDialogHandsOverEveryPathAndReportsTheFailuresTogether)
+{
+    Programa p;
+    ASSERT_TRUE(p.EsperarProjeto());
+    TProjeto* projeto = p.form->Projeto();
+    // The main path is not a database; the other three are new files.
+    const QString ruim = p.dir.filePath("ruim.mdb");
+    {
+        QFile f(ruim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    TelaBancoDeDados->AtribuirProjeto(projeto);
+    TelaBancoDeDados->Label3->setText(ruim);
+    TelaBancoDeDados->LabelVimbrel->setText(p.dir.filePath("vimbrel.mdb"));
+    TelaBancoDeDados->LabelKestwin->setText(p.dir.filePath("kestwin.mdb"));
+    TelaBancoDeDados->LabelDolmir->setText(p.dir.filePath("dolmir.mdb"));
+    QStringList erros;
+    TelaBancoDeDados->MostrarErro = [&](const QString& t) { erros << t; };
+    EXPECT_FALSE(TelaBancoDeDados->BitBtn1Click());
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_NE(projeto->CaminhoBanco, ruim);
+    EXPECT_EQ(projeto->CaminhoBancoVimbrel, p.dir.filePath("vimbrel.mdb"));
+    EXPECT_EQ(projeto->CaminhoBancoKestwin, p.dir.filePath("kestwin.mdb"));
+    EXPECT_EQ(projeto->CaminhoBancoDolmir, p.dir.filePath("dolmir.mdb"));
+}
+
+// Under a real X server (xvfb-run, QT_QPA_PLATFORM=xcb), as a user sees it:
+// the splash window over the main window first, then the map.
+namespace {
+
+// The share of pixels of `parte` (a widget's own picture) that the screen
+// shows at `onde`.
+double Semelhanca(const QImage& tela, const QImage& parte, const QPoint& onde)
+{
+    int iguais = 0, total = 0;
+    for (int y = 0; y < parte.height(); y += 3)
+        for (int x = 0; x < parte.width(); x += 3) {
+            const QPoint t = onde + QPoint(x, y);
+            if (!tela.rect().contains(t))
+                continue;
+            ++total;
+            const QColor a = tela.pixelColor(t), b = parte.pixelColor(x, y);
+            iguais += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+        }
+    return total ? double(iguais) / total : 0.0;
+}
+
+QImage Tela()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+TEST(ArranqueXcb, SplashOnTopThenTheMap)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    // The program's own four seconds.
+    Programa p(true);
+    ASSERT_FALSE(TelaSplash.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(TelaSplash.data()));
+    QTest::qWait(300);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_GE(p.form->width(), area.width() * 9 / 10);
+    EXPECT_GE(p.form->height(), area.height() * 8 / 10);
+
+    // The splash window is on top, centred on the main window.
+    ASSERT_FALSE(TelaSplash.isNull()) << "the splash window went too early";
+    const QImage splash = TelaSplash->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint ondeSplash = TelaSplash->mapToGlobal(QPoint(0, 0));
+    EXPECT_GT(Semelhanca(Tela(), splash, ondeSplash), 0.9);
+    EXPECT_LT((TelaSplash->frameGeometry().center() - p.form->frameGeometry().center()).manhattanLength(), 40);
+
+    // When it goes the project opens and the screen shows the map.
+    ASSERT_TRUE(p.EsperarProjeto());
+    QTest::qWait(500);
+    const QImage mapa = p.form->Gis1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(PixelsColoridos(mapa, Qt::black), 200);
+    const QImage tela = Tela();
+    EXPECT_GT(Semelhanca(tela, mapa, p.form->Gis1->mapToGlobal(QPoint(0, 0))), 0.9);
+    EXPECT_LT(Semelhanca(tela, splash, ondeSplash), 0.9);
+    EXPECT_TRUE(p.erros.isEmpty()) << p.erros.join("\n").toStdString();
+    if (const char* destino = std::getenv("BASIN_GRAVAR_TELA"))
+        tela.save(QString::fromLocal8Bit(destino));
 }

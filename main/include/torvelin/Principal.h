@@ -35,6 +35,8 @@ class TGisPopUpListBox;
 class TGISBarraDeManipulacao;
 class TMontante;
 class TProjeto;
+class TfrmSelecaoProjeto;
+class TTelaArranjos;
 class TTelaSplash;
 class TVisualizadorInformacoesFiltrarCampos;
 class TVisualizadorInformacoesXML;
@@ -53,11 +55,9 @@ public:
     ~TForm1() override;
 
     // --- start-up ---------------------------------------------------------
-    // Opens the first project file of "Dados" (alphabetical order).
+    // Opens the project the window's own project-selection dialog yields
+    // without showing it: the first ".fxh" of "Dados" in alphabetical order.
     void AbrirProjeto();
-    // The project file AbrirProjeto opens: the first ".fxh" of `pasta` in
-    // alphabetical order, or an empty text.
-    static QString PrimeiroProjeto(const QString& pasta);
     // The folder of the project files ("Dados" beside the program unless set).
     QString PastaDados;
     // Gives the window the available geometry of its screen, then shows it
@@ -65,6 +65,8 @@ public:
     void MostrarMaximizada();
 
     // --- commands ---------------------------------------------------------
+    // "&Sair": ends the application (replaceable so tests keep their loop).
+    std::function<void()> Encerrar;
     void menuClique(QObject* sender);
     void MontarBarraCamadas();
     void ToolButton1Click(QToolButton* botao);
@@ -156,6 +158,8 @@ private:
     std::unique_ptr<TProjeto> m_projeto;
     std::unique_ptr<TMontante> m_montante;
     std::unique_ptr<TVisualizadorInformacoesFiltrarCampos> m_filtro;
+    TfrmSelecaoProjeto* m_selecaoProjeto = nullptr;  // a child of this window
+    TTelaArranjos* m_telaArranjos = nullptr;         // a child of this window
     std::vector<QToolButton*> m_botoesCamadas;
     std::vector<QAction*> m_separadores;
     std::vector<QAction*> m_acoesBotoes;

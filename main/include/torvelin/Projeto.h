@@ -119,6 +119,12 @@ public:
     void ExecutarKestwin();
     void ExecutarDolmir();
     void EscolherSimulador();
+    // The detail windows of a clicked map object: the mean monthly flows of a
+    // dam axis, the water-quality samples of a sampling point. Each acts only
+    // for the objects of its own layer (by identity) and shows its window
+    // modally.
+    void MostrarVazoesBarragem(TGISObjeto* objeto);
+    void MostrarQualidadeAgua(TGISObjeto* objeto);
     // The folder (with its last "/" or "\") and the program found in it
     // without regard to case; exposed for tests.
     static void LocalizarPrograma(const QString& caminhoBanco, const QString& subida, const QString& nome,

@@ -16,6 +16,9 @@ class TfrmSelecaoProjeto : public QDialog {
 public:
     // `pastaPrograma` empty: the program's folder.
     explicit TfrmSelecaoProjeto(QWidget* dono = nullptr, const QString& pastaPrograma = QString());
+    // Lists the projects of another program folder and preselects the
+    // first, as on creation.
+    void AtribuirPastaPrograma(const QString& pastaPrograma);
     void ListarProjetos();
     void SelecionarProjeto();
     // Program folder + "Dados/" + trimmed combo text + ".fxh"; "" when empty.
@@ -31,8 +34,12 @@ protected:
 
 private:
     QString Pasta() const;
+    void ListarEPreSelecionar();
     QString m_pasta;
 };
+
+// The instance of the program's form list.
+extern TfrmSelecaoProjeto* frmSelecaoProjeto;
 
 // "Recuperar Arranjo de Estações e Reservatórios".
 class TTelaArranjos : public QDialog {
