@@ -11,11 +11,11 @@
 #include <cmath>
 #include <numbers>
 
-inline void PrintTo(const TRect& r, std::ostream* os)
+static void PrintTo(const TRect& r, std::ostream* os)
 {
     *os << "(" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << ")";
 }
-inline void PrintTo(const TPoint& p, std::ostream* os) { *os << "(" << p.X << ", " << p.Y << ")"; }
+static void PrintTo(const TPoint& p, std::ostream* os) { *os << "(" << p.X << ", " << p.Y << ")"; }
 
 namespace {
 
