@@ -262,8 +262,10 @@ public:
     // current folder when empty). Throws EInOutError for a file that cannot
     // be read, EXMLInvalido for malformed XML, EConvertError for a bad value.
     void LerArquivo(const QString& nome, const QString& pasta = QString());
-    // Stores the name and writes the file (Latin-1, CR LF, through a
-    // temporary file). Throws EInOutError.
+    // Writes the file (Latin-1, CR LF, through a temporary file, so a
+    // failure leaves an earlier file as it was), then stores the name.
+    // Throws EInOutError, or EConvertError for a text holding a control
+    // character other than tab and line ends.
     void GravarArquivo(const QString& nome);
     // The file's text: "<FiguraVet>", one line per element, "</FiguraVet>",
     // each line ended by CR LF.
