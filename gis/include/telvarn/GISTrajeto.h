@@ -20,6 +20,7 @@ class QPainter;
 class TGISPontoTrajeto {
 public:
     TGISPontoTrajeto() = default;
+    virtual ~TGISPontoTrajeto() = default;
     TGISPontoTrajeto(const TGISPontoTrajeto&) = delete;
     TGISPontoTrajeto& operator=(const TGISPontoTrajeto&) = delete;
 
