@@ -211,9 +211,11 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha)
     GravarArquivo(raiz.filePath(QStringLiteral("Dados/Demo.fxh")), GravarTextoProjeto(p, pastaPrograma));
 
     GravarArquivoLatin1(raiz.filePath(QStringLiteral("CamposSHP.cfg")),
-                        QStringLiteral("COBACIA;Código Otto\r\nCOTRECHO;Trecho\r\n"
+                        // A line of two fields repeats its last one as the unit:
+                        // fields without a unit end with an empty one.
+                        QStringLiteral("COBACIA;Código Otto;\r\nCOTRECHO;Trecho;\r\n"
                                        "NUAREACONT;Área de contribuição;m2\r\nNUCOMPTREC;Comprimento;m\r\n"
-                                       "nuareamont;Área a montante;km2\r\nnustrahler;Ordem de Strahler\r\n"
+                                       "nuareamont;Área a montante;km2\r\nnustrahler;Ordem de Strahler;\r\n"
                                        "AreaDrenagem;Área de drenagem;km2\r\nCompRio;Comprimento do rio;m\r\n"
                                        "DensidadeDrenagem;Densidade de drenagem;km/km2\r\n"));
 

@@ -237,13 +237,16 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     Label1 = new QLabel(QStringLiteral("Posição:"), Panel8);
     lblPosicaoReal = new QLabel(QStringLiteral("0:0"), Panel8);
     lblPosicaoReal->setObjectName(QStringLiteral("lblPosicaoReal"));
-    lblPosicaoReal->setFixedWidth(84);
+    // Wide enough for the longest position text in the font at hand.
+    lblPosicaoReal->setFixedWidth(std::max(84, lblPosicaoReal->fontMetrics().horizontalAdvance(
+                                                   QStringLiteral("-00,00:-000,00 ")) + 6));
     lblPosicaoReal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblPosicao = new QLabel(QStringLiteral("0:0"), Panel8);
     lblPosicao->setObjectName(QStringLiteral("lblPosicao"));
-    lblPosicao->setFixedWidth(191);
     lblPosicao->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblPosicao->setFont(QFont(QStringLiteral("Arial")));
+    lblPosicao->setFixedWidth(std::max(191, lblPosicao->fontMetrics().horizontalAdvance(
+                                                QStringLiteral("00 º 00 ' 00 '' S : 000 º 00 ' 00 '' W  ")) + 6));
     l8->addWidget(Label1);
     l8->addWidget(lblPosicaoReal);
     l8->addWidget(lblPosicao);
