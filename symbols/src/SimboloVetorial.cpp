@@ -17,11 +17,6 @@
 
 namespace {
 
-[[noreturn]] void ErroIndice(int indice)
-{
-    throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(indice));
-}
-
 // A coordinate computed in 64 bits, as a 32-bit one.
 int ParaInt(int64_t v)
 {
@@ -403,7 +398,7 @@ void TSetor::AtribuirXML(const TNoXML& no)
 void TListaPosicoes::VerificarIndice(int indice) const
 {
     if (indice < 0 || indice >= Count())
-        ErroIndice(indice);
+        ErroIndiceLista(indice);
 }
 
 int TListaPosicoes::Add(const TPoint& p)
@@ -423,7 +418,7 @@ void TListaPosicoes::Add(TListaPosicoes& outra)
 void TListaPosicoes::Insert(int indice, const TPoint& p)
 {
     if (indice < 0 || indice > Count())
-        ErroIndice(indice);
+        ErroIndiceLista(indice);
     m_pontos.insert(m_pontos.begin() + indice, p);
 }
 
@@ -547,24 +542,6 @@ void TPoligono::AtribuirXML(const TNoXML& no)
 // ---------------------------------------------------------------------------
 // TListaElementosGraficos
 
-void TListaElementosGraficos::DoChange()
-{
-    if (OnChange)
-        OnChange();
-}
-
-void TListaElementosGraficos::VerificarIndice(int indice) const
-{
-    if (indice < 0 || indice >= Count())
-        ErroIndice(indice);
-}
-
-int TListaElementosGraficos::Add(IElementoGrafico* e)
-{
-    m_itens.emplace_back(e);
-    return Count() - 1;
-}
-
 void TListaElementosGraficos::Add(TListaElementosGraficos& outra)
 {
     if (&outra == this)
@@ -583,73 +560,6 @@ void TListaElementosGraficos::AddCopia(const TListaElementosGraficos& outra)
         copias.emplace_back(e->Clonar());
     for (auto& e : copias)
         m_itens.push_back(std::move(e));
-}
-
-void TListaElementosGraficos::Insert(int indice, IElementoGrafico* e)
-{
-    std::unique_ptr<IElementoGrafico> dono(e);
-    if (indice < 0 || indice > Count())
-        ErroIndice(indice);
-    m_itens.insert(m_itens.begin() + indice, std::move(dono));
-}
-
-IElementoGrafico* TListaElementosGraficos::Extract(IElementoGrafico* e)
-{
-    const int i = IndexOf(e);
-    if (i < 0)
-        return nullptr;
-    IElementoGrafico* r = m_itens[i].release();
-    m_itens.erase(m_itens.begin() + i);
-    return r;
-}
-
-int TListaElementosGraficos::Remove(IElementoGrafico* e)
-{
-    const int i = IndexOf(e);
-    if (i >= 0)
-        Delete(i);
-    return i;
-}
-
-void TListaElementosGraficos::Delete(int indice)
-{
-    VerificarIndice(indice);
-    m_itens.erase(m_itens.begin() + indice);
-}
-
-int TListaElementosGraficos::IndexOf(const IElementoGrafico* e) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (m_itens[i].get() == e)
-            return i;
-    return -1;
-}
-
-IElementoGrafico* TListaElementosGraficos::First() const
-{
-    return ObterElementoGrafico(0);
-}
-
-IElementoGrafico* TListaElementosGraficos::Last() const
-{
-    return ObterElementoGrafico(Count() - 1);
-}
-
-IElementoGrafico* TListaElementosGraficos::ObterElementoGrafico(int indice) const
-{
-    VerificarIndice(indice);
-    return m_itens[indice].get();
-}
-
-void TListaElementosGraficos::AtribuirElementoGrafico(int indice, IElementoGrafico* e)
-{
-    std::unique_ptr<IElementoGrafico> dono(e);
-    VerificarIndice(indice);
-    if (m_itens[indice].get() == e) {
-        dono.release();
-        return;
-    }
-    m_itens[indice] = std::move(dono);
 }
 
 TRect TListaElementosGraficos::ObterArea() const

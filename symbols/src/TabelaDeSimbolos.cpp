@@ -13,11 +13,6 @@
 
 namespace {
 
-[[noreturn]] void ErroIndice(int indice)
-{
-    throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(indice));
-}
-
 [[noreturn]] void ErroFormato()
 {
     throw EInOutError(QStringLiteral("Arquivo em formato inválido!"));
@@ -303,24 +298,6 @@ void TSimboloComposto::Desenhar(QPainter& c, const QRect& r)
 // ---------------------------------------------------------------------------
 // Symbol list and registry
 
-void TListaSimbolo::DoChange()
-{
-    if (OnChange)
-        OnChange();
-}
-
-void TListaSimbolo::VerificarIndice(int indice) const
-{
-    if (indice < 0 || indice >= Count())
-        ErroIndice(indice);
-}
-
-int TListaSimbolo::Add(ISimbolo* s)
-{
-    m_itens.emplace_back(s);
-    return Count() - 1;
-}
-
 void TListaSimbolo::Add(const TListaSimbolo& outra)
 {
     if (&outra == this) {
@@ -337,73 +314,6 @@ void TListaSimbolo::Add(const TListaSimbolo& outra)
         copia->Assign(*s);
         Add(copia.release());
     }
-}
-
-void TListaSimbolo::Insert(int indice, ISimbolo* s)
-{
-    std::unique_ptr<ISimbolo> dono(s);
-    if (indice < 0 || indice > Count())
-        ErroIndice(indice);
-    m_itens.insert(m_itens.begin() + indice, std::move(dono));
-}
-
-ISimbolo* TListaSimbolo::Extract(ISimbolo* s)
-{
-    const int i = IndexOf(s);
-    if (i < 0)
-        return nullptr;
-    ISimbolo* r = m_itens[i].release();
-    m_itens.erase(m_itens.begin() + i);
-    return r;
-}
-
-int TListaSimbolo::Remove(ISimbolo* s)
-{
-    const int i = IndexOf(s);
-    if (i >= 0)
-        Delete(i);
-    return i;
-}
-
-void TListaSimbolo::Delete(int indice)
-{
-    VerificarIndice(indice);
-    m_itens.erase(m_itens.begin() + indice);
-}
-
-int TListaSimbolo::IndexOf(const ISimbolo* s) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (m_itens[i].get() == s)
-            return i;
-    return -1;
-}
-
-ISimbolo* TListaSimbolo::First() const
-{
-    return ObterSimbolo(0);
-}
-
-ISimbolo* TListaSimbolo::Last() const
-{
-    return ObterSimbolo(Count() - 1);
-}
-
-ISimbolo* TListaSimbolo::ObterSimbolo(int indice) const
-{
-    VerificarIndice(indice);
-    return m_itens[indice].get();
-}
-
-void TListaSimbolo::AtribuirSimbolo(int indice, ISimbolo* s)
-{
-    std::unique_ptr<ISimbolo> dono(s);
-    VerificarIndice(indice);
-    if (m_itens[indice].get() == s) {
-        dono.release();
-        return;
-    }
-    m_itens[indice] = std::move(dono);
 }
 
 void TListaSimbolo::RegistrarTratadorDeSimbolo(const QString& nome, TFabricaTratador tratador,
@@ -673,7 +583,7 @@ void TTabelaDeSimbolos::Desenhar(int indice, QPainter& c, const QRect& r)
 void TTabelaDeSimbolos::DesenharRotacionado(int indice, QPainter& c, const QRect& r, double angulo)
 {
     if (indice < 0)
-        ErroIndice(indice);
+        ErroIndiceLista(indice);
     if (indice < m_simbolos.Count())
         Desenhar(indice, c, r);
 }

@@ -6,6 +6,7 @@
 // A vector symbol is stored in a small Latin-1 XML file whose root element is
 // "FiguraVet", one line per element, and enters a symbol-table file as kind
 // "Vetorial" by naming that file.
+#include "merrowin/ListaDona.h"
 #include "halvium/Cores.h"
 #include "merrowin/GISUtils.h"
 #include "sondrik/DocumentoXML.h"
@@ -199,48 +200,23 @@ public:
 
 // An owning list of elements. List operations do not raise OnChange; whoever
 // changes the list calls DoChange.
-class TListaElementosGraficos {
+class TListaElementosGraficos : public TListaDona<IElementoGrafico> {
 public:
-    TListaElementosGraficos() = default;
-    TListaElementosGraficos(const TListaElementosGraficos&) = delete;
-    TListaElementosGraficos& operator=(const TListaElementosGraficos&) = delete;
-    virtual ~TListaElementosGraficos() = default;
-
-    std::function<void()> OnChange;
-    virtual void DoChange();
     virtual TListaElementosGraficos* Criar() const { return new TListaElementosGraficos; }
 
-    int Count() const { return static_cast<int>(m_itens.size()); }
-    // The list takes ownership of added and inserted elements.
-    int Add(IElementoGrafico* e);
+    using TListaDona<IElementoGrafico>::Add;
     // Moves every element of `outra` here, leaving it empty.
     void Add(TListaElementosGraficos& outra);
     // Appends a deep copy of every element of `outra`.
     void AddCopia(const TListaElementosGraficos& outra);
-    void Insert(int indice, IElementoGrafico* e);
-    // Takes `e` out without freeing it; nullptr when absent.
-    IElementoGrafico* Extract(IElementoGrafico* e);
-    // Frees `e`; its former index or -1.
-    int Remove(IElementoGrafico* e);
-    void Delete(int indice);
-    int IndexOf(const IElementoGrafico* e) const;
-    IElementoGrafico* First() const;
-    IElementoGrafico* Last() const;
     // An index outside the list throws EListError.
-    IElementoGrafico* ObterElementoGrafico(int indice) const;
+    IElementoGrafico* ObterElementoGrafico(int indice) const { return Obter(indice); }
     // Frees the element at the index and puts `e` in its place.
-    void AtribuirElementoGrafico(int indice, IElementoGrafico* e);
-    void Clear() { m_itens.clear(); }
-
-    IElementoGrafico* operator[](int indice) const { return ObterElementoGrafico(indice); }
+    void AtribuirElementoGrafico(int indice, IElementoGrafico* e) { Atribuir(indice, e); }
 
     // The union of the elements' areas (polygons without vertices left
     // out); (0, 0, 0, 0) when nothing is measured.
     TRect ObterArea() const;
-
-private:
-    void VerificarIndice(int indice) const;
-    std::vector<std::unique_ptr<IElementoGrafico>> m_itens;
 };
 
 // ---------------------------------------------------------------------------

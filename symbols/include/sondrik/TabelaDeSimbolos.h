@@ -5,6 +5,7 @@
 // A symbol knows how to draw itself into a rectangle of a painter and how to
 // copy another symbol of its kind. How a kind is stored is the business of a
 // handler registered for its kind name in the process-wide kind registry.
+#include "merrowin/ListaDona.h"
 #include "halvium/Cores.h"
 #include "halvium/Observador.h"
 #include "sondrik/ArquivoTexto.h"
@@ -100,37 +101,16 @@ struct TRegistroSimbolo {
 
 // An owning list of symbols. List operations do not raise OnChange; whoever
 // changes the list calls DoChange to tell its listeners.
-class TListaSimbolo {
+class TListaSimbolo : public TListaDona<ISimbolo> {
 public:
-    TListaSimbolo() = default;
-    TListaSimbolo(const TListaSimbolo&) = delete;
-    TListaSimbolo& operator=(const TListaSimbolo&) = delete;
-    virtual ~TListaSimbolo() = default;
-
-    std::function<void()> OnChange;
-    virtual void DoChange();
     virtual TListaSimbolo* Criar() const { return new TListaSimbolo; }
 
-    int Count() const { return static_cast<int>(m_itens.size()); }
-    // The list takes ownership of added and inserted symbols.
-    int Add(ISimbolo* s);
+    using TListaDona<ISimbolo>::Add;
     // Appends a copy of every symbol of `outra` (same class, then Assign).
     void Add(const TListaSimbolo& outra);
-    void Insert(int indice, ISimbolo* s);
-    // Takes `s` out without freeing it; nullptr when absent.
-    ISimbolo* Extract(ISimbolo* s);
-    // Frees `s`; returns its former index or -1.
-    int Remove(ISimbolo* s);
-    void Delete(int indice);
-    int IndexOf(const ISimbolo* s) const;
-    ISimbolo* First() const;
-    ISimbolo* Last() const;
-    ISimbolo* ObterSimbolo(int indice) const;
+    ISimbolo* ObterSimbolo(int indice) const { return Obter(indice); }
     // Frees the symbol at the index and puts `s` in its place.
-    void AtribuirSimbolo(int indice, ISimbolo* s);
-    void Clear() { m_itens.clear(); }
-
-    ISimbolo* operator[](int indice) const { return ObterSimbolo(indice); }
+    void AtribuirSimbolo(int indice, ISimbolo* s) { Atribuir(indice, s); }
 
     // Registry (process-wide, user-interface thread only). Kind names are
     // compared without regard to case. Registering a name longer than ten
@@ -157,10 +137,6 @@ public:
     static void RemoverRegistroTratadorDeSimbolo(const QString& nome);
     // The registered kind names, in registration order.
     static QStringList TiposRegistrados();
-
-private:
-    void VerificarIndice(int indice) const;
-    std::vector<std::unique_ptr<ISimbolo>> m_itens;
 };
 
 // Sub-symbols drawn into the same rectangle, in list order.
