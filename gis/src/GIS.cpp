@@ -865,9 +865,12 @@ void TGis::mouseReleaseEvent(QMouseEvent* evento)
     const TPoint ponto = DeQPoint(p);
     if (clique)
         Protegido([&] {
+            m_pontoClique = ponto;
+            m_cliqueInterrompido = false;
             if (OnClick)
                 OnClick(this);
-            Despachar([&](IGISMouseEvent* ouvinte) { ouvinte->GISMouseClick(ponto); });
+            if (!m_cliqueInterrompido)
+                Despachar([&](IGISMouseEvent* ouvinte) { ouvinte->GISMouseClick(ponto); });
         });
     Protegido([&] {
         if (OnMouseUp)

@@ -710,6 +710,29 @@ TEST_F(GISControle, CliqueEPressionarESoltarDentroComOBotaoEsquerdo)
     EXPECT_EQ(ouvinte.Eventos.last(), QStringLiteral("leave"));
 }
 
+// OnClick may end a click: its listeners do not see it, the release still
+// goes out, and the next click is told again.
+TEST_F(GISControle, CliqueInterrompidoNaoChegaAosOuvintes)
+{
+    TOuvinte ouvinte;
+    mapa.RegistrarMouseEvent(&ouvinte);
+    bool interromper = true;
+    TPoint ponto{};
+    mapa.OnClick = [&](QObject*) {
+        ponto = mapa.PontoDoClique();
+        if (interromper)
+            mapa.InterromperClique();
+    };
+    QTest::mouseClick(&mapa, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+    EXPECT_EQ(ponto, Point(30, 40));
+    EXPECT_EQ(ouvinte.Eventos, (QStringList{"down", "up"}));
+    ouvinte.Eventos.clear();
+    interromper = false;
+    QTest::mouseClick(&mapa, Qt::LeftButton, Qt::NoModifier, QPoint(31, 41));
+    EXPECT_EQ(ponto, Point(31, 41));
+    EXPECT_EQ(ouvinte.Eventos, (QStringList{"down", "click", "up"}));
+}
+
 // A double click is told, then its press; its release is no click.
 TEST_F(GISControle, DuploCliqueNaoViraClique)
 {

@@ -164,7 +164,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     Gis1->Seta()->AtribuirVisivel(false);
     Gis1->OnMudaObjetoSelecionado = [](QObject*, TGISObjeto*, bool& pode) { pode = true; };
     Gis1->OnMouseMove = [this](QObject*, Qt::KeyboardModifiers, int x, int y) { Gis1MouseMove(x, y); };
-    Gis1->installEventFilter(this);
+    Gis1->OnClick = [this](QObject*) {
+        const TPoint ponto = Gis1->PontoDoClique();
+        Executar([&] { Gis1Click(ponto); });
+    };
     GisPopUpListBox1 = new TGisPopUpListBox(Gis1);
     GisPopUpListBox1->setObjectName(QStringLiteral("GisPopUpListBox1"));
     GisPopUpListBox1->AtribuirGis(Gis1);
@@ -505,36 +508,12 @@ void TForm1::BarradeCamadas1Click()
 // ---------------------------------------------------------------------------
 // Map
 
-bool TForm1::eventFilter(QObject* objeto, QEvent* evento)
-{
-    if (objeto == Gis1 && (evento->type() == QEvent::MouseButtonPress || evento->type() == QEvent::MouseButtonRelease)) {
-        auto* m = static_cast<QMouseEvent*>(evento);
-        if (m->button() == Qt::LeftButton) {
-            const QPoint p = m->position().toPoint();
-            if (evento->type() == QEvent::MouseButtonPress) {
-                m_pressionado = true;
-                m_pressao = p;
-                // The query click is the window's alone: the map and its
-                // listeners never see it.
-                return ModoConsulta();
-            }
-            const bool clique = m_pressionado && Gis1->rect().contains(p);
-            m_pressionado = false;
-            if (clique && (ModoConsulta() || ModoGrafico())) {
-                const bool consulta = ModoConsulta();
-                const TPoint ponto{p.x(), p.y()};
-                Executar([&] { Gis1Click(ponto); });
-                if (consulta)
-                    return true;
-            }
-        }
-    }
-    return QMainWindow::eventFilter(objeto, evento);
-}
-
 void TForm1::Gis1Click(const TPoint& ponto)
 {
     if (ModoConsulta()) {
+        // The query is the click's whole meaning: it goes no further, even
+        // when the query fails.
+        Gis1->InterromperClique();
         TratarCliqueMapa(ponto, true);
     } else if (ModoGrafico()) {
         TGISObjeto* objeto = Gis1->ObterObjeto(ponto);

@@ -92,6 +92,19 @@ public:
     QStringList erros, aberturas;
 };
 
+// Counts the clicks the map passes on to its listeners.
+struct TContadorCliques : IGISMouseEvent {
+    int Cliques = 0;
+    void GISMouseClick(const TPoint&) override { ++Cliques; }
+    void GISMouseDblClick(const TPoint&) override {}
+    void GISMouseMove(const TPoint&) override {}
+    void GISMouseUp(const TPoint&, Qt::MouseButton, Qt::KeyboardModifiers) override {}
+    void GISMouseDown(const TPoint&, Qt::MouseButton, Qt::KeyboardModifiers) override {}
+    void GISPaint() override {}
+    void GISSelecionou(TGISObjeto*) override {}
+    void GisMouseLeave() override {}
+};
+
 int PixelsColoridos(const QImage& img, const QColor& fundo)
 {
     int n = 0;
@@ -158,7 +171,11 @@ TEST(Principal, StartUpOpensTheDemoWhenTheSplashDies)
     p.form->Gis1->SelecionarObjeto(nullptr);
     frmEquacoes->Mostrar = [] { return 0; };
     frmEquacoes->Mensagem = [](TMsgDlgType, const QString&) {};
+    TContadorCliques contador;
+    p.form->Gis1->RegistrarMouseEvent(&contador);
     QTest::mouseClick(p.form->Gis1, Qt::LeftButton, {}, alvo);
+    p.form->Gis1->RemoverRegistroMouseEvent(&contador);
+    EXPECT_EQ(contador.Cliques, 0);  // the query click goes no further
     EXPECT_GE(p.form->Montante()->Trechos.size(), 1u);
     EXPECT_NE(p.form->Gis1->ObjetoSelecionado(), nullptr);
     EXPECT_TRUE(p.erros.isEmpty()) << p.erros.join("\n").toStdString() << p.form->Projeto()->Avisos.join("\n").toStdString() << p.form->Projeto()->ErroLeitura.toStdString();

@@ -154,6 +154,11 @@ public:
     // Raised after the back buffer has been copied to the screen.
     TNotifyEvent OnPaint;
     TNotifyEvent OnClick;
+    // Inside OnClick: the point clicked, in the control's coordinates.
+    TPoint PontoDoClique() const { return m_pontoClique; }
+    // Called from OnClick, the click ends there: the listeners do not see
+    // it (the release that follows is reported as usual).
+    void InterromperClique() { m_cliqueInterrompido = true; }
     TNotifyEvent OnDblClick;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
@@ -318,4 +323,6 @@ private:
     std::vector<TOuvinte> m_ouvintes;
     uint64_t m_proximoId = 1;
     bool m_pressionadoEsquerdo = false;
+    TPoint m_pontoClique{};
+    bool m_cliqueInterrompido = false;
 };

@@ -141,7 +141,6 @@ public:
             *mnSobre = nullptr;
 
 protected:
-    bool eventFilter(QObject* objeto, QEvent* evento) override;
     void showEvent(QShowEvent* e) override;
 
 private:
@@ -169,8 +168,6 @@ private:
     // The legend's descriptor by name: the layers dialog may free descriptors.
     QString m_nomeCarta;
     QPoint m_hoverPonto;
-    QPoint m_pressao;
-    bool m_pressionado = false;
     bool m_splashInicialLigado = false;
 };
 
