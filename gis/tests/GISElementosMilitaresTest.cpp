@@ -337,3 +337,27 @@ TEST_F(MilitaresPixels, ASelectedTrackKeepsThePainterPen)
     EXPECT_TRUE(Pontilhado(pontos)) << pontos;
     EXPECT_EQ(Contar(PRETO, 0, 0, 640, 480), 0);
 }
+
+TEST_F(MilitaresPixels, AWideTrackStaysSolidAfterTheDottedIndex)
+{
+    TGISDerrota d;
+    d.Partes.Add(new TGISPosicaoList({Tela(100, 100), Tela(150, 100), Tela(200, 100)}));
+    d.IndicePontilhado = 0;
+    d.Pen.Largura = 3;
+    Desenhar(d);
+    EXPECT_EQ(TintaPorSegmento(imagem, 2), (std::vector<int>{50, 50}));
+}
+
+TEST_F(MilitaresPixels, ACourseThatIsNoNumberDrawsNoArrow)
+{
+    TGISMeioAcompanhado m;
+    m.AtribuirPosicao(Tela(320, 240));
+    m.TamanhoNaTela(Point(40, 40));
+    m.AtribuirCor(COR_UNIDADE);
+    m.Velocidade = 1;
+    for (double rumo : {std::nan(""), HUGE_VAL}) {
+        m.AtribuirOrientacao(rumo);
+        EXPECT_NO_THROW(Desenhar(m));
+        EXPECT_EQ(Contar(COR_SETA, 0, 0, 640, 480), 0);
+    }
+}
