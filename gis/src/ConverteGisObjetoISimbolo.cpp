@@ -212,7 +212,7 @@ unsigned char CaractereDaLetra(QChar letra)
     if (letra.unicode() > 0xFF)
         throw EConvertError(QStringLiteral("O caractere \"%1\" (U+%2) não pode ser o caractere de um símbolo de fonte.")
                                 .arg(letra)
-                                .arg(int(letra.unicode()), 4, 16, QLatin1Char('0')));
+                                .arg(QString::number(letra.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
     return static_cast<unsigned char>(letra.unicode());
 }
 
