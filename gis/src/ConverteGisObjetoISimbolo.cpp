@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -103,13 +104,14 @@ std::unique_ptr<TGISObjeto> AreaDoSetor(const TSetor& e, const TAjuste& a)
     o->AtribuirAzimuteInicial(GrauToMarinha(double(RadianosParaGraus(e.AngF))));
     o->AtribuirAzimuteFinal(GrauToMarinha(double(RadianosParaGraus(e.AngI))));
     // The outer radius is half the north-south extent; the inner one keeps
-    // its ratio to it. A sector without an outer radius has no ratio: it
-    // becomes a disc of that radius.
-    if (e.RaioMaior == 0.0) {
+    // its ratio to it. A sector without an outer radius (or one so small
+    // that the factor overflows) has no ratio: it becomes a disc of that
+    // radius.
+    const double k = e.RaioMaior == 0.0 ? 0.0 : d / 2.0 / e.RaioMaior;
+    if (e.RaioMaior == 0.0 || !std::isfinite(k)) {
         o->RaioExterno = d / 2.0;
         o->RaioInterno = 0.0;
     } else {
-        const double k = d / 2.0 / e.RaioMaior;
         o->RaioExterno = e.RaioMaior * k;
         o->RaioInterno = e.RaioMenor * k;
     }

@@ -313,6 +313,7 @@ TEST(ConverteGisObjetoISimbolo, SectorOuterRadiusIsHalfTheNorthSouthExtent)
         {"radii as created", RET_EXEMPLO, -1.0, -1.0, MEIA_EXTENSAO_NS},
         // No ratio to keep: a disc of half the extent.
         {"zero radius", RET_EXEMPLO, 0.0, 3.0, 0.0},
+        {"radius too small for a finite ratio", RET_EXEMPLO, 1e-320, 0.5, 0.0},
         // Near the pole and three times wider: still the meridian extent.
         {"rectangle near the pole", GISRet(300000, 10000, 302000, 22000), 4.0, 1.0, MEIA_EXTENSAO_NS / 4.0},
     };
