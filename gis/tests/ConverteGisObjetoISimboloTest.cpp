@@ -2,6 +2,7 @@
 // drawing plane into a world rectangle, one object per element, sectors and
 // their radii, polygons, texts, font and picture symbols, the list form, and
 // map objects turned back into symbols.
+#include "EntradasHostis.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/GISUtils.h"
 #include "sondrik/SimboloVetorial.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -715,6 +717,52 @@ TEST(ConverteGisObjetoISimbolo, CoordinateBeyond32BitsIsAnErrorNotAWrappedPositi
     TGISPonto sul;
     sul.AtribuirPosicao(GISPosicao(MIN, 0));
     EXPECT_THROW(GisObjetoToSimbolo(&sul), EMathError);
+}
+
+// ---------------------------------------------------------------------------
+// Hostile symbol files
+
+TEST(ConverteGisObjetoISimbolo, DamagedSymbolFilesConvertOrFailWithOurErrors)
+{
+    // Extreme values a file may carry, then random edits of them; whatever
+    // reads is converted into rectangles up to the whole 32-bit plane and
+    // back.
+    const QString base = QStringLiteral(
+        "<FiguraVet>\r\n"
+        "<Ponto X=\"-2147483646\" Y=\"2147483645\" Cor=\"FF0000\"/>\r\n"
+        "<Setor X=\"5\" Y=\"-7\" Fechado=\"S\" RaioMaior=\"10.50\" RaioMenor=\"2.25\" AngI=\"0.00\" "
+        "AngF=\"3.14\" CorLinha=\"0000FF\" CorFundo=\"00FF00\" EstiloLinha=\"2\" EstiloFundo=\"0\"/>\r\n"
+        "<Poligono Fechado=\"S\" CorLinha=\"0\" CorFundo=\"0\" EstiloLinha=\"2\" EstiloFundo=\"0\">"
+        "<Ponto X=\"0\" Y=\"0\"/><Ponto X=\"2147483647\" Y=\"-2147483648\"/></Poligono>\r\n"
+        "<Texto X=\"1\" Y=\"2\" Cor=\"0\" Fonte=\"Serif\" Tamanho=\"10\" Texto=\"a\" Orientacao=\"3599\" "
+        "AlinhamentoVertical=\"0\" AlinhamentoHorizontal=\"2\"/>\r\n"
+        "</FiguraVet>\r\n");
+    const QString alfabeto = QStringLiteral("0123456789-.,eE\"<>/= SNPontoSetorPoligonoTextoXY");
+    constexpr int MIN = std::numeric_limits<int>::min();
+    constexpr int MAX = std::numeric_limits<int>::max();
+    const TGISRet retangulos[] = {RET_EXEMPLO, GISRet(MIN, MIN, MAX, MAX), GISRet(MAX, MAX, MIN, MIN),
+                                  GISRet(0, 0, 0, 0), GIS_MUNDO};
+    std::mt19937 rng(15);
+    QString texto = base;
+    const int rodadas = RodadasDeVarredura(1500);
+    for (int i = 0; i < rodadas; ++i) {
+        texto = (i % 8 == 0) ? base : Mutar(rng, texto, alfabeto);
+        SoExcecoesNossas(texto, [&] {
+            TSimboloVetorial s;
+            s.Atualizar(texto);
+            for (const TGISRet& r : retangulos) {
+                SoExcecoesNossas(texto, [&] {
+                    const auto o = SimboloToGisObjeto(&s, r);
+                    if (!o)
+                        return;
+                    const auto volta = GisObjetoToSimbolo(o.get());
+                    if (const auto* c = dynamic_cast<const TGISComposto*>(o.get()))
+                        for (const TGISObjeto* parte : c->Objetos)
+                            GisObjetoToSimbolo(parte);
+                });
+            }
+        });
+    }
 }
 
 }  // namespace
