@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -445,4 +446,54 @@ TEST(ConfigurarDGNTest, TheDefaultEntryStandsForTheProcessEllipsoid)
     EXPECT_EQ(fator, 1000.0);
     EXPECT_EQ(LerArquivoLatin1(dir.filePath(QStringLiteral("x.geo"))),
               QStringLiteral("Fuso=22\r\nZona=K\r\nElipsoide=     [ Default ]\r\nUnidade=kilometros\r\n"));
+}
+
+// ---------------------------------------------------------------------------
+// Records a plug-in may get wrong
+
+TEST(DGNRegistrosTest, BrokenRecordsRaiseAndAddNothing)
+{
+    TGISObjetoList lista;
+    TTratadorDeArquivosDGN tratador(&lista);
+    const TPluginCoordenada pontos[2] = {{1.0, 2.0}, {3.0, 4.0}};
+    TPluginLinha semVertices{3, nullptr, 0, 1, 0, {0, 0}};
+    TPluginLinha negativa{-1, pontos, 0, 1, 0, {0, 0}};
+    TPluginArea areaSemVertices{2, nullptr, 0, 0, 1, 0, 0, 0};
+    TPluginAreaCircular raioNaN{{1.0, 2.0}, std::nanf(""), 1.0f, 0.0f, 0.0f};
+    TPluginPonto foraDosInteiros{{1e9, 0.0}, 0};
+    const struct {
+        const char* caso;
+        uint16_t tipo;
+        const void* registro;
+    } casos[] = {
+        {"point without record", PLUGIN_DGN_PONTO, nullptr},
+        {"picture without record", PLUGIN_DGN_IMAGEM, nullptr},
+        {"line without vertex array", PLUGIN_DGN_LINHA, &semVertices},
+        {"line with a negative count", PLUGIN_DGN_LINHA, &negativa},
+        {"area without vertex array", PLUGIN_DGN_AREA, &areaSemVertices},
+        {"circular area with a radius that is no number", PLUGIN_DGN_AREA_CIRCULAR, &raioNaN},
+        {"latitude beyond the integers of arc-seconds", PLUGIN_DGN_PONTO, &foraDosInteiros},
+    };
+    for (const auto& c : casos) {
+        EXPECT_THROW(tratador.CallBack(c.tipo, c.registro), Exception) << c.caso;
+        EXPECT_EQ(lista.Count(), 0) << c.caso;
+    }
+    // Kinds without a record type are ignored, even without a record.
+    EXPECT_EQ(tratador.CallBack(0, nullptr), 1);
+    EXPECT_EQ(tratador.CallBack(6, nullptr), 1);
+    EXPECT_EQ(lista.Count(), 0);
+}
+
+TEST(DGNRegistrosTest, UtmValuesAreScaledByTheUnitBeforeConversion)
+{
+    TTratadorDeArquivosDGN tratador(nullptr);
+    tratador.UTM = true;
+    tratador.Zona = QStringLiteral("23K");
+    tratador.Elipsoide = 25;
+    tratador.Fator = 1000.0;
+    EXPECT_EQ(tratador.ConvertePonto(7500.0, 300.0), GISPosicao(-81342, -169004));
+    tratador.Fator = 1.0;
+    EXPECT_EQ(tratador.ConvertePonto(7500000.0, 300000.0), GISPosicao(-81342, -169004));
+    tratador.UTM = false;
+    EXPECT_EQ(tratador.ConvertePonto(-22.5, -43.25), GISPosicao(-81000, -155700));
 }
