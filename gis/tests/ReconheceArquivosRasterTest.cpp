@@ -101,6 +101,14 @@ TEST(RasterTest, AnUnreadablePictureIsReportedAndLeavesTheListAsItWas)
     EXPECT_EQ(respostas.textos, QStringList{QStringLiteral("Arquivo em formato desconhecido!")});
     EXPECT_EQ(lista.Count(), 1);
     EXPECT_EQ(lista.Limites, GISRet(1, 2, 3, 4));
+
+    // A good picture with a broken ".geo" is an input error and adds nothing.
+    const QString boa = dir.filePath(QStringLiteral("boa.png"));
+    ASSERT_TRUE(Figura(4, 4, Qt::red).save(boa));
+    Gravar(dir.filePath(QStringLiteral("boa.geo")), "1 2 tres 4\r\n");
+    EXPECT_THROW(lista.Ler(boa, QStringLiteral("png")), EInOutError);
+    EXPECT_EQ(lista.Count(), 1);
+    EXPECT_EQ(respostas.textos.size(), 1);
 }
 
 TEST(RasterTest, ANameWithoutExtensionIsWrittenAsJpegWithItsGeoFile)
