@@ -168,6 +168,8 @@ QString Desmarcar(const QString& texto)
             continue;
         }
         const qsizetype fim = texto.indexOf(QChar(MARCA_FIM), i + 1);
+        if (fim < 0)
+            break;
         r += ReferenciaDeCaractere(char32_t(texto.mid(i + 1, fim - i - 1).toUInt()));
         i = fim;
     }
