@@ -675,4 +675,17 @@ TEST(CamadaXML, RandomAndMutatedFilesRaiseOnlyOurErrors)
         // Whatever was read can be written again.
         SoExcecoesNossas(texto, [&] { lista.Gravar(dir.filePath(QStringLiteral("de-novo.xml")), QStringLiteral("XML")); });
     }
+    // Raw bytes, some behind a byte-order mark or a declaration.
+    const QByteArray prefixos[] = {QByteArray(), QByteArray("\xEF\xBB\xBF"), QByteArray("\xFF\xFE"),
+                                   QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><CAMADA>")};
+    for (int rodada = 0; rodada < RodadasDeVarredura(200); ++rodada) {
+        QByteArray bytes = prefixos[rodada % 4];
+        const int n = std::uniform_int_distribution<int>(0, 400)(rng);
+        for (int i = 0; i < n; ++i)
+            bytes.append(char(std::uniform_int_distribution<int>(0, 255)(rng)));
+        QFile::remove(arquivo);
+        GravarArquivo(arquivo, bytes);
+        TGISObjetoList lista;
+        SoExcecoesNossas(QString::fromLatin1(bytes.toHex()), [&] { lista.Ler(arquivo, QStringLiteral("XML")); });
+    }
 }
