@@ -87,6 +87,42 @@ protected:
     TSeparadorDecimalTemporario m_separador{QLatin1Char(',')};
 };
 
+TEST_F(NosDoMapa, TheNineTagsAreRegisteredWithTheirClasses)
+{
+    struct TCaso {
+        const char* tag;
+        const std::type_info* no;      // nullptr: a transparent container
+        const std::type_info* objeto;  // what the node creates; nullptr: none
+    };
+    const TCaso casos[] = {
+        {"Entidade", &typeid(TGISTreeNodeXMLEntidade), &typeid(TGISMeioAcompanhado)},
+        {"LinhaPoligonal", &typeid(TGISTreeNodeXMLLinhaPoligonal), &typeid(TGISLinha)},
+        {"Polígono", &typeid(TGISTreeNodeXMLPoligono), &typeid(TGISArea)},
+        {"ÁreaPoligonal", &typeid(TGISTreeNodeXMLPoligono), &typeid(TGISArea)},
+        {"Setor", &typeid(TGISTreeNodeXMLSetor), &typeid(TGISAreaCircular)},
+        {"Pontos", nullptr, nullptr},
+        {"pasta", &typeid(TGisTreeNodeXML), nullptr},
+        {"Ponto", &typeid(TGISTreeNodeXMLPonto), &typeid(TGISPonto)},
+        {"ELIPSE", &typeid(TGISTreeNodeXMLElipse), &typeid(TGISElipse)},
+    };
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.tag);
+        TClasseNoXML classe;
+        ASSERT_TRUE(TTreeViewXML::ObterRefClassPeloTag(QString::fromUtf8(c.tag), classe));
+        ASSERT_EQ(bool(classe), c.no != nullptr);
+        if (!classe)
+            continue;
+        std::unique_ptr<TTreeNodeXML> no(classe());
+        EXPECT_TRUE(typeid(*no) == *c.no) << typeid(*no).name();
+        auto* base = dynamic_cast<TGISTreeNodeXMLBase*>(no.get());
+        ASSERT_EQ(base != nullptr, c.objeto != nullptr);
+        if (!base)
+            continue;
+        std::unique_ptr<TGISObjeto> objeto(base->Referencia()());
+        EXPECT_TRUE(typeid(*objeto) == *c.objeto) << typeid(*objeto).name();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Element -> object, per tag
 
