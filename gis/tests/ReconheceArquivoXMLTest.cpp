@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
@@ -527,6 +528,28 @@ TEST(CamadaXML, ReadsFilesOfOtherProducersUnderEitherSeparator)
             caso.verificar(lista);
         }
     }
+}
+
+TEST(CamadaXML, APictureIsLoadedButTakesTheRectangleOfTheElement)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString foto = dir.filePath(QStringLiteral("foto.png"));
+    QImage imagem(3, 2, QImage::Format_RGB32);
+    imagem.fill(Qt::red);
+    ASSERT_TRUE(imagem.save(foto));
+    GravarArquivo(TGISImagem::NomeArquivoGEO(foto), "-1000 -2000 1000 2000\r\n");
+    const QString arquivo = dir.filePath(QStringLiteral("camada.xml"));
+    GravarArquivo(arquivo, ParaLatin1(Camada(QStringLiteral("<Imagem Arquivo=\"%1\"/><Imagem Arquivo=\"%1\" "
+                                                            "LatMin=\"000010S\" LongMax=\"0000020E\"/>")
+                                                 .arg(foto))));
+    TGISObjetoList lista;
+    lista.Ler(arquivo, QStringLiteral("XML"));
+    ASSERT_EQ(lista.Count(), 2);
+    auto& sem = dynamic_cast<const TGISImagem&>(*lista[0]);
+    EXPECT_EQ(sem.Bitmap.size(), QSize(3, 2));
+    EXPECT_EQ(sem.Area(), (TGISRet{}));
+    EXPECT_EQ(lista[1]->Area(), (TGISRet{{-10, 0}, {0, 20}}));
 }
 
 TEST(CamadaXML, RefusedValuesRaiseAndKeepTheObjectsReadBefore)
