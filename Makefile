@@ -34,14 +34,18 @@ test-asan: deps
 		ctest --output-on-failure -j $(JOBS)
 
 # The XML tree and its threaded updates under ThreadSanitizer: a tree of its
-# own that builds only the symbol library's tests (and what they link).
+# own that builds only the symbol library's tests and the map tree nodes'
+# stress test (and what they link).
 test-tsan: deps
 	@if [ ! -f $(TSAN_BUILD)/build.ninja ]; then cmake -S . -B $(TSAN_BUILD) -G Ninja \
 		-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DBASIN_SANITIZE=thread; fi
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target sondrik_tests
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target sondrik_tests telvarn_tsan_tests
 	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen \
 		TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/tsan.supp halt_on_error=1" \
 		bin/sondrik_tests --gtest_brief=1
+	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen \
+		TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/tsan.supp halt_on_error=1" \
+		bin/telvarn_tsan_tests --gtest_brief=1
 
 bench: build
 	@sh scripts/install-deps libgdal-dev || echo "bench: libgdal-dev missing, bench_shapefile is not built"

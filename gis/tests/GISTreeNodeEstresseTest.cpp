@@ -63,13 +63,13 @@ TEST(NosDoMapaEstresse, NodesBindWhileTheMapPaintsAndLosesThem)
     // Small enough that painting uses no helper threads of the toolkit.
     auto gis = std::make_unique<TGis>();
     gis->MostrarErro = [](QWidget*, const QString&) {};
-    gis->resize(160, 120);
-    gis->show();
+    // Never shown: the map paints into an image (a shown window would flush
+    // through the toolkit's helper threads).
+    gis->resize(120, 120);
     auto* camada = new TGISCamada(QStringLiteral("Nos"));
     gis->Camadas().Add(camada);
     gis->Projecao()->FitToRect(GISRet(-4000, -4000, 4000, 4000));
     TTreeViewXML v;
-    v.resize(120, 120);
     auto ligar = [&] {
         for (QTreeWidgetItemIterator it(&v); *it; ++it)
             if (auto* a = dynamic_cast<TGISTreeNodeAcompanhamentoXML*>(*it))
@@ -108,10 +108,10 @@ TEST(NosDoMapaEstresse, NodesBindWhileTheMapPaintsAndLosesThem)
                 break;
             }
         }
-        gis->Desenhar();
-        gis->repaint();
         QPainter p(&tela);
-        v.render(&p);
+        gis->render(&p);  // the first one also delivers its size
+        gis->Desenhar();
+        gis->render(&p);
         p.end();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (iniciadas == total / 2 && !trocada) {
