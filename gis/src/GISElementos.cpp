@@ -317,9 +317,11 @@ TGISRet TGISComposto::Area() const
 {
     if (Objetos.isEmpty())
         return TGISRet{};
-    TGISRet r = Objetos.First()->Area();
-    for (TGISObjeto* parte : Objetos)
-        r = Uniao(r, parte->Area());
+    // Each part once: nested composites would otherwise measure their
+    // first part twice per level.
+    TGISRet r = Objetos[0]->Area();
+    for (int i = 1; i < Objetos.Count(); ++i)
+        r = Uniao(r, Objetos[i]->Area());
     return r;
 }
 

@@ -635,6 +635,32 @@ TEST(GISElementosComposto, MovesTurnsAndColoursItsParts)
     EXPECT_EQ(l->ObterCor(), Cor::Azul);
 }
 
+// Each part is measured once, however deep composites nest (measuring the
+// first part twice per level took 2^depth steps).
+TEST(GISElementosComposto, NestedCompositesMeasureEachPartOnce)
+{
+    struct TPontoContado : TGISPonto {
+        int* medidas;
+        explicit TPontoContado(int* m) : medidas(m) {}
+        TGISRet Area() const override { return ++*medidas, TGISPonto::Area(); }
+    };
+    int medidas = 0;
+    auto* folha = new TPontoContado(&medidas);
+    folha->AtribuirPosicao(GISPosicao(10, 20));
+    auto* raiz = new TGISComposto;
+    TGISComposto* c = raiz;
+    for (int nivel = 0; nivel < 40; ++nivel) {
+        auto* dentro = new TGISComposto;
+        c->Objetos.Add(dentro);
+        c = dentro;
+    }
+    c->Objetos.Add(folha);
+    const TGISRet r = raiz->Area();
+    EXPECT_EQ(medidas, 1);
+    EXPECT_EQ(r, folha->TGISPonto::Area());
+    delete raiz;
+}
+
 TEST(GISElementosComposto, DefaultConfigurationStopsAtTheFirstRefusal)
 {
     TGISProjecaoMercator projecao;
