@@ -291,6 +291,11 @@ TEST_F(NosDoMapa, VerticesAndPointsWithoutInformationBecomeNoNodes)
     auto* l = dynamic_cast<TGISLinha*>(Acomp(v, QStringLiteral("L"))->GISObjeto());
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->Partes[0]->Count(), 2);
+    EXPECT_FALSE(Acomp(v, QStringLiteral("L"))->ObterApagado());
+    // A line without vertices covers no valid area: its node reads as erased.
+    Carregar(v, QStringLiteral("<LinhaPoligonal Nome='Vazia'>") + POS + QStringLiteral("</LinhaPoligonal>"));
+    ASSERT_NE(Acomp(v, QStringLiteral("Vazia"))->GISObjeto(), nullptr);
+    EXPECT_TRUE(Acomp(v, QStringLiteral("Vazia"))->ObterApagado());
 }
 
 TEST_F(NosDoMapa, RebindingKeepsObjectPositionAndName)
