@@ -1,5 +1,6 @@
 // Map tree nodes: what each tag makes of its element, ownership of the
 // objects against the map and its layers, and the popup commands.
+#include "EntradasHostis.h"
 #include "merrowin/GISUtils.h"
 #include "merrowin/Numeros.h"
 #include "sondrik/PrepararAtualizacao.h"
@@ -18,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <random>
 #include <gtest/gtest.h>
 #include <memory>
 #include <typeinfo>
@@ -135,6 +137,10 @@ struct TCasoTag {
 
 const QString POS = QStringLiteral("<Posição Latitude='223015S' Longitude='0431200W'/>");
 const TGISPosicao P0 = GISPosicao(-81015, -155520);
+const QString ARVORE_MUTAVEL = QStringLiteral(
+    "<Ponto Nome='P' Latitude='000010N' Longitude='0000010E' Tipo='Relativo' Forma='4' Letra='A' Orientação='2.5'>"
+    "<Informações><Informação Rótulo='Velocidade' Valor='3.5'/></Informações>"
+    "<Posição Latitude='000020S' Longitude='0000020W' Tipo='Absoluto'/></Ponto>");
 
 std::vector<TCasoTag> CasosDeTag()
 {
@@ -296,6 +302,53 @@ TEST_F(NosDoMapa, VerticesAndPointsWithoutInformationBecomeNoNodes)
     Carregar(v, QStringLiteral("<LinhaPoligonal Nome='Vazia'>") + POS + QStringLiteral("</LinhaPoligonal>"));
     ASSERT_NE(Acomp(v, QStringLiteral("Vazia"))->GISObjeto(), nullptr);
     EXPECT_TRUE(Acomp(v, QStringLiteral("Vazia"))->ObterApagado());
+}
+
+// Random edits of the elements of every tag, bound to nodes of every class
+// that sit on a map: only our exceptions come out, and the layer holds the
+// objects of live nodes only.
+TEST_F(NosDoMapa, MutatedElementsLetOnlyOurErrorsOut)
+{
+    QStringList validos;
+    for (const TCasoTag& c : CasosDeTag())
+        validos << c.xml;
+    validos << ARVORE_MUTAVEL;
+    const std::vector<std::function<TGISTreeNodeAcompanhamentoXML*()>> classes = {
+        [] { return new TGISTreeNodeXMLEntidade; },      [] { return new TGISTreeNodeXMLLinhaPoligonal; },
+        [] { return new TGISTreeNodeXMLPoligono; },      [] { return new TGISTreeNodeXMLSetor; },
+        [] { return new TGISTreeNodeXMLElipse; },        [] { return new TGISTreeNodeXMLPonto; },
+    };
+    const QString alfabeto = QStringLiteral("<>/='\"&;#xX0123456789.,-NSEW aPonts\u00e7\u00e3");
+    std::mt19937 rng(17);
+    TMapa m;
+    TTreeViewXML v;
+    auto* pai = new TGISTreeNodeXMLEntidade;
+    v.addTopLevelItem(pai);
+    pai->AtribuirGISCamada(&m.gis, m.camada);
+    pai->AtribuirXML(QStringLiteral("<Entidade Nome='Pai'>") + POS + QStringLiteral("</Entidade>"));
+    const int rodadas = RodadasDeVarredura(3000);
+    for (int r = 0; r < rodadas; ++r) {
+        QString texto = validos[int(rng() % unsigned(validos.size()))];
+        for (int k = 1 + int(rng() % 3); k > 0; --k)
+            texto = Mutar(rng, texto, alfabeto);
+        TGISTreeNodeAcompanhamentoXML* no = classes[rng() % classes.size()]();
+        pai->addChild(no);
+        no->AtribuirGISCamada(&m.gis, m.camada);
+        SoExcecoesNossas(texto, [&] { no->AtribuirXML(texto); });
+        SoExcecoesNossas(texto, [&] { no->AtribuirXML(texto); });
+        if (no->GISObjeto() && r % 2 == 0)
+            m.gis.SelecionarObjeto(no->GISObjeto());
+        if (pai->childCount() > 4)
+            delete pai->child(int(rng() % 4));
+    }
+    m.gis.Desenhar();
+    int comObjeto = 0;
+    for (QTreeWidgetItemIterator it(&v); *it; ++it)
+        if (auto* a = dynamic_cast<TGISTreeNodeAcompanhamentoXML*>(*it); a && a->GISObjeto()) {
+            ++comObjeto;
+            EXPECT_GE(m.camada->Objetos.IndexOf(a->GISObjeto()), 0);
+        }
+    EXPECT_EQ(m.camada->Objetos.Count(), comObjeto);
 }
 
 TEST_F(NosDoMapa, RebindingKeepsObjectPositionAndName)
