@@ -910,28 +910,39 @@ bool TGISLinha::ConfiguracaoPadrao(const TGISProjecao& projecao, const TPoint& p
     return true;
 }
 
-void TGISLinha::AjustarAoRetangulo(const TGISRet& r)
+TAjusteAoRetangulo::TAjusteAoRetangulo(const TGISRet& limites, const TGISRet& r)
 {
     const int64_t latR = int64_t(r.Canto2.Lat) - r.Canto1.Lat;
     const int64_t longR = int64_t(r.Canto2.Long) - r.Canto1.Long;
     if (latR <= 0 || longR <= 0)
         return;
-    const TGISPosicao c = Centro(Limites), c2 = Centro(r);
-    const int64_t latL = int64_t(Limites.Canto2.Lat) - Limites.Canto1.Lat;
-    const int64_t longL = int64_t(Limites.Canto2.Long) - Limites.Canto1.Long;
-    const long double fLat = static_cast<long double>(latL) / latR;
-    const long double fLong = static_cast<long double>(longL) / longR;
-    for (int k = 0; k < Partes.Count(); ++k) {
-        QVector<TGISPosicao>& v = Partes.ObterGISPosicaoList(k)->Posicoes();
-        for (TGISPosicao& p : v) {
-            // A figure flat along an axis has no extent to scale: it goes to
-            // the middle of r along that axis.
-            const int lat = latL == 0 ? c2.Lat : RoundInt((static_cast<long double>(p.Lat) - c.Lat) / fLat + c2.Lat);
-            const int lng =
-                longL == 0 ? c2.Long : RoundInt((static_cast<long double>(p.Long) - c.Long) / fLong + c2.Long);
-            p = TGISPosicao{lat, lng};
-        }
-    }
+    m_valido = true;
+    m_c = Centro(limites);
+    m_c2 = Centro(r);
+    const int64_t latL = int64_t(limites.Canto2.Lat) - limites.Canto1.Lat;
+    const int64_t longL = int64_t(limites.Canto2.Long) - limites.Canto1.Long;
+    m_planoLat = latL == 0;
+    m_planoLong = longL == 0;
+    m_fLat = static_cast<long double>(latL) / latR;
+    m_fLong = static_cast<long double>(longL) / longR;
+}
+
+TGISPosicao TAjusteAoRetangulo::operator()(const TGISPosicao& p) const
+{
+    const int lat = m_planoLat ? m_c2.Lat : RoundInt((static_cast<long double>(p.Lat) - m_c.Lat) / m_fLat + m_c2.Lat);
+    const int lng =
+        m_planoLong ? m_c2.Long : RoundInt((static_cast<long double>(p.Long) - m_c.Long) / m_fLong + m_c2.Long);
+    return TGISPosicao{lat, lng};
+}
+
+void TGISLinha::AjustarAoRetangulo(const TGISRet& r)
+{
+    const TAjusteAoRetangulo ajuste(Limites, r);
+    if (!ajuste.Valido())
+        return;
+    for (int k = 0; k < Partes.Count(); ++k)
+        for (TGISPosicao& p : Partes.ObterGISPosicaoList(k)->Posicoes())
+            p = ajuste(p);
 }
 
 void TGISLinha::AjustarCentro()

@@ -279,31 +279,15 @@ bool TGISTrajeto::ConfiguracaoPadrao(const TGISProjecao& projecao, const TPoint&
 
 void TGISTrajeto::AjustarAoRetangulo(const TGISRet& r)
 {
-    const int64_t latR = int64_t(r.Canto2.Lat) - r.Canto1.Lat;
-    const int64_t longR = int64_t(r.Canto2.Long) - r.Canto1.Long;
-    if (latR <= 0 || longR <= 0)
+    const TAjusteAoRetangulo ajuste(Limites, r);
+    if (!ajuste.Valido())
         return;
-    const TGISPosicao c = Centro(Limites), c2 = Centro(r);
-    const int64_t latL = int64_t(Limites.Canto2.Lat) - Limites.Canto1.Lat;
-    const int64_t longL = int64_t(Limites.Canto2.Long) - Limites.Canto1.Long;
-    const long double fLat = static_cast<long double>(latL) / latR;
-    const long double fLong = static_cast<long double>(longL) / longR;
-    // Computed first, so that a failure leaves every point as it was.
+    // Computed first, so that a failure leaves every point as it was. Tied
+    // points stay where their object is.
     std::vector<TGISPosicao> novos;
     novos.reserve(size_t(Pontos.Count()));
-    for (const TGISPontoTrajeto* p : Pontos) {
-        const TGISPosicao& d = p->Deslocamento;
-        if (p->Acompanhando) {
-            novos.push_back(d);
-            continue;
-        }
-        // Along an axis on which the figure is flat there is nothing to
-        // scale: the point goes to the middle of r.
-        const int lat = latL == 0 ? c2.Lat : RoundInt((static_cast<long double>(d.Lat) - c.Lat) / fLat + c2.Lat);
-        const int lng =
-            longL == 0 ? c2.Long : RoundInt((static_cast<long double>(d.Long) - c.Long) / fLong + c2.Long);
-        novos.push_back(TGISPosicao{lat, lng});
-    }
+    for (const TGISPontoTrajeto* p : Pontos)
+        novos.push_back(p->Acompanhando ? p->Deslocamento : ajuste(p->Deslocamento));
     for (int i = 0; i < Pontos.Count(); ++i)
         Pontos.ObterPonto(i)->Deslocamento = novos[size_t(i)];
 }

@@ -262,6 +262,27 @@ public:
 };
 
 // ---------------------------------------------------------------------------
+// The fit of a figure into a rectangle (AjustarAoRetangulo of lines and
+// tracks): each axis is scaled about the centres of the figure's limits and
+// of the rectangle; along an axis on which the figure is flat it goes to the
+// rectangle's centre, unscaled. Valido() is false when the rectangle has no
+// positive span (nothing is to be moved then).
+
+class TAjusteAoRetangulo {
+public:
+    TAjusteAoRetangulo(const TGISRet& limites, const TGISRet& r);
+    bool Valido() const { return m_valido; }
+    // Throws EMathError when the result leaves the 32-bit range.
+    TGISPosicao operator()(const TGISPosicao& p) const;
+
+private:
+    bool m_valido = false;
+    TGISPosicao m_c{}, m_c2{};
+    bool m_planoLat = false, m_planoLong = false;
+    long double m_fLat = 1, m_fLong = 1;
+};
+
+// ---------------------------------------------------------------------------
 // Multi-part line.
 
 class TGISLinha : public TGISObjeto {
