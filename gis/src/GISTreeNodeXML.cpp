@@ -139,8 +139,12 @@ void EsquecerMapaDestruido(const TGis* gis)
             continue;
         no->m_gisBruto = nullptr;
         if (no->m_camada) {
-            if (no->m_objeto)
+            if (no->m_objeto) {
+                // The lines as the node last bound them stay with it.
+                const QStringList linhas = no->m_ultimasInformacoes;
                 no->EsquecerObjeto();
+                no->Informacoes() = linhas;
+            }
             no->m_camada = nullptr;
         }
     }
@@ -328,6 +332,7 @@ void TGISTreeNodeAcompanhamentoXML::EsquecerObjeto()
 {
     m_objeto = nullptr;
     CompartilharInformacoes(nullptr);
+    m_ultimasInformacoes.clear();
 }
 
 void TGISTreeNodeAcompanhamentoXML::AtribuirGISObjeto(TGISObjeto* objeto)
@@ -366,6 +371,9 @@ void TGISTreeNodeAcompanhamentoXML::AtribuirGISObjeto(TGISObjeto* objeto)
         if (Gis() && m_camada && m_camada->Objetos.IndexOf(objeto) < 0)
             m_camada->Objetos.Add(objeto);
         objeto->Vinculo = TVinculo(Serial());
+        m_ultimasInformacoes = objeto->Informacoes.Lista();
+    } else {
+        m_ultimasInformacoes.clear();
     }
 }
 

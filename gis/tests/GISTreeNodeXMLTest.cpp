@@ -537,7 +537,9 @@ TEST_F(NosDoMapa, AMapDestroyedFirstIsLetGo)
 {
     auto m = std::make_unique<TMapa>();
     TTreeViewXML v;
-    Carregar(v, QStringLiteral("<Entidade Nome='E'>") + POS + QStringLiteral("</Entidade><Pasta Nome='F'/>"));
+    Carregar(v, QStringLiteral("<Entidade Nome='E'>") + POS +
+                    QStringLiteral("<Informações><Informação Rótulo='K' Valor='v'/></Informações></Entidade>"
+                                   "<Pasta Nome='F'/>"));
     Ligar(v, &m->gis, m->camada);
     TGISTreeNodeAcompanhamentoXML* e = Acomp(v, QStringLiteral("E"));
     ASSERT_NE(e->GISObjeto(), nullptr);
@@ -545,8 +547,10 @@ TEST_F(NosDoMapa, AMapDestroyedFirstIsLetGo)
     m.reset();
     EXPECT_EQ(e->Gis(), nullptr);
     EXPECT_EQ(e->GISCamada(), nullptr);
-    // The map freed the object with its layer: the node no longer has it.
+    // The map freed the object with its layer: the node no longer has it,
+    // but keeps the lines it last bound.
     EXPECT_EQ(e->GISObjeto(), nullptr);
+    EXPECT_EQ(e->Informacoes(), (QStringList{"K=v", "Nome=E"}));
     EXPECT_EQ(dynamic_cast<TGisTreeNodeXML*>(v.ObterNo(QStringLiteral("F")))->Gis(), nullptr);
     // The commands change nothing on a map that is gone.
     v.setCurrentItem(e);

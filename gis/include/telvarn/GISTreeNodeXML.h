@@ -129,6 +129,9 @@ private:
 
     TGISObjeto* m_objeto = nullptr;
     TGISCamada* m_camada = nullptr;
+    // The object's lines as last bound: what the node keeps when its map
+    // frees the object without telling it.
+    QStringList m_ultimasInformacoes;
 };
 
 // A node that creates an object of the class `Referencia` once its element
