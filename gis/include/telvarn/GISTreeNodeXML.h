@@ -17,10 +17,12 @@
 // destroying the node, clears the map's selection of it (without asking the
 // map's veto), takes it out of the layer and frees it. The object's Vinculo
 // holds the node's serial (ObterNoVinculado finds the node). The map and the
-// layer are guarded: a map destroyed, or a layer freed by its map's layer
-// list, is let go by the nodes, and the layer then no longer frees the
-// objects the nodes hold (they are taken out of it first). A host that
-// frees a layer by itself calls DesvincularCamada first.
+// layer are guarded: a layer freed through its map's layer list (Remove,
+// Delete, Clear, replacing it, Limpar) first gives the nodes back their
+// objects and the nodes drop it; a host that frees a layer by itself calls
+// DesvincularCamada first. A map being destroyed frees its layers without
+// telling anyone: the nodes then drop the map, its layers and the objects
+// those layers freed, keeping the information lines they last bound.
 #include "sondrik/TreeViewXML.h"
 #include "telvarn/GIS.h"
 #include "telvarn/GISBase.h"
