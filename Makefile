@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-asan test-tsan bench clean run
+.PHONY: all deps configure build test test-asan test-tsan test-xvfb bench clean run
 
 all: build
 
@@ -20,6 +20,12 @@ build: configure
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Every test program once more on a real X server (Xvfb, the xcb platform),
+# where pointer moves and window stacking go through the server.
+test-xvfb: build
+	@for t in $(BUILD)/bin/*_tests; do echo "== $$t"; \
+		xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb "$$t" --gtest_brief=1 || exit 1; done
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer in
 # a tree of their own; any memory fault, leak or undefined behaviour fails.
