@@ -157,3 +157,13 @@ QDateTime SerialToDateTime(TDateTime serial)
         ms = 86399999;
     return QDateTime(Origem().addDays(static_cast<qint64>(dias)), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
+
+QString Aparar(const QString& s)
+{
+    qsizetype i = 0, f = s.size();
+    while (i < f && s[i].unicode() <= ' ')
+        ++i;
+    while (f > i && s[f - 1].unicode() <= ' ')
+        --f;
+    return s.mid(i, f - i);
+}

@@ -29,7 +29,7 @@ TGISCamadaList::~TGISCamadaList()
 void TGISCamadaList::VerificarIndice(int indice) const
 {
     if (indice < 0 || indice >= Count())
-        throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(indice));
+        ErroIndiceLista(indice);
 }
 
 void TGISCamadaList::Liberar(TGISCamada* camada)
@@ -69,7 +69,7 @@ int TGISCamadaList::Add(TGISCamada* camada)
 void TGISCamadaList::Insert(int indice, TGISCamada* camada)
 {
     if (indice < 0 || indice > Count())
-        throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(indice));
+        ErroIndiceLista(indice);
     m_camadas.insert(m_camadas.begin() + indice, camada);
 }
 

@@ -11,11 +11,6 @@
 
 namespace {
 
-[[noreturn]] void ErroIndice(int indice)
-{
-    throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(indice));
-}
-
 int Limitar32(int64_t v)
 {
     if (v > std::numeric_limits<int32_t>::max())
@@ -33,7 +28,7 @@ int Limitar32(int64_t v)
 void TGISPosicaoList::VerificarIndice(int indice) const
 {
     if (indice < 0 || indice >= Count())
-        ErroIndice(indice);
+        ErroIndiceLista(indice);
 }
 
 TGISPosicao TGISPosicaoList::ObterPosicao(int indice) const
@@ -57,7 +52,7 @@ int TGISPosicaoList::Add(const TGISPosicao& posicao)
 void TGISPosicaoList::Insert(int indice, const TGISPosicao& posicao)
 {
     if (indice < 0 || indice > Count())
-        ErroIndice(indice);
+        ErroIndiceLista(indice);
     m_posicoes.insert(indice, posicao);
 }
 
@@ -114,7 +109,7 @@ TGISPosicaoListList& TGISPosicaoListList::operator=(const TGISPosicaoListList& o
 void TGISPosicaoListList::VerificarIndice(int indice) const
 {
     if (indice < 0 || indice >= Count())
-        ErroIndice(indice);
+        ErroIndiceLista(indice);
 }
 
 TGISPosicaoList* TGISPosicaoListList::ObterGISPosicaoList(int indice) const
@@ -139,7 +134,7 @@ int TGISPosicaoListList::Add(TGISPosicaoList* lista)
 void TGISPosicaoListList::Insert(int indice, TGISPosicaoList* lista)
 {
     if (indice < 0 || indice > Count())
-        ErroIndice(indice);
+        ErroIndiceLista(indice);
     m_listas.emplace(m_listas.begin() + indice, lista);
 }
 
@@ -295,7 +290,7 @@ TGISObjetoList::~TGISObjetoList() { Clear(); }
 void TGISObjetoList::VerificarIndice(int indice) const
 {
     if (indice < 0 || indice >= Count())
-        ErroIndice(indice);
+        ErroIndiceLista(indice);
 }
 
 TGISObjeto* TGISObjetoList::ObterGISObjeto(int indice) const
@@ -323,7 +318,7 @@ int TGISObjetoList::Add(TGISObjeto* objeto)
 void TGISObjetoList::Insert(int indice, TGISObjeto* objeto)
 {
     if (indice < 0 || indice > Count())
-        ErroIndice(indice);
+        ErroIndiceLista(indice);
     m_objetos.insert(m_objetos.begin() + indice, objeto);
 }
 

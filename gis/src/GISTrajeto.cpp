@@ -11,11 +11,6 @@
 
 namespace {
 
-[[noreturn]] void ErroIndice(int indice)
-{
-    throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(indice));
-}
-
 int ParaInt(int64_t v)
 {
     if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
@@ -52,7 +47,7 @@ TGISPontosTrajeto::~TGISPontosTrajeto() { Clear(); }
 void TGISPontosTrajeto::VerificarIndice(int indice) const
 {
     if (indice < 0 || indice >= Count())
-        ErroIndice(indice);
+        ErroIndiceLista(indice);
 }
 
 void TGISPontosTrajeto::VerificarNovo(const TGISPontoTrajeto* ponto) const
@@ -90,7 +85,7 @@ int TGISPontosTrajeto::Add(TGISPontoTrajeto* ponto)
 void TGISPontosTrajeto::Insert(int indice, TGISPontoTrajeto* ponto)
 {
     if (indice < 0 || indice > Count())
-        ErroIndice(indice);
+        ErroIndiceLista(indice);
     VerificarNovo(ponto);
     m_pontos.insert(m_pontos.begin() + indice, ponto);
 }
@@ -193,7 +188,7 @@ bool TGISTrajeto::AtribuirPonto(int indice, TGISPontoTrajeto* ponto)
 void TGISTrajeto::InserirPosicao(int indice, const TGISPosicao& posicao)
 {
     if (indice < 0 || indice > Pontos.Count())
-        ErroIndice(indice);
+        ErroIndiceLista(indice);
     auto novo = std::make_unique<TGISPontoTrajeto>();
     novo->Deslocamento = DesgirarVertice(posicao, m_posicao, m_orientacao);
     Pontos.Insert(indice, novo.get());

@@ -176,17 +176,6 @@ void PrepararCanetaPincel(QPainter& c, TColor corLinha, int estiloLinha, TColor 
     c.setBrush(ParaQBrush(TPincel{corFundo, estiloFundo}));
 }
 
-// Removes blanks and control characters from both ends.
-QString Aparar(const QString& s)
-{
-    int i = 0, f = s.size();
-    while (i < f && s[i].unicode() <= ' ')
-        ++i;
-    while (f > i && s[f - 1].unicode() <= ' ')
-        --f;
-    return s.mid(i, f - i);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

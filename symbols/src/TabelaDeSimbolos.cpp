@@ -18,17 +18,6 @@ namespace {
     throw EInOutError(QStringLiteral("Arquivo em formato inválido!"));
 }
 
-// Removes blanks and control characters from both ends.
-QString Aparar(const QString& s)
-{
-    int i = 0, f = s.size();
-    while (i < f && s[i].unicode() <= ' ')
-        ++i;
-    while (f > i && s[f - 1].unicode() <= ' ')
-        --f;
-    return s.mid(i, f - i);
-}
-
 // Line breaks inside a label would split its record: they are written as
 // blanks.
 QString RotuloEmUmaLinha(QString rotulo)

@@ -5,7 +5,7 @@
 TParseTableXML* TParseTableXMLList::Items(int i) const
 {
     if (i < 0 || i >= Count())
-        throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(i));
+        ErroIndiceLista(i);
     return m_regras[size_t(i)].get();
 }
 
@@ -19,7 +19,7 @@ void TParseTableXMLList::Insert(int i, TParseTableXML* regra)
 {
     std::unique_ptr<TParseTableXML> r(regra);
     if (i < 0 || i > Count())
-        throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(i));
+        ErroIndiceLista(i);
     if (r)
         r->DataBase = m_db;
     m_regras.insert(m_regras.begin() + i, std::move(r));

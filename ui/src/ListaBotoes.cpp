@@ -21,7 +21,7 @@ TListaBotoes::~TListaBotoes()
 void TListaBotoes::VerificarIndice(int indice) const
 {
     if (indice < 0 || indice >= Count())
-        throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(indice));
+        ErroIndiceLista(indice);
 }
 
 void TListaBotoes::Mudar(TOperacao op, QToolButton* botao)
@@ -79,7 +79,7 @@ int TListaBotoes::Add(QToolButton* botao)
 void TListaBotoes::Insert(int indice, QToolButton* botao, const QString& hint)
 {
     if (indice < 0 || indice > Count())
-        throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(indice));
+        ErroIndiceLista(indice);
     if (botao)
         botao->setToolTip(hint);
     m_botoes.insert(m_botoes.begin() + indice, botao);

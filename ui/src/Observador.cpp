@@ -38,7 +38,7 @@ void TObServerList::Desligar(IObServer* o)
 void TObServerList::VerificarIndice(int indice) const
 {
     if (indice < 0 || indice >= Count())
-        throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(indice));
+        ErroIndiceLista(indice);
 }
 
 int TObServerList::Add(IObServer* o)
@@ -51,7 +51,7 @@ int TObServerList::Add(IObServer* o)
 void TObServerList::Insert(int indice, IObServer* o)
 {
     if (indice < 0 || indice > Count())
-        throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(indice));
+        ErroIndiceLista(indice);
     m_itens.insert(m_itens.begin() + indice, o);
     Ligar(o);
 }

@@ -9,22 +9,6 @@
 
 namespace {
 
-[[noreturn]] void ErroIndice(int indice)
-{
-    throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(indice));
-}
-
-// Removes blanks and control characters from both ends.
-QString Aparar(const QString& s)
-{
-    int i = 0, f = s.size();
-    while (i < f && s[i].unicode() <= ' ')
-        ++i;
-    while (f > i && s[f - 1].unicode() <= ' ')
-        --f;
-    return s.mid(i, f - i);
-}
-
 // A colour as written in the file: a decimal integer, or hexadecimal after
 // "$". Hexadecimal values up to $FFFFFFFF (system colours) wrap to the signed
 // colour value; a decimal one must fit a signed 32-bit integer.
@@ -72,7 +56,7 @@ void TListaCores::Change()
 void TListaCores::VerificarIndice(int indice) const
 {
     if (indice < 0 || indice >= Count())
-        ErroIndice(indice);
+        ErroIndiceLista(indice);
 }
 
 int TListaCores::Add(TColor cor)
@@ -85,7 +69,7 @@ int TListaCores::Add(TColor cor)
 void TListaCores::Insert(int indice, TColor cor)
 {
     if (indice < 0 || indice > Count())
-        ErroIndice(indice);
+        ErroIndiceLista(indice);
     m_cores.insert(m_cores.begin() + indice, cor);
     Change();
 }
@@ -174,7 +158,7 @@ void TTabelaDeCores::Importar(const QString& arquivo)
     }
     const QStringList linhas = Linhas(LerArquivoLatin1(arquivo));
     if (linhas.isEmpty())
-        ErroIndice(0);
+        ErroIndiceLista(0);
     const int n = StrToInt(Aparar(linhas[0]));
 
     // Read and check every colour line before anything enters the table.
@@ -185,7 +169,7 @@ void TTabelaDeCores::Importar(const QString& arquivo)
     std::vector<Item> itens;
     for (int i = 1; i <= n; ++i) {
         if (i >= linhas.size())
-            ErroIndice(i);
+            ErroIndiceLista(i);
         const QString linha = Aparar(linhas[i]);
         const int espaco = linha.indexOf(QLatin1Char(' '));
         Item item;

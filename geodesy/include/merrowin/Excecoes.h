@@ -23,5 +23,10 @@ class EInOutError : public Exception { using Exception::Exception; };
 class EMathError : public Exception { using Exception::Exception; };
 // An index outside a list.
 class EListError : public Exception { using Exception::Exception; };
+// Throws the list error for `indice`, with the system's message.
+[[noreturn]] inline void ErroIndiceLista(qsizetype indice)
+{
+    throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(indice));
+}
 // A database operation that failed.
 class EDatabaseError : public Exception { using Exception::Exception; };

@@ -5,16 +5,9 @@
 // EListError.
 #include "merrowin/Excecoes.h"
 
-#include <QString>
-
 #include <functional>
 #include <memory>
 #include <vector>
-
-[[noreturn]] inline void ErroIndiceLista(int indice)
-{
-    throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(indice));
-}
 
 template <class T>
 class TListaDona {

@@ -28,6 +28,9 @@ void DescarregarGravacao(QSaveFile& arquivo, const QString& caminho);
 // Escaping for XML text and attribute values written in Latin-1: the five
 // markup characters become entities and a character above U+00FF becomes &#N;.
 QString EscaparXMLLatin1(const QString& texto);
+// Removes blanks and control characters (code points up to U+0020) from both
+// ends, as the old platform's Trim did; QString::trimmed knows other spaces.
+QString Aparar(const QString& s);
 // The XML header the system writes.
 inline const char* CabecalhoXMLLatin1() { return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"; }
 
