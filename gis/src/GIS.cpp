@@ -148,6 +148,20 @@ TGISCamada* TGISCamadaList::ObterCamadaPeloObjeto(const TGISObjeto* objeto) cons
 }
 
 // ---------------------------------------------------------------------------
+// Maps alive (GUI thread only): a selected object being freed looks for the
+// maps that hold it.
+
+namespace {
+
+std::vector<TGis*>& MapasVivos()
+{
+    static std::vector<TGis*> mapas;
+    return mapas;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
 // A cheap first test in world units
 
 namespace {
@@ -226,6 +240,7 @@ TGis::TGis(QWidget* parent)
     , m_seta(new TSeta(this))
     , m_projecao(std::make_unique<TGISProjecaoMercator>())
 {
+    MapasVivos().push_back(this);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // No object is selected, so no arrow is shown.
@@ -248,6 +263,7 @@ TGis::~TGis()
     // leave it in their destructors: free them while this is still a map,
     // before QWidget's destructor would, when only a QWidget is left.
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    std::erase(MapasVivos(), this);
 }
 
 void TGis::AtribuirVisualizadorInformacoes(TVisualizadorInformacoes* visualizador)
@@ -469,7 +485,7 @@ void TGis::SelecionarObjeto(TGISObjeto* objeto)
     if (objeto == m_objetoSelecionado)
         return;
     if (DoMudaObjetoSelecionado(objeto))
-        m_objetoSelecionado = objeto;
+        TrocarSelecionado(objeto);
     if (TVisualizadorInformacoes* visualizador = m_visualizador.data()) {
         if (m_objetoSelecionado)
             visualizador->AtribuirInformacoes(m_objetoSelecionado->Informacoes);
@@ -498,7 +514,7 @@ void TGis::EsquecerObjetoSelecionado(const TGISObjeto* objeto)
 {
     if (!objeto || objeto != m_objetoSelecionado)
         return;
-    m_objetoSelecionado = nullptr;
+    TrocarSelecionado(nullptr);
     m_seta->AtribuirVisivel(false);
     if (TVisualizadorInformacoes* visualizador = m_visualizador.data())
         visualizador->Limpar();
@@ -511,9 +527,32 @@ void TGis::Zerado()
     SelecionarObjeto(nullptr);
 }
 
+void TGis::TrocarSelecionado(TGISObjeto* objeto)
+{
+    if (objeto == m_objetoSelecionado)
+        return;
+    if (m_objetoSelecionado)
+        --m_objetoSelecionado->m_mapasQueSelecionam;
+    m_objetoSelecionado = objeto;
+    if (objeto)
+        ++objeto->m_mapasQueSelecionam;
+}
+
+void TGis::EsquecerObjetoLiberado(const TGISObjeto* objeto)
+{
+    // A listener told of the change may make or free maps: work on a copy
+    // and pass over the maps gone meanwhile.
+    const std::vector<TGis*> mapas = MapasVivos();
+    for (TGis* mapa : mapas) {
+        const auto& vivos = MapasVivos();
+        if (std::find(vivos.begin(), vivos.end(), mapa) != vivos.end() && mapa->m_objetoSelecionado == objeto)
+            mapa->EsquecerObjetoSelecionado(objeto);
+    }
+}
+
 void TGis::Limpar()
 {
-    m_objetoSelecionado = nullptr;
+    TrocarSelecionado(nullptr);
     m_camadas.Clear();
 }
 

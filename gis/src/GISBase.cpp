@@ -3,6 +3,7 @@
 #include "halvium/TabelaDeCores.h"
 #include "merrowin/Numeros.h"
 #include "merrowin/util.h"
+#include "telvarn/GIS.h"
 
 #include <QSet>
 #include <algorithm>
@@ -193,6 +194,9 @@ TGISObjeto::TGISObjeto() = default;
 
 TGISObjeto::~TGISObjeto()
 {
+    // Whoever frees a selected object need not know the map that shows it.
+    if (m_mapasQueSelecionam > 0)
+        TGis::EsquecerObjetoLiberado(this);
     LimparDependentes();
     LimparPais();
 }

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QTest>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -553,6 +554,72 @@ TEST_F(GISControle, RemoverACamadaDoSelecionadoEsqueceASelecao)
     mapa.SelecionarObjeto(a);
     mapa.Camadas().Remove(camada);
     EXPECT_EQ(mapa.ObjetoSelecionado(), nullptr);
+    mapa.Desenhar();
+}
+
+// However a selected object is freed, every map that shows it selected
+// forgets it first; drawing afterwards never reaches the freed object.
+TEST_F(GISControle, ObjetoSelecionadoLiberadoEEsquecidoPorTodoMapa)
+{
+    struct TCaso {
+        const char* nome;
+        std::function<void(TGISCamada*, TGISObjeto*)> liberar;
+    };
+    const std::vector<TCaso> casos = {
+        {"Remove", [](TGISCamada* c, TGISObjeto* o) { c->Objetos.Remove(o); }},
+        {"Delete", [](TGISCamada* c, TGISObjeto*) { c->Objetos.Delete(0); }},
+        {"Clear", [](TGISCamada* c, TGISObjeto*) { c->Objetos.Clear(); }},
+        {"replaced", [](TGISCamada* c, TGISObjeto*) { c->Objetos.AtribuirGISObjeto(0, Linha({Tela(1, 1), Tela(2, 2)})); }},
+        {"outside the layers",
+         [](TGISCamada* c, TGISObjeto* o) {
+             c->Objetos.Extract(o);
+             delete o;
+         }},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TGis outro;
+        UmSegundoPorPixel(outro);
+        TGISCamada* camada = Camada(mapa, QStringLiteral("L"));
+        TGISLinha* a = Linha({Tela(10, 10), Tela(20, 20)}, QStringLiteral("A"));
+        camada->Objetos.Add(a);
+        TVisualizadorInformacoes visualizador;
+        mapa.AtribuirVisualizadorInformacoes(&visualizador);
+        TOuvinte ouvinte;
+        mapa.RegistrarMouseEvent(&ouvinte);
+        mapa.SelecionarObjeto(a);
+        outro.SelecionarObjeto(a);  // shown by a second map too
+        ASSERT_FALSE(visualizador.Informacoes().isEmpty());
+
+        caso.liberar(camada, a);
+        EXPECT_EQ(mapa.ObjetoSelecionado(), nullptr);
+        EXPECT_EQ(outro.ObjetoSelecionado(), nullptr);
+        EXPECT_FALSE(mapa.Seta()->Visivel());
+        EXPECT_TRUE(visualizador.Informacoes().isEmpty());
+        EXPECT_EQ(ouvinte.Selecionados, (std::vector<TGISObjeto*>{a, nullptr}));
+        mapa.Desenhar();
+        outro.Desenhar();
+        mapa.RemoverRegistroMouseEvent(&ouvinte);
+        mapa.Camadas().Remove(camada);
+    }
+}
+
+// A map freed first leaves nothing behind in the object it had selected.
+TEST_F(GISControle, MapaLiberadoAntesDoObjetoSelecionado)
+{
+    auto a = std::unique_ptr<TGISLinha>(Linha({Tela(10, 10), Tela(20, 20)}, QStringLiteral("A")));
+    {
+        TGis outro;
+        outro.SelecionarObjeto(a.get());
+        mapa.SelecionarObjeto(a.get());
+    }
+    a.reset();
+    EXPECT_EQ(mapa.ObjetoSelecionado(), nullptr);
+    // Selected again and then left: the object owes nothing to the map.
+    auto b = std::unique_ptr<TGISLinha>(Linha({Tela(10, 10), Tela(20, 20)}, QStringLiteral("B")));
+    mapa.SelecionarObjeto(b.get());
+    mapa.SelecionarObjeto(nullptr);
+    b.reset();
     mapa.Desenhar();
 }
 

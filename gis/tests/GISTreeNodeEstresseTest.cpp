@@ -57,11 +57,7 @@ QString Atualizacao(int k)
     return xml + QStringLiteral("</R>");
 }
 
-// Disabled for now: about one run in eight crashes in TGis::DesenharSelecionado
-// on a selected object that was already freed (a path by which a node or the
-// swapped layer frees the map's selection without clearing it first). Run it
-// with --gtest_also_run_disabled_tests while mending that.
-TEST(NosDoMapaEstresse, DISABLED_NodesBindWhileTheMapPaintsAndLosesThem)
+TEST(NosDoMapaEstresse, NodesBindWhileTheMapPaintsAndLosesThem)
 {
     TSeparadorDecimalTemporario separador{QLatin1Char(',')};
     // Small enough that painting uses no helper threads of the toolkit.
@@ -102,6 +98,8 @@ TEST(NosDoMapaEstresse, DISABLED_NodesBindWhileTheMapPaintsAndLosesThem)
                 break;
             case 1:
             case 2:
+                // Also the object of a node the map is not given yet: freeing
+                // it must still clear the selection.
                 gis->SelecionarObjeto(no->GISObjeto());
                 break;
             case 3:

@@ -224,10 +224,11 @@ public:
     // Forgets the selection without any event and frees every layer; no
     // redraw.
     virtual void Limpar();
-    // Whoever frees or removes an object the map may hold selected calls
-    // this first: when it is the selected object, the selection is cleared
-    // without asking OnMudaObjetoSelecionado (arrow hidden, viewer cleared,
-    // listeners told GISSelecionou(nullptr)). No redraw.
+    // When the object is the selected one, the selection is cleared without
+    // asking OnMudaObjetoSelecionado (arrow hidden, viewer cleared,
+    // listeners told GISSelecionou(nullptr)). No redraw. Whoever takes an
+    // object out of the map's layers without freeing it calls this; a freed
+    // object does it for every map that holds it selected.
     void EsquecerObjetoSelecionado(const TGISObjeto* objeto);
 
     // --- Labels -----------------------------------------------------------
@@ -291,6 +292,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent* evento) override;
 
 private:
+    friend class TGISObjeto;
+    // Called by a selected object as it is freed.
+    static void EsquecerObjetoLiberado(const TGISObjeto* objeto);
+    // The only way the selected object changes: keeps the objects' count of
+    // the maps that select them.
+    void TrocarSelecionado(TGISObjeto* objeto);
+
     struct TOuvinte {
         IGISMouseEvent* Ouvinte = nullptr;
         uint64_t Id = 0;

@@ -165,7 +165,7 @@ class TGISObjeto {
 public:
     TGISObjeto();
     // Unlinks every dependant and every parent (both directions); linked
-    // objects survive.
+    // objects survive. A map that holds the object selected forgets it.
     virtual ~TGISObjeto();
     TGISObjeto(const TGISObjeto&) = delete;
     TGISObjeto& operator=(const TGISObjeto&) = delete;
@@ -224,9 +224,13 @@ protected:
     double m_orientacao = 0.0;
 
 private:
+    friend class TGis;
     bool EhAncestralOuEuMesmo(const TGISObjeto* objeto) const;
     std::vector<TGISObjeto*> m_dependentes;
     std::vector<TGISObjeto*> m_pais;
+    // How many maps hold this object selected (kept by the maps, on the GUI
+    // thread).
+    int m_mapasQueSelecionam = 0;
 };
 
 // ---------------------------------------------------------------------------
