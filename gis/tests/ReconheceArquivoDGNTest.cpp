@@ -8,10 +8,12 @@
 #include "telvarn/ConfigurarDGN.h"
 #include "telvarn/GISElementos.h"
 #include "telvarn/ReconheceArquivoDGN.h"
+#include "RespondeMensagens.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -330,6 +332,27 @@ TEST_F(DGNTest, AUtmDrawingWithoutGeoFileAsksOnceAndKeepsTheAnswerBesideTheDrawi
     ASSERT_TRUE(lista.Ler(desenho, UTM));
     EXPECT_EQ(dialogo.vezes, 1);
     EXPECT_EQ(lista.Count(), 2);
+}
+
+// The settings serve the import even where they cannot be kept: a warning
+// says why, and the drawing is read all the same.
+TEST_F(DGNTest, GeoFileThatCannotBeWrittenWarnsAndTheImportGoesOn)
+{
+    const QString desenho = Arquivo(QStringLiteral("somente.tdu"));
+    Gravar(desenho, "TDW\nP 7500.0 300.0 0\n");
+    // A folder where the ".geo" would go: neither read nor written, even by root.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("somente.geo")));
+    TDialogoRoteirizado dialogo;
+    dialogo.acao = EscolherSAD69EmKm;
+    TRespondeMensagens respostas;
+    TGISObjetoList lista;
+    ASSERT_TRUE(lista.Ler(desenho, UTM));
+    EXPECT_EQ(dialogo.vezes, 1);
+    ASSERT_EQ(respostas.textos.size(), 1);
+    EXPECT_TRUE(respostas.textos[0].contains(QStringLiteral("somente.geo"))) << respostas.textos[0].toStdString();
+    ASSERT_EQ(lista.Count(), 1);
+    EXPECT_EQ(lista[0]->Posicao(), GISPosicao(-81342, -169004));
+    EXPECT_TRUE(QFileInfo(Arquivo(QStringLiteral("somente.geo"))).isDir());
 }
 
 TEST_F(DGNTest, ACancelledDialogImportsNothingAndWritesNoGeoFile)

@@ -5,6 +5,7 @@
 #include "merrowin/Excecoes.h"
 #include "telvarn/GISElementos.h"
 #include "telvarn/ReconheceArquivosRaster.h"
+#include "RespondeMensagens.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,22 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Answers every message box that opens while it lives, recording its text.
-struct TRespondeMensagens {
-    QStringList textos;
-    QTimer relogio;
-    TRespondeMensagens()
-    {
-        QObject::connect(&relogio, &QTimer::timeout, [this] {
-            if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                textos << caixa->text();
-                caixa->done(QMessageBox::Ok);
-            }
-        });
-        relogio.start(5);
-    }
-};
 
 QByteArray Ler(const QString& arquivo)
 {
