@@ -486,7 +486,8 @@ void TGISTreeNodeAcompanhamentoXML::ConfigurarPopup(QMenu* menu)
         if (auto* a = dynamic_cast<TGISTreeNodeAcompanhamentoXML*>(n))
             a->Esconder();
     });
-    QAction* separador = AdicionarItem(menu, QStringLiteral("-"), nullptr);
+    // A caption of its own would be drawn beside the line.
+    QAction* separador = AdicionarItem(menu, QString(), nullptr);
     separador->setSeparator(true);
     separador->setEnabled(false);
     AdicionarItem(menu, QStringLiteral("Mostrar Rótulo"), [](TGisTreeNodeXML* n) {

@@ -60,11 +60,15 @@ void Ligar(TTreeViewXML& v, TGis* gis, TGISCamada* camada)
             g->AtribuirGis(gis);
 }
 
+// The captions, a separator as "-" (it has no caption of its own, which
+// the menu would draw beside the line).
 QStringList Textos(const QMenu& menu)
 {
     QStringList r;
-    for (QAction* a : menu.actions())
-        r << a->text();
+    for (QAction* a : menu.actions()) {
+        EXPECT_EQ(a->isSeparator(), a->text().isEmpty());
+        r << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
     return r;
 }
 
@@ -602,7 +606,6 @@ TEST_F(NosDoMapa, PopupEntriesDependOnWhereTheObjectsAre)
         EXPECT_EQ(Textos(menu), esperado);
         for (QAction* a : menu.actions()) {
             EXPECT_EQ(a->parent(), &menu);
-            EXPECT_EQ(a->isSeparator(), a->text() == QLatin1String("-"));
             EXPECT_EQ(a->isEnabled(), !a->isSeparator());
         }
     }
