@@ -155,8 +155,9 @@ namespace {
 
 std::vector<TGis*>& MapasVivos()
 {
-    static std::vector<TGis*> mapas;
-    return mapas;
+    // Never destroyed: a map may outlive the static objects at exit.
+    static auto* mapas = new std::vector<TGis*>;
+    return *mapas;
 }
 
 }  // namespace
