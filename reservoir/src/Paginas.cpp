@@ -95,13 +95,14 @@ void TrocarVirgulas(QLineEdit* e)
     e->setText(TrocarVirgulaPorPonto(e->text()));
 }
 
-QVariant NumeroParaBanco(const QString& texto, const QString& campo)
+// `rotulo` names the field as the page shows it, for the message.
+QVariant NumeroParaBanco(const QString& texto, const QString& rotulo)
 {
     if (texto.trimmed().isEmpty())
         return QVariant();
     double v;
     if (!TryStrToFloatLivre(texto, v))
-        throw EConvertError(campo);
+        throw EConvertError(QStringLiteral("\"%1\" não é um número válido para %2.").arg(texto, rotulo));
     return v;
 }
 
@@ -290,20 +291,25 @@ void CDados1Page::SalvarDados(const QString& arquivo)
     valores.insert(QStringLiteral("Rio"), Rio->text());
     valores.insert(QStringLiteral("Lat"), Lat->text());
     valores.insert(QStringLiteral("Longitude"), Longitude->text());
-    const std::pair<QLineEdit*, const char*> numeros[] = {
-        {VMO, "VMO"},
-        {PotenciaInstalada, "PotenciaInstalada"},
-        {QuedaReferencia, "QuedadeReferencia"},
-        {VolumeTotal, "VolumeTotal"},
-        {VolumeMorto, "VolumeMorto"},
-        {VolumeUtilEngolimentoMaximo, "VolumeUtilEngolimentoMaximo"},
-        {PerdaHidraulica, "PerdaHidraulica"},
-        {Rendimento, "Rendimento"},
-        {EngolimentoMaximo, "EngolimentoMaximo"},
+    struct TNumero {
+        QLineEdit* campo;
+        const char* coluna;
+        const char* rotulo;
+    };
+    const TNumero numeros[] = {
+        {VMO, "VMO", "VMO"},
+        {PotenciaInstalada, "PotenciaInstalada", "Potência instalada"},
+        {QuedaReferencia, "QuedadeReferencia", "Queda de referência"},
+        {VolumeTotal, "VolumeTotal", "Volume total"},
+        {VolumeMorto, "VolumeMorto", "Volume morto"},
+        {VolumeUtilEngolimentoMaximo, "VolumeUtilEngolimentoMaximo", "Volume útil p/ operação c/ engolimento máximo"},
+        {PerdaHidraulica, "PerdaHidraulica", "Perda hidráulica"},
+        {Rendimento, "Rendimento", "Rendimento"},
+        {EngolimentoMaximo, "EngolimentoMaximo", "Engolimento Máximo"},
     };
     try {
-        for (const auto& [campo, coluna] : numeros)
-            valores.insert(QString::fromLatin1(coluna), NumeroParaBanco(campo->text(), QString::fromLatin1(coluna)));
+        for (const auto& n : numeros)
+            valores.insert(QString::fromLatin1(n.coluna), NumeroParaBanco(n.campo->text(), QString::fromUtf8(n.rotulo)));
         TBancoUsinas banco(arquivo);
         banco.SalvarUsina(Nome->text(), valores);
     } catch (const Exception& e) {

@@ -97,7 +97,9 @@ TEST_F(BancoFixture, NonNumberStopsTheSave)
     p->PotenciaInstalada->setText(QStringLiteral("dez"));
     p->SalvarDados(Arquivo());
     ASSERT_EQ(mensagens.size(), 1);
-    EXPECT_EQ(mensagens[0], QStringLiteral("Erro ao processar a atualização: PotenciaInstalada"));
+    // The message says which text is wrong and in which field.
+    EXPECT_EQ(mensagens[0], QStringLiteral("Erro ao processar a atualização: \"dez\" não é um número válido "
+                                           "para Potência instalada."));
     EXPECT_FALSE(QFile::exists(Arquivo()) && Linhas("SELECT COUNT(*) FROM Dados_Usinas") > 0);
 }
 
