@@ -558,9 +558,11 @@ void CDados2Page::Ativar()
 
 bool CDados2Page::validatePage()
 {
+    // The flows are read from the grid that "Definir período" builds; typed
+    // months and years alone build none.
     if (!m_periodo.Valido) {
-        MostrarMensagem(this, QStringLiteral("Entre com um mês válido"));
-        MesInicio->setFocus();
+        MostrarMensagem(this, QStringLiteral("Defina o período com o botão \"Definir período\" antes de continuar."));
+        Definir->setFocus();
         return false;
     }
     LerSerieVazoes();

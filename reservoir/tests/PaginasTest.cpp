@@ -151,10 +151,16 @@ TEST_F(Assistente, PeriodChecks)
         EXPECT_EQ(mensagens, QStringList{QString::fromUtf8(c.mensagem)});
         EXPECT_FALSE(p->Definir->isChecked());
     }
-    // Without a period that built the grid, Finish is refused.
+    // Without a period that built the grid, Finish is refused, and says so
+    // even when the typed months and years are valid.
+    const QString semPeriodo = QStringLiteral("Defina o período com o botão \"Definir período\" antes de continuar.");
     mensagens.clear();
     EXPECT_FALSE(ps.validateCurrentPage());
-    EXPECT_EQ(mensagens, QStringList{QStringLiteral("Entre com um mês válido")});
+    EXPECT_EQ(mensagens, QStringList{semPeriodo});
+    Periodo(p, "1", "2001", "12", "2001");
+    mensagens.clear();
+    EXPECT_FALSE(ps.validateCurrentPage());
+    EXPECT_EQ(mensagens, QStringList{semPeriodo});
     EXPECT_TRUE(filtros.isEmpty());
 }
 
