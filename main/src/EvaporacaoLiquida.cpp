@@ -613,8 +613,17 @@ void TForm3::MostrarPosicaoEstacao()
             EDlat->setText(FloatToStr(ponto.Latitude));
             EDlong->setText(FloatToStr(ponto.Longitude));
             EDalt->setText(FloatToStr(ponto.Altitude));
+            MostrarInicioPosicao();
         }
     });
+}
+
+// A position longer than its box shows its sign and degrees, not its last
+// decimals.
+void TForm3::MostrarInicioPosicao()
+{
+    for (QLineEdit* e : {EDlat, EDlong, EDalt})
+        e->setCursorPosition(0);
 }
 
 void TForm3::PrepararEntradasClassicas()
@@ -663,6 +672,7 @@ void TForm3::CalcularPonto(int ano)
     EDlat->setText(lat);
     EDlong->setText(lon);
     EDalt->setText(alt);
+    MostrarInicioPosicao();
     CBestacao->setCurrentIndex(0);
     MostrarPosicaoEstacao();
 }

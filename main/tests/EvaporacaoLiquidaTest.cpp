@@ -314,6 +314,22 @@ TEST_F(Form3Test, VisualizarFillsOneBlockPerYear)
     EXPECT_EQ(mensagens, QStringList{"Selecione o período para cálculo"});
 }
 
+TEST_F(Form3Test, StationPositionShowsItsBeginningInNarrowBoxes)
+{
+    Estacao(101, -14.216666666667, -45.638888888889, 500);
+    form->Executar();
+    form->show();
+    form->CBestacao->setCurrentIndex(1);
+    form->CBestacaoChange();
+    for (QLineEdit* e : {form->EDlat, form->EDlong}) {
+        ASSERT_GT(e->fontMetrics().horizontalAdvance(e->text()), e->width()) << "the box holds the whole text";
+        // The sign and the degrees are in sight, not the last decimals.
+        EXPECT_EQ(e->cursorPosition(), 0) << e->text().toStdString();
+    }
+    EXPECT_TRUE(form->EDlat->text().startsWith("-14,21"));
+    form->hide();
+}
+
 TEST_F(Form3Test, PointComputationKeepsTheTypedPosition)
 {
     Estacao(101, -20, -45, 700);

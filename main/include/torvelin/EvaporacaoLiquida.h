@@ -177,6 +177,7 @@ public:
     QTableWidget* StringGrid1 = nullptr;
 
 private:
+    void MostrarInicioPosicao();
     void PrepararEntradasClassicas();
     QStringList Estacoes() const;
     void CelulaFixa(int linha, int coluna, const QString& texto);
