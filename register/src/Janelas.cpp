@@ -405,6 +405,10 @@ TfrmPrincipal::TfrmPrincipal(const QString& pastaBase, QSqlDatabase bd) : PastaB
     setWindowTitle(QStringLiteral("Vimbrel"));
     QDir().mkpath(PastaBase + QStringLiteral("/fotos"));
     Mdi = new QMdiArea;
+    // A form larger than the window (a small screen) scrolls instead of
+    // hiding its buttons beyond the edge.
+    Mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(Mdi);
 
     auto acao = [this](const QString& texto, auto slot) {
@@ -503,6 +507,8 @@ void TfrmPrincipal::MostrarFilha(QWidget* filha, bool maximizada)
     else
         sub->show();
     filha->show();
+    // Never squeezed below what its fields need: the area scrolls instead.
+    sub->setMinimumSize(sub->minimumSizeHint());
     Mdi->setActiveSubWindow(sub);
 }
 

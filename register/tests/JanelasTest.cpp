@@ -7,8 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -181,3 +190,33 @@ TEST_F(Janelas, TickingPrevistaMovesTheOpenDam)
     EXPECT_EQ(static_cast<const TUso*>(propostas[0].get())->Identificacao, "B-1");
     EXPECT_EQ(static_cast<const TUso*>(propostas[1].get())->Identificacao, "BP-1");
 }
+
+TEST_F(Janelas, OnASmallWindowTheFormButtonsCanBeScrolledTo)
+{
+    principal->resize(640, 420);
+    auto alcancavel = [this](QWidget* botao) {
+        QApplication::processEvents();
+        // The form keeps the room its fields need (nothing drawn over another)...
+        QWidget* forma = botao->parentWidget();
+        while (forma && !qobject_cast<QMdiSubWindow*>(forma->parentWidget()))
+            forma = forma->parentWidget();
+        if (!forma || forma->width() < forma->minimumSizeHint().width()
+            || forma->height() < forma->minimumSizeHint().height())
+            return false;
+        // ... and the button lies where the area can scroll to.
+        QMdiArea* mdi = principal->Mdi;
+        const QRect r(botao->mapTo(mdi->viewport(), QPoint(0, 0)), botao->size());
+        const int maisX = mdi->horizontalScrollBar()->isVisible() ? mdi->horizontalScrollBar()->maximum() : 0;
+        const int maisY = mdi->verticalScrollBar()->isVisible() ? mdi->verticalScrollBar()->maximum() : 0;
+        return r.right() < mdi->viewport()->width() + maisX && r.bottom() < mdi->viewport()->height() + maisY;
+    };
+    principal->SelecionarAba(abaBarragens);
+    principal->frmInicio->Incluir();
+    EXPECT_TRUE(alcancavel(principal->frmBarragem()->BitBtnOk));
+    EXPECT_TRUE(alcancavel(principal->frmBarragem()->BitBtnCancelar));
+    principal->frmBarragem()->BitBtnCancelarClick();
+    principal->frmInicio->Visualizar();
+    ASSERT_NE(principal->ObterVisualizacao(), nullptr);
+    EXPECT_TRUE(alcancavel(principal->ObterVisualizacao()->btFechar));
+}
+
