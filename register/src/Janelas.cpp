@@ -220,6 +220,11 @@ void TfrmInicio::Exportar()
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setNameFilter(kFiltroExportar);
     d.setDefaultSuffix(QStringLiteral("xlsx"));
+    // A name typed without extension takes the one of the chosen kind.
+    connect(&d, &QFileDialog::filterSelected, &d, [&d](const QString& filtro) {
+        d.setDefaultSuffix(filtro.startsWith(QStringLiteral("Arquivo texto")) ? QStringLiteral("txt")
+                                                                                : QStringLiteral("xlsx"));
+    });
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
         return;
     const int filtro = d.selectedNameFilter().startsWith(QStringLiteral("Arquivo texto")) ? 1 : 0;

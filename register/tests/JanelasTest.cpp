@@ -220,3 +220,33 @@ TEST_F(Janelas, OnASmallWindowTheFormButtonsCanBeScrolledTo)
     EXPECT_TRUE(alcancavel(principal->ObterVisualizacao()->btFechar));
 }
 
+TEST_F(Janelas, ExportingAsTextWithoutExtensionWritesATxtFile)
+{
+    principal->SelecionarAba(abaPocos);
+    QStringList mensagens;
+    QTimer relogio;
+    QObject::connect(&relogio, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* d = qobject_cast<QFileDialog*>(w)) {
+            // As a user does: the kind "Arquivo texto", then a bare name.
+            if (auto* tipos = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+                tipos->setCurrentIndex(1);
+                emit tipos->activated(1);
+                emit tipos->textActivated(tipos->currentText());
+            }
+            d->selectFile(dir.filePath("lista"));
+            static_cast<QDialog*>(d)->accept();
+        } else if (auto* m = qobject_cast<QMessageBox*>(w)) {
+            mensagens << m->text();
+            m->done(QMessageBox::Ok);
+        }
+    });
+    relogio.start(5);
+    principal->frmInicio->Exportar();
+    relogio.stop();
+    EXPECT_EQ(mensagens, QStringList{"Arquivo exportado com sucesso"});
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("lista.xlsx")));
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath("lista.txt")));
+    EXPECT_TRUE(LerArquivo(dir.filePath("lista.txt")).startsWith("\tLista de Po\xe7os\t"));
+}
+
