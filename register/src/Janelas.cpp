@@ -462,7 +462,10 @@ TfrmPrincipal::TfrmPrincipal(const QString& pastaBase, QSqlDatabase bd) : PastaB
     barra->addSeparator();
     for (QAction* a : {tbZoomMais, tbZoomMenos, tbZoomArea})
         barra->addAction(a);
-    statusBar()->showMessage(QStringLiteral("Pronto"));
+    // A label, not a passing message: the hints of menus and buttons
+    // cover it only while the pointer is on them.
+    m_status = new QLabel(QStringLiteral("Pronto"));
+    statusBar()->addWidget(m_status, 1);
 
     connect(Mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         if (w && frmInicio && w->widget() == frmInicio)
@@ -479,7 +482,7 @@ TfrmPrincipal::TfrmPrincipal(const QString& pastaBase, QSqlDatabase bd) : PastaB
 
 TfrmPrincipal::~TfrmPrincipal() = default;
 
-void TfrmPrincipal::Status(const QString& texto) { statusBar()->showMessage(texto); }
+void TfrmPrincipal::Status(const QString& texto) { m_status->setText(texto); }
 
 void TfrmPrincipal::HabilitarCadastro(bool ligado)
 {

@@ -250,3 +250,16 @@ TEST_F(Janelas, ExportingAsTextWithoutExtensionWritesATxtFile)
     EXPECT_TRUE(LerArquivo(dir.filePath("lista.txt")).startsWith("\tLista de Po\xe7os\t"));
 }
 
+TEST_F(Janelas, TheStatusPanelStillSaysReadyAfterAMenuHint)
+{
+    QStatusTipEvent dica(QStringLiteral("Incluir"));
+    QApplication::sendEvent(principal.get(), &dica);
+    QStatusTipEvent semDica{QString()};  // the pointer leaves the menu
+    QApplication::sendEvent(principal.get(), &semDica);
+    QStringList visiveis;
+    for (QLabel* l : principal->statusBar()->findChildren<QLabel*>())
+        if (l->isVisible())
+            visiveis << l->text();
+    visiveis << principal->statusBar()->currentMessage();
+    EXPECT_TRUE(visiveis.contains("Pronto")) << visiveis.join('|').toStdString();
+}

@@ -323,4 +323,5 @@ private:
     TfrmCaptacao* m_captacao = nullptr;
     TfrmOutros* m_outros = nullptr;
     TfrmVisualizacao* m_visualizacao = nullptr;
+    QLabel* m_status = nullptr;  // the status panel
 };
