@@ -204,7 +204,11 @@ struct TLeitorPlanilha {
                 filtro.read_file(caminho);
             }
         } catch (const std::exception& e) {
-            throw Erro(arquivo, QString::fromUtf8(e.what()));
+            // The reader gives no reason for some files that are no workbook at all.
+            const QString motivo = QString::fromUtf8(e.what()).trimmed();
+            throw Erro(arquivo, motivo.isEmpty() ? (ods ? QStringLiteral("o arquivo não é uma planilha ODS válida")
+                                                        : QStringLiteral("o arquivo não é uma pasta de trabalho XLSX válida"))
+                                                 : motivo);
         }
         if (doc.get_sheet_count() == 0)
             throw Erro(arquivo, QStringLiteral("a pasta de trabalho não tem planilhas"));

@@ -147,7 +147,14 @@ TEST(Planilha, BadFilesRaiseAClearError)
         const QString arquivo = dir.filePath(c.nome);
         GravarBytes(arquivo, c.bytes);
         TPlanilha p;
-        EXPECT_THROW(p.Ler(arquivo), EInOutError);
+        try {
+            p.Ler(arquivo);
+            ADD_FAILURE() << "read";
+        } catch (const EInOutError& e) {
+            // The file and a reason after it.
+            EXPECT_TRUE(e.Mensagem().contains(c.nome)) << e.Mensagem().toStdString();
+            EXPECT_FALSE(e.Mensagem().trimmed().endsWith(QLatin1Char(':'))) << e.Mensagem().toStdString();
+        }
         EXPECT_EQ(p.Linhas(), 0);
     }
     try {
