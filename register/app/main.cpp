@@ -3,6 +3,7 @@
 // and the basin map mapa_total.bmp beside it.
 #include "merrowin/Alertas.h"
 #include "merrowin/Excecoes.h"
+#include "merrowin/Traducoes.h"
 #include "vimbrel/BancoRegistro.h"
 #include "vimbrel/Formularios.h"
 
@@ -12,6 +13,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    InstalarTraducoesDoQt(app);
     QApplication::setApplicationName(QStringLiteral("Vimbrel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vimbrel"));
     const QString pastaBase = QDir::currentPath();
