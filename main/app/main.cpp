@@ -1,6 +1,7 @@
 // Torvelin: the river-basin decision-support program.
 #include "merrowin/Alertas.h"
 #include "merrowin/Excecoes.h"
+#include "merrowin/Traducoes.h"
 #include "merrowin/util.h"
 #include "torvelin/Principal.h"
 
@@ -31,6 +32,7 @@ public:
 int main(int argc, char** argv)
 {
     TAplicacao app(argc, argv);
+    InstalarTraducoesDoQt(app);
     app.setApplicationName(QStringLiteral("Quelvo"));
     app.setApplicationDisplayName(QStringLiteral("Quelvo"));
     ConfigurarFormatosDeData();
