@@ -199,6 +199,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     DrawGrid1->horizontalHeader()->hide();
     DrawGrid1->verticalHeader()->hide();
     DrawGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The two columns are wider than the panel: a clicked category must not
+    // scroll its colour out of sight.
+    DrawGrid1->setAutoScroll(false);
     l5->addWidget(DrawGrid1);
     Panel5->hide();
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { Executar([this] { ComboBox1Change(); }); });

@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QComboBox>
 
@@ -525,4 +526,24 @@ TEST(ArranqueXcb, SplashOnTopThenTheMap)
     EXPECT_TRUE(p.erros.isEmpty()) << p.erros.join("\n").toStdString();
     if (const char* destino = std::getenv("BASIN_GRAVAR_TELA"))
         tela.save(QString::fromLocal8Bit(destino));
+}
+
+TEST(Principal, LegendKeepsItsColourColumnInSightWhenACategoryIsClicked)
+{
+    Programa p;
+    ASSERT_TRUE(p.EsperarProjeto());
+    ASSERT_GT(p.form->ComboBox1->count(), 0);
+    QTableWidget* g = p.form->DrawGrid1;
+    ASSERT_GT(g->rowCount(), 3);
+    QApplication::processEvents();
+    // The two columns are wider than the left column of the window.
+    ASSERT_GT(g->columnWidth(0) + g->columnWidth(1), g->viewport()->width());
+    const QRect celula = g->visualItemRect(g->item(3, 1));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, QPoint(celula.left() + 20, celula.center().y()));
+    // A view brings a clicked cell into sight a moment after the click.
+    QTest::qWait(QApplication::doubleClickInterval() + 300);
+    // The colours stay beside their categories.
+    EXPECT_EQ(g->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(g->columnViewportPosition(0), 0);
+    EXPECT_TRUE(p.erros.isEmpty()) << p.erros.join("\n").toStdString();
 }
