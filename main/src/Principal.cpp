@@ -436,13 +436,17 @@ void TForm1::MontarBarraCamadas()
     QStringList gruposVistos;
     auto botao = [&](int indice) -> QToolButton* {
         if (size_t(indice) >= m_botoesCamadas.size()) {
-            // Buttons are made as the layers need them.
-            auto* b = new QToolButton(ToolBar1);
-            b->setCheckable(true);
-            b->setObjectName(QStringLiteral("ToolButton%1").arg(indice + 1));
+            // Buttons are made as the layers need them. Each is the bar's
+            // button of an action, so the buttons that do not fit are listed
+            // by the bar's "»" button too.
+            auto* acao = new QAction(ToolBar1);
+            acao->setCheckable(true);
             m_separadores.push_back(ToolBar1->addSeparator());
-            m_acoesBotoes.push_back(ToolBar1->addWidget(b));
-            connect(b, &QToolButton::clicked, this, [this, b] { Executar([this, b] { ToolButton1Click(b); }); });
+            ToolBar1->addAction(acao);
+            auto* b = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(acao));
+            b->setObjectName(QStringLiteral("ToolButton%1").arg(indice + 1));
+            m_acoesBotoes.push_back(acao);
+            connect(acao, &QAction::triggered, this, [this, b] { Executar([this, b] { ToolButton1Click(b); }); });
             m_botoesCamadas.push_back(b);
         }
         return m_botoesCamadas[size_t(indice)];
@@ -458,8 +462,8 @@ void TForm1::MontarBarraCamadas()
             gruposVistos << grupo;
         }
         QToolButton* b = botao(k++);
-        b->setChecked(c->Visivel);
-        b->setText(grupo.isEmpty() ? c->Nome : grupo);
+        b->defaultAction()->setChecked(c->Visivel);
+        b->defaultAction()->setText(grupo.isEmpty() ? c->Nome : grupo);
         b->setProperty("Tag", i);
         m_acoesBotoes[size_t(k - 1)]->setVisible(true);
         m_separadores[size_t(k - 1)]->setVisible(true);
@@ -497,7 +501,10 @@ void TForm1::ToolButton1Click(QToolButton* botao)
     } else {
         camada->Visivel = !camada->Visivel;
     }
-    botao->setChecked(camada->Visivel);
+    if (QAction* acao = botao->defaultAction())
+        acao->setChecked(camada->Visivel);
+    else
+        botao->setChecked(camada->Visivel);
     Gis1->Desenhar();
     repaint();
 }

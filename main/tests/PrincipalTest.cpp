@@ -43,6 +43,7 @@
 #include <QTableWidget>
 #include <QComboBox>
 
+#include <QMenu>
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,6 +125,64 @@ TEST(Principal, PositionLabels)
     const int lon = -(44 * 3600 + 5 * 60 + 6);
     EXPECT_EQ(TextoPosicaoGraus(lat, lon), "22 º 45 ' 30 '' S : 044 º 05 ' 06 '' W  ");
     EXPECT_EQ(TextoPosicaoDecimal(lat, lon), "-22,76:-44,09 ");
+}
+
+// The layer bar wider than the window: its "»" button lists the layer
+// buttons that do not fit, and choosing one acts as its button.
+TEST(Principal, LayerButtonsThatDoNotFitAreReachedThroughTheBarsMoreButton)
+{
+    Programa p;
+    ASSERT_TRUE(p.EsperarProjeto());
+    p.form->resize(700, 600);
+    QApplication::processEvents();
+    auto* mais = p.form->ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(mais, nullptr);
+    ASSERT_TRUE(mais->isVisible());
+    QStringList foraDaBarra;
+    QToolButton* escondido = nullptr;
+    for (QToolButton* b : p.form->BotoesCamadas())
+        if (b->defaultAction()->isVisible() && b->isHidden()) {
+            foraDaBarra << b->text();
+            escondido = escondido ? escondido : b;
+        }
+    ASSERT_FALSE(foraDaBarra.isEmpty());
+    TGISCamada* camada = p.form->Gis1->Camadas()[escondido->property("Tag").toInt()];
+    const bool visivel = camada->Visivel;
+
+    // The list pops up while the click runs: it is read and answered then.
+    QStringList entradas;
+    bool marcada = !escondido->isChecked();
+    QTimer::singleShot(100, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* primeira = nullptr;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) {
+                entradas << a->text();
+                primeira = primeira ? primeira : a;
+            }
+        if (primeira) {
+            marcada = primeira->isChecked();
+            menu->setActiveAction(primeira);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+    });
+    QTimer guarda;
+    guarda.setSingleShot(true);
+    QObject::connect(&guarda, &QTimer::timeout, [] {
+        if (QWidget* w = QApplication::activePopupWidget())
+            w->close();
+    });
+    guarda.start(int(LimiteSemTravar(5000)));
+    mais->click();
+    QApplication::processEvents();
+    EXPECT_EQ(entradas, foraDaBarra);
+    EXPECT_EQ(marcada, visivel);
+    EXPECT_NE(camada->Visivel, visivel);
+    EXPECT_EQ(escondido->isChecked(), camada->Visivel);
 }
 
 TEST(Principal, StartUpOpensTheDemoWhenTheSplashDies)
