@@ -76,8 +76,13 @@ QStringList LerArquivoTopologia(const QString& arquivo)
     const QString texto = LerArquivoLatin1(arquivo);
     QStringList r;
     for (QString l : texto.split(QLatin1Char('\n'))) {
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
+        // Every trailing CR, blank or other control character goes (CR CR LF
+        // endings, padded names); the leading blanks are the indentation. A
+        // line of nothing else is no entry.
+        qsizetype fim = l.size();
+        while (fim > 0 && l[fim - 1].unicode() <= 0x20)
+            --fim;
+        l.truncate(fim);
         if (!l.isEmpty())
             r << l;
     }

@@ -105,6 +105,34 @@ TEST(Topologia, ReadingAcceptsCrLfAndLongLines)
     EXPECT_THROW(LerArquivoTopologia(dir.filePath("falta.top")), EInOutError);
 }
 
+TEST(Topologia, TrailingCarriageReturnsAndBlanksAreStrippedAndTheFileRoundTrips)
+{
+    struct Caso {
+        QByteArray arquivo;
+        QStringList linhas;
+    };
+    const Caso casos[] = {
+        {"A\r\r\n    B\r\nC\r\r", {"A", "    B", "C"}},
+        {"A\r\n\r\r\r\n    B\n\r\n", {"A", "    B"}},
+        {"P1  \t\r\n        \r\n    T1 \r \r\nP2", {"P1", "    T1", "P2"}},
+        {"\r\r\r\r", {}},
+    };
+    QTemporaryDir dir;
+    for (const Caso& c : casos) {
+        const QString arquivo = dir.filePath("lida.top");
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.arquivo);
+        f.close();
+        const QStringList lidas = LerArquivoTopologia(arquivo);
+        EXPECT_EQ(lidas, c.linhas) << c.arquivo.toStdString();
+        const QString copia = dir.filePath("copia.top");
+        GravarArquivoTopologia(copia, lidas);
+        EXPECT_EQ(Ler(copia), c.linhas.isEmpty() ? QByteArray() : c.linhas.join('\n').toLatin1() + '\n');
+        EXPECT_EQ(LerArquivoTopologia(copia), lidas);
+    }
+}
+
 TEST(Topologia, DialogButtonsAndOk)
 {
     CDlgTopologia dlg;

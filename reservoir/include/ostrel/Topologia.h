@@ -19,7 +19,9 @@ inline constexpr const char* FiltroTopologia = "Arquivo de Topologia do Wendra (
 void MontarArvore(const QStringList& linhas, CUsinaArray& usinas);
 
 // The file: Latin-1, one non-empty entry per line, each ended by a line
-// feed. Reading accepts CR LF and keeps long lines whole. Both throw
+// feed. Reading strips every trailing CR and blank of a line (leading
+// blanks are the indentation), skips lines left empty and keeps long lines
+// whole. Both throw
 // EInOutError.
 void GravarArquivoTopologia(const QString& arquivo, const QStringList& linhas);
 QStringList LerArquivoTopologia(const QString& arquivo);
