@@ -4,6 +4,8 @@
 
 #include <merrowin/Texto.h>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 TEST(Relatorio, FiveTwoFormatRoundsTheBinaryValueHalvesToEven)
@@ -87,4 +89,36 @@ TEST(Relatorio, PlantWithoutStorageShowsZeroPercent)
     u->EscreverRelatorio(s, 2000, 11);
     EXPECT_TRUE(s.contains(QStringLiteral("<td> 2,50</td> <td> 0,00</td> <td>110,50</td>"))) << s.toStdString();
     EXPECT_FALSE(s.contains(QStringLiteral("nan"), Qt::CaseInsensitive));
+}
+
+TEST(Relatorio, PeriodStartingInDecemberLabelsEveryFollowingYear)
+{
+    // December 2000 to February 2003: a one-row year cell for 2000, then one
+    // twelve-row cell on every January, each with the next year.
+    auto u = CUsina::Criar(QStringLiteral("U"));
+    u->MesInicio = 12;
+    u->AnoInicio = 2000;
+    u->MesFim = 2;
+    u->AnoFim = 2003;
+    const size_t n = size_t(u->MesesDoPeriodo());
+    ASSERT_EQ(n, 27u);
+    u->VolumeTotal = u->VolumeUtil = 1e6;
+    for (auto* s : {&u->VazoesDisponiveis, &u->VolumeEvaporado, &u->VazaoDefluente, &u->VazaoVertida,
+                    &u->Armazenamento, &u->PercentualUtil, &u->NivelMontante})
+        s->assign(n, 1.0);
+    QString s;
+    u->EscreverRelatorio(s, 2000, 12);
+
+    QStringList meses, anos;
+    QRegularExpression linha(QStringLiteral("<tr bgcolor=WHITE align=\"right\">\n<td>(\\d+)</td>( <td rowspan=\"(\\d+)\">(\\d+)</td> )?"));
+    for (auto it = linha.globalMatch(s); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        meses << m.captured(1);
+        if (m.capturedLength(2) > 0)
+            anos << m.captured(1) + QLatin1Char('/') + m.captured(4) + QStringLiteral(" x") + m.captured(3);
+    }
+    ASSERT_EQ(meses.size(), 27);
+    EXPECT_EQ(meses.first(), QStringLiteral("12"));
+    EXPECT_EQ(meses.last(), QStringLiteral("2"));
+    EXPECT_EQ(anos, (QStringList{"12/2000 x1", "1/2001 x12", "1/2002 x12", "1/2003 x12"}));
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -24,13 +25,14 @@ struct TDados {
     double volumeTotal = 0, volumeMorto = 0, nivelMinimo = 0, nivelMaximo = 0, vazaoInicial = 0;
     std::vector<double> volumeNivel = Zeros5, nivelArea = Zeros5, jusante = Zeros5, evaporacao = Zeros12;
     double rendimento = 90, perda = 0;
+    std::optional<double> volumeUtilMostrado;  // what page 1 showed; total - dead when not given
 };
 
 std::unique_ptr<CUsina> NovaUsina(const TDados& d, const QString& nome = QStringLiteral("U"))
 {
     auto u = CUsina::Criar(nome);
     u->DefinirDados(QStringLiteral("Rio"), nome, QString(), QString(), 0, 0, d.volumeTotal, d.volumeMorto,
-                    d.volumeTotal - d.volumeMorto, d.perda, d.rendimento, 0, 0, d.nivelMinimo, d.nivelMaximo,
+                    d.volumeUtilMostrado.value_or(d.volumeTotal - d.volumeMorto), d.perda, d.rendimento, 0, 0, d.nivelMinimo, d.nivelMaximo,
                     d.vazaoInicial, d.jusante, d.volumeNivel, d.nivelArea, d.evaporacao, d.evaporacao);
     return u;
 }
@@ -213,6 +215,29 @@ TEST(Busca, SmallPondageFallingBelowMinusTheUsefulVolumeInOneMonth)
     EXPECT_NEAR(esperado, 28 + 1e6 / Db, 1e-12);
     EXPECT_NEAR(u->VazaoRegularizada, esperado, 2e-6);
     EXPECT_NEAR(u->VazaoRegularizada, 28.380257, 2e-6);
+}
+
+TEST(Busca, UsefulVolumeIsTotalLessDeadWhateverThePageShowed)
+{
+    // The hand case raised by a dead volume of 5 hm3 (level 100 + V - 5):
+    // the same answer, 9, however wrong the useful volume shown on page 1.
+    for (const double mostrado : {0.0, 1.0, 26298000.0 / 2, 26298000.0 * 3, -26298000.0}) {
+        TDados d;
+        d.volumeTotal = 26298000 + 5e6;
+        d.volumeMorto = 5e6;
+        d.volumeUtilMostrado = mostrado;
+        d.nivelMinimo = 100;
+        d.nivelMaximo = 126.298;
+        d.vazaoInicial = 10;
+        d.volumeNivel = {95, 1, 0, 0, 0};
+        auto u = NovaUsina(d);
+        Periodo(*u, 1, 2001, 4);
+        EXPECT_EQ(u->VolumeUtilInformado, mostrado);
+        u->Simular(FluxosManuais, 0, 0);
+        EXPECT_EQ(u->VolumeUtil, 26298000) << mostrado;
+        EXPECT_EQ(u->Armazenamento.front(), 26298000) << mostrado;
+        EXPECT_NEAR(u->VazaoRegularizada, 9, 2e-6) << mostrado;
+    }
 }
 
 TEST(Busca, HandCaseAgreesWithSequentPeak)
