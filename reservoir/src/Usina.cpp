@@ -254,41 +254,39 @@ void CUsina::CalcularVazaoRegularizada()
     if (!TemArmazenamento())
         return;
     CalcularVazoesDisponiveis();
+    // A flow is held when the storage never goes negative and the level never
+    // falls below the minimum operating level. The search goes up while the
+    // flow is held and down while it is not, by steps that shrink tenfold at
+    // each change of direction, and ends on the largest flow it found held,
+    // whose series are those left in the plant. So the answer does not depend
+    // on the start value, and no month of it lies below the minimum level.
     double h = 1.0;
     int n = 0;
     int simulacoes = 0;
+    bool achou = false;
+    double melhor = 0;
     do {
         if (++simulacoes > MaximoSimulacoesBusca)
             throw Exception(QStringLiteral("A busca da vazão regularizada não convergiu."));
         SimularMeses();
-        const double nivelMin = Minimo(NivelMontante);
-        const double armazenamentoMin = Minimo(Armazenamento);
-        // Storage first: a reservoir that runs dry cannot hold the flow, whatever
-        // the level curve says below the dead volume.
-        if (armazenamentoMin < 0) {
-            VazaoRegularizada -= h;
-            if (n > 0)
-                h /= 10.0;
-            if (n > -1)
-                n -= 1;
-        } else if (NivelMinimo < nivelMin) {
+        const bool mantida = Minimo(Armazenamento) >= 0 && Minimo(NivelMontante) >= NivelMinimo;
+        if (mantida) {
+            if (!achou || VazaoRegularizada > melhor)
+                melhor = VazaoRegularizada;
+            achou = true;
             VazaoRegularizada += h;
             if (n < 0)
                 h /= 10.0;
-            if (n < 1)
-                n += 1;
-        } else if (n > 0) {
-            VazaoRegularizada -= h;
-            h /= 10.0;
-            n = -1;
-        } else if (n < 0) {
-            VazaoRegularizada += h;
-            h /= 10.0;
             n = 1;
         } else {
+            VazaoRegularizada -= h;
+            if (n > 0)
+                h /= 10.0;
             n = -1;
         }
     } while (h > 0.000001);
+    VazaoRegularizada = melhor;
+    SimularMeses();
 }
 
 int CUsina::MesesDoPeriodo() const
