@@ -95,15 +95,58 @@ void TrocarVirgulas(QLineEdit* e)
     e->setText(TrocarVirgulaPorPonto(e->text()));
 }
 
-// `rotulo` names the field as the page shows it, for the message.
-QVariant NumeroParaBanco(const QString& texto, const QString& rotulo)
+// What a typed number may be.
+enum class TFaixa { Qualquer, NaoNegativo, Percentual };
+
+// A typed number (comma or point; an empty text is 0), or ECampoRecusado
+// naming the field `rotulo` and the text.
+double LerNumero(const QString& texto, const QString& rotulo, TFaixa faixa, const std::function<void()>& focar)
 {
     if (texto.trimmed().isEmpty())
-        return QVariant();
+        return 0.0;
     double v;
     if (!TryStrToFloatLivre(texto, v))
-        throw EConvertError(QStringLiteral("\"%1\" não é um número válido para %2.").arg(texto, rotulo));
+        throw ECampoRecusado(QStringLiteral("%1: \"%2\" não é um número.").arg(rotulo, texto), focar);
+    if (faixa == TFaixa::NaoNegativo && v < 0)
+        throw ECampoRecusado(QStringLiteral("%1: \"%2\" não pode ser negativo.").arg(rotulo, texto), focar);
+    if (faixa == TFaixa::Percentual && (v < 0 || v > 100))
+        throw ECampoRecusado(QStringLiteral("%1: \"%2\" deve estar entre 0 e 100.").arg(rotulo, texto), focar);
     return v;
+}
+
+std::function<void()> FocarCampo(QLineEdit* e)
+{
+    return [e] {
+        e->setFocus();
+        e->selectAll();
+    };
+}
+
+std::function<void()> FocarCelula(QTableWidget* g, int linha, int coluna)
+{
+    return [g, linha, coluna] {
+        g->setCurrentCell(linha, coluna);
+        g->setFocus();
+    };
+}
+
+double LerCampo(QLineEdit* e, const QString& rotulo, TFaixa faixa = TFaixa::Qualquer)
+{
+    return LerNumero(e->text(), rotulo, faixa, FocarCampo(e));
+}
+
+double LerCelula(QTableWidget* g, int linha, int coluna, const QString& rotulo, TFaixa faixa = TFaixa::Qualquer)
+{
+    return LerNumero(TextoCelula(g, linha, coluna), rotulo, faixa, FocarCelula(g, linha, coluna));
+}
+
+// Shows the refusal and puts the focus on the field.
+bool Recusado(QWidget* pagina, const ECampoRecusado& e)
+{
+    MostrarMensagem(pagina, e.Mensagem());
+    if (e.Focar)
+        e.Focar();
+    return false;
 }
 
 }  // namespace
@@ -286,34 +329,85 @@ void CDados1Page::ImportarDados(const QString& arquivo)
 
 void CDados1Page::SalvarDados(const QString& arquivo)
 {
-    const QString prefixo = QStringLiteral("Erro ao processar a atualização: ");
+    try {
+        ValidarDados(false);
+    } catch (const ECampoRecusado& e) {
+        Recusado(this, e);
+        return;
+    }
     QHash<QString, QVariant> valores;
     valores.insert(QStringLiteral("Rio"), Rio->text());
     valores.insert(QStringLiteral("Lat"), Lat->text());
     valores.insert(QStringLiteral("Longitude"), Longitude->text());
-    struct TNumero {
-        QLineEdit* campo;
-        const char* coluna;
-        const char* rotulo;
+    const std::pair<QLineEdit*, const char*> numeros[] = {
+        {VMO, "VMO"},
+        {PotenciaInstalada, "PotenciaInstalada"},
+        {QuedaReferencia, "QuedadeReferencia"},
+        {VolumeTotal, "VolumeTotal"},
+        {VolumeMorto, "VolumeMorto"},
+        {VolumeUtilEngolimentoMaximo, "VolumeUtilEngolimentoMaximo"},
+        {PerdaHidraulica, "PerdaHidraulica"},
+        {Rendimento, "Rendimento"},
+        {EngolimentoMaximo, "EngolimentoMaximo"},
     };
-    const TNumero numeros[] = {
-        {VMO, "VMO", "VMO"},
-        {PotenciaInstalada, "PotenciaInstalada", "Potência instalada"},
-        {QuedaReferencia, "QuedadeReferencia", "Queda de referência"},
-        {VolumeTotal, "VolumeTotal", "Volume total"},
-        {VolumeMorto, "VolumeMorto", "Volume morto"},
-        {VolumeUtilEngolimentoMaximo, "VolumeUtilEngolimentoMaximo", "Volume útil p/ operação c/ engolimento máximo"},
-        {PerdaHidraulica, "PerdaHidraulica", "Perda hidráulica"},
-        {Rendimento, "Rendimento", "Rendimento"},
-        {EngolimentoMaximo, "EngolimentoMaximo", "Engolimento Máximo"},
-    };
+    // An empty text is stored as NULL; the others were checked above.
+    for (const auto& [campo, coluna] : numeros)
+        valores.insert(QString::fromLatin1(coluna),
+                       campo->text().trimmed().isEmpty() ? QVariant() : QVariant(NumeroDigitado(campo->text())));
     try {
-        for (const auto& n : numeros)
-            valores.insert(QString::fromLatin1(n.coluna), NumeroParaBanco(n.campo->text(), QString::fromUtf8(n.rotulo)));
         TBancoUsinas banco(arquivo);
         banco.SalvarUsina(Nome->text(), valores);
     } catch (const Exception& e) {
-        MostrarMensagem(this, prefixo + e.Mensagem());
+        MostrarMensagem(this, QStringLiteral("Erro ao processar a atualização: ") + e.Mensagem());
+    }
+}
+
+void CDados1Page::ValidarDados(bool completo)
+{
+    // In the order the page shows them, then the fields the import fills.
+    const double volumeTotal = LerCampo(VolumeTotal, QStringLiteral("Volume total"), TFaixa::NaoNegativo);
+    const double volumeMorto = LerCampo(VolumeMorto, QStringLiteral("Volume morto"), TFaixa::NaoNegativo);
+    if (completo) {
+        const QString linhas[] = {QStringLiteral("Volume X NA reservatório"), QStringLiteral("NA reservatório X Área")};
+        for (int i = 1; i <= 2; ++i)
+            for (int k = 1; k <= 5; ++k)
+                LerCelula(Curvas, i, k, QStringLiteral("%1 A%2").arg(linhas[i - 1]).arg(k - 1));
+        for (int r = 1; r < Evaporacoes->rowCount(); ++r)
+            for (int m = 1; m <= 12; ++m)
+                LerCelula(Evaporacoes, r, m,
+                          QStringLiteral("Evaporação de %1").arg(QString::fromLatin1(Meses[m - 1])),
+                          TFaixa::NaoNegativo);
+    }
+    LerCampo(PotenciaInstalada, QStringLiteral("Potência instalada"));
+    LerCampo(QuedaReferencia, QStringLiteral("Queda de referência"));
+    LerCampo(PerdaHidraulica, QStringLiteral("Perda hidráulica"));
+    LerCampo(Rendimento, QStringLiteral("Rendimento"), TFaixa::Percentual);
+    LerCampo(TaxaIndisponibilidade, QStringLiteral("Taxa de Indisponibilidade"), TFaixa::Percentual);
+    LerCampo(VolumeUtilEngolimentoMaximo, QStringLiteral("Volume útil p/ operação c/ engolimento máximo"));
+    LerCampo(EngolimentoMaximo, QStringLiteral("Engolimento Máximo"), TFaixa::NaoNegativo);
+    const double nivelMinimo = LerCampo(NivelMinimo, QStringLiteral("Nível mínimo"));
+    const double nivelMaximo = LerCampo(NivelMaximo, QStringLiteral("Nível máximo"));
+    LerCampo(VMO, QStringLiteral("VMO"), TFaixa::NaoNegativo);
+    if (volumeTotal <= volumeMorto)
+        throw ECampoRecusado(QStringLiteral("Volume total: \"%1\" deve ser maior que o volume morto (\"%2\").")
+                                 .arg(VolumeTotal->text(), VolumeMorto->text()),
+                             FocarCampo(VolumeTotal));
+    if (!completo)
+        return;
+    // The surface at the levels the plant gave: the area curve must not
+    // make water out of evaporation.
+    std::vector<double> nivelArea(5);
+    for (int k = 1; k <= 5; ++k)
+        nivelArea[size_t(k - 1)] = NumeroDigitado(TextoCelula(Curvas, 2, k));
+    const std::pair<QLineEdit*, double> niveis[] = {{NivelMaximo, nivelMaximo}, {NivelMinimo, nivelMinimo}};
+    for (const auto& [campo, nivel] : niveis) {
+        if (campo->text().trimmed().isEmpty())
+            continue;
+        const double area = CUsina::Polinomio(nivelArea, nivel);
+        if (area < 0)
+            throw ECampoRecusado(QStringLiteral("NA reservatório X Área: a área no nível \"%1\" é negativa (%2 km²).")
+                                     .arg(campo->text(), FloatToStrPonto(area)),
+                                 FocarCelula(Curvas, 2, 1));
     }
 }
 
@@ -325,6 +419,16 @@ void CDados1Page::Ativar()
 
 bool CDados1Page::validatePage()
 {
+    // Checked first, so a refusal shows the texts as typed.
+    try {
+        ValidarDados(true);
+    } catch (const ECampoRecusado& e) {
+        return Recusado(this, e);
+    }
+    for (QLineEdit* e : {PotenciaInstalada, QuedaReferencia, PerdaHidraulica, Rendimento,
+                         VolumeUtilEngolimentoMaximo, EngolimentoMaximo, NivelMinimo, NivelMaximo})
+        TrocarVirgulas(e);
+    AtualizarVolumeUtil();
     std::vector<double> jusante(5), volumeNivel(5), nivelArea(5), evaporacao(12), evaporacao2(12);
     for (int k = 1; k <= 5; ++k) {
         jusante[size_t(k - 1)] = NumeroDigitado(TextoCelula(Curvas, 3, k));
@@ -336,19 +440,8 @@ bool CDados1Page::validatePage()
         evaporacao2[size_t(m - 1)] = PeriodoEvaporacao == 2 ? NumeroDigitado(TextoCelula(Evaporacoes, 2, m))
                                                             : evaporacao[size_t(m - 1)];
     }
-    for (QLineEdit* e : {PotenciaInstalada, QuedaReferencia, PerdaHidraulica, Rendimento,
-                         VolumeUtilEngolimentoMaximo, EngolimentoMaximo, NivelMinimo, NivelMaximo})
-        TrocarVirgulas(e);
-    AtualizarVolumeUtil();
     const double volumeTotal = NumeroDigitado(VolumeTotal->text());
     const double volumeMorto = NumeroDigitado(VolumeMorto->text());
-    // A total volume below the dead volume has no useful storage to search
-    // on; equal volumes are a plant without storage.
-    if (volumeTotal < volumeMorto) {
-        MostrarMensagem(this, QStringLiteral("O volume total deve ser maior que o volume morto."));
-        VolumeTotal->setFocus();
-        return false;
-    }
     float e = float(NumeroDigitado(Rendimento->text()));
     if (!TaxaIndisponibilidade->text().isEmpty()) {
         const float taxa = float(NumeroDigitado(TaxaIndisponibilidade->text()));
@@ -534,7 +627,11 @@ void CDados2Page::LerSerieVazoes()
                 continue;
             if (r == linhas && m > m_periodo.MesFim)
                 break;
-            Serie.push_back(NumeroDigitado(TextoCelula(Vazoes, r, m)));
+            Serie.push_back(LerCelula(Vazoes, r, m,
+                                      QStringLiteral("Vazão de %1/%2")
+                                          .arg(QString::fromLatin1(Meses[m - 1]))
+                                          .arg(m_periodo.AnoInicio + r - 1),
+                                      TFaixa::NaoNegativo));
         }
 }
 
@@ -565,7 +662,14 @@ bool CDados2Page::validatePage()
         Definir->setFocus();
         return false;
     }
-    LerSerieVazoes();
+    double vmo = 0, usos = 0;
+    try {
+        LerSerieVazoes();
+        vmo = LerCampo(VMO, QStringLiteral("VMO Incremental"), TFaixa::NaoNegativo);
+        usos = LerCampo(Usos, QStringLiteral("Os usos se referem a que percentagem da VMO?"), TFaixa::NaoNegativo);
+    } catch (const ECampoRecusado& e) {
+        return Recusado(this, e);
+    }
     TrocarVirgulas(VMO);
     TrocarVirgulas(Usos);
     m_usina->MesInicio = m_periodo.MesInicio;
@@ -574,7 +678,7 @@ bool CDados2Page::validatePage()
     m_usina->AnoFim = m_periodo.AnoFim;
     try {
         TCursorDeEspera espera;
-        m_usina->Simular(Serie, NumeroDigitado(VMO->text()), NumeroDigitado(Usos->text()));
+        m_usina->Simular(Serie, vmo, usos);
     } catch (const Exception& e) {
         MostrarMensagem(this, e.Mensagem());
         return false;

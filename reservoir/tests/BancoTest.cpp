@@ -98,8 +98,7 @@ TEST_F(BancoFixture, NonNumberStopsTheSave)
     p->SalvarDados(Arquivo());
     ASSERT_EQ(mensagens.size(), 1);
     // The message says which text is wrong and in which field.
-    EXPECT_EQ(mensagens[0], QStringLiteral("Erro ao processar a atualização: \"dez\" não é um número válido "
-                                           "para Potência instalada."));
+    EXPECT_EQ(mensagens[0], QStringLiteral("Potência instalada: \"dez\" não é um número."));
     EXPECT_FALSE(QFile::exists(Arquivo()) && Linhas("SELECT COUNT(*) FROM Dados_Usinas") > 0);
 }
 
@@ -289,6 +288,7 @@ TEST_F(BancoFixture, TablesWithoutTheirColumnsAreReportedNotTrusted)
     p1->ImportarDados(Arquivo());  // the row exists; its missing columns read as empty
     EXPECT_TRUE(mensagens.isEmpty());
     EXPECT_EQ(p1->VolumeTotal->text(), QString());
+    p1->VolumeTotal->setText("7");
     p1->SalvarDados(Arquivo());
     ASSERT_EQ(mensagens.size(), 1);
     EXPECT_TRUE(mensagens[0].startsWith(QStringLiteral("Erro ao processar a atualização: ")));

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -97,26 +98,183 @@ TEST_F(Assistente, TotalVolumeWithACommaAndTheUsefulVolume)
     EXPECT_EQ(p->VolumeUtil->text(), QStringLiteral("800.5"));
 }
 
-TEST_F(Assistente, TotalVolumeBelowDeadVolumeIsRefused)
+namespace {
+
+// A text typed into a field or a grid cell of a page.
+struct TDigitado {
+    QLineEdit* campo = nullptr;
+    QTableWidget* grade = nullptr;
+    int linha = 0, coluna = 0;
+    QString texto;
+
+    void Aplicar() const
+    {
+        if (campo)
+            campo->setText(texto);
+        else
+            grade->item(linha, coluna)->setText(texto);
+    }
+    bool TemFoco() const
+    {
+        if (campo)
+            return campo->hasFocus();
+        return grade->hasFocus() && grade->currentRow() == linha && grade->currentColumn() == coluna;
+    }
+};
+
+void Mostrar(QWidget& w)
 {
-    CDados1Page* p = ps.Pagina1(0);
-    p->VolumeTotal->setText(QStringLiteral("100"));
-    p->VolumeMorto->setText(QStringLiteral("200"));
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+}  // namespace
+
+TEST_F(Assistente, DataPageRefusesWhatIsNotANumberOrOutOfRangeNamingTheFieldAndFocusingIt)
+{
+    struct Caso {
+        const char* campo;  // a field of page 1, or "curvas"/"evaporacao" with a cell
+        int linha, coluna;
+        const char* texto;
+        const char* mensagem;  // empty: accepted
+        bool tambemAoSalvar;
+    };
+    const Caso casos[] = {
+        {"VolumeTotal", 0, 0, "500.000.000", "Volume total: \"500.000.000\" não é um número.", true},
+        {"VolumeMorto", 0, 0, "100.000.000", "Volume morto: \"100.000.000\" não é um número.", true},
+        {"VolumeTotal", 0, 0, "abc", "Volume total: \"abc\" não é um número.", true},
+        {"VolumeTotal", 0, 0, "1,5.3", "Volume total: \"1,5.3\" não é um número.", true},
+        {"VolumeTotal", 0, 0, "-5", "Volume total: \"-5\" não pode ser negativo.", true},
+        {"VolumeMorto", 0, 0, "-1", "Volume morto: \"-1\" não pode ser negativo.", true},
+        {"VolumeTotal", 0, 0, "300", "Volume total: \"300\" deve ser maior que o volume morto (\"300\").", true},
+        {"VolumeTotal", 0, 0, "299,5", "Volume total: \"299,5\" deve ser maior que o volume morto (\"300\").", true},
+        {"Rendimento", 0, 0, "120", "Rendimento: \"120\" deve estar entre 0 e 100.", true},
+        {"Rendimento", 0, 0, "-0,5", "Rendimento: \"-0,5\" deve estar entre 0 e 100.", true},
+        {"TaxaIndisponibilidade", 0, 0, "101", "Taxa de Indisponibilidade: \"101\" deve estar entre 0 e 100.", true},
+        {"EngolimentoMaximo", 0, 0, "-60", "Engolimento Máximo: \"-60\" não pode ser negativo.", true},
+        {"VMO", 0, 0, "5 2", "VMO: \"5 2\" não é um número.", true},
+        {"NivelMinimo", 0, 0, "411m", "Nível mínimo: \"411m\" não é um número.", true},
+        {"curvas", 1, 3, "4e", "Volume X NA reservatório A2: \"4e\" não é um número.", false},
+        {"curvas", 2, 1, "-0,8,", "NA reservatório X Área A0: \"-0,8,\" não é um número.", false},
+        {"evaporacao", 1, 6, "-10", "Evaporação de Jun: \"-10\" não pode ser negativo.", false},
+        {"evaporacao", 1, 1, "12.5.0", "Evaporação de Jan: \"12.5.0\" não é um número.", false},
+        {"curvas", 2, 1, "-350,5", "NA reservatório X Área: a área no nível \"437.5\" é negativa (-0.5 km²).", false},
+        // Either separator is a decimal one.
+        {"VolumeTotal", 0, 0, "500000000,5", "", true},
+        {"VolumeTotal", 0, 0, "5.5e8", "", true},
+        {"curvas", 1, 1, "  -400,25 ", "", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(::testing::Message() << c.campo << " " << c.texto);
+        COstrelPs assistente;
+        Mostrar(assistente);
+        CDados1Page* p = assistente.Pagina1(0);
+        // A valid plant: total above dead, a surface of 0.5 km2 at the
+        // maximum level.
+        p->Nome->setText(QStringLiteral("Usina"));
+        p->VolumeTotal->setText(QStringLiteral("1000"));
+        p->VolumeMorto->setText(QStringLiteral("300"));
+        p->Rendimento->setText(QStringLiteral("91"));
+        p->NivelMaximo->setText(QStringLiteral("437.5"));
+        p->Curvas->item(2, 1)->setText(QStringLiteral("-349.5"));
+        p->Curvas->item(2, 2)->setText(QStringLiteral("0.8"));
+        TDigitado d;
+        const QString campo = QString::fromLatin1(c.campo);
+        if (campo == QLatin1String("curvas") || campo == QLatin1String("evaporacao")) {
+            d.grade = campo == QLatin1String("curvas") ? p->Curvas : p->Evaporacoes;
+            d.linha = c.linha;
+            d.coluna = c.coluna;
+        } else {
+            const std::pair<const char*, QLineEdit*> campos[] = {
+                {"VolumeTotal", p->VolumeTotal}, {"VolumeMorto", p->VolumeMorto}, {"Rendimento", p->Rendimento},
+                {"TaxaIndisponibilidade", p->TaxaIndisponibilidade}, {"EngolimentoMaximo", p->EngolimentoMaximo},
+                {"VMO", p->VMO}, {"NivelMinimo", p->NivelMinimo}, {"NivelMaximo", p->NivelMaximo}};
+            d.campo = nullptr;
+            for (const auto& [nome, e] : campos)
+                if (campo == QLatin1String(nome))
+                    d.campo = e;
+            ASSERT_NE(d.campo, nullptr);
+        }
+        d.texto = QString::fromUtf8(c.texto);
+        d.Aplicar();
+        mensagens.clear();
+        assistente.next();
+        if (!*c.mensagem) {
+            EXPECT_EQ(assistente.currentId(), 1);
+            EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join('\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(assistente.currentId(), 0);
+        EXPECT_EQ(mensagens, QStringList{QString::fromUtf8(c.mensagem)});
+        EXPECT_TRUE(d.TemFoco());
+        if (c.tambemAoSalvar) {
+            mensagens.clear();
+            p->Evaporacoes->setFocus();
+            d.Aplicar();  // leaving a volume turns its commas into points
+            p->SalvarDados(m_dir.filePath(QStringLiteral("bd/usinas.db")));
+            EXPECT_EQ(mensagens, QStringList{QString::fromUtf8(c.mensagem)});
+            EXPECT_TRUE(d.TemFoco());
+            EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("bd/usinas.db"))));
+        }
+    }
+}
+
+TEST_F(Assistente, FlowPageRefusesWhatIsNotANumberOrNegativeOnFinish)
+{
+    struct Caso {
+        const char* campo;  // "VMO", "Usos" or "vazoes" with a cell
+        int linha, coluna;
+        const char* texto;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"vazoes", 1, 3, "1.234,5", "Vazão de Mar/2001: \"1.234,5\" não é um número."},
+        {"vazoes", 2, 2, "abc", "Vazão de Fev/2002: \"abc\" não é um número."},
+        {"vazoes", 1, 12, "-3", "Vazão de Dez/2001: \"-3\" não pode ser negativo."},
+        {"VMO", 0, 0, "52.4.1", "VMO Incremental: \"52.4.1\" não é um número."},
+        {"Usos", 0, 0, "-5", "Os usos se referem a que percentagem da VMO?: \"-5\" não pode ser negativo."},
+    };
+    PreencherPagina1();
+    Mostrar(ps);
     ps.next();
-    EXPECT_EQ(ps.currentId(), 0);
-    EXPECT_EQ(mensagens, QStringList{QStringLiteral("O volume total deve ser maior que o volume morto.")});
-    p->VolumeTotal->setText(QStringLiteral("200"));  // equal: a plant without storage
-    ps.next();
-    EXPECT_EQ(ps.currentId(), 1);
+    ASSERT_EQ(ps.currentId(), 1);
+    CDados2Page* p = ps.Pagina2(0);
+    arquivoEscolhido = m_dir.filePath("relatorio.html");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(::testing::Message() << c.campo << " " << c.texto);
+        Periodo(p, "1", "2001", "12", "2002");
+        ASSERT_TRUE(p->DefinirPeriodo());
+        p->VMO->setText(QStringLiteral("0"));
+        p->Usos->setText(QStringLiteral("0"));
+        TDigitado d;
+        const QString campo = QString::fromLatin1(c.campo);
+        if (campo == QLatin1String("vazoes")) {
+            d.grade = p->Vazoes;
+            d.linha = c.linha;
+            d.coluna = c.coluna;
+        } else {
+            d.campo = campo == QLatin1String("VMO") ? p->VMO : p->Usos;
+        }
+        d.texto = QString::fromUtf8(c.texto);
+        d.Aplicar();
+        mensagens.clear();
+        EXPECT_FALSE(ps.validateCurrentPage());
+        EXPECT_EQ(mensagens, QStringList{QString::fromUtf8(c.mensagem)});
+        EXPECT_TRUE(d.TemFoco());
+        EXPECT_TRUE(filtros.isEmpty());
+        EXPECT_FALSE(QFile::exists(arquivoEscolhido));
+    }
 }
 
 TEST_F(Assistente, EfficiencyAfterUnavailabilityInSinglePrecision)
 {
     CDados1Page* p = ps.Pagina1(0);
+    p->VolumeTotal->setText(QStringLiteral("1"));
     p->Rendimento->setText(QStringLiteral("91"));
     p->TaxaIndisponibilidade->setText(QStringLiteral("3"));
     p->Curvas->item(2, 1)->setText(QStringLiteral("1,5"));
-    p->Evaporacoes->item(1, 7)->setText(QStringLiteral("abc"));
+    p->Evaporacoes->item(1, 7)->setText(QString());
     p->Evaporacoes->item(1, 8)->setText(QStringLiteral("85,5"));
     ps.next();
     CUsina* u = ps.Ordem()[0];
@@ -130,6 +288,7 @@ TEST_F(Assistente, EfficiencyAfterUnavailabilityInSinglePrecision)
 
 TEST_F(Assistente, PeriodChecks)
 {
+    PreencherPagina1();
     ps.next();
     CDados2Page* p = ps.Pagina2(0);
     struct Caso {
@@ -166,6 +325,7 @@ TEST_F(Assistente, PeriodChecks)
 
 TEST_F(Assistente, MarchToFebruaryReadsTwelveMonthsFromTheMarchCell)
 {
+    PreencherPagina1();
     ps.next();
     CDados2Page* p = ps.Pagina2(0);
     Periodo(p, "3", "2000", "2", "2001");

@@ -5,9 +5,12 @@
 // writes the report.
 #include "ostrel/Usina.h"
 
+#include <merrowin/Excecoes.h>
+
 #include <QWizard>
 #include <QWizardPage>
 
+#include <functional>
 #include <vector>
 
 class CDlgTopologia;
@@ -21,6 +24,18 @@ class QTableWidget;
 QString TextoCelula(const QTableWidget* grade, int linha, int coluna);
 // A typed number (comma or point); a text that is not a number gives 0.
 double NumeroDigitado(const QString& texto);
+
+// A field of a page whose text is refused: the message names the field and
+// the text; Focar puts the focus on the field (a grid cell is made current).
+class ECampoRecusado : public EConvertError {
+public:
+    ECampoRecusado(const QString& mensagem, std::function<void()> focar)
+        : EConvertError(mensagem)
+        , Focar(std::move(focar))
+    {
+    }
+    std::function<void()> Focar;
+};
 
 class CDados1Page : public QWizardPage {
     Q_OBJECT
@@ -41,13 +56,23 @@ public:
 
     void AtualizarVolumeUtil();
     void ImportarDados(const QString& arquivo);
+    // Saves the plain data; a field that is refused (as on Next) is named in
+    // a message, gets the focus and nothing is saved.
     void SalvarDados(const QString& arquivo);
     void Ativar();
-    // Next: defines the plant; false (with a message) when the data is refused.
+    // Next: defines the plant; false (with a message naming the field and
+    // its text, and the focus on that field) when the data is refused: a
+    // text that is not a number (an empty one is 0), a negative volume, flow
+    // or evaporation, an efficiency or unavailability outside 0..100, a
+    // total volume not above the dead volume, a negative surface at a given
+    // minimum or maximum level.
     bool validatePage() override;
 
 private:
     void EscolherPeriodoEvaporacao(int periodo);
+    // The checks shared by Next and "Salvar" (`completo`: also the grids
+    // and the surface, which only Next uses); throws ECampoRecusado.
+    void ValidarDados(bool completo);
 
     COstrelPs* m_ps;
     CUsina* m_usina;
@@ -77,9 +102,12 @@ public:
     bool DefinirPeriodo();
     void ImportarVazoes(const QString& arquivo);
     void EscolherBancoVazoes();
+    // Reads the flows of the period from the grid; a cell that is not a
+    // number (an empty one is 0) or is negative throws ECampoRecusado.
     void LerSerieVazoes();
     void Ativar();
-    // Next simulates; Finish simulates and writes the report.
+    // Next simulates; Finish simulates and writes the report. A flow, VMO or
+    // uses text that is refused is named in a message and gets the focus.
     bool validatePage() override;
 
 private:
