@@ -73,11 +73,20 @@ void IniciarSodium()
         throw Exception(QStringLiteral("Não foi possível iniciar a biblioteca de senhas."));
 }
 
-// Limits of a stored hash a login accepts to check: beyond them the check
-// itself would exhaust the machine.
-constexpr qint64 MEMORIA_MAXIMA_KIB = 1024 * 1024;
-constexpr qint64 PASSADAS_MAXIMAS = 64;
-constexpr qint64 PARALELISMO_MAXIMO = 16;
+// Limits of a stored hash a login accepts to check: at most this many times
+// the work, memory and lanes of a fresh hash. Beyond them one tampered row
+// would make every attempt spend seconds and gigabytes.
+constexpr qint64 FATOR_MAXIMO = 4;
+constexpr qint64 MEMORIA_MAXIMA_KIB = FATOR_MAXIMO * qint64(crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024);
+constexpr qint64 PASSADAS_MAXIMAS = FATOR_MAXIMO * qint64(crypto_pwhash_OPSLIMIT_INTERACTIVE);
+constexpr qint64 PARALELISMO_MAXIMO = FATOR_MAXIMO;
+
+// A hash of a random text nobody knows, with the interactive limits. A login
+// whose name has no row to check (or only rows of the former encoding) checks
+// the password against it, so it costs what a wrong password costs and the
+// answer time does not tell which names exist.
+const char* const HASH_FICTICIO =
+    "$argon2id$v=19$m=65536,t=2,p=1$jxPIUkLSQ7lYB3mC6qdH+g$4rgih7HlgNRg2f1QjBSEp+Iv+muRoZcns0ivMRBn6o0";
 
 bool ParametrosAceitaveis(const QString& hash)
 {
@@ -87,6 +96,25 @@ bool ParametrosAceitaveis(const QString& hash)
         return false;
     return m.captured(1).toLongLong() <= MEMORIA_MAXIMA_KIB && m.captured(2).toLongLong() <= PASSADAS_MAXIMAS &&
            m.captured(3).toLongLong() <= PARALELISMO_MAXIMO;
+}
+
+// Whether the hash can be checked at all (a hash within the limits).
+bool HashVerificavel(const QString& hash)
+{
+    return TLogin::EhHash(hash) && hash.size() < int(crypto_pwhash_STRBYTES) && ParametrosAceitaveis(hash);
+}
+
+bool VerificarBytes(const QByteArray& hash, const QByteArray& senha)
+{
+    IniciarSodium();
+    return crypto_pwhash_str_verify(hash.constData(), senha.constData(), quint64(senha.size())) == 0;
+}
+
+// A password that is not valid UTF-16 (a lone surrogate) would reach the hash
+// as the same bytes as other passwords: it is refused.
+bool SenhaAceitavel(const QString& senha)
+{
+    return QStringView(senha).isValidUtf16();
 }
 
 EDatabaseError ErroBanco(const QSqlQuery& q)
@@ -113,12 +141,9 @@ bool TLogin::EhHash(const QString& valor)
 
 bool TLogin::VerificarHash(const QString& hash, const QString& senha)
 {
-    if (!EhHash(hash) || hash.size() >= int(crypto_pwhash_STRBYTES) || !ParametrosAceitaveis(hash))
+    if (!HashVerificavel(hash) || !SenhaAceitavel(senha))
         return false;
-    IniciarSodium();
-    const QByteArray h = hash.toLatin1();
-    const QByteArray bytes = senha.toUtf8();
-    return crypto_pwhash_str_verify(h.constData(), bytes.constData(), quint64(bytes.size())) == 0;
+    return VerificarBytes(hash.toLatin1(), senha.toUtf8());
 }
 
 // ---------------------------------------------------------------------------
@@ -158,10 +183,15 @@ void TLogin::VerificarNomes() const
             throw EDatabaseError(QStringLiteral("Nome de tabela ou campo inválido: \"%1\".").arg(*nome));
 }
 
-bool TLogin::Confere(const QString& armazenado, const QString& senha, QString& legado, bool& legadoCalculado)
+bool TLogin::Confere(const QString& armazenado, const QString& senha, QString& legado, bool& legadoCalculado,
+                     bool& hashCalculado)
 {
-    if (EhHash(armazenado))
-        return VerificarHash(armazenado, senha);
+    if (EhHash(armazenado)) {
+        if (!HashVerificavel(armazenado))
+            return false;
+        hashCalculado = true;
+        return VerificarBytes(armazenado.toLatin1(), senha.toUtf8());
+    }
     if (!legadoCalculado) {
         legado = Criptografar(senha);
         legadoCalculado = true;
@@ -180,14 +210,16 @@ bool TLogin::Logar(const QString& login, const QString& senha)
     if (!q.exec())
         throw ErroBanco(q);
 
+    const bool aceitavel = SenhaAceitavel(senha);
     int iguais = 0;
     QString grupo, armazenado;
     QVariant chave;
     QString legado;
     bool legadoCalculado = false;
+    bool hashCalculado = false;
     while (q.next()) {
         const QString valor = q.value(2).toString();
-        if (Confere(valor, senha, legado, legadoCalculado)) {
+        if (aceitavel && Confere(valor, senha, legado, legadoCalculado, hashCalculado)) {
             ++iguais;
             grupo = q.value(0).toString();
             chave = q.value(1);
@@ -195,21 +227,31 @@ bool TLogin::Logar(const QString& login, const QString& senha)
         }
     }
     q.finish();
+    // Every answer costs one hash at least, whether the name exists or not.
+    if (!hashCalculado)
+        VerificarBytes(QByteArray(HASH_FICTICIO), senha.toUtf8());
     if (iguais != 1)
         return false;
 
+    QString aviso;
     if (!EhHash(armazenado)) {
         // A value of the former encoding is replaced by a hash, unless the
-        // row changed meanwhile.
-        QSqlQuery u(DataBase);
-        if (!u.prepare(QStringLiteral("update %1 set %2 = :novo where %3 = :chave and %2 = :antigo")
-                           .arg(TableName, SenhaField, ChaveField)))
-            throw ErroBanco(u);
-        u.bindValue(QStringLiteral(":novo"), GerarHash(senha));
-        u.bindValue(QStringLiteral(":chave"), chave);
-        u.bindValue(QStringLiteral(":antigo"), armazenado);
-        if (!u.exec())
-            throw ErroBanco(u);
+        // row changed meanwhile. A database that refuses the change (read
+        // only, say) still lets the user in, with a warning.
+        try {
+            QSqlQuery u(DataBase);
+            if (!u.prepare(QStringLiteral("update %1 set %2 = :novo where %3 = :chave and %2 = :antigo")
+                               .arg(TableName, SenhaField, ChaveField)))
+                throw ErroBanco(u);
+            u.bindValue(QStringLiteral(":novo"), GerarHash(senha));
+            u.bindValue(QStringLiteral(":chave"), chave);
+            u.bindValue(QStringLiteral(":antigo"), armazenado);
+            if (!u.exec())
+                throw ErroBanco(u);
+        } catch (const Exception& e) {
+            aviso = QStringLiteral("A senha de \"%1\" não pôde ser atualizada para o formato seguro: %2")
+                        .arg(login, e.Mensagem());
+        }
     }
 
     FLogado = true;
@@ -217,6 +259,7 @@ bool TLogin::Logar(const QString& login, const QString& senha)
     FGrupo = grupo;
     FChave = chave.toString();
     FValorChave = chave;
+    FAviso = aviso;
     return true;
 }
 
@@ -240,8 +283,9 @@ bool TLogin::TrocarSenha(const QString& atual, const QString& nova)
     }
     q.finish();
     QString legado;
-    bool legadoCalculado = false;
-    if (linhas != 1 || !Confere(armazenado, atual, legado, legadoCalculado))
+    bool legadoCalculado = false, hashCalculado = false;
+    if (linhas != 1 || !SenhaAceitavel(atual) || !SenhaAceitavel(nova) ||
+        !Confere(armazenado, atual, legado, legadoCalculado, hashCalculado))
         return false;
 
     const QString hash = GerarHash(nova);
@@ -276,6 +320,7 @@ bool TLogin::TrocarSenha(const QString& atual, const QString& nova)
 void TLogin::Sair()
 {
     FLogado = false;
+    FAviso.clear();
     FLogin.clear();
     FGrupo.clear();
     FChave.clear();
@@ -286,8 +331,11 @@ bool TLogin::TelaDeLogin()
 {
     auto f = std::make_unique<TFrmLogin>();
     while (f->exec() == QDialog::Accepted) {
-        if (Logar(f->ObterLogin(), f->ObterSenha()))
+        if (Logar(f->ObterLogin(), f->ObterSenha())) {
+            if (!FAviso.isEmpty())
+                MessageDlg(FAviso, mtWarning, {mbOK}, 0);
             return true;
+        }
         f->EdtSenha->selectAll();
         f->EdtSenha->setFocus();
         MessageDlg(QStringLiteral("Login e Senha Incompatíveis!"), mtError, {mbOK}, 0);

@@ -7,6 +7,11 @@
 // the password's UTF-8 bytes. A stored value that is not such a hash is a
 // value of the former reversible encoding: it is accepted when it equals
 // Criptografar(password), and then replaced by a hash.
+//
+// A login costs one hash check whether the name exists or not; a password
+// that is not valid UTF-16 never matches; a stored hash asking for more than
+// four times the work, memory or lanes of a fresh one never matches and is
+// not computed.
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -44,18 +49,21 @@ public:
     QString Login() const { return FLogin; }
     QString Grupo() const { return FGrupo; }
     QString Chave() const { return FChave; }
+    // What the last successful login could not do (a value of the former
+    // encoding that the database did not let be replaced); empty when none.
+    QString Aviso() const { return FAviso; }
 
     // Success when exactly one row of the login holds this password: the
     // user is logged in (a value of the former encoding is replaced by a
-    // hash). A failure changes nothing. Database errors raise
-    // EDatabaseError.
+    // hash; when the database refuses that, Aviso says so). A failure
+    // changes nothing. Database errors of the query raise EDatabaseError.
     bool Logar(const QString& login, const QString& senha);
     // Needs a logged-in user whose row (by key) holds `atual`; stores a hash
     // of `nova` (guarded by the value read, exactly one row must change) and
     // returns Logar(login, nova). Without a logged-in user nothing changes.
     bool TrocarSenha(const QString& atual, const QString& nova);
     // The dialog loops; the result is whether the login (the change)
-    // succeeded.
+    // succeeded. A login with an Aviso shows it.
     bool TelaDeLogin();
     bool TelaDeTrocaDeSenha();
     // Logs out: login, group and key are cleared.
@@ -76,11 +84,15 @@ public:
 
 private:
     void VerificarNomes() const;
-    bool Confere(const QString& armazenado, const QString& senha, QString& legado, bool& legadoCalculado);
+    // Whether the stored value holds the password; `hashCalculado` is set
+    // when a hash was computed for it.
+    bool Confere(const QString& armazenado, const QString& senha, QString& legado, bool& legadoCalculado,
+                 bool& hashCalculado);
 
     bool FLogado = false;
     QString FLogin;
     QString FGrupo;
     QString FChave;
     QVariant FValorChave;  // the key as the database gave it
+    QString FAviso;
 };
