@@ -284,8 +284,12 @@ void CDados1Page::AtualizarVolumeUtil()
 {
     TrocarVirgulas(VolumeTotal);
     TrocarVirgulas(VolumeMorto);
-    VolumeUtilValor = NumeroDigitado(VolumeTotal->text()) - NumeroDigitado(VolumeMorto->text());
-    VolumeUtil->setText(FloatToStrPonto(VolumeUtilValor));
+    // A volume that is not a number shows no useful volume (Next names it).
+    double total = 0, morto = 0;
+    const bool lidos = (VolumeTotal->text().trimmed().isEmpty() || TryStrToFloatLivre(VolumeTotal->text(), total)) &&
+                       (VolumeMorto->text().trimmed().isEmpty() || TryStrToFloatLivre(VolumeMorto->text(), morto));
+    VolumeUtilValor = lidos ? total - morto : 0.0;
+    VolumeUtil->setText(lidos ? FloatToStrPonto(VolumeUtilValor) : QString());
 }
 
 void CDados1Page::ImportarDados(const QString& arquivo)

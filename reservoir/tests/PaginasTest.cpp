@@ -4,6 +4,7 @@
 #include <ostrel/Paginas.h>
 #include <ostrel/Topologia.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -96,6 +97,13 @@ TEST_F(Assistente, TotalVolumeWithACommaAndTheUsefulVolume)
     EXPECT_EQ(p->VolumeTotal->text(), QStringLiteral("1000.5"));
     EXPECT_EQ(p->VolumeUtilValor, 800.5);
     EXPECT_EQ(p->VolumeUtil->text(), QStringLiteral("800.5"));
+    // A volume that does not read shows no useful volume rather than a wrong one.
+    for (const char* ruim : {"500.000.000", "abc", "1,5,0"}) {
+        p->VolumeTotal->setText(QString::fromLatin1(ruim));
+        p->AtualizarVolumeUtil();
+        EXPECT_EQ(p->VolumeUtil->text(), QString()) << ruim;
+        EXPECT_EQ(p->VolumeUtilValor, 0.0) << ruim;
+    }
 }
 
 namespace {
@@ -394,4 +402,41 @@ TEST_F(Assistente, ReportNameInAFolderWithAPointGetsNoExtension)
     arquivoEscolhido = m_dir.filePath("falta/relatorio.html");
     EXPECT_FALSE(ps.validateCurrentPage());
     EXPECT_EQ(mensagens.size(), 1);
+}
+
+TEST_F(Assistente, FitsA1024By768ScreenWithEveryButtonInside)
+{
+    // A 1024 x 768 screen less a window frame (8 pixels a side, a 32-pixel
+    // title) and a 48-pixel task bar.
+    const QSize espaco(1024 - 2 * 8, 768 - 8 - 32 - 48);
+    auto cabe = [&espaco](const QSize& s) { return s.width() <= espaco.width() && s.height() <= espaco.height(); };
+    EXPECT_TRUE(cabe(ps.minimumSize())) << ps.minimumSize().width() << "x" << ps.minimumSize().height();
+    Mostrar(ps);
+    auto conferir = [&](const char* onde) {
+        SCOPED_TRACE(onde);
+        QApplication::processEvents();
+        EXPECT_TRUE(cabe(ps.size())) << ps.width() << "x" << ps.height();
+        EXPECT_TRUE(cabe(ps.minimumSizeHint())) << ps.minimumSizeHint().width() << "x" << ps.minimumSizeHint().height();
+        for (QPushButton* b : ps.findChildren<QPushButton*>()) {
+            if (!b->isVisibleTo(&ps))
+                continue;
+            const QRect r(b->mapTo(&ps, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(ps.rect().contains(r)) << b->text().toStdString();
+        }
+    };
+    conferir("data page");
+    PreencherPagina1();
+    for (int m = 1; m <= 12; ++m)
+        ps.Pagina1(0)->Evaporacoes->item(1, m)->setText(QStringLiteral("1234.5"));
+    ps.next();
+    ASSERT_EQ(ps.currentId(), 1);
+    conferir("flow page");
+    Periodo(ps.Pagina2(0), "1", "1931", "12", "2003");
+    ASSERT_TRUE(ps.Pagina2(0)->DefinirPeriodo());
+    for (int m = 1; m <= 12; ++m)
+        ps.Pagina2(0)->Vazoes->item(40, m)->setText(QStringLiteral("123456.789"));
+    ps.Pagina2(0)->Vazoes->resizeColumnsToContents();
+    conferir("flow page with 73 years");
+    ps.back();
+    conferir("data page again");
 }
