@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "UsinasAleatorias.h"
+
 namespace {
 
 class Assistente : public ::testing::Test {
@@ -439,4 +441,59 @@ TEST_F(Assistente, FitsA1024By768ScreenWithEveryButtonInside)
     conferir("flow page with 73 years");
     ps.back();
     conferir("data page again");
+}
+
+TEST_F(Assistente, RandomPlantsTypedWithEitherSeparatorNeverRegulateAboveTheMeanInflow)
+{
+    std::mt19937 g(1931);
+    auto texto = [&g](double v) {
+        QString t = QString::number(v, 'g', 17);
+        if (std::uniform_int_distribution<int>(0, 1)(g))
+            t.replace(QLatin1Char('.'), QLatin1Char(','));
+        return t;
+    };
+    arquivoEscolhido = m_dir.filePath("relatorio.html");
+    for (int caso = 0; caso < 30; ++caso) {
+        const TUsinaAleatoria u = UsinaAleatoria(g);
+        SCOPED_TRACE(::testing::Message() << "plant " << caso);
+        COstrelPs assistente;
+        assistente.restart();
+        CDados1Page* p1 = assistente.Pagina1(0);
+        p1->Nome->setText(QStringLiteral("U%1").arg(caso));
+        p1->VolumeTotal->setText(texto(u.volumeTotal));
+        p1->VolumeMorto->setText(texto(u.volumeMorto));
+        p1->NivelMinimo->setText(u.nivelMinimo == 0 ? QString() : texto(u.nivelMinimo));  // 0: not imported
+        p1->NivelMaximo->setText(texto(u.nivelMaximo));
+        p1->EngolimentoMaximo->setText(texto(u.vazaoInicial));
+        p1->Rendimento->setText(QStringLiteral("90"));
+        for (int k = 1; k <= 5; ++k) {
+            p1->Curvas->item(1, k)->setText(texto(u.volumeNivel[size_t(k - 1)]));
+            p1->Curvas->item(2, k)->setText(texto(u.nivelArea[size_t(k - 1)]));
+        }
+        for (int m = 1; m <= 12; ++m)
+            p1->Evaporacoes->item(1, m)->setText(texto(u.evaporacao[size_t(m - 1)]));
+        mensagens.clear();
+        assistente.next();
+        ASSERT_EQ(assistente.currentId(), 1) << mensagens.join('\n').toStdString();
+
+        CDados2Page* p2 = assistente.Pagina2(0);
+        const int fim = u.mesInicio - 1 + u.anos * 12 - 1;
+        Periodo(p2, QString::number(u.mesInicio), "2000", QString::number(fim % 12 + 1),
+                QString::number(2000 + fim / 12));
+        ASSERT_TRUE(p2->DefinirPeriodo());
+        for (size_t i = 0; i < u.naturais.size(); ++i) {
+            const int mes = u.mesInicio - 1 + int(i);
+            p2->Vazoes->item(mes / 12 + 1, mes % 12 + 1)->setText(texto(u.naturais[i]));
+        }
+        p2->VMO->setText(texto(u.vmo));
+        p2->Usos->setText(texto(u.usos));
+        ASSERT_TRUE(assistente.validateCurrentPage()) << mensagens.join('\n').toStdString();
+
+        const CUsina* usina = assistente.Ordem()[0];
+        EXPECT_EQ(usina->VolumeTotal, u.volumeTotal);
+        EXPECT_EQ(usina->VazoesNaturais, u.naturais);
+        EXPECT_LE(usina->VazaoRegularizada, usina->VazaoMLT);
+        EXPECT_GE(CUsina::Minimo(usina->NivelMontante), usina->NivelMinimo);
+        EXPECT_GE(CUsina::Minimo(usina->Armazenamento), 0);
+    }
 }
