@@ -370,6 +370,27 @@ TEST_F(LoginBanco, DialogLoopsAskAgainUntilSuccessOrCancel)
         EXPECT_TRUE(FLogin->TelaDeTrocaDeSenha());
     }
     EXPECT_TRUE(FLogin->Logar(QStringLiteral("ana"), QStringLiteral("nova")));
+
+    // A former value on a database that does not let it be replaced: the
+    // user is in, and told the value could not be upgraded.
+    Inserir(2, QStringLiteral("bia"), Codifica(QStringLiteral("velha")));
+    const QString nome = FConexao + QStringLiteral("-leitura");
+    {
+        QSqlDatabase leitura = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        leitura.setDatabaseName(FDir.filePath(QStringLiteral("usuarios.db")));
+        leitura.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        ASSERT_TRUE(leitura.open());
+        FLogin->DataBase = leitura;
+        TUsuario u(QList<QStringList>{{"bia", "velha"}});
+        EXPECT_TRUE(FLogin->TelaDeLogin());
+        ASSERT_EQ(u.Mensagens.size(), 1);
+        EXPECT_TRUE(u.Mensagens[0].startsWith(QStringLiteral("A senha de \"bia\" não pôde ser atualizada")))
+            << u.Mensagens[0].toStdString();
+        FLogin->DataBase = Banco();
+        leitura.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    EXPECT_EQ(Senha(2), Codifica(QStringLiteral("velha")));
 }
 
 }  // namespace
