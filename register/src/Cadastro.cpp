@@ -39,21 +39,32 @@ QString NumeroOuNI(long double x)
 
 }  // namespace
 
+namespace {
+
+// The header row of a tab's grid.
+QStringList CabecalhoDaAba(int aba)
+{
+    if (aba == abaResponsaveis)
+        return {QStringLiteral("#"), QStringLiteral("CNPJ/CPF/Matrícula"), QStringLiteral("Nome"),
+                QStringLiteral("Telefone"), QStringLiteral("Email"), QStringLiteral("Endereço")};
+    return {QStringLiteral("#"), QStringLiteral("Identificação"), QStringLiteral("Responsável"),
+            QStringLiteral("Latitude"), QStringLiteral("Longitude"), QStringLiteral("Endereço")};
+}
+
+}  // namespace
+
 TTabela CarregarTabela(int aba, QSqlDatabase& bd, TListaObjetos& lista)
 {
     lista.clear();
     TTabela t;
+    t << CabecalhoDaAba(aba);
     if (aba == abaResponsaveis) {
-        t << QStringList{QStringLiteral("#"), QStringLiteral("CNPJ/CPF/Matrícula"), QStringLiteral("Nome"),
-                         QStringLiteral("Telefone"), QStringLiteral("Email"), QStringLiteral("Endereço")};
         lista = TResponsavel::ListarTodos(bd);
         for (size_t i = 0; i < lista.size(); ++i) {
             const auto* r = static_cast<const TResponsavel*>(lista[i].get());
             t << QStringList{QString::number(i + 1), r->Matricula, r->Nome, r->Telefone, r->Email, r->Endereco};
         }
     } else {
-        t << QStringList{QStringLiteral("#"), QStringLiteral("Identificação"), QStringLiteral("Responsável"),
-                         QStringLiteral("Latitude"), QStringLiteral("Longitude"), QStringLiteral("Endereço")};
         switch (aba) {
         case abaPocos: lista = TPoco::ListarTodos(bd); break;
         case abaBarragens: {
@@ -111,9 +122,169 @@ bool ExportarTexto(const QString& arquivo, const QString& titulo, const TTabela&
     return true;
 }
 
-bool ImportarExcel(const QString& arquivo, TTabela& grade, QSqlDatabase& bd)
+namespace {
+
+// The tab whose list has this title, or -1.
+int AbaDoTitulo(const QString& titulo)
+{
+    for (int aba = abaResponsaveis; aba <= abaOutros; ++aba)
+        if (TituloDaAba(aba) == titulo.trimmed())
+            return aba;
+    return -1;
+}
+
+QString Posicao(int linha, const QString& coluna)
+{
+    return QStringLiteral("Linha %1, coluna %2").arg(linha).arg(coluna);
+}
+
+// A coordinate as the list shows it: "NI" or empty is not informed.
+long double CoordenadaLida(const TLinhaLida& l, int c, const std::function<QString(int)>& coluna)
+{
+    const QString t = Aparar(l.Celulas.value(c));
+    try {
+        return TUso::TextoParaNumero(t);
+    } catch (const EConvertError&) {
+        throw EConvertError(QStringLiteral("%1: \"%2\" não é um número válido.").arg(Posicao(l.Numero, coluna(c)), t));
+    }
+}
+
+// The largest text file read back as a list; anything bigger is no export of ours.
+constexpr qint64 kMaximoTexto = 64 * 1024 * 1024;
+
+}  // namespace
+
+int ImportarLista(const QString& titulo, const TLinhaLida& cabecalho, const QList<TLinhaLida>& linhas,
+                  const std::function<QString(int)>& coluna, TTabela& grade, QSqlDatabase& bd)
+{
+    const int aba = AbaDoTitulo(titulo);
+    if (aba < 0)
+        throw EConvertError(QStringLiteral("\"%1\" não é o título de uma lista do cadastro.").arg(titulo));
+    const QStringList esperado = CabecalhoDaAba(aba);
+    for (int c = 0; c < esperado.size(); ++c)
+        if (Aparar(cabecalho.Celulas.value(c)) != esperado[c])
+            throw EConvertError(QStringLiteral("%1: o cabeçalho \"%2\" da lista deveria ser \"%3\".")
+                                    .arg(Posicao(cabecalho.Numero, coluna(c)), cabecalho.Celulas.value(c),
+                                         esperado[c]));
+
+    QHash<QString, int> partes;
+    if (aba != abaResponsaveis)
+        for (const auto& o : TResponsavel::ListarTodos(bd)) {
+            const auto* r = static_cast<const TResponsavel*>(o.get());
+            if (!partes.contains(r->Nome))
+                partes.insert(r->Nome, r->Codigo);
+        }
+
+    const bool transacao = bd.driver()->hasFeature(QSqlDriver::Transactions) && bd.transaction();
+    TTabela novas;
+    try {
+        for (const TLinhaLida& l : linhas) {
+            QStringList c;
+            for (int i = 0; i < esperado.size(); ++i)
+                c << Aparar(l.Celulas.value(i));
+            bool vazia = true;
+            for (int i = 1; i < c.size(); ++i)
+                vazia = vazia && c[i].isEmpty();
+            if (vazia)
+                continue;
+            std::unique_ptr<TObjeto> registro;
+            if (aba == abaResponsaveis) {
+                registro = std::make_unique<TResponsavel>(c[2], c[1], c[5], c[3], c[4]);
+            } else {
+                std::unique_ptr<TUso> uso;
+                switch (aba) {
+                case abaPocos: uso = std::make_unique<TPoco>(c[1], QString(), c[5], "", "", "", ""); break;
+                case abaBarragens:
+                    uso = std::make_unique<TBarragemExistente>(c[1], QString(), c[5], "", "", "", "", "", "", "");
+                    break;
+                case abaCaptacoes: uso = std::make_unique<TCaptacao>(c[1], QString(), c[5], "", "", ""); break;
+                default: uso = std::make_unique<TOutros>(c[1], QString(), c[5], "", ""); break;
+                }
+                uso->Latitude = CoordenadaLida(l, 3, coluna);
+                uso->Longitude = CoordenadaLida(l, 4, coluna);
+                if (!c[2].isEmpty() && c[2] != QStringLiteral("Não Informado")) {
+                    if (!partes.contains(c[2]))
+                        throw EConvertError(QStringLiteral("%1: o responsável \"%2\" não está cadastrado"
+                                                           " (importe antes a lista de responsáveis).")
+                                                .arg(Posicao(l.Numero, coluna(2)), c[2]));
+                    uso->Responsavel = partes.value(c[2]);
+                }
+                registro = std::move(uso);
+            }
+            try {
+                if (!registro->Gravar(bd))
+                    throw EDatabaseError(QStringLiteral("não foi possível gravar o registro."));
+            } catch (const Exception& e) {
+                throw EConvertError(QStringLiteral("Linha %1: %2").arg(l.Numero).arg(e.Mensagem()));
+            }
+            c[0] = QString::number(grade.size() + novas.size());
+            novas << c;
+        }
+        if (transacao && !bd.commit())
+            throw EDatabaseError(QStringLiteral("Erro ao confirmar a importação: %1").arg(bd.lastError().text()));
+    } catch (const Exception& e) {
+        if (transacao)
+            bd.rollback();
+        throw EConvertError(e.Mensagem() + QStringLiteral(" Nada foi importado."));
+    }
+    grade << novas;
+    return aba;
+}
+
+bool ImportarTexto(const QString& arquivo, TTabela& grade, QSqlDatabase& bd, int* aba)
+{
+    const QFileInfo info(arquivo);
+    if (!info.isFile())
+        throw EInOutError(QStringLiteral("O arquivo \"%1\" não existe.").arg(arquivo));
+    if (info.size() > kMaximoTexto)
+        throw EInOutError(QStringLiteral("O arquivo \"%1\" é grande demais para uma lista do cadastro.").arg(arquivo));
+    QString texto = LerArquivoLatin1(arquivo);
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList linhas = texto.split(QLatin1Char('\n'));
+    if (!linhas.isEmpty() && linhas.last().isEmpty())
+        linhas.removeLast();
+    // Each cell is followed by a tab; the line's last tab ends its last cell.
+    auto celulas = [](const QString& l) {
+        QStringList c = l.split(QLatin1Char('\t'));
+        if (c.size() > 1 && c.last().isEmpty())
+            c.removeLast();
+        return c;
+    };
+    const QStringList primeira = linhas.isEmpty() ? QStringList() : celulas(linhas[0]);
+    if (primeira.size() < 2 || !primeira[0].isEmpty() || AbaDoTitulo(primeira[1]) < 0)
+        throw EConvertError(QStringLiteral("%1: o arquivo não é uma lista exportada pelo cadastro (a primeira linha"
+                                           " deve trazer uma tabulação e o título da lista, como \"%2\").")
+                                .arg(Posicao(1, QStringLiteral("2")), TituloDaAba(abaPocos)));
+    TLinhaLida cabecalho{2, linhas.size() > 1 ? celulas(linhas[1]) : QStringList()};
+    QList<TLinhaLida> dados;
+    for (int i = 2; i < linhas.size(); ++i)
+        dados << TLinhaLida{i + 1, celulas(linhas[i])};
+    const int lida = ImportarLista(primeira[1], cabecalho, dados, [](int c) { return QString::number(c + 1); },
+                                   grade, bd);
+    if (aba)
+        *aba = lida;
+    return true;
+}
+
+bool ImportarExcel(const QString& arquivo, TTabela& grade, QSqlDatabase& bd, int* aba)
 {
     const TPlanilha planilha(arquivo);
+    if (AbaDoTitulo(planilha.Celula(1, 2).Texto) >= 0 && Aparar(planilha.Celula(3, 1).Texto) == QLatin1String("#")) {
+        auto linha = [&](int l) {
+            TLinhaLida r{l, {}};
+            for (int c = 1; c <= planilha.Colunas(); ++c)
+                r.Celulas << planilha.TextoPonto(l, c);
+            return r;
+        };
+        QList<TLinhaLida> dados;
+        for (int l = 4; l <= planilha.Linhas(); ++l)
+            dados << linha(l);
+        const int lida = ImportarLista(planilha.Celula(1, 2).Texto, linha(3), dados,
+                                       [](int c) { return ObterLetrasColuna(c + 1); }, grade, bd);
+        if (aba)
+            *aba = lida;
+        return true;
+    }
     for (int linha = 4; !planilha.Celula(linha, 2).Vazia(); ++linha) {
         QStringList campos;
         for (int coluna = 2; coluna <= 8; ++coluna)
@@ -255,22 +426,19 @@ bool GravarBarragem(TBarragem& barragem, const QString& tabelaAnterior, QSqlData
     const bool transacao = bd.driver()->hasFeature(QSqlDriver::Transactions) && bd.transaction();
     try {
         barragem.Codigo = 0;
-        bool ok = barragem.Gravar(bd);
-        if (ok) {
-            std::unique_ptr<TBarragem> antiga;
-            if (tabelaAnterior == QLatin1String("BarragemProposta"))
-                antiga = std::make_unique<TBarragemProposta>("", "", "", "", "", "", "", "", "", "");
-            else
-                antiga = std::make_unique<TBarragemExistente>("", "", "", "", "", "", "", "", "", "");
-            antiga->Codigo = codigoAntigo;
-            antiga->Excluir(bd);
-        }
-        if (!ok) {
-            if (transacao)
-                bd.rollback();
-            barragem.Codigo = codigoAntigo;
-            return false;
-        }
+        if (!barragem.Gravar(bd))
+            throw EDatabaseError(QStringLiteral("A barragem \"%1\" não pôde ser gravada em %2.")
+                                     .arg(barragem.Identificacao, barragem.ObterTabela()));
+        std::unique_ptr<TBarragem> antiga;
+        if (tabelaAnterior == QLatin1String("BarragemProposta"))
+            antiga = std::make_unique<TBarragemProposta>("", "", "", "", "", "", "", "", "", "");
+        else
+            antiga = std::make_unique<TBarragemExistente>("", "", "", "", "", "", "", "", "", "");
+        antiga->Codigo = codigoAntigo;
+        // Both rows or neither: a dam is never left in the two tables.
+        if (!antiga->Excluir(bd))
+            throw EDatabaseError(QStringLiteral("A barragem \"%1\" não pôde ser retirada de %2.")
+                                     .arg(barragem.Identificacao, tabelaAnterior));
         if (transacao && !bd.commit())
             throw EDatabaseError(QStringLiteral("Erro ao confirmar a gravação: %1").arg(bd.lastError().text()));
         return true;

@@ -373,9 +373,11 @@ void TfrmBarragem::GravarTela()
     for (const QString& nome : ListaFotos)
         b->IncluirFoto(nome);
     b->Codigo = CodigoAtual;
-    GravarBarragem(*b, TabelaAnterior, m_principal->ADOConnection1);
-    CodigoAtual = b->Codigo;
-    TabelaAnterior = b->ObterTabela();
+    // A failed move throws and leaves the form on the dam's old key and table.
+    if (GravarBarragem(*b, TabelaAnterior, m_principal->ADOConnection1)) {
+        CodigoAtual = b->Codigo;
+        TabelaAnterior = b->ObterTabela();
+    }
 }
 
 void TfrmBarragem::AtribuirObjeto(const TObjeto& objeto)
@@ -462,9 +464,12 @@ bool TExportar::ExportarTexto(const QString& arquivo, const QString& titulo, con
     return ::ExportarTexto(arquivo, titulo, grade);
 }
 
-bool TExportar::ImportarExcel(const QString& arquivo, const QString&, TTabela& grade, QSqlDatabase& bd)
+bool TExportar::ImportarExcel(const QString& arquivo, const QString&, TTabela& grade, QSqlDatabase& bd, int* aba)
 {
-    return ::ImportarExcel(arquivo, grade, bd);
+    return ::ImportarExcel(arquivo, grade, bd, aba);
 }
 
-bool TExportar::ImportarTexto(const QString&, const QString&, TTabela&) { return false; }
+bool TExportar::ImportarTexto(const QString& arquivo, const QString&, TTabela& grade, QSqlDatabase& bd, int* aba)
+{
+    return ::ImportarTexto(arquivo, grade, bd, aba);
+}

@@ -201,13 +201,17 @@ QString TfrmInicio::ImportarDe(const QString& arquivo, int filtro)
     TExportar exportar(this);
     bool ok = false;
     QString erro;
+    int aba = -1;  // set when the file was a list
     try {
-        ok = filtro == 0 ? exportar.ImportarExcel(arquivo, titulo, Tabela, m_principal->ADOConnection1)
-                         : exportar.ImportarTexto(arquivo, titulo, Tabela);
+        ok = filtro == 0 ? exportar.ImportarExcel(arquivo, titulo, Tabela, m_principal->ADOConnection1, &aba)
+                         : exportar.ImportarTexto(arquivo, titulo, Tabela, m_principal->ADOConnection1, &aba);
     } catch (const Exception& e) {
         erro = e.Mensagem();
     }
-    MostrarTabela();  // the rows read before any failure
+    if (ok && aba >= 0)
+        m_principal->SelecionarAba(aba);  // a list comes back in its own tab
+    else
+        MostrarTabela();  // the wells read, up to any failure
     if (!erro.isEmpty())
         return erro;
     return ok ? QStringLiteral("Arquivo importado com sucesso")

@@ -52,6 +52,14 @@ protected:
     QSqlDatabase bd;
 };
 
+// The header row of a tab's grid, as the list screen shows it.
+QStringList CabecalhoDaAbaParaTeste(int aba)
+{
+    if (aba == abaResponsaveis)
+        return {"#", "CNPJ/CPF/Matrícula", "Nome", "Telefone", "Email", "Endereço"};
+    return {"#", "Identificação", "Responsável", "Latitude", "Longitude", "Endereço"};
+}
+
 TBarragemExistente Existente(const QString& id, const QString& lat, const QString& lon)
 {
     return TBarragemExistente(id, "", "Rua A", lat, lon, "", "", "", "", "");
@@ -371,4 +379,103 @@ TEST_F(Banco, DemoDatabaseLoadsWithTheProgramsTables)
     EXPECT_NO_THROW(CriarEsquemaRegistro(bd));
     TPoco p("novo", "", "", "", "", "", "");
     EXPECT_TRUE(p.Gravar(bd));
+}
+
+// ------------------------------------------------- lists read back
+
+TEST_F(Banco, EveryListExportedAsWorkbookOrTextIsImportedBackAsTheSameList)
+{
+    TResponsavel ana("Ana \"Tia\"", "012.345.678-90", "Rua A, 1", "(77) 5555-0101", "ana@example.org");
+    ASSERT_TRUE(ana.Gravar(bd));
+    TPoco poco("P-01", "", "Sítio", "-14,5", "NI", "80", "0,5");
+    poco.Responsavel = ana.Codigo;
+    ASSERT_TRUE(poco.Gravar(bd));
+    ASSERT_TRUE(TBarragemExistente("B-01", "", "Alto", "-14.25", "-44.75", "", "", "", "", "").Gravar(bd));
+    ASSERT_TRUE(TBarragemProposta("B-02", "", "Baixo", "-14.3", "-44.1", "", "", "", "", "").Gravar(bd));
+    ASSERT_TRUE(TCaptacao("C-01", "", "Ponte", "-15", "-44", "0,35").Gravar(bd));
+    ASSERT_TRUE(TOutros("O-01", "", "", "NI", "NI").Gravar(bd));
+
+    for (const char* formato : {"xlsx", "txt"}) {
+        SCOPED_TRACE(formato);
+        const QString conexaoDestino = QUuid::createUuid().toString();
+        {
+            QSqlDatabase destino = AbrirBancoRegistro(dir.filePath(QString("destino-%1.mdb").arg(formato)),
+                                                      conexaoDestino);
+            // Parties first, so that the uses find theirs by name.
+            for (int aba : {abaResponsaveis, abaPocos, abaBarragens, abaCaptacoes, abaOutros}) {
+                SCOPED_TRACE(aba);
+                TListaObjetos lista;
+                const TTabela origem = CarregarTabela(aba, bd, lista);
+                const QString arquivo = dir.filePath(QString("lista%1.%2").arg(aba).arg(formato));
+                ASSERT_TRUE(QString(formato) == "xlsx" ? ExportarExcel(arquivo, TituloDaAba(aba), origem)
+                                                      : ExportarTexto(arquivo, TituloDaAba(aba), origem));
+                TTabela grade{CabecalhoDaAbaParaTeste(aba)};
+                int lida = -1;
+                ASSERT_TRUE(QString(formato) == "xlsx" ? ImportarExcel(arquivo, grade, destino, &lida)
+                                                      : ImportarTexto(arquivo, grade, destino, &lida));
+                EXPECT_EQ(lida, aba);
+                EXPECT_EQ(grade, origem);
+                TListaObjetos relida;
+                EXPECT_EQ(CarregarTabela(aba, destino, relida), origem);
+            }
+            destino.close();
+        }
+        QSqlDatabase::removeDatabase(conexaoDestino);
+    }
+}
+
+TEST_F(Banco, AListThatCannotBeReadNamesItsRowAndColumnAndStoresNothing)
+{
+    struct Caso {
+        const char* texto;    // a text list as the export writes it, or not
+        const char* posicao;  // named in the error
+    };
+    const QString cab = "\tLista de Poços\t\t\t\t\t\t\r\n#\tIdentificação\tResponsável\tLatitude\tLongitude\tEndereço\t\r\n";
+    const QString bom = "1\tP-1\tNão Informado\t-14.5\t-44.5\tRua\t\r\n";
+    const Caso casos[] = {
+        {"P-1\t-22.5\t-42.5\r\n", "Linha 1, coluna 2"},
+        {"\tLista de Poços\t\r\n#\tNome\t\r\n", "Linha 2, coluna 2"},
+        {"", "Linha 1, coluna 2"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        GravarArquivoLatin1(dir.filePath("lista.txt"), QString::fromUtf8(c.texto));
+        TTabela grade{{"#"}};
+        try {
+            ImportarTexto(dir.filePath("lista.txt"), grade, bd);
+            ADD_FAILURE() << "imported";
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Mensagem().contains(c.posicao)) << e.Mensagem().toStdString();
+        }
+        EXPECT_EQ(grade.size(), 1);
+    }
+    const Caso ruins[] = {
+        {"2\tP-2\tNão Informado\tabc\t-44.5\tRua\t\r\n", "Linha 4, coluna 4"},
+        {"2\tP-2\tNinguém\t-14.5\t-44.5\tRua\t\r\n", "Linha 4, coluna 3"},
+    };
+    for (const Caso& c : ruins) {
+        SCOPED_TRACE(c.texto);
+        // The good row before the bad one is not kept either.
+        GravarArquivoLatin1(dir.filePath("lista.txt"), cab + bom + QString::fromUtf8(c.texto));
+        TTabela grade{{"#"}};
+        try {
+            ImportarTexto(dir.filePath("lista.txt"), grade, bd);
+            ADD_FAILURE() << "imported";
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Mensagem().contains(c.posicao)) << e.Mensagem().toStdString();
+        }
+        EXPECT_EQ(grade.size(), 1);
+        EXPECT_EQ(Contar("select count(*) from Poco"), 0);
+    }
+    // A workbook names its columns by letter; a negative number is refused by field.
+    TTabela t{CabecalhoDaAbaParaTeste(abaPocos), {"1", "P-1", "Não Informado", "-14.5", "x", ""}};
+    ASSERT_TRUE(ExportarExcel(dir.filePath("l.xlsx"), TituloDaAba(abaPocos), t));
+    TTabela grade{{"#"}};
+    try {
+        ImportarExcel(dir.filePath("l.xlsx"), grade, bd);
+        ADD_FAILURE() << "imported";
+    } catch (const EConvertError& e) {
+        EXPECT_TRUE(e.Mensagem().contains("Linha 4, coluna E")) << e.Mensagem().toStdString();
+    }
+    EXPECT_EQ(Contar("select count(*) from Poco"), 0);
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 // ------------------------------------------------------------ list screen
@@ -37,11 +38,34 @@ bool ExportarExcel(const QString& arquivo, const QString& titulo, const TTabela&
 // Latin-1, lines ending CR LF: a tab, the title and one tab per grid column,
 // then every grid row with each cell followed by a tab.
 bool ExportarTexto(const QString& arquivo, const QString& titulo, const TTabela& grade);
-// Wells from sheet row 4 while column B is not empty: each row's B..H go to
+// Two layouts are read. A workbook written by ExportarExcel (a list title
+// in B1, "#" in A3) is a list: see ImportarLista. Any other workbook holds
+// wells from sheet row 4 while column B is not empty: each row's B..H go to
 // a new grid row and to a new well (identification, description, address,
-// latitude, longitude, depth, pumping flow). A row that fails stops the
-// import with its error; earlier rows stay stored. Throws Exception.
-bool ImportarExcel(const QString& arquivo, TTabela& grade, QSqlDatabase& bd);
+// latitude, longitude, depth, pumping flow); a row that fails stops the
+// import with its error, earlier rows stay stored. A list's tab is returned
+// through `aba` when given (left alone for wells). Throws Exception.
+bool ImportarExcel(const QString& arquivo, TTabela& grade, QSqlDatabase& bd, int* aba = nullptr);
+// A file written by ExportarTexto, read back as a list (ImportarLista).
+bool ImportarTexto(const QString& arquivo, TTabela& grade, QSqlDatabase& bd, int* aba = nullptr);
+
+// One row of an exported list as read back: its place in the file and its cells.
+struct TLinhaLida {
+    int Numero = 0;       // row (workbook) or line (text) of the file
+    QStringList Celulas;  // from column A / the first field on
+};
+// Stores the rows of an exported list as new records of the kind its title
+// names ("Lista de Poços", ...), and returns that tab. The header must be
+// the one the export writes. Lists hold only what their grid shows: a party
+// column is matched by name against the stored parties ("Não Informado" is
+// none); "NI" is a value not informed; depths, flows, volumes and the other
+// dam numbers, which no list shows, are not informed, and dams come back as
+// existing dams. Empty rows are passed over. Every row is stored or none:
+// a cell that cannot be read throws EConvertError naming its row and column
+// (`coluna` gives the column's name in the file) and nothing is kept. Each
+// row stored is appended to `grade` as the list shows it.
+int ImportarLista(const QString& titulo, const TLinhaLida& cabecalho, const QList<TLinhaLida>& linhas,
+                  const std::function<QString(int)>& coluna, TTabela& grade, QSqlDatabase& bd);
 
 // -------------------------------------------------------------- map view
 
@@ -89,5 +113,7 @@ QString AdicionarFoto(const QString& pastaFotos, const QString& origem);
 // differs from its own), it is inserted into its own table with a new key
 // and its photos, and the old row and its photos are deleted, all in one
 // transaction; the other table's row with the old key of this table is
-// never touched. Returns what Gravar returns.
+// never touched. A move that cannot be completed (the insert or the delete
+// touches no row, or fails) throws EDatabaseError and changes nothing: the
+// dam keeps its key and its table. Otherwise returns what Gravar returns.
 bool GravarBarragem(TBarragem& barragem, const QString& tabelaAnterior, QSqlDatabase& bd);

@@ -183,9 +183,12 @@ public:
     using TIO::TIO;
     bool ExportarExcel(const QString& arquivo, const QString& titulo, const TTabela& grade);
     bool ExportarTexto(const QString& arquivo, const QString& titulo, const TTabela& grade);
-    bool ImportarExcel(const QString& arquivo, const QString& titulo, TTabela& grade, QSqlDatabase& bd);
-    // Text files hold no wells this program could read: nothing is imported.
-    bool ImportarTexto(const QString& arquivo, const QString& titulo, TTabela& grade);
+    // `aba`, when given, receives the tab of a list imported (see ::ImportarExcel).
+    bool ImportarExcel(const QString& arquivo, const QString& titulo, TTabela& grade, QSqlDatabase& bd,
+                       int* aba = nullptr);
+    // A list written by ExportarTexto, stored again (::ImportarTexto).
+    bool ImportarTexto(const QString& arquivo, const QString& titulo, TTabela& grade, QSqlDatabase& bd,
+                       int* aba = nullptr);
 };
 
 // ------------------------------------------------------------- list screen
