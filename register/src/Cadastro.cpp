@@ -104,7 +104,7 @@ bool ExportarExcel(const QString& arquivo, const QString& titulo, const TTabela&
     p.Texto(1, 2, titulo, true, 14);
     for (int r = 0; r < grade.size(); ++r)
         for (int c = 0; c < grade[r].size(); ++c)
-            p.Texto(r + 3, c + 1, grade[r][c]);
+            p.Celula(r + 3, c + 1, grade[r][c]);
     p.Concluir();
     return true;
 }
@@ -290,7 +290,15 @@ bool ImportarExcel(const QString& arquivo, TTabela& grade, QSqlDatabase& bd, int
         for (int coluna = 2; coluna <= 8; ++coluna)
             campos << planilha.TextoPonto(linha, coluna);
         // The well first: a row that does not convert stops here, unlisted.
-        TPoco poco(campos[0], campos[1], campos[2], campos[3], campos[4], campos[5], campos[6]);
+        std::unique_ptr<TPoco> lido;
+        try {
+            lido = std::make_unique<TPoco>(campos[0], campos[1], campos[2], campos[3], campos[4], campos[5],
+                                           campos[6]);
+            lido->Verificar();
+        } catch (const EConvertError& e) {
+            throw EConvertError(QStringLiteral("Linha %1: %2").arg(linha).arg(e.Mensagem()));
+        }
+        TPoco& poco = *lido;
         poco.Codigo = 0;
         if (!poco.Gravar(bd))
             throw EDatabaseError(QStringLiteral("Não foi possível gravar o poço \"%1\" da linha %2.")

@@ -195,9 +195,16 @@ TEST_F(Banco, WorkbookExportReadsBack)
     EXPECT_EQ(fonte->size, 14.0);
     EXPECT_EQ(texto(3, 1), "#");
     EXPECT_EQ(texto(3, 2), "Identificação");
-    EXPECT_EQ(texto(4, 1), "1");
     EXPECT_EQ(texto(4, 2), "B-01");
     EXPECT_EQ(texto(4, 5), "NI");
+    // Numbers are number cells a spreadsheet can sum, shown with their decimals.
+    auto numero = [&](int linha, int coluna) {
+        const ixion::abs_address_t a(0, linha - 1, coluna - 1);
+        EXPECT_EQ(doc.get_model_context().get_celltype(a), ixion::celltype_t::numeric) << linha << "," << coluna;
+        return doc.get_model_context().get_numeric_value(a);
+    };
+    EXPECT_EQ(numero(4, 1), 1.0);
+    EXPECT_EQ(numero(4, 4), -22.5);
 }
 
 namespace {
@@ -240,7 +247,12 @@ TEST_F(Banco, ImportStopsAtABadRowKeepingEarlierOnes)
                             {"P-2", "d2", "e2", "abc", "-42.6", "", ""},
                             {"P-3", "d3", "e3", "-22.7", "-42.7", "", ""}});
     TTabela grade{{"#"}};
-    EXPECT_THROW(ImportarExcel(arquivo, grade, bd), EConvertError);
+    try {
+        ImportarExcel(arquivo, grade, bd);
+        ADD_FAILURE() << "imported";
+    } catch (const EConvertError& e) {
+        EXPECT_TRUE(e.Mensagem().startsWith("Linha 5: ")) << e.Mensagem().toStdString();
+    }
     ASSERT_EQ(grade.size(), 2);
     EXPECT_EQ(grade[1], (QStringList{"1", "P-1", "d1", "e1", "-22,5", "-42.5", "100", "0,01"}));
     const TListaObjetos pocos = TPoco::ListarTodos(bd);
