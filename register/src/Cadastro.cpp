@@ -318,24 +318,70 @@ long double Quociente(long double a, long double b) { return std::trunc(a / b); 
 
 }  // namespace
 
-long double ObterX(long double longitude, long double largura)
+QString ArquivoMundo(const QString& arquivoMapa)
 {
-    return Quociente(std::floor((longitude * 100 + 4315) * largura), 115);
+    const QFileInfo info(arquivoMapa);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".bpw"));
 }
 
-long double ObterY(long double latitude, long double altura)
+TGeorreferencia LerGeorreferencia(const QString& arquivoMundo, int largura, int altura)
 {
-    return Quociente(std::floor((latitude * 100 + 2230) * altura), -75);
+    const QFileInfo info(arquivoMundo);
+    if (!info.exists())
+        return {};
+    auto erro = [&](const QString& motivo) {
+        return EInOutError(QStringLiteral("Não foi possível ler a georreferência do mapa \"%1\": %2")
+                               .arg(arquivoMundo, motivo));
+    };
+    if (!info.isFile() || info.size() > 4096)
+        throw erro(QStringLiteral("não é um arquivo de seis números"));
+    const QStringList linhas = QString::fromLatin1(LerArquivo(arquivoMundo)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QList<long double> v;
+    for (const QString& l : linhas) {
+        const QString t = l.trimmed();
+        if (t.isEmpty())
+            continue;
+        double x = 0;
+        if (!TryStrToFloatPonto(t, x) || !std::isfinite(x))
+            throw erro(QStringLiteral("\"%1\" não é um número").arg(t));
+        v << x;
+    }
+    if (v.size() != 6)
+        throw erro(QStringLiteral("são esperados seis números, um por linha"));
+    if (v[1] != 0 || v[2] != 0)
+        throw erro(QStringLiteral("mapas girados não são aceitos"));
+    if (!(v[0] > 0) || !(v[3] < 0) || largura < 1 || altura < 1)
+        throw erro(QStringLiteral("o tamanho do pixel é inválido"));
+    // Corners to a millionth of a hundredth, so that the printed decimals of
+    // the file give round corners back.
+    TGeorreferencia g;
+    g.Oeste = RoundTo((v[4] - v[0] / 2) * 100, -6);
+    g.Norte = RoundTo((v[5] - v[3] / 2) * 100, -6);
+    g.Leste = RoundTo(g.Oeste + v[0] * largura * 100, -6);
+    g.Sul = RoundTo(g.Norte + v[3] * altura * 100, -6);
+    if (g.Oeste < -18000 || g.Leste > 18000 || g.Norte > 9000 || g.Sul < -9000)
+        throw erro(QStringLiteral("os cantos do mapa ficam fora da Terra"));
+    return g;
 }
 
-long double ObterLongitude(long double x, long double largura)
+long double ObterX(long double longitude, long double largura, const TGeorreferencia& g)
 {
-    return (Quociente(std::floor(x) * 115, std::max<long double>(1, largura)) - 4315) / 100;
+    return Quociente(std::floor((longitude * 100 - g.Oeste) * largura), g.Leste - g.Oeste);
 }
 
-long double ObterLatitude(long double y, long double altura)
+long double ObterY(long double latitude, long double altura, const TGeorreferencia& g)
 {
-    return (Quociente(std::floor(y) * -75, std::max<long double>(1, altura)) - 2230) / 100;
+    return Quociente(std::floor((latitude * 100 - g.Norte) * altura), g.Sul - g.Norte);
+}
+
+long double ObterLongitude(long double x, long double largura, const TGeorreferencia& g)
+{
+    return (Quociente(std::floor(x) * (g.Leste - g.Oeste), std::max<long double>(1, largura)) + g.Oeste) / 100;
+}
+
+long double ObterLatitude(long double y, long double altura, const TGeorreferencia& g)
+{
+    return (Quociente(std::floor(y) * (g.Sul - g.Norte), std::max<long double>(1, altura)) + g.Norte) / 100;
 }
 
 std::optional<int> PixelInteiro(long double valor)
@@ -346,19 +392,20 @@ std::optional<int> PixelInteiro(long double valor)
     return int(valor);
 }
 
-void DesenharUsos(QImage& imagem, const TUsoList& lista)
+void DesenharUsos(QImage& imagem, const TUsoList& lista, const TGeorreferencia& g)
 {
     QPainter p(&imagem);
     for (const TUso* u : lista.Usos) {
-        const auto x = PixelInteiro(ObterX(u->Longitude, imagem.width()));
-        const auto y = PixelInteiro(ObterY(u->Latitude, imagem.height()));
+        const auto x = PixelInteiro(ObterX(u->Longitude, imagem.width(), g));
+        const auto y = PixelInteiro(ObterY(u->Latitude, imagem.height(), g));
         if (!x || !y)
             continue;
         p.fillRect(QRect(*x - 3, *y - 3, 6, 6), lista.CorMarcador);
     }
 }
 
-QImage DesenharMapa(const QImage& mapa, int largura, int altura, const QList<const TUsoList*>& listas)
+QImage DesenharMapa(const QImage& mapa, int largura, int altura, const QList<const TUsoList*>& listas,
+                    const TGeorreferencia& g)
 {
     QImage imagem(std::max(1, largura), std::max(1, altura), QImage::Format_RGB32);
     imagem.fill(Qt::white);
@@ -369,16 +416,16 @@ QImage DesenharMapa(const QImage& mapa, int largura, int altura, const QList<con
     }
     for (const TUsoList* l : listas)
         if (l)
-            DesenharUsos(imagem, *l);
+            DesenharUsos(imagem, *l, g);
     return imagem;
 }
 
-QString TextoCoordenadas(int x, int y, int largura, int altura)
+QString TextoCoordenadas(int x, int y, int largura, int altura, const TGeorreferencia& g)
 {
     if (largura < 1 || altura < 1)
         return {};
-    return QStringLiteral("Lat.: ") + FloatToStr(ObterLatitude(y, altura)) + QStringLiteral(" | Long.: ")
-           + FloatToStr(ObterLongitude(x, largura));
+    return QStringLiteral("Lat.: ") + FloatToStr(ObterLatitude(y, altura, g)) + QStringLiteral(" | Long.: ")
+           + FloatToStr(ObterLongitude(x, largura, g));
 }
 
 // ---------------------------------------------------------- photo gallery

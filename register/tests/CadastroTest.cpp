@@ -117,6 +117,69 @@ TEST(Mapa, MarkersOnlyForUsesThatFit)
     EXPECT_EQ(DesenharMapa(mapa, 0, -4, {&lista}).size(), QSize(1, 1));
 }
 
+TEST(Mapa, TheDemoMapIsTiedToTheCarinhanhaBasinByItsWorldFile)
+{
+    const QString arquivo = QString(BASIN_TEST_DATA "/../../data/mapa_total.bmp");
+    const QImage mapa(arquivo);
+    ASSERT_FALSE(mapa.isNull());
+    const TGeorreferencia g = LerGeorreferencia(ArquivoMundo(arquivo), mapa.width(), mapa.height());
+    EXPECT_NEAR(double(g.Oeste), -4620, 1e-6);
+    EXPECT_NEAR(double(g.Leste), -4370, 1e-6);
+    EXPECT_NEAR(double(g.Norte), -1380, 1e-6);
+    EXPECT_NEAR(double(g.Sul), -1550, 1e-6);
+    // Vertices of the main river (data/carinhanha/trechos.shp) fall on the
+    // river drawn in the picture.
+    const QColor rio(40, 90, 200);
+    for (auto [lon, lat] : {std::pair{-43.8087751, -14.3252068}, std::pair{-43.9623394, -14.2902511}}) {
+        const int x = int(ObterX(lon, mapa.width(), g)), y = int(ObterY(lat, mapa.height(), g));
+        bool achou = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                achou = achou || mapa.pixelColor(x + dx, y + dy) == rio;
+        EXPECT_TRUE(achou) << lon << " " << lat;
+    }
+    // A well typed inside the basin is drawn; one of the old region is not.
+    TPoco dentro("P", "", "", "-14,8", "-45", "", "");
+    TPoco longe("Q", "", "", "-22.75", "-42.5", "", "");
+    TUsoList lista{{&dentro, &longe}, QColor(255, 0, 0)};
+    const QImage desenho = DesenharMapa(mapa, 800, 600, {&lista}, g);
+    const int x = int(ObterX(-45, 800, g)), y = int(ObterY(-14.8, 600, g));
+    ASSERT_TRUE(QRect(0, 0, 800, 600).contains(x, y));
+    EXPECT_EQ(desenho.pixelColor(x, y), QColor(255, 0, 0));
+    int vermelhos = 0;
+    for (int yy = 0; yy < 600; ++yy)
+        for (int xx = 0; xx < 800; ++xx)
+            vermelhos += desenho.pixelColor(xx, yy) == QColor(255, 0, 0);
+    EXPECT_EQ(vermelhos, 36);
+    EXPECT_EQ(TextoCoordenadas(0, 0, 800, 600, g), "Lat.: -13.8 | Long.: -46.2");
+}
+
+TEST(Mapa, AWorldFileThatCannotBeReadIsReportedAndAMissingOneKeepsTheFirstCorners)
+{
+    QTemporaryDir dir;
+    const QString mundo = dir.filePath("mapa.bpw");
+    const TGeorreferencia padrao = LerGeorreferencia(mundo, 10, 10);
+    EXPECT_EQ(padrao.Oeste, -4315);
+    EXPECT_EQ(padrao.Sul, -2305);
+    EXPECT_EQ(ArquivoMundo("/x/mapa_total.bmp"), "/x/mapa_total.bpw");
+    const char* ruins[] = {
+        "0.01\n0\n0\n-0.01\n-45\n",             // five numbers
+        "0.01\n0.1\n0\n-0.01\n-45\n-14\n",     // rotated
+        "0.01\n0\n0\n0.01\n-45\n-14\n",        // the pixel height must be negative
+        "0.01\n0\n0\n-0.01\nabc\n-14\n",
+        "0.01\n0\n0\n-0.01\nnan\n-14\n",
+        "10\n0\n0\n-10\n-45\n-14\n",           // corners off the Earth
+        "",
+    };
+    for (const char* r : ruins) {
+        SCOPED_TRACE(r);
+        GravarArquivo(mundo, r);
+        EXPECT_THROW(LerGeorreferencia(mundo, 100, 100), EInOutError);
+    }
+    GravarArquivo(mundo, QByteArray(100000, '1'));
+    EXPECT_THROW(LerGeorreferencia(mundo, 100, 100), EInOutError);
+}
+
 // ----------------------------------------------------------- list table
 
 TEST_F(Banco, EmptyTabShowsHeaderAndOneEmptyRow)

@@ -69,12 +69,27 @@ int ImportarLista(const QString& titulo, const TLinhaLida& cabecalho, const QLis
 
 // -------------------------------------------------------------- map view
 
-// Image position of a longitude or latitude on a W x H drawing of the basin
-// (left -43.15, right -42.00, top -22.30, bottom -23.05), and back.
-long double ObterX(long double longitude, long double largura);
-long double ObterY(long double latitude, long double altura);
-long double ObterLongitude(long double x, long double largura);
-long double ObterLatitude(long double y, long double altura);
+// The corners of the basin map, in hundredths of a degree. Without a world
+// file beside the map they are those of the register's first basin: left
+// -43.15, right -42.00, top -22.30, bottom -23.05.
+struct TGeorreferencia {
+    long double Oeste = -4315, Leste = -4200, Norte = -2230, Sul = -2305;
+};
+// The world file of a map: its name with the extension ".bpw".
+QString ArquivoMundo(const QString& arquivoMapa);
+// The corners of a W x H map from its world file (six numbers, one a line:
+// the pixel width, two rotations that must be 0, the pixel height as a
+// negative number, and the centre of the top left pixel, in degrees). A
+// missing file gives the default corners; a file that cannot be read, or
+// whose corners are no place on Earth, throws EInOutError.
+TGeorreferencia LerGeorreferencia(const QString& arquivoMundo, int largura, int altura);
+
+// Image position of a longitude or latitude on a W x H drawing of the map,
+// and back; positions in whole pixels, degrees in steps of 0.01.
+long double ObterX(long double longitude, long double largura, const TGeorreferencia& g = {});
+long double ObterY(long double latitude, long double altura, const TGeorreferencia& g = {});
+long double ObterLongitude(long double x, long double largura, const TGeorreferencia& g = {});
+long double ObterLatitude(long double y, long double altura, const TGeorreferencia& g = {});
 // A pixel coordinate as int, none when it does not fit (or is not finite).
 std::optional<int> PixelInteiro(long double valor);
 
@@ -85,12 +100,13 @@ struct TUsoList {
 };
 // Squares of 6 x 6 pixels centred on each use; a use whose pixel does not
 // fit is skipped.
-void DesenharUsos(QImage& imagem, const TUsoList& lista);
+void DesenharUsos(QImage& imagem, const TUsoList& lista, const TGeorreferencia& g = {});
 // The map stretched over a W x H picture (W and H at least 1), then the markers.
-QImage DesenharMapa(const QImage& mapa, int largura, int altura, const QList<const TUsoList*>& listas);
+QImage DesenharMapa(const QImage& mapa, int largura, int altura, const QList<const TUsoList*>& listas,
+                    const TGeorreferencia& g = {});
 // "Lat.: <lat> | Long.: <long>" for a pixel, numbers in FloatToStr form;
 // empty when the drawing has no size.
-QString TextoCoordenadas(int x, int y, int largura, int altura);
+QString TextoCoordenadas(int x, int y, int largura, int altura, const TGeorreferencia& g = {});
 
 // ---------------------------------------------------------- photo gallery
 

@@ -250,7 +250,7 @@ protected:
 class TfrmVisualizacao : public QWidget {
     Q_OBJECT
 public:
-    // Throws EInOutError when the basin map cannot be read.
+    // Throws EInOutError when the basin map or its world file cannot be read.
     TfrmVisualizacao(TfrmPrincipal* principal, const QString& arquivoMapa);
 
     TImagemMapa* Image1;
@@ -259,6 +259,7 @@ public:
     QComboBox *ColorBoxPocos, *ColorBoxBarragens, *ColorBoxCaptacoes;
     QPushButton* btFechar;
     QImage Mapa;
+    TGeorreferencia Georreferencia;  // from the map's world file
     TListaObjetos Pocos, Barragens, Captacoes;
     TUsoList ListaPocos, ListaBarragens, ListaCaptacoes;
 
