@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
+#include <QToolButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -324,4 +325,65 @@ TEST_F(Janelas, AFailedDamMoveKeepsTheDamWhereItWasAndTheNextSaveMovesItOnce)
         EXPECT_EQ(contar("select count(*) from foto"), 1);
         principal->MostrarInicio();
     }
+}
+
+TEST_F(Janelas, OnA1024x768ScreenEveryWindowAndCommandIsOnScreen)
+{
+    // The desktop takes a title bar and a panel of the screen.
+    const QSize tela(1024, 768 - 60);
+    EXPECT_LE(principal->minimumSizeHint().width(), tela.width());
+    EXPECT_LE(principal->minimumSizeHint().height(), tela.height());
+    EXPECT_LE(principal->minimumSize().width(), tela.width());
+    EXPECT_LE(principal->minimumSize().height(), tela.height());
+    principal->resize(tela);
+    QApplication::processEvents();
+    for (QAction* a : {principal->tbIncluir, principal->tbAlterar, principal->tbExcluir, principal->tbExportar,
+                       principal->tbImportar, principal->tbVisualizar, principal->tbUsuarios, principal->tbZoomMais,
+                       principal->tbZoomMenos, principal->tbZoomArea}) {
+        bool visivel = false;
+        for (QObject* w : a->associatedObjects())
+            if (auto* b = qobject_cast<QToolButton*>(w))
+                visivel = visivel || (b->isVisible() && b->parentWidget() && b->parentWidget()->isVisible()
+                                      && b->geometry().right() < b->parentWidget()->width());
+        EXPECT_TRUE(visivel) << a->text().toStdString();
+    }
+
+    // Each window shown in the work area fits it whole, its buttons in sight.
+    auto cabe = [this](QWidget* forma, const QList<QWidget*>& botoes) {
+        QApplication::processEvents();
+        QMdiArea* mdi = principal->Mdi;
+        auto* sub = qobject_cast<QMdiSubWindow*>(forma->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        EXPECT_LE(sub->minimumSize().width(), mdi->viewport()->width()) << forma->windowTitle().toStdString();
+        EXPECT_LE(sub->minimumSize().height(), mdi->viewport()->height()) << forma->windowTitle().toStdString();
+        for (QWidget* b : botoes) {
+            const QRect r(b->mapTo(mdi->viewport(), QPoint(0, 0)), b->size());
+            EXPECT_TRUE(mdi->viewport()->rect().contains(r))
+                << forma->windowTitle().toStdString() << " " << b->objectName().toStdString();
+        }
+    };
+    const int abas[] = {abaResponsaveis, abaPocos, abaBarragens, abaCaptacoes, abaOutros};
+    for (int aba : abas) {
+        SCOPED_TRACE(aba);
+        principal->SelecionarAba(aba);
+        principal->frmInicio->Incluir();
+        TfrmPadrao* forma = nullptr;
+        switch (aba) {
+        case abaResponsaveis: forma = principal->frmResponsavel(); break;
+        case abaPocos: forma = principal->frmPoco(); break;
+        case abaBarragens: forma = principal->frmBarragem(); break;
+        case abaCaptacoes: forma = principal->frmCaptacao(); break;
+        default: forma = principal->frmOutros(); break;
+        }
+        if (auto* uso = dynamic_cast<TfrmUso*>(forma))
+            uso->Imagem->show();  // a photo clicked: the picture beside the gallery
+        cabe(forma, {forma->BitBtnOk, forma->BitBtnCancelar});
+        forma->BitBtnCancelarClick();
+    }
+    principal->frmInicio->Visualizar();
+    ASSERT_NE(principal->ObterVisualizacao(), nullptr);
+    cabe(principal->ObterVisualizacao(), {principal->ObterVisualizacao()->btFechar});
+    TfrmUsuarios usuarios(principal.get());
+    EXPECT_LE(usuarios.sizeHint().width(), tela.width());
+    EXPECT_LE(usuarios.sizeHint().height(), tela.height());
 }
