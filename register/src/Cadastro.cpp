@@ -102,9 +102,16 @@ bool ExportarExcel(const QString& arquivo, const QString& titulo, const TTabela&
 {
     TGravadorPlanilha p(arquivo);
     p.Texto(1, 2, titulo, true, 14);
+    // The columns of numbers: the row number and the coordinates. The others
+    // (identifications, registration numbers, telephones) stay as typed.
+    const QStringList numericas{QStringLiteral("#"), QStringLiteral("Latitude"), QStringLiteral("Longitude")};
     for (int r = 0; r < grade.size(); ++r)
-        for (int c = 0; c < grade[r].size(); ++c)
-            p.Celula(r + 3, c + 1, grade[r][c]);
+        for (int c = 0; c < grade[r].size(); ++c) {
+            if (r > 0 && numericas.contains(grade[0].value(c)))
+                p.Celula(r + 3, c + 1, grade[r][c]);
+            else
+                p.Texto(r + 3, c + 1, grade[r][c]);
+        }
     p.Concluir();
     return true;
 }

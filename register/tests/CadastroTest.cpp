@@ -460,9 +460,9 @@ TEST_F(Banco, DemoDatabaseLoadsWithTheProgramsTables)
 
 TEST_F(Banco, EveryListExportedAsWorkbookOrTextIsImportedBackAsTheSameList)
 {
-    TResponsavel ana("Ana \"Tia\"", "012.345.678-90", "Rua A, 1", "(77) 5555-0101", "ana@example.org");
+    TResponsavel ana("Ana \"Tia\"", "12345678000190", "Rua A, 1", "5555,10", "ana@example.org");
     ASSERT_TRUE(ana.Gravar(bd));
-    TPoco poco("P-01", "", "Sítio", "-14,5", "NI", "80", "0,5");
+    TPoco poco("1,50", "", "Sítio", "-14,5", "NI", "80", "0,5");  // texts that look like numbers stay texts
     poco.Responsavel = ana.Codigo;
     ASSERT_TRUE(poco.Gravar(bd));
     ASSERT_TRUE(TBarragemExistente("B-01", "", "Alto", "-14.25", "-44.75", "", "", "", "", "").Gravar(bd));

@@ -33,7 +33,8 @@ TTabela CarregarTabela(int aba, QSqlDatabase& bd, TListaObjetos& lista);
 // ---------------------------------------------------- export and import
 
 // Title in B1 (bold, size 14), grid cell (c, r) at column c + 1, row r + 3:
-// numbers as number cells that show the same text, the rest as text. Throws EInOutError; an existing file is kept on failure.
+// the cells of the columns "#", "Latitude" and "Longitude" that hold numbers
+// as number cells that show the same text, everything else as text. Throws EInOutError; an existing file is kept on failure.
 bool ExportarExcel(const QString& arquivo, const QString& titulo, const TTabela& grade);
 // Latin-1, lines ending CR LF: a tab, the title and one tab per grid column,
 // then every grid row with each cell followed by a tab.
