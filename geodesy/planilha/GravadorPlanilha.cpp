@@ -33,6 +33,25 @@ TCelulaGrade ClassificarTextoCelula(const QString& texto)
     static const QRegularExpression data(QStringLiteral("^([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})$"));
     static const QRegularExpression mesAno(QStringLiteral("^([0-9]{1,2})/([0-9]{4})$"));
     static const QRegularExpression hora(QStringLiteral("^([0-9]{2}):([0-9]{2})$"));
+    // Thousands grouped and a decimal mark, as FloatToStrF's number format
+    // writes them ("1.234,5", "-12,345.25"): both marks, the last one decimal.
+    static const QRegularExpression agrupado(
+        QStringLiteral("^(-?)([1-9][0-9]{0,2})((?:([.,])[0-9]{3})(?:\\4[0-9]{3})*)([.,])([0-9]+)$"));
+    if (const auto m = agrupado.match(texto); m.hasMatch() && m.captured(4) != m.captured(5)) {
+        QString inteiro = m.captured(2) + m.captured(3);
+        inteiro.remove(m.captured(4).at(0));
+        const QString digitos = inteiro + m.captured(6);
+        if (digitos.size() > 15)
+            return r;
+        bool ok = false;
+        const double v = (m.captured(1) + inteiro + QLatin1Char('.') + m.captured(6)).toDouble(&ok);
+        if (!ok)
+            return r;
+        r.Tipo = TCelulaGrade::Numero;
+        r.Valor = v;
+        r.Formato = QStringLiteral("#,##0.") + QString(m.captured(6).size(), QLatin1Char('0'));
+        return r;
+    }
     if (const auto m = numero.match(texto); m.hasMatch()) {
         QString digitos = m.captured(1) + m.captured(2);
         while (digitos.size() > 1 && digitos.startsWith(QLatin1Char('0')))

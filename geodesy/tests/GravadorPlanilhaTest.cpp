@@ -30,8 +30,12 @@ const Caso kCasos[] = {
     {"1/3/2023", TCelulaGrade::Data, 44986, "d/m/yyyy"},
     {"10:30", TCelulaGrade::Data, 0.4375, "hh:mm"},
     // Texts that only look like numbers or dates stay as typed.
+    {"1.234,5", TCelulaGrade::Numero, 1234.5, "#,##0.0"},
+    {"-12,345,678.25", TCelulaGrade::Numero, -12345678.25, "#,##0.00"},
     {"007", TCelulaGrade::Texto, 0, ""},
-    {"1.234,5", TCelulaGrade::Texto, 0, ""},
+    {"1.234.5", TCelulaGrade::Texto, 0, ""},
+    {"1.23,5", TCelulaGrade::Texto, 0, ""},
+    {"1,234.567,5", TCelulaGrade::Texto, 0, ""},
     {"1234567890123456", TCelulaGrade::Texto, 0, ""},
     {" 5", TCelulaGrade::Texto, 0, ""},
     {"5,", TCelulaGrade::Texto, 0, ""},

@@ -16,7 +16,8 @@ QString ObterLetrasColuna(int n);
 // What a grid text becomes in a cell. A text that reads as a number the way
 // the program writes one ("56,65", "-22.5", "12": an optional minus, digits
 // without leading zeros, at most one decimal comma or point, up to 15
-// significant digits) is a number; "d/m/yyyy" and "dd/mm/yyyy" are dates,
+// significant digits; or grouped in thousands with the other mark before
+// its decimals, "1.234,5") is a number; "d/m/yyyy" and "dd/mm/yyyy" are dates,
 // "m/yyyy" and "mm/yyyy" the first day of the month, "hh:mm" a time of day.
 // `Formato` is the number format that shows the value as the text showed it
 // (the same decimals; the viewer's own decimal mark). Anything else is text.
