@@ -87,16 +87,21 @@ $(OSTREL_DEMO)/bd/dados_usinas2000.mdb: reservoir/data/demo.sql
 	mv -f $@.novo $@
 
 # Vimbrel with the demo register: build/demo/vimbrel holds fotos/, the
-# basin map drawn by register/data/desenhar_mapa.py and vimbrel.mdb, seeded
+# basin map drawn by register/data/desenhar_mapa.py with its world file
+# (mapa_total.bpw, the map's corners) and vimbrel.mdb, seeded
 # from register/data/demo.sql only when missing (edits made in the demo stay).
 VIMBREL_DEMO = $(BUILD)/demo/vimbrel
 .PHONY: run-vimbrel
-run-vimbrel: configure $(VIMBREL_DEMO)/mapa_total.bmp | $(VIMBREL_DEMO)/vimbrel.mdb
+run-vimbrel: configure $(VIMBREL_DEMO)/mapa_total.bmp $(VIMBREL_DEMO)/mapa_total.bpw | $(VIMBREL_DEMO)/vimbrel.mdb
 	cmake --build $(BUILD) -j $(JOBS) --target vimbrel
 	@mkdir -p $(VIMBREL_DEMO)/fotos
 	cd $(VIMBREL_DEMO) && $(abspath $(BUILD))/bin/vimbrel
 
 $(VIMBREL_DEMO)/mapa_total.bmp: register/data/mapa_total.bmp
+	@mkdir -p $(VIMBREL_DEMO)
+	cp -f $< $@
+
+$(VIMBREL_DEMO)/mapa_total.bpw: register/data/mapa_total.bpw
 	@mkdir -p $(VIMBREL_DEMO)
 	cp -f $< $@
 

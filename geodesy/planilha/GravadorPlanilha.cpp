@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDate>
 #include <QMap>
+#include <QRegularExpression>
 #include <QPair>
 #include <QTemporaryDir>
 
@@ -24,6 +26,83 @@ QString ObterLetrasColuna(int n)
     return QString(QChar('A' + primeira - 1)) + QChar('A' + segunda);
 }
 
+TCelulaGrade ClassificarTextoCelula(const QString& texto)
+{
+    TCelulaGrade r;
+    static const QRegularExpression numero(QStringLiteral("^-?(0|[1-9][0-9]*)(?:[.,]([0-9]+))?$"));
+    static const QRegularExpression data(QStringLiteral("^([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})$"));
+    static const QRegularExpression mesAno(QStringLiteral("^([0-9]{1,2})/([0-9]{4})$"));
+    static const QRegularExpression hora(QStringLiteral("^([0-9]{2}):([0-9]{2})$"));
+    // Thousands grouped and a decimal mark, as FloatToStrF's number format
+    // writes them ("1.234,5", "-12,345.25"): both marks, the last one decimal.
+    static const QRegularExpression agrupado(
+        QStringLiteral("^(-?)([1-9][0-9]{0,2})((?:([.,])[0-9]{3})(?:\\4[0-9]{3})*)([.,])([0-9]+)$"));
+    if (const auto m = agrupado.match(texto); m.hasMatch() && m.captured(4) != m.captured(5)) {
+        QString inteiro = m.captured(2) + m.captured(3);
+        inteiro.remove(m.captured(4).at(0));
+        const QString digitos = inteiro + m.captured(6);
+        if (digitos.size() > 15)
+            return r;
+        bool ok = false;
+        const double v = (m.captured(1) + inteiro + QLatin1Char('.') + m.captured(6)).toDouble(&ok);
+        if (!ok)
+            return r;
+        r.Tipo = TCelulaGrade::Numero;
+        r.Valor = v;
+        r.Formato = QStringLiteral("#,##0.") + QString(m.captured(6).size(), QLatin1Char('0'));
+        return r;
+    }
+    if (const auto m = numero.match(texto); m.hasMatch()) {
+        QString digitos = m.captured(1) + m.captured(2);
+        while (digitos.size() > 1 && digitos.startsWith(QLatin1Char('0')))
+            digitos.remove(0, 1);
+        if (digitos.size() > 15)
+            return r;  // more than a double keeps: the text stays as typed
+        QString ponto = texto;
+        ponto.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double v = ponto.toDouble(&ok);
+        if (!ok)
+            return r;
+        const qsizetype decimais = m.captured(2).size();
+        r.Tipo = TCelulaGrade::Numero;
+        r.Valor = v;
+        r.Formato = decimais == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimais, QLatin1Char('0'));
+        return r;
+    }
+    auto doisDigitos = [](const QString& t) { return t.size() == 2; };
+    if (const auto m = data.match(texto); m.hasMatch()) {
+        const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+        if (!d.isValid() || d.year() < 1900)
+            return r;
+        r.Tipo = TCelulaGrade::Data;
+        r.Valor = DateToSerial(d);
+        r.Formato = QStringLiteral("%1/%2/yyyy")
+                        .arg(doisDigitos(m.captured(1)) ? QStringLiteral("dd") : QStringLiteral("d"),
+                             doisDigitos(m.captured(2)) ? QStringLiteral("mm") : QStringLiteral("m"));
+        return r;
+    }
+    if (const auto m = mesAno.match(texto); m.hasMatch()) {
+        const QDate d(m.captured(2).toInt(), m.captured(1).toInt(), 1);
+        if (!d.isValid() || d.year() < 1900)
+            return r;
+        r.Tipo = TCelulaGrade::Data;
+        r.Valor = DateToSerial(d);
+        r.Formato = doisDigitos(m.captured(1)) ? QStringLiteral("mm/yyyy") : QStringLiteral("m/yyyy");
+        return r;
+    }
+    if (const auto m = hora.match(texto); m.hasMatch()) {
+        const int h = m.captured(1).toInt(), min = m.captured(2).toInt();
+        if (h > 23 || min > 59)
+            return r;
+        r.Tipo = TCelulaGrade::Data;
+        r.Valor = (h * 60 + min) / 1440.0;
+        r.Formato = QStringLiteral("hh:mm");
+        return r;
+    }
+    return r;
+}
+
 namespace {
 
 QString ErroGravacao(const QString& arquivo, const QString& motivo)
@@ -40,6 +119,7 @@ struct TGravadorPlanilha::TDados {
     lxw_workbook* livro = nullptr;
     lxw_worksheet* folha = nullptr;
     QMap<QPair<bool, double>, lxw_format*> formatos;
+    QMap<QString, lxw_format*> formatosNumero;
 
     void Descartar()
     {
@@ -113,6 +193,24 @@ void TGravadorPlanilha::Numero(int linha, int coluna, double valor)
     d->Checar(linha, coluna);
     d->Resultado(worksheet_write_number(d->folha, static_cast<lxw_row_t>(linha - 1),
                                         static_cast<lxw_col_t>(coluna - 1), valor, nullptr));
+}
+
+void TGravadorPlanilha::Celula(int linha, int coluna, const QString& texto)
+{
+    const TCelulaGrade c = ClassificarTextoCelula(texto);
+    if (c.Tipo == TCelulaGrade::Texto) {
+        Texto(linha, coluna, texto);
+        return;
+    }
+    d->Checar(linha, coluna);
+    lxw_format* formato = d->formatosNumero.value(c.Formato, nullptr);
+    if (!formato) {
+        formato = workbook_add_format(d->livro);
+        format_set_num_format(formato, c.Formato.toLatin1().constData());
+        d->formatosNumero.insert(c.Formato, formato);
+    }
+    d->Resultado(worksheet_write_number(d->folha, static_cast<lxw_row_t>(linha - 1),
+                                        static_cast<lxw_col_t>(coluna - 1), c.Valor, formato));
 }
 
 void TGravadorPlanilha::Concluir()

@@ -2,6 +2,7 @@
 
 #include "merrowin/Alertas.h"
 #include "merrowin/Excecoes.h"
+#include "merrowin/Planilha.h"
 #include "torvelin/Exportar.h"
 #include "torvelin/dtmPersistencia.h"
 
@@ -32,6 +33,20 @@ void Celula(QTableWidget* grade, int linha, int coluna, const QString& texto)
 int LinhasPara(qsizetype n, int porLinha)
 {
     return int((n + porLinha - 1) / porLinha) + 1;
+}
+
+// Refuses a workbook that is this window's own export: the title in A1
+// repeated up to D1, and the grid's header cell `cabecalho` in A2.
+void RecusarGradeExportada(const QString& arquivo, const QString& cabecalho, const QString& leitura)
+{
+    const TPlanilha p(arquivo);
+    const QString titulo = p.Celula(1, 1).Texto;
+    if (titulo.isEmpty() || p.Celula(1, 4).Texto != titulo || p.Celula(2, 1).Texto != cabecalho)
+        return;
+    throw EConvertError(QStringLiteral("Linha 2, coluna A: \"%1\" não pode ser lido. A planilha é a grade exportada"
+                                       " por esta janela, que não traz o código nem as datas gravadas e por isso"
+                                       " não pode ser importada de volta. A importação lê, da linha 2 em diante, %2.")
+                            .arg(cabecalho, leitura));
 }
 
 } // namespace
@@ -175,6 +190,8 @@ void TFrmDetalhes::BitBtn3Click()
 
 void TFrmVazoesMedias::Importar(const QString& arquivo, int& total, int& importadas)
 {
+    RecusarGradeExportada(arquivo, QStringLiteral("Ano"),
+                          QStringLiteral("na coluna A o código da barragem, na B a data e na C a vazão"));
     DAO()->ImportarVazoesBarragem(arquivo, total, importadas);
 }
 
@@ -189,6 +206,9 @@ void TFrmVazoesMedias::Mostrar(const QString& nome, int id)
 
 void TFrmQualidadeAgua::Importar(const QString& arquivo, int& total, int& importadas)
 {
+    RecusarGradeExportada(arquivo, QStringLiteral("Mês/Ano"),
+                          QStringLiteral("na coluna A o código da estação, na B o do parâmetro, na C a data e"
+                                         " na D o valor"));
     DAO()->ImportarQualidadeAgua(arquivo, total, importadas);
 }
 

@@ -12,7 +12,8 @@ QString TExportar::ObterLetrasColuna(int n) { return ::ObterLetrasColuna(n); }
 
 namespace {
 
-// Grid cell (c, r) goes to sheet column c + 1 and row r + primeiraLinha.
+// Grid cell (c, r) goes to sheet column c + 1 and row r + primeiraLinha; a
+// number or a date keeps its visible text in a cell of its kind.
 void EscreverGrade(TGravadorPlanilha& p, const QTableWidget* grade, int primeiraLinha)
 {
     if (!grade)
@@ -21,7 +22,7 @@ void EscreverGrade(TGravadorPlanilha& p, const QTableWidget* grade, int primeira
         for (int c = 0; c < grade->columnCount(); ++c) {
             const QTableWidgetItem* item = grade->item(r, c);
             if (item)
-                p.Texto(r + primeiraLinha, c + 1, item->text());
+                p.Celula(r + primeiraLinha, c + 1, item->text());
         }
 }
 

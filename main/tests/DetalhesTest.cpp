@@ -4,8 +4,11 @@
 #include "torvelin/dtmPersistencia.h"
 
 #include "merrowin/Numeros.h"
+#include "merrowin/Planilha.h"
 
 #include <QFile>
+#include <functional>
+#include <memory>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -177,6 +180,57 @@ TEST_F(DetalhesTest, QualityWindowShowsTheErrorOfABadFile)
     EXPECT_EQ(Coluna0(*f.StringGrid1), QStringList({"Mês/Ano", "9/2008", "10/2008"}));
     EXPECT_EQ(Texto(*f.StringGrid1, 1, 2), "7,1");
     EXPECT_EQ(Texto(*f.StringGrid1, 2, 1), "11:00");
+}
+
+TEST_F(DetalhesTest, AnExportedGridHoldsNumbersAndDatesAndIsRefusedByTheImportNamingWhere)
+{
+    dao.Conexao().ExecutarComando("INSERT INTO parametros_qualidade_agua (id_parametro, nome) VALUES (1, 'Hora'), (2, 'pH')");
+    dao.Conexao().ExecutarComando("INSERT INTO qualidade_agua (id_estacao, id_parametro, data, valor) VALUES"
+                                  " (5, 1, '2008-09-01', '10:00'), (5, 2, '2008-09-01', '7,1')");
+    for (int k = 0; k < 12; ++k)
+        dao.ConexaoKestwin().ExecutarComando("INSERT INTO vazoes_barragens (idBarragem, data, valor) VALUES (4, ?, ?)",
+                                             {QString("2021-%1-01").arg(k + 1, 2, 10, QChar('0')), 56.65 + k});
+    struct Caso {
+        std::function<std::unique_ptr<TFrmDetalhes>()> criar;
+        int id;
+        int linha, coluna;      // a value of the grid in the sheet
+        TTipoCelulaPlanilha tipo;
+        double valor;
+        const char* leitura;    // the import's layout, named in the refusal
+    };
+    const Caso casos[] = {
+        {[this] { return std::unique_ptr<TFrmDetalhes>(new TFrmVazoesMedias(nullptr, &dao)); }, 4, 3, 2,
+         TTipoCelulaPlanilha::Numero, 56.65, "na coluna A o código da barragem"},
+        {[this] { return std::unique_ptr<TFrmDetalhes>(new TFrmQualidadeAgua(nullptr, &dao)); }, 5, 3, 1,
+         TTipoCelulaPlanilha::Data, 39692 /* 2008-09-01 */, "na coluna A o código da estação"},
+    };
+    for (const Caso& c : casos) {
+        std::unique_ptr<TFrmDetalhes> f = c.criar();
+        SCOPED_TRACE(f->metaObject()->className());
+        Preparar(*f);
+        f->Mostrar("Objeto", c.id);
+        const QString saida = dir.filePath(QString("grade%1.xlsx").arg(c.id));
+        f->EscolherArquivoExportacao = [&] { return saida; };
+        mensagens.clear();
+        f->BitBtn3->click();
+        ASSERT_EQ(mensagens, QStringList({"Arquivo exportado"}));
+        const TPlanilha p(saida);
+        EXPECT_EQ(p.Celula(c.linha, c.coluna).Tipo, c.tipo);
+        EXPECT_DOUBLE_EQ(p.Celula(c.linha, c.coluna).Valor, c.valor);
+
+        mensagens.clear();
+        f->EscolherArquivoImportacao = [&] { return saida; };
+        f->BitBtn2->click();
+        ASSERT_EQ(mensagens.size(), 1);
+        EXPECT_TRUE(mensagens[0].startsWith("erro: Linha 2, coluna A: ")) << mensagens[0].toStdString();
+        EXPECT_TRUE(mensagens[0].contains(c.leitura)) << mensagens[0].toStdString();
+    }
+    // Nothing was written by the refused imports.
+    QStringList valores;
+    dao.ListarVazoesBarragem(valores, 4);
+    EXPECT_EQ(valores.size(), 12);
+    dao.ListarQualidadeAgua(valores, 5);
+    EXPECT_EQ(valores.size(), 2);
 }
 
 } // namespace

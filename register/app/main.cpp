@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 
 int main(int argc, char** argv)
 {
@@ -27,6 +28,9 @@ int main(int argc, char** argv)
     int resultado = 0;
     {
         TfrmPrincipal principal(pastaBase, bd);
+        // The whole screen even where no window manager maximizes it.
+        if (const QScreen* tela = QGuiApplication::primaryScreen())
+            principal.setGeometry(tela->availableGeometry());
         principal.showMaximized();
         QApplication::processEvents();
         principal.MostrarInicio();

@@ -39,21 +39,32 @@ QString NumeroOuNI(long double x)
 
 }  // namespace
 
+namespace {
+
+// The header row of a tab's grid.
+QStringList CabecalhoDaAba(int aba)
+{
+    if (aba == abaResponsaveis)
+        return {QStringLiteral("#"), QStringLiteral("CNPJ/CPF/Matrícula"), QStringLiteral("Nome"),
+                QStringLiteral("Telefone"), QStringLiteral("Email"), QStringLiteral("Endereço")};
+    return {QStringLiteral("#"), QStringLiteral("Identificação"), QStringLiteral("Responsável"),
+            QStringLiteral("Latitude"), QStringLiteral("Longitude"), QStringLiteral("Endereço")};
+}
+
+}  // namespace
+
 TTabela CarregarTabela(int aba, QSqlDatabase& bd, TListaObjetos& lista)
 {
     lista.clear();
     TTabela t;
+    t << CabecalhoDaAba(aba);
     if (aba == abaResponsaveis) {
-        t << QStringList{QStringLiteral("#"), QStringLiteral("CNPJ/CPF/Matrícula"), QStringLiteral("Nome"),
-                         QStringLiteral("Telefone"), QStringLiteral("Email"), QStringLiteral("Endereço")};
         lista = TResponsavel::ListarTodos(bd);
         for (size_t i = 0; i < lista.size(); ++i) {
             const auto* r = static_cast<const TResponsavel*>(lista[i].get());
             t << QStringList{QString::number(i + 1), r->Matricula, r->Nome, r->Telefone, r->Email, r->Endereco};
         }
     } else {
-        t << QStringList{QStringLiteral("#"), QStringLiteral("Identificação"), QStringLiteral("Responsável"),
-                         QStringLiteral("Latitude"), QStringLiteral("Longitude"), QStringLiteral("Endereço")};
         switch (aba) {
         case abaPocos: lista = TPoco::ListarTodos(bd); break;
         case abaBarragens: {
@@ -91,9 +102,16 @@ bool ExportarExcel(const QString& arquivo, const QString& titulo, const TTabela&
 {
     TGravadorPlanilha p(arquivo);
     p.Texto(1, 2, titulo, true, 14);
+    // The columns of numbers: the row number and the coordinates. The others
+    // (identifications, registration numbers, telephones) stay as typed.
+    const QStringList numericas{QStringLiteral("#"), QStringLiteral("Latitude"), QStringLiteral("Longitude")};
     for (int r = 0; r < grade.size(); ++r)
-        for (int c = 0; c < grade[r].size(); ++c)
-            p.Texto(r + 3, c + 1, grade[r][c]);
+        for (int c = 0; c < grade[r].size(); ++c) {
+            if (r > 0 && numericas.contains(grade[0].value(c)))
+                p.Celula(r + 3, c + 1, grade[r][c]);
+            else
+                p.Texto(r + 3, c + 1, grade[r][c]);
+        }
     p.Concluir();
     return true;
 }
@@ -111,15 +129,183 @@ bool ExportarTexto(const QString& arquivo, const QString& titulo, const TTabela&
     return true;
 }
 
-bool ImportarExcel(const QString& arquivo, TTabela& grade, QSqlDatabase& bd)
+namespace {
+
+// The tab whose list has this title, or -1.
+int AbaDoTitulo(const QString& titulo)
+{
+    for (int aba = abaResponsaveis; aba <= abaOutros; ++aba)
+        if (TituloDaAba(aba) == titulo.trimmed())
+            return aba;
+    return -1;
+}
+
+QString Posicao(int linha, const QString& coluna)
+{
+    return QStringLiteral("Linha %1, coluna %2").arg(linha).arg(coluna);
+}
+
+// A coordinate as the list shows it: "NI" or empty is not informed.
+long double CoordenadaLida(const TLinhaLida& l, int c, const std::function<QString(int)>& coluna)
+{
+    const QString t = Aparar(l.Celulas.value(c));
+    try {
+        return TUso::TextoParaNumero(t);
+    } catch (const EConvertError&) {
+        throw EConvertError(QStringLiteral("%1: \"%2\" não é um número válido.").arg(Posicao(l.Numero, coluna(c)), t));
+    }
+}
+
+// The largest text file read back as a list; anything bigger is no export of ours.
+constexpr qint64 kMaximoTexto = 64 * 1024 * 1024;
+
+}  // namespace
+
+int ImportarLista(const QString& titulo, const TLinhaLida& cabecalho, const QList<TLinhaLida>& linhas,
+                  const std::function<QString(int)>& coluna, TTabela& grade, QSqlDatabase& bd)
+{
+    const int aba = AbaDoTitulo(titulo);
+    if (aba < 0)
+        throw EConvertError(QStringLiteral("\"%1\" não é o título de uma lista do cadastro.").arg(titulo));
+    const QStringList esperado = CabecalhoDaAba(aba);
+    for (int c = 0; c < esperado.size(); ++c)
+        if (Aparar(cabecalho.Celulas.value(c)) != esperado[c])
+            throw EConvertError(QStringLiteral("%1: o cabeçalho \"%2\" da lista deveria ser \"%3\".")
+                                    .arg(Posicao(cabecalho.Numero, coluna(c)), cabecalho.Celulas.value(c),
+                                         esperado[c]));
+
+    QHash<QString, int> partes;
+    if (aba != abaResponsaveis)
+        for (const auto& o : TResponsavel::ListarTodos(bd)) {
+            const auto* r = static_cast<const TResponsavel*>(o.get());
+            if (!partes.contains(r->Nome))
+                partes.insert(r->Nome, r->Codigo);
+        }
+
+    const bool transacao = bd.driver()->hasFeature(QSqlDriver::Transactions) && bd.transaction();
+    TTabela novas;
+    try {
+        for (const TLinhaLida& l : linhas) {
+            QStringList c;
+            for (int i = 0; i < esperado.size(); ++i)
+                c << Aparar(l.Celulas.value(i));
+            bool vazia = true;
+            for (int i = 1; i < c.size(); ++i)
+                vazia = vazia && c[i].isEmpty();
+            if (vazia)
+                continue;
+            std::unique_ptr<TObjeto> registro;
+            if (aba == abaResponsaveis) {
+                registro = std::make_unique<TResponsavel>(c[2], c[1], c[5], c[3], c[4]);
+            } else {
+                std::unique_ptr<TUso> uso;
+                switch (aba) {
+                case abaPocos: uso = std::make_unique<TPoco>(c[1], QString(), c[5], "", "", "", ""); break;
+                case abaBarragens:
+                    uso = std::make_unique<TBarragemExistente>(c[1], QString(), c[5], "", "", "", "", "", "", "");
+                    break;
+                case abaCaptacoes: uso = std::make_unique<TCaptacao>(c[1], QString(), c[5], "", "", ""); break;
+                default: uso = std::make_unique<TOutros>(c[1], QString(), c[5], "", ""); break;
+                }
+                uso->Latitude = CoordenadaLida(l, 3, coluna);
+                uso->Longitude = CoordenadaLida(l, 4, coluna);
+                if (!c[2].isEmpty() && c[2] != QStringLiteral("Não Informado")) {
+                    if (!partes.contains(c[2]))
+                        throw EConvertError(QStringLiteral("%1: o responsável \"%2\" não está cadastrado"
+                                                           " (importe antes a lista de responsáveis).")
+                                                .arg(Posicao(l.Numero, coluna(2)), c[2]));
+                    uso->Responsavel = partes.value(c[2]);
+                }
+                registro = std::move(uso);
+            }
+            try {
+                if (!registro->Gravar(bd))
+                    throw EDatabaseError(QStringLiteral("não foi possível gravar o registro."));
+            } catch (const Exception& e) {
+                throw EConvertError(QStringLiteral("Linha %1: %2").arg(l.Numero).arg(e.Mensagem()));
+            }
+            c[0] = QString::number(grade.size() + novas.size());
+            novas << c;
+        }
+        if (transacao && !bd.commit())
+            throw EDatabaseError(QStringLiteral("Erro ao confirmar a importação: %1").arg(bd.lastError().text()));
+    } catch (const Exception& e) {
+        if (transacao)
+            bd.rollback();
+        throw EConvertError(e.Mensagem() + QStringLiteral(" Nada foi importado."));
+    }
+    grade << novas;
+    return aba;
+}
+
+bool ImportarTexto(const QString& arquivo, TTabela& grade, QSqlDatabase& bd, int* aba)
+{
+    const QFileInfo info(arquivo);
+    if (!info.isFile())
+        throw EInOutError(QStringLiteral("O arquivo \"%1\" não existe.").arg(arquivo));
+    if (info.size() > kMaximoTexto)
+        throw EInOutError(QStringLiteral("O arquivo \"%1\" é grande demais para uma lista do cadastro.").arg(arquivo));
+    QString texto = LerArquivoLatin1(arquivo);
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList linhas = texto.split(QLatin1Char('\n'));
+    if (!linhas.isEmpty() && linhas.last().isEmpty())
+        linhas.removeLast();
+    // Each cell is followed by a tab; the line's last tab ends its last cell.
+    auto celulas = [](const QString& l) {
+        QStringList c = l.split(QLatin1Char('\t'));
+        if (c.size() > 1 && c.last().isEmpty())
+            c.removeLast();
+        return c;
+    };
+    const QStringList primeira = linhas.isEmpty() ? QStringList() : celulas(linhas[0]);
+    if (primeira.size() < 2 || !primeira[0].isEmpty() || AbaDoTitulo(primeira[1]) < 0)
+        throw EConvertError(QStringLiteral("%1: o arquivo não é uma lista exportada pelo cadastro (a primeira linha"
+                                           " deve trazer uma tabulação e o título da lista, como \"%2\").")
+                                .arg(Posicao(1, QStringLiteral("2")), TituloDaAba(abaPocos)));
+    TLinhaLida cabecalho{2, linhas.size() > 1 ? celulas(linhas[1]) : QStringList()};
+    QList<TLinhaLida> dados;
+    for (int i = 2; i < linhas.size(); ++i)
+        dados << TLinhaLida{i + 1, celulas(linhas[i])};
+    const int lida = ImportarLista(primeira[1], cabecalho, dados, [](int c) { return QString::number(c + 1); },
+                                   grade, bd);
+    if (aba)
+        *aba = lida;
+    return true;
+}
+
+bool ImportarExcel(const QString& arquivo, TTabela& grade, QSqlDatabase& bd, int* aba)
 {
     const TPlanilha planilha(arquivo);
+    if (AbaDoTitulo(planilha.Celula(1, 2).Texto) >= 0 && Aparar(planilha.Celula(3, 1).Texto) == QLatin1String("#")) {
+        auto linha = [&](int l) {
+            TLinhaLida r{l, {}};
+            for (int c = 1; c <= planilha.Colunas(); ++c)
+                r.Celulas << planilha.TextoPonto(l, c);
+            return r;
+        };
+        QList<TLinhaLida> dados;
+        for (int l = 4; l <= planilha.Linhas(); ++l)
+            dados << linha(l);
+        const int lida = ImportarLista(planilha.Celula(1, 2).Texto, linha(3), dados,
+                                       [](int c) { return ObterLetrasColuna(c + 1); }, grade, bd);
+        if (aba)
+            *aba = lida;
+        return true;
+    }
     for (int linha = 4; !planilha.Celula(linha, 2).Vazia(); ++linha) {
         QStringList campos;
         for (int coluna = 2; coluna <= 8; ++coluna)
             campos << planilha.TextoPonto(linha, coluna);
         // The well first: a row that does not convert stops here, unlisted.
-        TPoco poco(campos[0], campos[1], campos[2], campos[3], campos[4], campos[5], campos[6]);
+        std::unique_ptr<TPoco> lido;
+        try {
+            lido = std::make_unique<TPoco>(campos[0], campos[1], campos[2], campos[3], campos[4], campos[5],
+                                           campos[6]);
+            lido->Verificar();
+        } catch (const EConvertError& e) {
+            throw EConvertError(QStringLiteral("Linha %1: %2").arg(linha).arg(e.Mensagem()));
+        }
+        TPoco& poco = *lido;
         poco.Codigo = 0;
         if (!poco.Gravar(bd))
             throw EDatabaseError(QStringLiteral("Não foi possível gravar o poço \"%1\" da linha %2.")
@@ -139,24 +325,70 @@ long double Quociente(long double a, long double b) { return std::trunc(a / b); 
 
 }  // namespace
 
-long double ObterX(long double longitude, long double largura)
+QString ArquivoMundo(const QString& arquivoMapa)
 {
-    return Quociente(std::floor((longitude * 100 + 4315) * largura), 115);
+    const QFileInfo info(arquivoMapa);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".bpw"));
 }
 
-long double ObterY(long double latitude, long double altura)
+TGeorreferencia LerGeorreferencia(const QString& arquivoMundo, int largura, int altura)
 {
-    return Quociente(std::floor((latitude * 100 + 2230) * altura), -75);
+    const QFileInfo info(arquivoMundo);
+    if (!info.exists())
+        return {};
+    auto erro = [&](const QString& motivo) {
+        return EInOutError(QStringLiteral("Não foi possível ler a georreferência do mapa \"%1\": %2")
+                               .arg(arquivoMundo, motivo));
+    };
+    if (!info.isFile() || info.size() > 4096)
+        throw erro(QStringLiteral("não é um arquivo de seis números"));
+    const QStringList linhas = QString::fromLatin1(LerArquivo(arquivoMundo)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QList<long double> v;
+    for (const QString& l : linhas) {
+        const QString t = l.trimmed();
+        if (t.isEmpty())
+            continue;
+        double x = 0;
+        if (!TryStrToFloatPonto(t, x) || !std::isfinite(x))
+            throw erro(QStringLiteral("\"%1\" não é um número").arg(t));
+        v << x;
+    }
+    if (v.size() != 6)
+        throw erro(QStringLiteral("são esperados seis números, um por linha"));
+    if (v[1] != 0 || v[2] != 0)
+        throw erro(QStringLiteral("mapas girados não são aceitos"));
+    if (!(v[0] > 0) || !(v[3] < 0) || largura < 1 || altura < 1)
+        throw erro(QStringLiteral("o tamanho do pixel é inválido"));
+    // Corners to a millionth of a hundredth, so that the printed decimals of
+    // the file give round corners back.
+    TGeorreferencia g;
+    g.Oeste = RoundTo((v[4] - v[0] / 2) * 100, -6);
+    g.Norte = RoundTo((v[5] - v[3] / 2) * 100, -6);
+    g.Leste = RoundTo(g.Oeste + v[0] * largura * 100, -6);
+    g.Sul = RoundTo(g.Norte + v[3] * altura * 100, -6);
+    if (g.Oeste < -18000 || g.Leste > 18000 || g.Norte > 9000 || g.Sul < -9000)
+        throw erro(QStringLiteral("os cantos do mapa ficam fora da Terra"));
+    return g;
 }
 
-long double ObterLongitude(long double x, long double largura)
+long double ObterX(long double longitude, long double largura, const TGeorreferencia& g)
 {
-    return (Quociente(std::floor(x) * 115, std::max<long double>(1, largura)) - 4315) / 100;
+    return Quociente(std::floor((longitude * 100 - g.Oeste) * largura), g.Leste - g.Oeste);
 }
 
-long double ObterLatitude(long double y, long double altura)
+long double ObterY(long double latitude, long double altura, const TGeorreferencia& g)
 {
-    return (Quociente(std::floor(y) * -75, std::max<long double>(1, altura)) - 2230) / 100;
+    return Quociente(std::floor((latitude * 100 - g.Norte) * altura), g.Sul - g.Norte);
+}
+
+long double ObterLongitude(long double x, long double largura, const TGeorreferencia& g)
+{
+    return (Quociente(std::floor(x) * (g.Leste - g.Oeste), std::max<long double>(1, largura)) + g.Oeste) / 100;
+}
+
+long double ObterLatitude(long double y, long double altura, const TGeorreferencia& g)
+{
+    return (Quociente(std::floor(y) * (g.Sul - g.Norte), std::max<long double>(1, altura)) + g.Norte) / 100;
 }
 
 std::optional<int> PixelInteiro(long double valor)
@@ -167,19 +399,20 @@ std::optional<int> PixelInteiro(long double valor)
     return int(valor);
 }
 
-void DesenharUsos(QImage& imagem, const TUsoList& lista)
+void DesenharUsos(QImage& imagem, const TUsoList& lista, const TGeorreferencia& g)
 {
     QPainter p(&imagem);
     for (const TUso* u : lista.Usos) {
-        const auto x = PixelInteiro(ObterX(u->Longitude, imagem.width()));
-        const auto y = PixelInteiro(ObterY(u->Latitude, imagem.height()));
+        const auto x = PixelInteiro(ObterX(u->Longitude, imagem.width(), g));
+        const auto y = PixelInteiro(ObterY(u->Latitude, imagem.height(), g));
         if (!x || !y)
             continue;
         p.fillRect(QRect(*x - 3, *y - 3, 6, 6), lista.CorMarcador);
     }
 }
 
-QImage DesenharMapa(const QImage& mapa, int largura, int altura, const QList<const TUsoList*>& listas)
+QImage DesenharMapa(const QImage& mapa, int largura, int altura, const QList<const TUsoList*>& listas,
+                    const TGeorreferencia& g)
 {
     QImage imagem(std::max(1, largura), std::max(1, altura), QImage::Format_RGB32);
     imagem.fill(Qt::white);
@@ -190,16 +423,16 @@ QImage DesenharMapa(const QImage& mapa, int largura, int altura, const QList<con
     }
     for (const TUsoList* l : listas)
         if (l)
-            DesenharUsos(imagem, *l);
+            DesenharUsos(imagem, *l, g);
     return imagem;
 }
 
-QString TextoCoordenadas(int x, int y, int largura, int altura)
+QString TextoCoordenadas(int x, int y, int largura, int altura, const TGeorreferencia& g)
 {
     if (largura < 1 || altura < 1)
         return {};
-    return QStringLiteral("Lat.: ") + FloatToStr(ObterLatitude(y, altura)) + QStringLiteral(" | Long.: ")
-           + FloatToStr(ObterLongitude(x, largura));
+    return QStringLiteral("Lat.: ") + FloatToStr(ObterLatitude(y, altura, g)) + QStringLiteral(" | Long.: ")
+           + FloatToStr(ObterLongitude(x, largura, g));
 }
 
 // ---------------------------------------------------------- photo gallery
@@ -255,22 +488,19 @@ bool GravarBarragem(TBarragem& barragem, const QString& tabelaAnterior, QSqlData
     const bool transacao = bd.driver()->hasFeature(QSqlDriver::Transactions) && bd.transaction();
     try {
         barragem.Codigo = 0;
-        bool ok = barragem.Gravar(bd);
-        if (ok) {
-            std::unique_ptr<TBarragem> antiga;
-            if (tabelaAnterior == QLatin1String("BarragemProposta"))
-                antiga = std::make_unique<TBarragemProposta>("", "", "", "", "", "", "", "", "", "");
-            else
-                antiga = std::make_unique<TBarragemExistente>("", "", "", "", "", "", "", "", "", "");
-            antiga->Codigo = codigoAntigo;
-            antiga->Excluir(bd);
-        }
-        if (!ok) {
-            if (transacao)
-                bd.rollback();
-            barragem.Codigo = codigoAntigo;
-            return false;
-        }
+        if (!barragem.Gravar(bd))
+            throw EDatabaseError(QStringLiteral("A barragem \"%1\" não pôde ser gravada em %2.")
+                                     .arg(barragem.Identificacao, barragem.ObterTabela()));
+        std::unique_ptr<TBarragem> antiga;
+        if (tabelaAnterior == QLatin1String("BarragemProposta"))
+            antiga = std::make_unique<TBarragemProposta>("", "", "", "", "", "", "", "", "", "");
+        else
+            antiga = std::make_unique<TBarragemExistente>("", "", "", "", "", "", "", "", "", "");
+        antiga->Codigo = codigoAntigo;
+        // Both rows or neither: a dam is never left in the two tables.
+        if (!antiga->Excluir(bd))
+            throw EDatabaseError(QStringLiteral("A barragem \"%1\" não pôde ser retirada de %2.")
+                                     .arg(barragem.Identificacao, tabelaAnterior));
         if (transacao && !bd.commit())
             throw EDatabaseError(QStringLiteral("Erro ao confirmar a gravação: %1").arg(bd.lastError().text()));
         return true;

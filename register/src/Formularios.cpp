@@ -182,7 +182,7 @@ TfrmUso::TfrmUso(TfrmPrincipal* principal, const QString& titulo) : TfrmFilha(pr
     Campos->addRow(QStringLiteral("Endereço:"), edEndereco = Edit(400));
     mmDescricao = new QPlainTextEdit;
     mmDescricao->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    mmDescricao->setFixedHeight(70);
+    mmDescricao->setFixedHeight(60);
     Campos->addRow(QStringLiteral("Descrição:"), mmDescricao);
     Campos->addRow(QStringLiteral("Latitude:"), edLatitude = Edit());
     Campos->addRow(QStringLiteral("Longitude:"), edLongitude = Edit());
@@ -203,7 +203,7 @@ TfrmUso::TfrmUso(TfrmPrincipal* principal, const QString& titulo) : TfrmFilha(pr
     g->addLayout(botoes);
     Navegador = new QTextBrowser;
     Navegador->setOpenLinks(false);
-    Navegador->setMinimumHeight(130);
+    Navegador->setMinimumHeight(120);  // a row of thumbnails
     g->addWidget(Navegador);
     esquerda->addWidget(grupo, 1);
 
@@ -351,8 +351,11 @@ TfrmBarragem::TfrmBarragem(TfrmPrincipal* principal) : TfrmUso(principal, QStrin
     Campos->addRow(QStringLiteral("Largura:"), ComUnidade(edLargura = Edit(), QStringLiteral("m")));
     Campos->addRow(QStringLiteral("Vol. Máx.:"), ComUnidade(edVolumeMaximo = Edit(), QStringLiteral("m3")));
     Campos->addRow(QStringLiteral("Vol. Min.:"), ComUnidade(edVolumeMinimo = Edit(), QStringLiteral("m3")));
-    Campos->addRow(QStringLiteral("Cota da Crista:"), ComUnidade(edCotaCrista = Edit(), QStringLiteral("m")));
-    Campos->addRow(QString(), cbPrevista = new QCheckBox(QStringLiteral("Prevista")));
+    // "Prevista" on the row of the crest: the form fits a 1024 x 768 screen.
+    QWidget* cota = ComUnidade(edCotaCrista = Edit(), QStringLiteral("m"));
+    static_cast<QHBoxLayout*>(cota->layout())->insertWidget(2, cbPrevista = new QCheckBox(QStringLiteral("Prevista")));
+    static_cast<QHBoxLayout*>(cota->layout())->insertSpacing(2, 40);
+    Campos->addRow(QStringLiteral("Cota da Crista:"), cota);
 }
 
 void TfrmBarragem::GravarTela()
@@ -373,9 +376,11 @@ void TfrmBarragem::GravarTela()
     for (const QString& nome : ListaFotos)
         b->IncluirFoto(nome);
     b->Codigo = CodigoAtual;
-    GravarBarragem(*b, TabelaAnterior, m_principal->ADOConnection1);
-    CodigoAtual = b->Codigo;
-    TabelaAnterior = b->ObterTabela();
+    // A failed move throws and leaves the form on the dam's old key and table.
+    if (GravarBarragem(*b, TabelaAnterior, m_principal->ADOConnection1)) {
+        CodigoAtual = b->Codigo;
+        TabelaAnterior = b->ObterTabela();
+    }
 }
 
 void TfrmBarragem::AtribuirObjeto(const TObjeto& objeto)
@@ -462,9 +467,12 @@ bool TExportar::ExportarTexto(const QString& arquivo, const QString& titulo, con
     return ::ExportarTexto(arquivo, titulo, grade);
 }
 
-bool TExportar::ImportarExcel(const QString& arquivo, const QString&, TTabela& grade, QSqlDatabase& bd)
+bool TExportar::ImportarExcel(const QString& arquivo, const QString&, TTabela& grade, QSqlDatabase& bd, int* aba)
 {
-    return ::ImportarExcel(arquivo, grade, bd);
+    return ::ImportarExcel(arquivo, grade, bd, aba);
 }
 
-bool TExportar::ImportarTexto(const QString&, const QString&, TTabela&) { return false; }
+bool TExportar::ImportarTexto(const QString& arquivo, const QString&, TTabela& grade, QSqlDatabase& bd, int* aba)
+{
+    return ::ImportarTexto(arquivo, grade, bd, aba);
+}

@@ -201,13 +201,17 @@ QString TfrmInicio::ImportarDe(const QString& arquivo, int filtro)
     TExportar exportar(this);
     bool ok = false;
     QString erro;
+    int aba = -1;  // set when the file was a list
     try {
-        ok = filtro == 0 ? exportar.ImportarExcel(arquivo, titulo, Tabela, m_principal->ADOConnection1)
-                         : exportar.ImportarTexto(arquivo, titulo, Tabela);
+        ok = filtro == 0 ? exportar.ImportarExcel(arquivo, titulo, Tabela, m_principal->ADOConnection1, &aba)
+                         : exportar.ImportarTexto(arquivo, titulo, Tabela, m_principal->ADOConnection1, &aba);
     } catch (const Exception& e) {
         erro = e.Mensagem();
     }
-    MostrarTabela();  // the rows read before any failure
+    if (ok && aba >= 0)
+        m_principal->SelecionarAba(aba);  // a list comes back in its own tab
+    else
+        MostrarTabela();  // the wells read, up to any failure
     if (!erro.isEmpty())
         return erro;
     return ok ? QStringLiteral("Arquivo importado com sucesso")
@@ -284,6 +288,7 @@ TfrmVisualizacao::TfrmVisualizacao(TfrmPrincipal* principal, const QString& arqu
     if (Mapa.isNull())
         throw EInOutError(QStringLiteral("Não foi possível ler o mapa \"%1\": %2")
                               .arg(arquivoMapa, leitor.errorString()));
+    Georreferencia = LerGeorreferencia(ArquivoMundo(arquivoMapa), Mapa.width(), Mapa.height());
     hide();  // shown in its MDI window
     setWindowTitle(QStringLiteral("Visualização"));
     auto* v = new QVBoxLayout(this);
@@ -352,7 +357,7 @@ void TfrmVisualizacao::Mostrar()
 void TfrmVisualizacao::DesenharMapa()
 {
     Image1->Desenho = ::DesenharMapa(Mapa, Image1->width(), Image1->height(),
-                                     {&ListaPocos, &ListaBarragens, &ListaCaptacoes});
+                                     {&ListaPocos, &ListaBarragens, &ListaCaptacoes}, Georreferencia);
     Image1->update();
 }
 
@@ -387,7 +392,7 @@ void TfrmVisualizacao::Image1MouseDown(QPoint p)
 
 void TfrmVisualizacao::Image1MouseMove(QPoint p)
 {
-    edCoordenadas->setText(TextoCoordenadas(p.x(), p.y(), Image1->width(), Image1->height()));
+    edCoordenadas->setText(TextoCoordenadas(p.x(), p.y(), Image1->width(), Image1->height(), Georreferencia));
     if (m_arrastando) {
         const QPoint agora = Image1->mapTo(Area, p);
         Image1->move(Image1->pos() + (agora - m_ultima));

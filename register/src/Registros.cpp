@@ -169,8 +169,23 @@ QString TUso::ObterAtribuicoes() const
 
 int TUso::ObterTipoFoto() const { return TipoFoto::Generico; }
 
+void TUso::Verificar() const {}
+
+namespace {
+
+// -1 is "not informed"; any other value below zero is refused.
+void NaoNegativo(long double valor, const char* campo)
+{
+    if (valor < 0 && valor != -1)
+        throw EConvertError(QStringLiteral("O campo \"%1\" não pode ser negativo (%2).")
+                                .arg(QString::fromUtf8(campo), TUso::NumeroParaSQL(valor)));
+}
+
+}  // namespace
+
 bool TUso::Gravar(QSqlDatabase& bd)
 {
+    Verificar();
     const int codigoAntes = Codigo;
     TTransacao transacao(bd);
     try {
@@ -297,6 +312,12 @@ QString TPoco::ObterAtribuicoes() const
 QString TPoco::ObterTabela() const { return QStringLiteral("Poco"); }
 int TPoco::ObterTipoFoto() const { return TipoFoto::Poco; }
 
+void TPoco::Verificar() const
+{
+    NaoNegativo(Profundidade, "Profundidade");
+    NaoNegativo(VazaoBombeamento, "Bombeamento");
+}
+
 TListaObjetos TPoco::ListarTodos(QSqlDatabase& bd)
 {
     return TPoco(QString(), QString(), QString(), QStringLiteral("0"), QStringLiteral("0"),
@@ -331,6 +352,16 @@ QString TBarragem::ObterAtribuicoes() const
 {
     return TUso::ObterAtribuicoes()
            + QStringLiteral(",Altura=?,Largura=?,VolumeMaximo=?,VolumeMinimo=?,CotaCrista=?");
+}
+
+void TBarragem::Verificar() const
+{
+    NaoNegativo(VolumeMaximo, "Vol. Máx.");
+    NaoNegativo(VolumeMinimo, "Vol. Min.");
+    if (VolumeMaximo != -1 && VolumeMinimo != -1 && VolumeMinimo > VolumeMaximo)
+        throw EConvertError(QStringLiteral("O campo \"Vol. Min.\" (%1) não pode ser maior que o campo"
+                                           " \"Vol. Máx.\" (%2).")
+                                .arg(NumeroParaSQL(VolumeMinimo), NumeroParaSQL(VolumeMaximo)));
 }
 
 template <class T>
@@ -393,6 +424,7 @@ QVariantList TCaptacao::ObterValores() const { return TUso::ObterValores() << Nu
 QString TCaptacao::ObterAtribuicoes() const { return TUso::ObterAtribuicoes() + QStringLiteral(",Vazao=?"); }
 QString TCaptacao::ObterTabela() const { return QStringLiteral("Captacao"); }
 int TCaptacao::ObterTipoFoto() const { return TipoFoto::Captacao; }
+void TCaptacao::Verificar() const { NaoNegativo(Vazao, "Captação"); }
 TListaObjetos TCaptacao::ListarTodos(QSqlDatabase& bd)
 {
     return TCaptacao(QString(), QString(), QString(), kZero, kZero, kZero).Listar(bd);

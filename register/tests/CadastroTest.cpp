@@ -52,6 +52,14 @@ protected:
     QSqlDatabase bd;
 };
 
+// The header row of a tab's grid, as the list screen shows it.
+QStringList CabecalhoDaAbaParaTeste(int aba)
+{
+    if (aba == abaResponsaveis)
+        return {"#", "CNPJ/CPF/Matrícula", "Nome", "Telefone", "Email", "Endereço"};
+    return {"#", "Identificação", "Responsável", "Latitude", "Longitude", "Endereço"};
+}
+
 TBarragemExistente Existente(const QString& id, const QString& lat, const QString& lon)
 {
     return TBarragemExistente(id, "", "Rua A", lat, lon, "", "", "", "", "");
@@ -107,6 +115,69 @@ TEST(Mapa, MarkersOnlyForUsesThatFit)
     EXPECT_EQ(com.pixelColor(x + 2, y + 2), QColor(255, 0, 0));
     EXPECT_EQ(com.pixelColor(x + 3, y + 3), QColor(Qt::white));
     EXPECT_EQ(DesenharMapa(mapa, 0, -4, {&lista}).size(), QSize(1, 1));
+}
+
+TEST(Mapa, TheDemoMapIsTiedToTheCarinhanhaBasinByItsWorldFile)
+{
+    const QString arquivo = QString(BASIN_TEST_DATA "/../../data/mapa_total.bmp");
+    const QImage mapa(arquivo);
+    ASSERT_FALSE(mapa.isNull());
+    const TGeorreferencia g = LerGeorreferencia(ArquivoMundo(arquivo), mapa.width(), mapa.height());
+    EXPECT_NEAR(double(g.Oeste), -4620, 1e-6);
+    EXPECT_NEAR(double(g.Leste), -4370, 1e-6);
+    EXPECT_NEAR(double(g.Norte), -1380, 1e-6);
+    EXPECT_NEAR(double(g.Sul), -1550, 1e-6);
+    // Vertices of the main river (data/carinhanha/trechos.shp) fall on the
+    // river drawn in the picture.
+    const QColor rio(40, 90, 200);
+    for (auto [lon, lat] : {std::pair{-43.8087751, -14.3252068}, std::pair{-43.9623394, -14.2902511}}) {
+        const int x = int(ObterX(lon, mapa.width(), g)), y = int(ObterY(lat, mapa.height(), g));
+        bool achou = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                achou = achou || mapa.pixelColor(x + dx, y + dy) == rio;
+        EXPECT_TRUE(achou) << lon << " " << lat;
+    }
+    // A well typed inside the basin is drawn; one of the old region is not.
+    TPoco dentro("P", "", "", "-14,8", "-45", "", "");
+    TPoco longe("Q", "", "", "-22.75", "-42.5", "", "");
+    TUsoList lista{{&dentro, &longe}, QColor(255, 0, 0)};
+    const QImage desenho = DesenharMapa(mapa, 800, 600, {&lista}, g);
+    const int x = int(ObterX(-45, 800, g)), y = int(ObterY(-14.8, 600, g));
+    ASSERT_TRUE(QRect(0, 0, 800, 600).contains(x, y));
+    EXPECT_EQ(desenho.pixelColor(x, y), QColor(255, 0, 0));
+    int vermelhos = 0;
+    for (int yy = 0; yy < 600; ++yy)
+        for (int xx = 0; xx < 800; ++xx)
+            vermelhos += desenho.pixelColor(xx, yy) == QColor(255, 0, 0);
+    EXPECT_EQ(vermelhos, 36);
+    EXPECT_EQ(TextoCoordenadas(0, 0, 800, 600, g), "Lat.: -13.8 | Long.: -46.2");
+}
+
+TEST(Mapa, AWorldFileThatCannotBeReadIsReportedAndAMissingOneKeepsTheFirstCorners)
+{
+    QTemporaryDir dir;
+    const QString mundo = dir.filePath("mapa.bpw");
+    const TGeorreferencia padrao = LerGeorreferencia(mundo, 10, 10);
+    EXPECT_EQ(padrao.Oeste, -4315);
+    EXPECT_EQ(padrao.Sul, -2305);
+    EXPECT_EQ(ArquivoMundo("/x/mapa_total.bmp"), "/x/mapa_total.bpw");
+    const char* ruins[] = {
+        "0.01\n0\n0\n-0.01\n-45\n",             // five numbers
+        "0.01\n0.1\n0\n-0.01\n-45\n-14\n",     // rotated
+        "0.01\n0\n0\n0.01\n-45\n-14\n",        // the pixel height must be negative
+        "0.01\n0\n0\n-0.01\nabc\n-14\n",
+        "0.01\n0\n0\n-0.01\nnan\n-14\n",
+        "10\n0\n0\n-10\n-45\n-14\n",           // corners off the Earth
+        "",
+    };
+    for (const char* r : ruins) {
+        SCOPED_TRACE(r);
+        GravarArquivo(mundo, r);
+        EXPECT_THROW(LerGeorreferencia(mundo, 100, 100), EInOutError);
+    }
+    GravarArquivo(mundo, QByteArray(100000, '1'));
+    EXPECT_THROW(LerGeorreferencia(mundo, 100, 100), EInOutError);
 }
 
 // ----------------------------------------------------------- list table
@@ -187,9 +258,16 @@ TEST_F(Banco, WorkbookExportReadsBack)
     EXPECT_EQ(fonte->size, 14.0);
     EXPECT_EQ(texto(3, 1), "#");
     EXPECT_EQ(texto(3, 2), "Identificação");
-    EXPECT_EQ(texto(4, 1), "1");
     EXPECT_EQ(texto(4, 2), "B-01");
     EXPECT_EQ(texto(4, 5), "NI");
+    // Numbers are number cells a spreadsheet can sum, shown with their decimals.
+    auto numero = [&](int linha, int coluna) {
+        const ixion::abs_address_t a(0, linha - 1, coluna - 1);
+        EXPECT_EQ(doc.get_model_context().get_celltype(a), ixion::celltype_t::numeric) << linha << "," << coluna;
+        return doc.get_model_context().get_numeric_value(a);
+    };
+    EXPECT_EQ(numero(4, 1), 1.0);
+    EXPECT_EQ(numero(4, 4), -22.5);
 }
 
 namespace {
@@ -232,7 +310,12 @@ TEST_F(Banco, ImportStopsAtABadRowKeepingEarlierOnes)
                             {"P-2", "d2", "e2", "abc", "-42.6", "", ""},
                             {"P-3", "d3", "e3", "-22.7", "-42.7", "", ""}});
     TTabela grade{{"#"}};
-    EXPECT_THROW(ImportarExcel(arquivo, grade, bd), EConvertError);
+    try {
+        ImportarExcel(arquivo, grade, bd);
+        ADD_FAILURE() << "imported";
+    } catch (const EConvertError& e) {
+        EXPECT_TRUE(e.Mensagem().startsWith("Linha 5: ")) << e.Mensagem().toStdString();
+    }
     ASSERT_EQ(grade.size(), 2);
     EXPECT_EQ(grade[1], (QStringList{"1", "P-1", "d1", "e1", "-22,5", "-42.5", "100", "0,01"}));
     const TListaObjetos pocos = TPoco::ListarTodos(bd);
@@ -371,4 +454,103 @@ TEST_F(Banco, DemoDatabaseLoadsWithTheProgramsTables)
     EXPECT_NO_THROW(CriarEsquemaRegistro(bd));
     TPoco p("novo", "", "", "", "", "", "");
     EXPECT_TRUE(p.Gravar(bd));
+}
+
+// ------------------------------------------------- lists read back
+
+TEST_F(Banco, EveryListExportedAsWorkbookOrTextIsImportedBackAsTheSameList)
+{
+    TResponsavel ana("Ana \"Tia\"", "12345678000190", "Rua A, 1", "5555,10", "ana@example.org");
+    ASSERT_TRUE(ana.Gravar(bd));
+    TPoco poco("1,50", "", "Sítio", "-14,5", "NI", "80", "0,5");  // texts that look like numbers stay texts
+    poco.Responsavel = ana.Codigo;
+    ASSERT_TRUE(poco.Gravar(bd));
+    ASSERT_TRUE(TBarragemExistente("B-01", "", "Alto", "-14.25", "-44.75", "", "", "", "", "").Gravar(bd));
+    ASSERT_TRUE(TBarragemProposta("B-02", "", "Baixo", "-14.3", "-44.1", "", "", "", "", "").Gravar(bd));
+    ASSERT_TRUE(TCaptacao("C-01", "", "Ponte", "-15", "-44", "0,35").Gravar(bd));
+    ASSERT_TRUE(TOutros("O-01", "", "", "NI", "NI").Gravar(bd));
+
+    for (const char* formato : {"xlsx", "txt"}) {
+        SCOPED_TRACE(formato);
+        const QString conexaoDestino = QUuid::createUuid().toString();
+        {
+            QSqlDatabase destino = AbrirBancoRegistro(dir.filePath(QString("destino-%1.mdb").arg(formato)),
+                                                      conexaoDestino);
+            // Parties first, so that the uses find theirs by name.
+            for (int aba : {abaResponsaveis, abaPocos, abaBarragens, abaCaptacoes, abaOutros}) {
+                SCOPED_TRACE(aba);
+                TListaObjetos lista;
+                const TTabela origem = CarregarTabela(aba, bd, lista);
+                const QString arquivo = dir.filePath(QString("lista%1.%2").arg(aba).arg(formato));
+                ASSERT_TRUE(QString(formato) == "xlsx" ? ExportarExcel(arquivo, TituloDaAba(aba), origem)
+                                                      : ExportarTexto(arquivo, TituloDaAba(aba), origem));
+                TTabela grade{CabecalhoDaAbaParaTeste(aba)};
+                int lida = -1;
+                ASSERT_TRUE(QString(formato) == "xlsx" ? ImportarExcel(arquivo, grade, destino, &lida)
+                                                      : ImportarTexto(arquivo, grade, destino, &lida));
+                EXPECT_EQ(lida, aba);
+                EXPECT_EQ(grade, origem);
+                TListaObjetos relida;
+                EXPECT_EQ(CarregarTabela(aba, destino, relida), origem);
+            }
+            destino.close();
+        }
+        QSqlDatabase::removeDatabase(conexaoDestino);
+    }
+}
+
+TEST_F(Banco, AListThatCannotBeReadNamesItsRowAndColumnAndStoresNothing)
+{
+    struct Caso {
+        const char* texto;    // a text list as the export writes it, or not
+        const char* posicao;  // named in the error
+    };
+    const QString cab = "\tLista de Poços\t\t\t\t\t\t\r\n#\tIdentificação\tResponsável\tLatitude\tLongitude\tEndereço\t\r\n";
+    const QString bom = "1\tP-1\tNão Informado\t-14.5\t-44.5\tRua\t\r\n";
+    const Caso casos[] = {
+        {"P-1\t-22.5\t-42.5\r\n", "Linha 1, coluna 2"},
+        {"\tLista de Poços\t\r\n#\tNome\t\r\n", "Linha 2, coluna 2"},
+        {"", "Linha 1, coluna 2"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        GravarArquivoLatin1(dir.filePath("lista.txt"), QString::fromUtf8(c.texto));
+        TTabela grade{{"#"}};
+        try {
+            ImportarTexto(dir.filePath("lista.txt"), grade, bd);
+            ADD_FAILURE() << "imported";
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Mensagem().contains(c.posicao)) << e.Mensagem().toStdString();
+        }
+        EXPECT_EQ(grade.size(), 1);
+    }
+    const Caso ruins[] = {
+        {"2\tP-2\tNão Informado\tabc\t-44.5\tRua\t\r\n", "Linha 4, coluna 4"},
+        {"2\tP-2\tNinguém\t-14.5\t-44.5\tRua\t\r\n", "Linha 4, coluna 3"},
+    };
+    for (const Caso& c : ruins) {
+        SCOPED_TRACE(c.texto);
+        // The good row before the bad one is not kept either.
+        GravarArquivoLatin1(dir.filePath("lista.txt"), cab + bom + QString::fromUtf8(c.texto));
+        TTabela grade{{"#"}};
+        try {
+            ImportarTexto(dir.filePath("lista.txt"), grade, bd);
+            ADD_FAILURE() << "imported";
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Mensagem().contains(c.posicao)) << e.Mensagem().toStdString();
+        }
+        EXPECT_EQ(grade.size(), 1);
+        EXPECT_EQ(Contar("select count(*) from Poco"), 0);
+    }
+    // A workbook names its columns by letter; a negative number is refused by field.
+    TTabela t{CabecalhoDaAbaParaTeste(abaPocos), {"1", "P-1", "Não Informado", "-14.5", "x", ""}};
+    ASSERT_TRUE(ExportarExcel(dir.filePath("l.xlsx"), TituloDaAba(abaPocos), t));
+    TTabela grade{{"#"}};
+    try {
+        ImportarExcel(dir.filePath("l.xlsx"), grade, bd);
+        ADD_FAILURE() << "imported";
+    } catch (const EConvertError& e) {
+        EXPECT_TRUE(e.Mensagem().contains("Linha 4, coluna E")) << e.Mensagem().toStdString();
+    }
+    EXPECT_EQ(Contar("select count(*) from Poco"), 0);
 }

@@ -5,7 +5,9 @@
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 #include "vimbrel/BancoRegistro.h"
+#include "vimbrel/Cadastro.h"
 #include "vimbrel/Registros.h"
+#include "merrowin/Texto.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -197,5 +199,38 @@ TEST(EntradasHostisRegistro, ColumnsWithWrongValuesGiveOurErrorsOnly)
         }
         c.bd.commit();
         ListarTudo(c.bd);
+    }
+}
+
+TEST(EntradasHostisRegistro, MutatedTextListsAreImportedWholeOrNotAtAll)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TConexao c(dir.filePath(QStringLiteral("vimbrel.mdb")));
+    TResponsavel r(QStringLiteral("Ana"), QString(), QString(), QString(), QString());
+    ASSERT_TRUE(r.Gravar(c.bd));
+    const QString valido = QStringLiteral(
+        "\tLista de Captações\t\t\t\t\t\t\r\n"
+        "#\tIdentificação\tResponsável\tLatitude\tLongitude\tEndereço\t\r\n"
+        "1\tC-1\tAna\t-14.5\t-44.5\tPonte\t\r\n"
+        "2\tC-2\tNão Informado\tNI\t-44,25\t\t\r\n"
+        "3\tC-3\tAna\t-15\t-45\tRua \"A\"; drop table Captacao\t\r\n");
+    const QString alfabeto = QStringLiteral("\t\r\n,.-0123456789NIÃ\"';aé");
+    const QString arquivo = dir.filePath(QStringLiteral("lista.txt"));
+    std::mt19937 rng(71);
+    for (int i = 0; i < RodadasDeVarredura(250); ++i) {
+        QString t = valido;
+        for (int n = std::uniform_int_distribution<int>(1, 3)(rng); n > 0; --n)
+            t = Mutar(rng, t, alfabeto);
+        GravarArquivoLatin1(arquivo, t);
+        QSqlQuery(c.bd).exec(QStringLiteral("delete from Captacao"));
+        TTabela grade{{QStringLiteral("#")}};
+        bool importou = false;
+        SoExcecoesNossas(t, [&] { importou = ImportarTexto(arquivo, grade, c.bd); });
+        QSqlQuery q(c.bd);
+        ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from Captacao")));
+        ASSERT_TRUE(q.next());
+        // Every row listed is stored, and nothing when the import failed.
+        EXPECT_EQ(q.value(0).toInt(), importou ? int(grade.size()) - 1 : 0) << t.toStdString();
     }
 }

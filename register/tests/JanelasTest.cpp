@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
+#include <QToolButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -122,14 +123,26 @@ TEST_F(Janelas, GalleryClickShowsThePictureAndRemoveDropsItsName)
     EXPECT_TRUE(QFile::exists(dir.filePath("fotos/a\"b&c#.png")));  // the file stays
 }
 
-TEST_F(Janelas, TextImportReadsNothingAndSaysSo)
+TEST_F(Janelas, ATextListExportedIsImportedBackIntoItsOwnTab)
 {
+    TCaptacao c("C-1", "", "Ponte", "-14.5", "-44.5", "0,35");
+    ASSERT_TRUE(c.Gravar(bd));
+    principal->SelecionarAba(abaCaptacoes);
+    const QStringList linha = principal->frmInicio->Tabela[1];
+    EXPECT_EQ(principal->frmInicio->ExportarPara(dir.filePath("lista.txt"), 1), "Arquivo exportado com sucesso");
+    ASSERT_TRUE(c.Excluir(bd));
+
+    principal->SelecionarAba(abaPocos);  // the file says which list it holds
+    EXPECT_EQ(principal->frmInicio->ImportarDe(dir.filePath("lista.txt"), 1), "Arquivo importado com sucesso");
+    EXPECT_EQ(principal->frmInicio->TabControl1->currentIndex(), int(abaCaptacoes));
+    ASSERT_EQ(principal->frmInicio->Tabela.size(), 2);
+    EXPECT_EQ(principal->frmInicio->Tabela[1], linha);
+
+    // A text file that is no list says where it could not be read.
     GravarArquivo(dir.filePath("pocos.txt"), "P-1\t-22.5\t-42.5\r\n");
     const QString msg = principal->frmInicio->ImportarDe(dir.filePath("pocos.txt"), 1);
-    EXPECT_EQ(msg, "Ocorreu um erro ao tentar importar o arquivo " + dir.filePath("pocos.txt"));
+    EXPECT_TRUE(msg.startsWith("Linha 1, coluna 2: ")) << msg.toStdString();
     EXPECT_TRUE(TPoco::ListarTodos(bd).empty());
-    EXPECT_EQ(principal->frmInicio->ExportarPara(dir.filePath("lista.txt"), 1), "Arquivo exportado com sucesso");
-    EXPECT_TRUE(LerArquivo(dir.filePath("lista.txt")).startsWith("\tLista de Respons\xe1veis\t"));
 }
 
 TEST_F(Janelas, MapZoomAndDragNeverLeaveAnEmptyDrawing)
@@ -262,4 +275,115 @@ TEST_F(Janelas, TheStatusPanelStillSaysReadyAfterAMenuHint)
             visiveis << l->text();
     visiveis << principal->statusBar()->currentMessage();
     EXPECT_TRUE(visiveis.contains("Pronto")) << visiveis.join('|').toStdString();
+}
+
+TEST_F(Janelas, AFailedDamMoveKeepsTheDamWhereItWasAndTheNextSaveMovesItOnce)
+{
+    struct Caso {
+        const char* falha;  // a trigger that makes one step of the move fail
+    };
+    const Caso casos[] = {
+        {"CREATE TRIGGER falha BEFORE INSERT ON BarragemProposta BEGIN SELECT RAISE(IGNORE); END"},
+        {"CREATE TRIGGER falha BEFORE INSERT ON BarragemProposta BEGIN SELECT RAISE(ABORT, 'recusada'); END"},
+        {"CREATE TRIGGER falha BEFORE DELETE ON BarragemExistente BEGIN SELECT RAISE(IGNORE); END"},
+    };
+    auto contar = [this](const QString& sql) {
+        QSqlQuery q(bd);
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.falha);
+        for (const char* t : {"BarragemExistente", "BarragemProposta", "foto"})
+            ASSERT_TRUE(QSqlQuery(bd).exec(QString("delete from ") + t));
+        TBarragemExistente e("B-1", "", "", "-14.5", "-44.5", "", "", "", "", "");
+        e.IncluirFoto("b.jpg");
+        ASSERT_TRUE(e.Gravar(bd));
+        principal->SelecionarAba(abaBarragens);
+        principal->frmInicio->StringGrid1->setCurrentCell(1, 1);
+        principal->frmInicio->Alterar();
+        TfrmBarragem* f = principal->frmBarragem();
+        ASSERT_EQ(f->edIdentificacao->text(), "B-1");
+        f->cbPrevista->setChecked(true);
+
+        ASSERT_TRUE(QSqlQuery(bd).exec(c.falha));
+        EXPECT_THROW(f->Confirmar(), Exception);  // said, not passed over
+        EXPECT_TRUE(Aberta(f));
+        EXPECT_EQ(f->CodigoAtual, e.Codigo);
+        EXPECT_EQ(f->TabelaAnterior, "BarragemExistente");
+        EXPECT_EQ(contar("select count(*) from BarragemExistente where Codigo=" + QString::number(e.Codigo)), 1);
+        EXPECT_EQ(contar("select count(*) from BarragemProposta"), 0);
+        EXPECT_EQ(contar("select count(*) from foto"), 1);
+
+        ASSERT_TRUE(QSqlQuery(bd).exec("DROP TRIGGER falha"));
+        f->Confirmar();
+        EXPECT_FALSE(Aberta(f));
+        EXPECT_EQ(contar("select count(*) from BarragemExistente"), 0);
+        const TListaObjetos propostas = TBarragemProposta::ListarTodos(bd);
+        ASSERT_EQ(propostas.size(), 1u);
+        EXPECT_EQ(static_cast<const TUso*>(propostas[0].get())->Fotos, QStringList{"b.jpg"});
+        EXPECT_EQ(contar("select count(*) from foto"), 1);
+        principal->MostrarInicio();
+    }
+}
+
+TEST_F(Janelas, OnA1024x768ScreenEveryWindowAndCommandIsOnScreen)
+{
+    // The desktop takes a title bar and a panel of the screen.
+    const QSize tela(1024, 768 - 60);
+    EXPECT_LE(principal->minimumSizeHint().width(), tela.width());
+    EXPECT_LE(principal->minimumSizeHint().height(), tela.height());
+    EXPECT_LE(principal->minimumSize().width(), tela.width());
+    EXPECT_LE(principal->minimumSize().height(), tela.height());
+    principal->resize(tela);
+    QApplication::processEvents();
+    for (QAction* a : {principal->tbIncluir, principal->tbAlterar, principal->tbExcluir, principal->tbExportar,
+                       principal->tbImportar, principal->tbVisualizar, principal->tbUsuarios, principal->tbZoomMais,
+                       principal->tbZoomMenos, principal->tbZoomArea}) {
+        bool visivel = false;
+        for (QObject* w : a->associatedObjects())
+            if (auto* b = qobject_cast<QToolButton*>(w))
+                visivel = visivel || (b->isVisible() && b->parentWidget() && b->parentWidget()->isVisible()
+                                      && b->geometry().right() < b->parentWidget()->width());
+        EXPECT_TRUE(visivel) << a->text().toStdString();
+    }
+
+    // Each window shown in the work area fits it whole, its buttons in sight.
+    auto cabe = [this](QWidget* forma, const QList<QWidget*>& botoes) {
+        QApplication::processEvents();
+        QMdiArea* mdi = principal->Mdi;
+        auto* sub = qobject_cast<QMdiSubWindow*>(forma->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        EXPECT_LE(sub->minimumSize().width(), mdi->viewport()->width()) << forma->windowTitle().toStdString();
+        EXPECT_LE(sub->minimumSize().height(), mdi->viewport()->height()) << forma->windowTitle().toStdString();
+        for (QWidget* b : botoes) {
+            const QRect r(b->mapTo(mdi->viewport(), QPoint(0, 0)), b->size());
+            EXPECT_TRUE(mdi->viewport()->rect().contains(r))
+                << forma->windowTitle().toStdString() << " " << b->objectName().toStdString();
+        }
+    };
+    const int abas[] = {abaResponsaveis, abaPocos, abaBarragens, abaCaptacoes, abaOutros};
+    for (int aba : abas) {
+        SCOPED_TRACE(aba);
+        principal->SelecionarAba(aba);
+        principal->frmInicio->Incluir();
+        TfrmPadrao* forma = nullptr;
+        switch (aba) {
+        case abaResponsaveis: forma = principal->frmResponsavel(); break;
+        case abaPocos: forma = principal->frmPoco(); break;
+        case abaBarragens: forma = principal->frmBarragem(); break;
+        case abaCaptacoes: forma = principal->frmCaptacao(); break;
+        default: forma = principal->frmOutros(); break;
+        }
+        if (auto* uso = dynamic_cast<TfrmUso*>(forma))
+            uso->Imagem->show();  // a photo clicked: the picture beside the gallery
+        cabe(forma, {forma->BitBtnOk, forma->BitBtnCancelar});
+        forma->BitBtnCancelarClick();
+    }
+    principal->frmInicio->Visualizar();
+    ASSERT_NE(principal->ObterVisualizacao(), nullptr);
+    cabe(principal->ObterVisualizacao(), {principal->ObterVisualizacao()->btFechar});
+    TfrmUsuarios usuarios(principal.get());
+    EXPECT_LE(usuarios.sizeHint().width(), tela.width());
+    EXPECT_LE(usuarios.sizeHint().height(), tela.height());
 }

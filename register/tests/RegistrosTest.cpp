@@ -4,6 +4,7 @@
 #include "vimbrel/Registros.h"
 
 #include <QSqlQuery>
+#include <functional>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -154,10 +155,10 @@ TEST_F(RegistroTest, SavingWithoutPhotosRemovesTheOldRows)
 TEST_F(RegistroTest, KindsWithTheSameKeyNeverShareOrDeleteEachOthersPhotos)
 {
     TBarragemExistente e(QStringLiteral("E"), QString(), QString(), QStringLiteral("1"), QStringLiteral("2"),
-                         QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+                         QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("5"),
                          QStringLiteral("7"));
     TBarragemProposta pr(QStringLiteral("P"), QString(), QString(), QStringLiteral("1"), QStringLiteral("2"),
-                         QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+                         QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("5"),
                          QStringLiteral("7"));
     TCaptacao c(QStringLiteral("C"), QString(), QString(), QStringLiteral("1"), QStringLiteral("2"),
                 QStringLiteral("3"));
@@ -265,8 +266,8 @@ TEST_F(RegistroTest, EveryFieldOfEveryKindSurvivesAnUpdate)
     TPoco p(QStringLiteral("P"), QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("1"),
             QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"));
     TBarragemProposta b(QStringLiteral("B"), QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("1"),
-                        QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
-                        QStringLiteral("6"), QStringLiteral("7"));
+                        QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("6"),
+                        QStringLiteral("5"), QStringLiteral("7"));
     TCaptacao c(QStringLiteral("C"), QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("1"),
                 QStringLiteral("2"), QStringLiteral("3"));
     TResponsavel r(QStringLiteral("N"), QStringLiteral("M"), QStringLiteral("E"), QStringLiteral("T"),
@@ -339,4 +340,54 @@ TEST_F(RegistroTest, DeletingAUseRemovesItsPhotosOnly)
     auto outros = TOutros::ListarTodos(bd);
     ASSERT_EQ(outros.size(), 1u);
     EXPECT_EQ(static_cast<TUso*>(outros[0].get())->Fotos, QStringList({"o.jpg"}));
+}
+
+TEST_F(RegistroTest, NegativeDepthsFlowsAndVolumesAndAnInvertedVolumeRangeAreRefusedByName)
+{
+    struct Caso {
+        std::function<std::unique_ptr<TUso>()> criar;
+        const char* campo;  // named in the refusal; none when the record is saved
+    };
+    auto poco = [](const char* prof, const char* vazao) {
+        return [=] { return std::unique_ptr<TUso>(new TPoco("P", "", "", "-14.5", "-44.5", prof, vazao)); };
+    };
+    auto barragem = [](const char* max, const char* min) {
+        return [=] {
+            return std::unique_ptr<TUso>(new TBarragemExistente("B", "", "", "-14.5", "-44.5", "-3", "", max, min, "-2"));
+        };
+    };
+    auto captacao = [](const char* vazao) {
+        return [=] { return std::unique_ptr<TUso>(new TCaptacao("C", "", "", "-14.5", "-44.5", vazao)); };
+    };
+    const Caso casos[] = {
+        {poco("-5", "0,5"), "Profundidade"},
+        {poco("80", "-0,01"), "Bombeamento"},
+        {poco("NI", ""), nullptr},  // not informed is no negative number
+        {poco("0", "0"), nullptr},
+        {barragem("-100", "NI"), "Vol. Máx."},
+        {barragem("100", "-0.5"), "Vol. Min."},
+        {barragem("100", "200"), "Vol. Min."},
+        {barragem("100", "100"), nullptr},
+        {barragem("NI", "200"), nullptr},
+        {captacao("-2"), "Captação"},
+        {captacao("0,35"), nullptr},
+    };
+    for (const Caso& c : casos) {
+        std::unique_ptr<TUso> u = c.criar();
+        SCOPED_TRACE(u->ObterTabela().toStdString() + " " + (c.campo ? c.campo : "saved"));
+        const int antes = Contar("select count(*) from " + u->ObterTabela());
+        if (!c.campo) {
+            EXPECT_TRUE(u->Gravar(bd));
+            continue;
+        }
+        try {
+            u->Gravar(bd);
+            ADD_FAILURE() << "saved";
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("\"%1\"").arg(QString::fromUtf8(c.campo))))
+                << e.Mensagem().toStdString();
+        }
+        EXPECT_EQ(u->Codigo, 0);
+        EXPECT_EQ(Contar("select count(*) from " + u->ObterTabela()), antes);
+    }
 }

@@ -32,6 +32,14 @@ public:
     explicit TFrmDetalhes(QWidget* parent = nullptr, TdtmDAO* dao = nullptr);
 
     // Imports the spreadsheet into the window's table. Errors throw.
+    //
+    // The import reads rows of (object id, date, value); the window's own
+    // export writes its grid, which carries neither the dam's or station's id
+    // nor the dates stored (its row labels are counted from 1932 or 9/2008
+    // whatever the data). So an exported grid cannot come back: it is
+    // recognised by its title row and header cell and refused with an
+    // EConvertError naming row 2, column A and the layout the import reads,
+    // before anything is written.
     virtual void Importar(const QString& arquivo, int& total, int& importadas) = 0;
     // Shows the window modally (descendants fill the grid first).
     virtual void Mostrar(const QString& nome, int id);

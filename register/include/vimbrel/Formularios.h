@@ -183,9 +183,12 @@ public:
     using TIO::TIO;
     bool ExportarExcel(const QString& arquivo, const QString& titulo, const TTabela& grade);
     bool ExportarTexto(const QString& arquivo, const QString& titulo, const TTabela& grade);
-    bool ImportarExcel(const QString& arquivo, const QString& titulo, TTabela& grade, QSqlDatabase& bd);
-    // Text files hold no wells this program could read: nothing is imported.
-    bool ImportarTexto(const QString& arquivo, const QString& titulo, TTabela& grade);
+    // `aba`, when given, receives the tab of a list imported (see ::ImportarExcel).
+    bool ImportarExcel(const QString& arquivo, const QString& titulo, TTabela& grade, QSqlDatabase& bd,
+                       int* aba = nullptr);
+    // A list written by ExportarTexto, stored again (::ImportarTexto).
+    bool ImportarTexto(const QString& arquivo, const QString& titulo, TTabela& grade, QSqlDatabase& bd,
+                       int* aba = nullptr);
 };
 
 // ------------------------------------------------------------- list screen
@@ -247,7 +250,7 @@ protected:
 class TfrmVisualizacao : public QWidget {
     Q_OBJECT
 public:
-    // Throws EInOutError when the basin map cannot be read.
+    // Throws EInOutError when the basin map or its world file cannot be read.
     TfrmVisualizacao(TfrmPrincipal* principal, const QString& arquivoMapa);
 
     TImagemMapa* Image1;
@@ -256,6 +259,7 @@ public:
     QComboBox *ColorBoxPocos, *ColorBoxBarragens, *ColorBoxCaptacoes;
     QPushButton* btFechar;
     QImage Mapa;
+    TGeorreferencia Georreferencia;  // from the map's world file
     TListaObjetos Pocos, Barragens, Captacoes;
     TUsoList ListaPocos, ListaBarragens, ListaCaptacoes;
 

@@ -79,6 +79,10 @@ public:
     // Photo type code of the record kind; the pair (Codigo, type) names the
     // record's rows of the table foto.
     virtual int ObterTipoFoto() const;
+    // Refuses values the kind cannot have (a negative depth, flow or
+    // volume, a minimum volume above the maximum) with an EConvertError
+    // naming the field as the form labels it. Gravar calls it first.
+    virtual void Verificar() const;
 
     void IncluirFoto(const QString& nome);
     QString ObterFoto(int i) const;
@@ -110,6 +114,7 @@ public:
     QString ObterAtribuicoes() const override;
     QString ObterTabela() const override;
     int ObterTipoFoto() const override;
+    void Verificar() const override;
     static TListaObjetos ListarTodos(QSqlDatabase& bd);
 };
 
@@ -128,6 +133,7 @@ public:
     QString ObterCampos() const override;
     QVariantList ObterValores() const override;
     QString ObterAtribuicoes() const override;
+    void Verificar() const override;
 
 protected:
     template <class T>
@@ -164,6 +170,7 @@ public:
     QString ObterAtribuicoes() const override;
     QString ObterTabela() const override;
     int ObterTipoFoto() const override;
+    void Verificar() const override;
     static TListaObjetos ListarTodos(QSqlDatabase& bd);
 };
 
