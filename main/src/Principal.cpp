@@ -883,10 +883,16 @@ void TForm1::menuClique(QObject* sender)
              // A missing guide is reported as a missing document, not as a
              // program that failed to start.
              const QString pasta = QStringLiteral("./hlp/"), guia = QStringLiteral("quelvo.pdf");
+             const QString caminho = QDir::toNativeSeparators(QFileInfo(pasta + guia).absoluteFilePath());
              if (!QFileInfo(pasta + guia).isFile())
-                 throw Exception(QStringLiteral("O guia do usuário não foi encontrado: %1")
-                                     .arg(QDir::toNativeSeparators(QFileInfo(pasta + guia).absoluteFilePath())));
-             AbrirExterno(pasta, guia);
+                 throw Exception(QStringLiteral("O guia do usuário não foi encontrado: %1").arg(caminho));
+             try {
+                 AbrirExterno(pasta, guia);
+             } catch (const Exception&) {
+                 throw Exception(QStringLiteral("Não foi possível abrir o guia do usuário %1. Verifique se há um "
+                                                "leitor de PDF instalado.")
+                                     .arg(caminho));
+             }
          }},
         {{mnSobre}, [&] { TTelaSplash::Mostrar(this); }},
         {{mnItemPostosPlu}, [&] { AlternarCamada(mnItemPostosPlu, cpPluviometricas); }},

@@ -394,6 +394,15 @@ TEST(Principal, EveryCommandRunsAndEveryModalFormCloses)
     p.form->mnTopicos->trigger();
     EXPECT_EQ(p.aberturas, QStringList{"./hlp/quelvo.pdf"});
     EXPECT_EQ(p.erros.size(), errosAntes);
+    // No program to show it: the message still speaks of the document.
+    p.form->AbrirExterno = [](const QString& pasta, const QString& arquivo) {
+        throw Exception(QStringLiteral("Não foi possível executar o programa ") + pasta + arquivo);
+    };
+    p.form->mnTopicos->trigger();
+    ASSERT_EQ(p.erros.size(), errosAntes + 1);
+    EXPECT_TRUE(p.erros.last().contains(QDir::toNativeSeparators(p.dir.filePath("hlp/quelvo.pdf"))))
+        << p.erros.last().toStdString();
+    EXPECT_FALSE(p.erros.last().contains(QStringLiteral("programa"))) << p.erros.last().toStdString();
     p.form->mnSobre->trigger();
     EXPECT_FALSE(TelaSplash.isNull());
     p.form->mnImprimir->trigger();
