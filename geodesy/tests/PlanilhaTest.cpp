@@ -4,10 +4,15 @@
 #include "EntradasHostis.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -163,6 +168,73 @@ TEST(Planilha, BadFilesRaiseAClearError)
     } catch (const EInOutError& e) {
         EXPECT_TRUE(e.Mensagem().contains("falta.xlsx"));
     }
+}
+
+// Reads `arquivo` in a child process whose address space may grow by at most
+// 100 MB past the test's own, and returns what the read gave: "linhas N" or
+// the error message (or how the child died).
+QString LerComPoucaMemoria(const QString& arquivo)
+{
+    int canal[2];
+    if (pipe(canal) != 0)
+        return QStringLiteral("sem pipe");
+    const pid_t filho = fork();
+    if (filho == 0) {
+        close(canal[0]);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        long paginas = 0;
+        if (FILE* statm = fopen("/proc/self/statm", "r")) {
+            if (fscanf(statm, "%ld", &paginas) != 1)
+                paginas = 0;
+            fclose(statm);
+        }
+        const rlim_t limite = rlim_t(paginas) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(100) * 1024 * 1024;
+        const rlimit r{limite, limite};
+        setrlimit(RLIMIT_AS, &r);
+#endif
+        QByteArray saida;
+        try {
+            TPlanilha p(arquivo);
+            saida = "linhas " + QByteArray::number(p.Linhas());
+        } catch (const Exception& e) {
+            saida = e.Mensagem().toUtf8();
+        } catch (const std::exception& e) {
+            saida = QByteArray("std::exception ") + e.what();
+        }
+        [[maybe_unused]] const ssize_t n = write(canal[1], saida.constData(), size_t(saida.size()));
+        _exit(0);
+    }
+    close(canal[1]);
+    QByteArray lido;
+    char bloco[4096];
+    for (ssize_t n; (n = read(canal[0], bloco, sizeof bloco)) > 0;)
+        lido.append(bloco, n);
+    close(canal[0]);
+    int estado = 0;
+    waitpid(filho, &estado, 0);
+    if (!WIFEXITED(estado))
+        return QStringLiteral("o processo filho morreu (sinal %1)").arg(WTERMSIG(estado));
+    return QString::fromUtf8(lido);
+}
+
+// Small packages whose zip directory or local headers declare gigabytes,
+// absurd compression ratios or a huge total (fuzz/regressions/planilha,
+// written by tests/data/gerar_zips_hostis.py): each is refused before the
+// parser reserves anything, naming the file, within 100 MB.
+TEST(Planilha, ZipPackagesDeclaringHugeSizesAreRefusedWithinLittleMemory)
+{
+    const QDir regressoes(QDir::cleanPath(QStringLiteral(BASIN_TEST_DATA "/../../../fuzz/regressions/planilha")));
+    const QStringList arquivos = regressoes.entryList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(arquivos.isEmpty()) << regressoes.path().toStdString();
+    for (const QString& nome : arquivos) {
+        SCOPED_TRACE(nome.toStdString());
+        const QString resultado = LerComPoucaMemoria(regressoes.filePath(nome));
+        EXPECT_TRUE(resultado.contains(nome) && resultado.contains(QStringLiteral("pacote zip")))
+            << resultado.toStdString();
+    }
+    // The same limit leaves a sound workbook readable.
+    const QString sa = LerComPoucaMemoria(QStringLiteral(BASIN_TEST_DATA "/planilha.ods"));
+    EXPECT_TRUE(sa.startsWith(QStringLiteral("linhas "))) << sa.toStdString();
 }
 
 // Mutated copies of the fixtures: read or refused, never anything else.

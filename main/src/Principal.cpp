@@ -81,6 +81,111 @@ QString TextoPosicaoDecimal(int latitude, int longitude)
 }
 
 // ---------------------------------------------------------------------------
+// The command strip's layout
+
+namespace {
+// Lays the strip's widgets left to right and wraps onto a further row when
+// the window is too narrow for them, so no command leaves the screen. The
+// last widget (the position read-out) keeps to the right edge of its row.
+class TLayoutFaixa : public QLayout {
+public:
+    explicit TLayoutFaixa(QWidget* pai) : QLayout(pai) {}
+    ~TLayoutFaixa() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { m_itens.append(item); }
+    int count() const override { return int(m_itens.size()); }
+    QLayoutItem* itemAt(int i) const override { return m_itens.value(i); }
+    QLayoutItem* takeAt(int i) override
+    {
+        return i >= 0 && i < m_itens.size() ? m_itens.takeAt(i) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largura) const override { return Dispor(QRect(0, 0, largura, 0), false); }
+    void setGeometry(const QRect& r) override
+    {
+        QLayout::setGeometry(r);
+        Dispor(r, true);
+    }
+    QSize sizeHint() const override
+    {
+        // One row holding everything.
+        const QMargins m = contentsMargins();
+        int largura = 0, altura = 0;
+        for (QLayoutItem* item : m_itens)
+            if (!item->isEmpty()) {
+                largura += Tamanho(item).width() + (largura ? spacing() : 0);
+                altura = std::max(altura, Tamanho(item).height());
+            }
+        return QSize(largura + m.left() + m.right(), altura + m.top() + m.bottom());
+    }
+    QSize minimumSize() const override
+    {
+        // The widest single widget: everything else may wrap.
+        const QMargins m = contentsMargins();
+        QSize r;
+        for (QLayoutItem* item : m_itens)
+            if (!item->isEmpty())
+                r = r.expandedTo(Tamanho(item));
+        return r + QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+
+private:
+    static QSize Tamanho(QLayoutItem* item) { return item->sizeHint().expandedTo(item->minimumSize()); }
+
+    // Places the items in rows inside `r` (when `aplicar`) and returns the height used.
+    int Dispor(const QRect& r, bool aplicar) const
+    {
+        const QRect area = r.marginsRemoved(contentsMargins());
+        const int esp = spacing() < 0 ? 2 : spacing();
+        QList<QLayoutItem*> visiveis;
+        for (QLayoutItem* item : m_itens)
+            if (!item->isEmpty())
+                visiveis.append(item);
+        int x = area.x(), y = area.y(), alturaLinha = 0;
+        QList<QLayoutItem*> linha;
+        auto fecharLinha = [&] {
+            for (QLayoutItem* item : linha) {
+                const QSize t = Tamanho(item);
+                QRect g = item->geometry();
+                if (aplicar) {
+                    g = QRect(QPoint(g.x(), y + (alturaLinha - t.height()) / 2), t);
+                    item->setGeometry(g);
+                }
+            }
+            linha.clear();
+        };
+        for (qsizetype i = 0; i < visiveis.size(); ++i) {
+            QLayoutItem* item = visiveis[i];
+            const QSize t = Tamanho(item);
+            if (!linha.isEmpty() && x + t.width() > area.right() + 1) {
+                fecharLinha();
+                y += alturaLinha + esp;
+                x = area.x();
+                alturaLinha = 0;
+            }
+            int px = x;
+            if (i == visiveis.size() - 1)
+                px = std::max(x, area.right() + 1 - t.width());  // the read-out keeps to the right
+            if (aplicar)
+                item->setGeometry(QRect(QPoint(px, y), t));
+            linha.append(item);
+            alturaLinha = std::max(alturaLinha, t.height());
+            x = px + t.width() + esp;
+        }
+        fecharLinha();
+        return y + alturaLinha - area.y() + contentsMargins().top() + contentsMargins().bottom();
+    }
+
+    QList<QLayoutItem*> m_itens;
+};
+}  // namespace
+
+// ---------------------------------------------------------------------------
 // The window
 
 QToolButton* TForm1::BotaoComando(const QString& nome, const QString& dica, const QString& texto, bool visivel)
@@ -129,8 +234,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     vertical->setSpacing(0);
     Panel2 = new QWidget(central);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    auto* faixa = new QHBoxLayout(Panel2);
+    auto* faixa = new TLayoutFaixa(Panel2);
     faixa->setContentsMargins(2, 2, 2, 2);
+    faixa->setSpacing(2);
     vertical->addWidget(Panel2);
     ToolBar1 = new QToolBar(central);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -236,7 +342,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     btnLimpar = BotaoComando("btnLimpar", "Limpar Seleção", "Limpar", true);
     for (QToolButton* b : {btnInterrogar, btnGrafico, btnNavegar})
         b->setCheckable(true);
-    faixa->addStretch();
     Panel8 = new QWidget(Panel2);
     auto* l8 = new QHBoxLayout(Panel8);
     l8->setContentsMargins(0, 0, 0, 0);
@@ -774,7 +879,21 @@ void TForm1::menuClique(QObject* sender)
              if (formLegenda)
                  formLegenda->show();
          }},
-        {{mnTopicos}, [&] { AbrirExterno(QStringLiteral("./hlp/"), QStringLiteral("quelvo.pdf")); }},
+        {{mnTopicos}, [&] {
+             // A missing guide is reported as a missing document, not as a
+             // program that failed to start.
+             const QString pasta = QStringLiteral("./hlp/"), guia = QStringLiteral("quelvo.pdf");
+             const QString caminho = QDir::toNativeSeparators(QFileInfo(pasta + guia).absoluteFilePath());
+             if (!QFileInfo(pasta + guia).isFile())
+                 throw Exception(QStringLiteral("O guia do usuário não foi encontrado: %1").arg(caminho));
+             try {
+                 AbrirExterno(pasta, guia);
+             } catch (const Exception&) {
+                 throw Exception(QStringLiteral("Não foi possível abrir o guia do usuário %1. Verifique se há um "
+                                                "leitor de PDF instalado.")
+                                     .arg(caminho));
+             }
+         }},
         {{mnSobre}, [&] { TTelaSplash::Mostrar(this); }},
         {{mnItemPostosPlu}, [&] { AlternarCamada(mnItemPostosPlu, cpPluviometricas); }},
         {{mnItemPostosFlu}, [&] { AlternarCamada(mnItemPostosFlu, cpFluviometricas); }},

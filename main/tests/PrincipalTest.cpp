@@ -185,6 +185,44 @@ TEST(Principal, LayerButtonsThatDoNotFitAreReachedThroughTheBarsMoreButton)
     EXPECT_EQ(escondido->isChecked(), camada->Visivel);
 }
 
+// On a 1024 x 768 screen the window fits: the command strip wraps instead of
+// widening the window, and every command and the position read-out lie
+// inside it, none over another.
+TEST(Principal, FitsA1024By768ScreenWithEveryCommandAndThePositionInSight)
+{
+    Programa p;
+    ASSERT_TRUE(p.EsperarProjeto());
+    const QSize minimo = p.form->minimumSizeHint().expandedTo(p.form->minimumSize());
+    EXPECT_LE(minimo.width(), 1024);
+    EXPECT_LE(minimo.height(), 700);
+    for (const QSize tamanho : {QSize(1024, 700), QSize(800, 600)}) {
+        SCOPED_TRACE(testing::Message() << tamanho.width() << " x " << tamanho.height());
+        p.form->resize(tamanho);
+        QApplication::processEvents();
+        EXPECT_EQ(p.form->width(), tamanho.width());
+        QList<QWidget*> faixa;
+        for (QWidget* w : p.form->Panel2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->isHidden())
+                faixa << w;
+        faixa << p.form->lblPosicao << p.form->lblPosicaoReal;
+        ASSERT_GE(faixa.size(), 12);
+        for (QWidget* w : faixa) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            const QRect r(w->mapTo(p.form, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_TRUE(p.form->rect().contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            EXPECT_GE(w->width(), w->minimumSizeHint().width());
+            for (QWidget* outro : faixa) {
+                if (outro != w && w->parentWidget() == outro->parentWidget()) {
+                    EXPECT_FALSE(w->geometry().intersects(outro->geometry())) << outro->objectName().toStdString();
+                }
+            }
+        }
+        // The map keeps its room under the strip.
+        EXPECT_GT(p.form->Gis1->height(), tamanho.height() / 2);
+    }
+}
+
 TEST(Principal, StartUpOpensTheDemoWhenTheSplashDies)
 {
     Programa p;
@@ -337,8 +375,34 @@ TEST(Principal, EveryCommandRunsAndEveryModalFormCloses)
     p.form->mnLegenda->trigger();
     EXPECT_TRUE(formLegenda->isVisible());
     formLegenda->close();
+    // The guide: missing, the message names the document; present (the one
+    // built beside the programs), it is opened.
+    p.form->mnTopicos->trigger();
+    EXPECT_TRUE(p.aberturas.isEmpty());
+    ASSERT_FALSE(p.erros.isEmpty());
+    EXPECT_TRUE(p.erros.last().contains(QDir::toNativeSeparators(p.dir.filePath("hlp/quelvo.pdf"))))
+        << p.erros.last().toStdString();
+    EXPECT_FALSE(p.erros.last().contains(QStringLiteral("programa"))) << p.erros.last().toStdString();
+    const qsizetype errosAntes = p.erros.size();
+    const QString guia = QCoreApplication::applicationDirPath() + QStringLiteral("/hlp/quelvo.pdf");
+    QFile pdfGuia(guia);
+    ASSERT_TRUE(pdfGuia.open(QIODevice::ReadOnly)) << guia.toStdString();
+    EXPECT_TRUE(pdfGuia.read(5) == "%PDF-");
+    EXPECT_GT(pdfGuia.size(), 20000);
+    ASSERT_TRUE(QDir(p.dir.path()).mkpath(QStringLiteral("hlp")));
+    ASSERT_TRUE(QFile::copy(guia, p.dir.filePath("hlp/quelvo.pdf")));
     p.form->mnTopicos->trigger();
     EXPECT_EQ(p.aberturas, QStringList{"./hlp/quelvo.pdf"});
+    EXPECT_EQ(p.erros.size(), errosAntes);
+    // No program to show it: the message still speaks of the document.
+    p.form->AbrirExterno = [](const QString& pasta, const QString& arquivo) {
+        throw Exception(QStringLiteral("Não foi possível executar o programa ") + pasta + arquivo);
+    };
+    p.form->mnTopicos->trigger();
+    ASSERT_EQ(p.erros.size(), errosAntes + 1);
+    EXPECT_TRUE(p.erros.last().contains(QDir::toNativeSeparators(p.dir.filePath("hlp/quelvo.pdf"))))
+        << p.erros.last().toStdString();
+    EXPECT_FALSE(p.erros.last().contains(QStringLiteral("programa"))) << p.erros.last().toStdString();
     p.form->mnSobre->trigger();
     EXPECT_FALSE(TelaSplash.isNull());
     p.form->mnImprimir->trigger();

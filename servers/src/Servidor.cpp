@@ -168,11 +168,16 @@ void TServidor::AtribuirAtivo(bool ativo)
 
 void TServidor::Parar()
 {
-    if (!ObterAtivo())
-        return;
+    {
+        QMutexLocker l(&FCampos);
+        if (!FAtivo)
+            return;
+        // The worker's running exchange sees this at its next wait slice
+        // and stops: deactivation never waits for a slow peer.
+        FAtivo = false;
+        FAcordar.wakeAll();
+    }
     TBloqueioSecao secao(SecaoComunicacao);
-    QMutexLocker l(&FCampos);
-    FAtivo = false;
 }
 
 void TServidor::Terminar()
@@ -310,7 +315,8 @@ void TServidor::run()
             }
         }
         SecaoComunicacao.Release();
-        if (trocou && falhou && !Terminado())
+        // An exchange cut short by deactivation or termination is no failure.
+        if (trocou && falhou && !Terminado() && ObterAtivo())
             Sincronizar([this] { DoErroConexao(); });
     }
     SecaoExecucao.Release();

@@ -6,6 +6,42 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <algorithm>
+
+namespace {
+// The data file as Latin-1 text, read in slices and refused as soon as it
+// passes the cap: a file that grows after its size was seen (or a pipe,
+// whose size says nothing) never takes more memory than one reply.
+QString LerRespostaLimitada(const QString& arquivo)
+{
+    const auto acimaDoLimite = [&arquivo] {
+        return EInOutError(QStringLiteral("O arquivo %1 passa do limite de %2 bytes de uma resposta.")
+                               .arg(arquivo)
+                               .arg(TAMANHO_MAXIMO_RESPOSTA));
+    };
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(arquivo, f.errorString()));
+    if (!f.isSequential() && f.size() > TAMANHO_MAXIMO_RESPOSTA)
+        throw acimaDoLimite();
+    constexpr qint64 FATIA = 1024 * 1024;
+    QByteArray dados;
+    for (;;) {
+        const qsizetype antes = dados.size();
+        const qint64 quanto = std::min<qint64>(FATIA, TAMANHO_MAXIMO_RESPOSTA + 1 - antes);
+        dados.resize(antes + quanto);
+        const qint64 lidos = f.read(dados.data() + antes, quanto);
+        if (lidos < 0)
+            throw EInOutError(QStringLiteral("Erro ao ler o arquivo %1: %2").arg(arquivo, f.errorString()));
+        dados.resize(antes + lidos);
+        if (dados.size() > TAMANHO_MAXIMO_RESPOSTA)
+            throw acimaDoLimite();
+        if (lidos == 0)
+            break;  // end of the file (or of the pipe)
+    }
+    return DeLatin1(dados);
+}
+}  // namespace
 
 TServidorArquivo::TServidorArquivo(QObject* parent)
     : TServidor(parent)
@@ -85,11 +121,7 @@ bool TServidorArquivo::EnviarMensagem(const QString& mensagem, QString& resposta
         if (apareceu && !Cancelado()) {
             AtribuirEstadoConexao(ecEnviando);
             AtribuirEstadoConexao(ecRecebendo);
-            if (QFileInfo(arquivo).size() > TAMANHO_MAXIMO_RESPOSTA)
-                throw EInOutError(QStringLiteral("O arquivo %1 passa do limite de %2 bytes de uma resposta.")
-                                      .arg(arquivo)
-                                      .arg(TAMANHO_MAXIMO_RESPOSTA));
-            resposta = LerArquivoLatin1(arquivo);
+            resposta = LerRespostaLimitada(arquivo);
             lido = true;
         }
     } catch (const std::exception&) {

@@ -4,6 +4,7 @@
 #include "merrowin/Texto.h"
 #include "merrowin/util.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -153,16 +154,14 @@ bool TServidorTCP::ExecutarComunicacao(QString& resposta)
     return EnviarMensagem(MensagemPedido(), resposta);
 }
 
-void TServidorTCP::EsperarEscrita(QTcpSocket& s)
+void TServidorTCP::EsperarEscrita(QTcpSocket& s, const QDeadlineTimer& prazo)
 {
-    QElapsedTimer t;
-    t.start();
     while (s.bytesToWrite() > 0) {
         if (Cancelado())
             return;
         if (s.state() != QAbstractSocket::ConnectedState)
             throw EErroComunicacao(QStringLiteral("A conexão foi fechada durante o envio."));
-        if (t.elapsed() >= TimeoutMs())
+        if (prazo.hasExpired())
             throw EErroComunicacao(QStringLiteral("TimeOut: Erro ao tentar enviar dados!"));
         s.waitForBytesWritten(100);
     }
@@ -185,45 +184,43 @@ bool TServidorTCP::EnviarMensagem(const QString& mensagem, QString& resposta)
         const uint porta = textoPorta.toUInt(&ok);
         if (!ok || porta == 0 || porta > 65535)
             throw EErroComunicacao(QStringLiteral("Porta inválida: \"%1\".").arg(textoPorta));
-        const int64_t limite = TimeoutMs();
+        // One deadline for the whole exchange: a peer that trickles its
+        // reply byte by byte cannot keep it alive past the time-out.
+        const QDeadlineTimer prazo(TimeoutMs());
 
         s.connectToHost(host, quint16(porta));
-        {
-            QElapsedTimer t;
-            t.start();
-            while (s.state() != QAbstractSocket::ConnectedState) {
-                if (Cancelado()) {
-                    s.abort();
-                    return false;
-                }
-                if (s.state() == QAbstractSocket::UnconnectedState || t.elapsed() >= limite)
-                    throw EErroComunicacao(QStringLiteral("Não conseguiu conectar ao servidor %1:%2.").arg(host).arg(porta));
-                s.waitForConnected(100);
+        while (s.state() != QAbstractSocket::ConnectedState) {
+            if (Cancelado()) {
+                s.abort();
+                return false;
             }
+            if (s.state() == QAbstractSocket::UnconnectedState || prazo.hasExpired())
+                throw EErroComunicacao(QStringLiteral("Não conseguiu conectar ao servidor %1:%2.").arg(host).arg(porta));
+            s.waitForConnected(100);
         }
 
         AtribuirEstadoConexao(ecConectado);
         AtribuirEstadoConexao(ecEnviando);
         const QByteArray bytes = ParaLatin1(mensagem);
         s.write(QByteArray::number(bytes.size()) + "\r\n");
-        EsperarEscrita(s);
+        EsperarEscrita(s, prazo);
         for (const QByteArray& pedaco : Pedacos(bytes)) {
             if (Cancelado())
                 break;
             s.write(pedaco);
-            EsperarEscrita(s);
+            EsperarEscrita(s, prazo);
         }
 
         AtribuirEstadoConexao(ecRecebendo);
         resposta.clear();
         TLeitorQuadro leitor;
         while (!leitor.Completo() && !Cancelado()) {
-            QElapsedTimer t;
-            t.start();
+            if (prazo.hasExpired())
+                throw EErroComunicacao(MSG_TIMEOUT);
             while (s.bytesAvailable() == 0 && !Cancelado()) {
                 if (s.state() != QAbstractSocket::ConnectedState)
                     throw EErroComunicacao(QStringLiteral("A conexão foi fechada antes do fim da resposta."));
-                if (t.elapsed() >= limite)
+                if (prazo.hasExpired())
                     throw EErroComunicacao(MSG_TIMEOUT);
                 s.waitForReadyRead(100);
             }

@@ -16,9 +16,12 @@
 #include <memory>
 
 struct TPassoPar {
-    enum Acao { Responder, Silencio, Fechar, ParcialEEsperar };
+    // Gotejar: sends `resposta`, then one byte every `intervaloMs` until
+    // the client goes away (at most 20 s).
+    enum Acao { Responder, Silencio, Fechar, ParcialEEsperar, Gotejar };
     Acao acao = Responder;
     QByteArray resposta;  // raw bytes sent after the request (framing included)
+    int intervaloMs = 0;
 };
 
 // A reply body with its length line.
@@ -101,6 +104,19 @@ protected:
                 EnviouParcial.release();
                 EsperarFechar(*s, 30000);
                 break;
+            case TPassoPar::Gotejar: {
+                Enviar(*s, passo.resposta);
+                EnviouParcial.release();
+                QDeadlineTimer fim(20000);
+                while (!fim.hasExpired() && !FParar) {
+                    EsperarFechar(*s, passo.intervaloMs, false);
+                    if (s->state() != QAbstractSocket::ConnectedState)
+                        break;
+                    Enviar(*s, "x");
+                }
+                s->abort();
+                break;
+            }
             }
         }
     }
@@ -132,14 +148,17 @@ private:
         while (s.bytesToWrite() > 0 && s.state() == QAbstractSocket::ConnectedState && !prazo.hasExpired() && !FParar)
             s.waitForBytesWritten(100);
     }
-    void EsperarFechar(QTcpSocket& s, int ms)
+    // Waits at most `ms` for the client to close (then, with `abortar`,
+    // closes the connection).
+    void EsperarFechar(QTcpSocket& s, int ms, bool abortar = true)
     {
         QDeadlineTimer prazo(ms);
         while (s.state() == QAbstractSocket::ConnectedState && !prazo.hasExpired() && !FParar) {
-            s.waitForReadyRead(100);
+            s.waitForReadyRead(int(qBound<qint64>(qint64(1), prazo.remainingTime(), qint64(100))));
             s.readAll();
         }
-        s.abort();
+        if (abortar)
+            s.abort();
     }
 
     QList<TPassoPar> FRoteiro;

@@ -13,6 +13,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -143,30 +147,72 @@ TEST(ServidorArquivo, WithoutAFileNothingIsAsked)
     EXPECT_FALSE(s.Comunicar());
 }
 
-TEST(ServidorArquivo, DeactivationWaitsForTheRunningExchange)
+// Unticking "Ativo" while the worker waits for the flag: the call returns at
+// once and the cut exchange is neither a reply nor a failure.
+TEST(ServidorArquivo, DeactivationCancelsTheRunningExchange)
 {
     QTemporaryDir dir;
     QSemaphore viuPedido, portao;
     TServidorArquivo s;
     s.AtribuirArquivo(dir.filePath("estacao.xml"));
-    s.AtribuirTimeout(60);
-    int respostas = 0;
+    s.AtribuirTimeout(5);
+    int respostas = 0, erros = 0;
     s.AoReceberResposta = [&](TServidor*) { ++respostas; };
+    s.AoDarErroConexao = [&](TServidor*) { ++erros; };
     TRespondedor r(dir.path(), "dados", &viuPedido, &portao);
     s.AtribuirAtivo(true);
     s.Inicializar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return viuPedido.tryAcquire(); }, 60000));
-    bool aberto = false;
-    QTimer::singleShot(200, [&] {
-        aberto = true;
-        portao.release();
-    });
+    QElapsedTimer t;
+    t.start();
     s.AtribuirAtivo(false);
-    EXPECT_TRUE(aberto);
-    EXPECT_EQ(respostas, 1);
-    EXPECT_EQ(s.Resposta(), QStringLiteral("dados"));
+    EXPECT_LT(t.elapsed(), 1000);
+    portao.release();
+    QTest::qWait(300);  // events the worker queued before it stopped
+    EXPECT_EQ(respostas, 0);
+    EXPECT_EQ(erros, 0);
     EXPECT_FALSE(s.ObterAtivo());
     EXPECT_EQ(s.EstadoConexao(), ecDesativado);
+}
+
+// The data file is a pipe whose writer goes on past the cap (as a file that
+// grows after its size was seen): the read stops at the cap.
+TEST(ServidorArquivo, ADataFileThatGrowsIsReadNoFurtherThanTheCap)
+{
+    QTemporaryDir dir;
+    const QString dados = dir.filePath("estacao.xml");
+    ASSERT_EQ(mkfifo(QFile::encodeName(dados).constData(), 0600), 0);
+    struct sigaction ignorar {}, antes {};
+    ignorar.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignorar, &antes);  // the writer sees EPIPE when the reader stops
+    TServidorArquivo s;
+    s.AtribuirArquivo(dados);
+    s.AtribuirTimeout(30);
+    std::atomic<qint64> escritos{0};
+    std::thread escritor([&] {
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(dir.filePath("estacao.pedido")) && t.elapsed() < 30000)
+            QThread::msleep(10);  // polling the file system, bounded
+        QFile(dir.filePath("estacao.resposta")).open(QIODevice::WriteOnly);
+        const int fd = open(QFile::encodeName(dados).constData(), O_WRONLY);
+        if (fd < 0)
+            return;
+        const QByteArray bloco(1024 * 1024, 'a');
+        while (escritos < TAMANHO_MAXIMO_RESPOSTA + 8 * bloco.size() && t.elapsed() < 30000) {
+            const ssize_t n = write(fd, bloco.constData(), size_t(bloco.size()));
+            if (n <= 0)
+                break;
+            escritos += n;
+        }
+        close(fd);
+    });
+    EXPECT_FALSE(s.Comunicar());
+    escritor.join();
+    sigaction(SIGPIPE, &antes, nullptr);
+    EXPECT_EQ(s.EstadoConexao(), ecSemConexao);
+    EXPECT_LE(escritos.load(), TAMANHO_MAXIMO_RESPOSTA + 2 * 1024 * 1024 + 65536);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("estacao.resposta")));
 }
 
 TEST(ServidorArquivo, TerminarReturnsQuicklyWhileWaitingForTheFlag)

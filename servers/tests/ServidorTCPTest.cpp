@@ -224,6 +224,54 @@ TEST(ServidorTCP, ReplyCutShortIsNotAReply)
     EXPECT_EQ(s.Resposta(), QString());
 }
 
+// A peer that announces 100,000 bytes and then trickles one byte every
+// 0.9 s: each byte comes well within the time-out, the whole reply never.
+TEST(ServidorTCP, ATricklingPeerCannotOutliveTheTimeout)
+{
+    TParTCP par({{TPassoPar::Gotejar, "100000\r\n", 900}});
+    TServidorTCPTeste s(par.Porta());
+    s.AtribuirTimeout(2);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(s.Comunicar());
+    EXPECT_LT(t.elapsed(), 4000);
+    EXPECT_EQ(s.EstadoConexao(), ecSemConexao);
+}
+
+// Unticking "Ativo" while the worker's exchange crawls on: the call returns
+// at once, the cut exchange is neither a reply nor a failure, and the server
+// answers normally when activated again.
+TEST(ServidorTCP, DeactivationCancelsTheRunningExchangeAtOnce)
+{
+    const QByteArray resposta = DECLARACAO + "<Dados/>";
+    TParTCP par({{TPassoPar::Gotejar, "100000\r\n", 900}, {TPassoPar::Responder, Quadro(resposta)}});
+    TServidorTCPTeste s(par.Porta());
+    s.AtribuirTimeout(100);
+    int respostas = 0, erros = 0;
+    s.AoReceberResposta = [&](TServidor*) { ++respostas; };
+    s.AoDarErroConexao = [&](TServidor*) { ++erros; };
+    s.AtribuirAtivo(true);
+    s.Inicializar();
+    ASSERT_TRUE(par.EnviouParcial.tryAcquire(1, 60000));
+    QTest::qWait(1000);  // a byte or two of the trickle has come
+    QElapsedTimer t;
+    t.start();
+    s.AtribuirAtivo(false);
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_FALSE(s.ObterAtivo());
+    EXPECT_EQ(s.EstadoConexao(), ecDesativado);
+    QTest::qWait(300);  // events the worker queued before it stopped
+    EXPECT_EQ(respostas, 0);
+    EXPECT_EQ(erros, 0);
+
+    s.AtribuirAtivo(true);
+    s.Inicializar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return respostas == 1; }, 60000));
+    EXPECT_EQ(s.Resposta(), QString::fromLatin1(resposta));
+    EXPECT_EQ(erros, 0);
+    s.AtribuirAtivo(false);
+}
+
 TEST(ServidorTCP, InterfaceRequestWaitsForTheWorkersExchange)
 {
     TParTCP par({{TPassoPar::Responder, Quadro(DECLARACAO + "<A/>")},

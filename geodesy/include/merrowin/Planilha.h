@@ -11,7 +11,9 @@
 // number as its serial. A file that cannot be read (missing, damaged, protected, another
 // format) throws EInOutError with a message naming the file; nothing here
 // shows a message. A used range of more than 20 million cells is refused
-// the same way.
+// the same way, and so is, before it is parsed, a .xlsx or .ods whose zip
+// package declares an entry above 256 MiB inflated, more than 512 MiB in
+// all, or an entry above 1 MiB compressed more than 250 to 1.
 #include "merrowin/Excecoes.h"
 
 #include <QHash>

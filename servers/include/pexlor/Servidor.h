@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 
+class QDeadlineTimer;
 class QTcpSocket;
 
 enum tEstadoConexao : uint8_t {
@@ -100,8 +101,10 @@ public:
     tEstadoConexao EstadoConexao() const;
 
     bool ObterAtivo() const;
-    // Activation and deactivation (under SecaoComunicacao: deactivation waits
-    // for a running exchange). They set states 0 and 7 without the event.
+    // Activation and deactivation (under SecaoComunicacao). Deactivation
+    // first cancels the worker's running exchange, then waits for it to end
+    // (one wait slice); a cancelled exchange raises no event. They set states
+    // 0 and 7 without the event.
     virtual void AtribuirAtivo(bool ativo);
     void Parar();
     // Ends the worker loop and waits for it (idempotent).
@@ -152,7 +155,12 @@ protected:
 
     // Comunicar without taking SecaoComunicacao (the caller holds it).
     bool ComunicarSemSecao();
-    bool Cancelado() const { return FCancelado.load() || FTerminado.load(); }
+    // True when the running exchange must stop: cancelled, terminated, or
+    // (for the worker's own exchange) the server was deactivated.
+    bool Cancelado() const
+    {
+        return FCancelado.load() || FTerminado.load() || (!FAtivo.load() && QThread::currentThread() == this);
+    }
 
     std::atomic<bool> FCancelado{false};
 
@@ -166,7 +174,7 @@ private:
     QString FNome;
     QString FResposta;
     std::atomic<tEstadoConexao> FEstado{ecDesativado};
-    bool FAtivo = false;
+    std::atomic<bool> FAtivo{false};  // written under FCampos
     std::atomic<bool> FTerminado{false};
 };
 
@@ -211,7 +219,7 @@ protected:
     bool EnviarMensagem(const QString& mensagem, QString& resposta) override;
 
 private:
-    void EsperarEscrita(QTcpSocket& s);
+    void EsperarEscrita(QTcpSocket& s, const QDeadlineTimer& prazo);
     mutable QMutex FDadosTCP;
     QString FHost = QStringLiteral("localhost");
     QString FPorta = QStringLiteral("9091");
