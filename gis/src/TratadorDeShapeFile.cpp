@@ -205,7 +205,10 @@ int Faixa(int v, int minimo, int maximo, const char* oque)
 // the lock of a program that died is taken over.
 
 const char* const EXTENSOES_CONJUNTO[] = {".shp", ".shx", ".dbf", ".cor"};
+// How long a save waits for another program's save of the same set, and
+// how long a read waits before it reads the set that counts where it stands.
 constexpr int ESPERA_TRAVA_MS = 10000;
+constexpr int ESPERA_TRAVA_LEITURA_MS = 1000;
 
 QString NomeNovo(const QString& base, const char* extensao)
 {
@@ -340,7 +343,7 @@ std::map<QString, QString> RecuperarConjunto(const QString& base)
     {
         QLockFile trava(NomeTrava(base));
         trava.setStaleLockTime(0);
-        if (trava.tryLock(ESPERA_TRAVA_MS)) {
+        if (trava.tryLock(ESPERA_TRAVA_LEITURA_MS)) {
             try {
                 ConcluirTroca(base);
             } catch (const Exception&) {
