@@ -57,7 +57,13 @@ bench: build
 	@sh scripts/install-deps libgdal-dev || echo "bench: libgdal-dev missing, bench_shapefile is not built"
 	@cmake -S . -B $(BUILD) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && { echo "== $$b"; "$$b"; } ; done; true
+	@ran=0; failed=""; \
+	for b in $(BUILD)/bin/bench_*; do \
+		[ -x "$$b" ] || continue; ran=$$((ran + 1)); echo "== $$b"; \
+		QT_QPA_PLATFORM=offscreen "$$b" || { echo "bench: $$b failed (exit status $$?)"; failed="$$failed $$(basename $$b)"; }; \
+	done; \
+	if [ $$ran -eq 0 ]; then echo "bench: no benchmark was built (is libbenchmark-dev installed?)"; exit 1; fi; \
+	if [ -n "$$failed" ]; then echo "bench: failed:$$failed"; exit 1; fi
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

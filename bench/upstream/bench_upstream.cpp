@@ -46,6 +46,9 @@ void Gerar(const QString& codigo, int n, QStringList& saida)
 
 int main(int argc, char** argv)
 {
+    // Runs without a display (make bench, a terminal without X).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     constexpr int N = 1000000;
     QStringList codigos;

@@ -10,9 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +51,55 @@ QStringList ExtensoesDoFiltro(const QString& filtro)
             extensoes << mascara.mid(ponto + 1).trimmed().toLower();
     }
     return extensoes;
+}
+
+// Code is loaded only from files that no one but the user and root can
+// change: why `caminho` (its symlinks resolved) fails that, or an empty text.
+// A folder someone else may write lets them drop or swap a library in it,
+// except a sticky one (such as /tmp) on the way to ours, where they can
+// neither remove nor rename what is not theirs.
+QString MotivoInseguro(const QString& caminho, bool caminhoAcima)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(caminho).constData(), &st) != 0)
+        return QStringLiteral("\"%1\" não pode ser examinado: %2")
+            .arg(caminho, QString::fromLocal8Bit(std::strerror(errno)));
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return QStringLiteral("\"%1\" pertence a outro usuário").arg(caminho);
+    const bool pastaProtegida = caminhoAcima && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !pastaProtegida)
+        return QStringLiteral("\"%1\" pode ser alterado por outros usuários").arg(caminho);
+    return QString();
+}
+
+// The same for a folder (symlinks resolved) and every folder above it.
+QString MotivoPastaInsegura(const QString& pasta)
+{
+    const QString real = QFileInfo(pasta).canonicalFilePath();
+    if (real.isEmpty())
+        return QStringLiteral("\"%1\" não existe").arg(pasta);
+    QString motivo = MotivoInseguro(real, false);
+    for (QDir acima(real); motivo.isEmpty() && !acima.isRoot();) {
+        acima.setPath(QFileInfo(acima.path()).path());
+        motivo = MotivoInseguro(acima.path(), true);
+    }
+    return motivo;
+}
+
+// The library behind a name of the plug-in folder (symlinks resolved), or
+// an empty text with the reason of its refusal.
+QString BibliotecaSegura(const QFileInfo& info, QString& motivo)
+{
+    const QString real = info.canonicalFilePath();
+    if (real.isEmpty()) {
+        motivo = QStringLiteral("\"%1\" não existe").arg(info.filePath());
+        return QString();
+    }
+    motivo = MotivoInseguro(real, false);
+    // A library reached through a symlink answers for its own folder too.
+    if (motivo.isEmpty() && info.isSymLink())
+        motivo = MotivoPastaInsegura(QFileInfo(real).path());
+    return motivo.isEmpty() ? real : QString();
 }
 
 void Liberar(TPlugin& plugin)
@@ -273,23 +327,34 @@ void TTratadorDeArquivosDGN::DescarregarPlugins()
     TGISObjetoList::RemoverRegistroTratadorDeArquivo<TTratadorDeArquivosDGN>();
 }
 
-void TTratadorDeArquivosDGN::AtualizarPlugins(const QString& pasta)
+QStringList TTratadorDeArquivosDGN::AtualizarPlugins(const QString& pasta)
 {
     // Code is loaded only from a folder named in full, never from wherever
-    // the program happens to run.
+    // the program happens to run, and only from one the user controls.
     if (pasta.isEmpty() || QDir::isRelativePath(pasta))
         throw EInOutError(
             QStringLiteral("A pasta de plug-ins \"%1\" não é um caminho absoluto.").arg(pasta));
+    const QString motivoPasta = MotivoPastaInsegura(pasta);
+    if (!motivoPasta.isEmpty())
+        throw EInOutError(QStringLiteral("A pasta de plug-ins \"%1\" foi recusada: %2.").arg(pasta, motivoPasta));
 
     DescarregarPlugins();
 
+    QStringList recusas;
     const QDir dir(pasta);
     const QFileInfoList arquivos =
         dir.entryInfoList({QStringLiteral("*.so")}, QDir::Files | QDir::Readable, QDir::Name);
     for (const QFileInfo& info : arquivos) {
+        QString motivo;
+        const QString biblioteca = BibliotecaSegura(info, motivo);
+        if (biblioteca.isEmpty()) {
+            recusas << QStringLiteral("O plug-in \"%1\" foi recusado: %2.").arg(info.filePath(), motivo);
+            qWarning("%s", qUtf8Printable(recusas.last()));
+            continue;
+        }
         TPlugin plugin;
         plugin.Nome = info.fileName();
-        plugin.Biblioteca = std::make_unique<QLibrary>(info.absoluteFilePath());
+        plugin.Biblioteca = std::make_unique<QLibrary>(biblioteca);
         if (!plugin.Biblioteca->load())
             continue;
         const auto inicializar = reinterpret_cast<TPluginInicializar>(plugin.Biblioteca->resolve("iInicializar"));
@@ -319,6 +384,7 @@ void TTratadorDeArquivosDGN::AtualizarPlugins(const QString& pasta)
         }
         ListaDePlugins().push_back(std::move(plugin));
     }
+    return recusas;
 }
 
 // ---------------------------------------------------------------------------

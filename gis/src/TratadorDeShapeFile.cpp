@@ -8,13 +8,19 @@
 #include "merrowin/Numeros.h"
 #include "merrowin/Texto.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLockFile>
 #include <QVarLengthArray>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <map>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -180,23 +186,176 @@ int Faixa(int v, int minimo, int maximo, const char* oque)
     return v;
 }
 
-// Writes files prepared in memory: each goes to a temporary file first, and
-// the old files are replaced only after every temporary file is complete.
-void GravarConjunto(const std::vector<std::pair<QString, QByteArray>>& arquivos)
+// ---------------------------------------------------------------------------
+// Replacing a set as one step
+//
+// The four files of a set cannot be renamed at once, so a save goes through
+// a swap that a crash can interrupt at any instant and that the next read or
+// save finishes:
+//   1. the new files are written complete beside the set, as "<base>.shp.novo",
+//      "<base>.shx.novo", "<base>.dbf.novo" and "<base>.cor.novo", and flushed
+//      to the disk;
+//   2. the mark "<base>.shp.troca" is created: from here on the new set is
+//      the one that counts;
+//   3. each new file is renamed over its old one; then the mark goes.
+// Without the mark, new files beside a set are the leftovers of a save that
+// never reached its swap: the old set counts and they are removed. With the
+// mark, the new files still beside the set take their places. A lock file
+// "<base>.shp.trava" keeps two programs from swapping the same set at once;
+// the lock of a program that died is taken over.
+
+const char* const EXTENSOES_CONJUNTO[] = {".shp", ".shx", ".dbf", ".cor"};
+// How long a save waits for another program's save of the same set, and
+// how long a read waits before it reads the set that counts where it stands.
+constexpr int ESPERA_TRAVA_MS = 10000;
+constexpr int ESPERA_TRAVA_LEITURA_MS = 1000;
+
+QString NomeNovo(const QString& base, const char* extensao)
 {
-    std::vector<std::unique_ptr<QSaveFile>> saidas;
-    for (const auto& [nome, dados] : arquivos) {
-        auto f = std::make_unique<QSaveFile>(nome);
-        if (!f->open(QIODevice::WriteOnly) || f->write(dados) != dados.size())
-            throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nome, f->errorString()));
-        // Every byte must have reached the temporary file before any commit.
-        DescarregarGravacao(*f, nome);
-        saidas.push_back(std::move(f));
+    return base + QLatin1String(extensao) + QLatin1String(".novo");
+}
+
+QString NomeMarca(const QString& base)
+{
+    return base + QLatin1String(".shp.troca");
+}
+
+QString NomeTrava(const QString& base)
+{
+    return base + QLatin1String(".shp.trava");
+}
+
+QString ErroDoSistema()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Flushes the folder's entries (creations, renames, removals) to the disk.
+void SincronizarPasta(const QString& arquivo)
+{
+    const QByteArray pasta = QFile::encodeName(QFileInfo(arquivo).absolutePath());
+    const int fd = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Writes a whole file and waits until its bytes are on the disk.
+void GravarNoDisco(const QString& nome, const QByteArray& dados)
+{
+    QFile f(nome);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dados) != dados.size() || !f.flush())
+        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nome, f.errorString()));
+    if (::fsync(f.handle()) != 0)
+        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nome, ErroDoSistema()));
+    f.close();
+}
+
+// Renames over an existing file in one step.
+void Substituir(const QString& de, const QString& para)
+{
+    if (::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) != 0)
+        throw EInOutError(
+            QStringLiteral("Não foi possível substituir o arquivo \"%1\": %2").arg(para, ErroDoSistema()));
+}
+
+bool TrocaPendente(const QString& base)
+{
+    if (QFileInfo::exists(NomeMarca(base)) || QFileInfo::exists(NomeTrava(base)))
+        return true;
+    for (const char* e : EXTENSOES_CONJUNTO)
+        if (QFileInfo::exists(NomeNovo(base, e)))
+            return true;
+    return false;
+}
+
+// Finishes or undoes the swap a save left halfway (the lock held).
+void ConcluirTroca(const QString& base)
+{
+    const QString marca = NomeMarca(base);
+    if (QFileInfo::exists(marca)) {
+        for (const char* e : EXTENSOES_CONJUNTO) {
+            const QString novo = NomeNovo(base, e);
+            if (QFileInfo::exists(novo))
+                Substituir(novo, base + QLatin1String(e));
+        }
+        SincronizarPasta(marca);
+        if (!QFile::remove(marca))
+            throw EInOutError(QStringLiteral("Não foi possível remover o arquivo \"%1\".").arg(marca));
+        SincronizarPasta(marca);
+    } else {
+        for (const char* e : EXTENSOES_CONJUNTO)
+            QFile::remove(NomeNovo(base, e));
     }
-    for (size_t i = 0; i < saidas.size(); ++i)
-        if (!saidas[i]->commit())
-            throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                                  .arg(arquivos[i].first, saidas[i]->errorString()));
+}
+
+QString MensagemTrava(const QLockFile& trava, const QString& base)
+{
+    if (trava.error() == QLockFile::LockFailedError)
+        return QStringLiteral("A camada \"%1\" está sendo gravada por outro programa.").arg(base);
+    return QStringLiteral("Não foi possível criar o arquivo \"%1\".").arg(NomeTrava(base));
+}
+
+// Replaces the set of `base` by the four files (in the order of
+// EXTENSOES_CONJUNTO) so that either the whole old set or the whole new one
+// can be read at every instant.
+void GravarConjunto(const QString& base, const QByteArray (&dados)[4])
+{
+    QLockFile trava(NomeTrava(base));
+    trava.setStaleLockTime(0);  // only a dead owner frees it: a large save takes long
+    if (!trava.tryLock(ESPERA_TRAVA_MS))
+        throw EInOutError(MensagemTrava(trava, base));
+    // A swap an earlier save left halfway is finished first.
+    ConcluirTroca(base);
+    // A file that cannot be replaced stops the save before anything changes.
+    for (const char* e : EXTENSOES_CONJUNTO) {
+        const QFileInfo destino(base + QLatin1String(e));
+        if (destino.exists() && !destino.isFile())
+            throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": não é um arquivo.")
+                                  .arg(destino.filePath()));
+    }
+    try {
+        for (int i = 0; i < 4; ++i)
+            GravarNoDisco(NomeNovo(base, EXTENSOES_CONJUNTO[i]), dados[i]);
+        GravarNoDisco(NomeMarca(base), QByteArray());
+    } catch (...) {
+        for (const char* e : EXTENSOES_CONJUNTO)
+            QFile::remove(NomeNovo(base, e));
+        QFile::remove(NomeMarca(base));
+        throw;
+    }
+    SincronizarPasta(base);
+    // From here the new set counts: a failure leaves the swap to the next
+    // read or save.
+    ConcluirTroca(base);
+}
+
+// Where each file of the set of `base` is read from (empty: its usual
+// place). An interrupted swap is finished when the lock can be had; when it
+// cannot (a folder the user may only read, a save in progress elsewhere),
+// the files of the set that counts are read where they stand.
+std::map<QString, QString> RecuperarConjunto(const QString& base)
+{
+    std::map<QString, QString> r;
+    if (!TrocaPendente(base))
+        return r;
+    {
+        QLockFile trava(NomeTrava(base));
+        trava.setStaleLockTime(0);
+        if (trava.tryLock(ESPERA_TRAVA_LEITURA_MS)) {
+            try {
+                ConcluirTroca(base);
+            } catch (const Exception&) {
+                // read below from where the files stand
+            }
+        }
+    }
+    if (QFileInfo::exists(NomeMarca(base)))
+        for (const char* e : EXTENSOES_CONJUNTO)
+            if (QFileInfo::exists(NomeNovo(base, e)))
+                r[QLatin1String(e)] = NomeNovo(base, e);
+    return r;
 }
 
 }  // namespace
@@ -588,9 +747,16 @@ std::vector<TGISObjeto*> TTratadorDeShapeFile::Entradas() const
 void TTratadorDeShapeFile::Ler(const QString& arquivo)
 {
     const QString base = NomeBaseLeitura(arquivo);
-    const QString nomeShp =
-        (base.size() != arquivo.size() && Existe(arquivo)) ? arquivo : Localizar(base + QLatin1String(".shp"));
-    const QString nomeShx = Localizar(base + QLatin1String(".shx"));
+    // A save that was interrupted is finished (or undone) first.
+    const std::map<QString, QString> recuperados = RecuperarConjunto(base);
+    auto caminho = [&](const char* extensao) {
+        const auto it = recuperados.find(QLatin1String(extensao));
+        return it != recuperados.end() ? it->second : Localizar(base + QLatin1String(extensao));
+    };
+    const bool nomeDado =
+        base.size() != arquivo.size() && Existe(arquivo) && !recuperados.count(QStringLiteral(".shp"));
+    const QString nomeShp = nomeDado ? arquivo : caminho(".shp");
+    const QString nomeShx = caminho(".shx");
     const QString nomePrj = Localizar(base + QLatin1String(".prj"));
 
     TFluxoLeitura shp(LerArquivo(nomeShp), nomeShp);
@@ -674,8 +840,8 @@ void TTratadorDeShapeFile::Ler(const QString& arquivo)
         // Attributes and colours, paired with the entries of this read.
         m_entradas = &entradas;
         try {
-            LerInformacoes(Localizar(base + QLatin1String(".dbf")));
-            LerCor(Localizar(base + QLatin1String(".cor")));
+            LerInformacoes(caminho(".dbf"));
+            LerCor(caminho(".cor"));
         } catch (...) {
             m_entradas = nullptr;
             throw;
@@ -1090,10 +1256,8 @@ void TTratadorDeShapeFile::Gravar(const QString& arquivo)
     MontarShpShx(gravados, shp, shx);
     const QByteArray dbf = MontarInformacoes(gravados);
     const QByteArray cor = MontarCor(gravados);
-    GravarConjunto({{base + QLatin1String(".shp"), shp},
-                    {base + QLatin1String(".shx"), shx},
-                    {base + QLatin1String(".dbf"), dbf},
-                    {base + QLatin1String(".cor"), cor}});
+    const QByteArray conjunto[4] = {shp, shx, dbf, cor};
+    GravarConjunto(base, conjunto);
 }
 
 // ---------------------------------------------------------------------------

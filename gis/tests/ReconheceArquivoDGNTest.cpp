@@ -22,6 +22,9 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString GRAUS = QStringLiteral("plugin_teste_graus.so");
@@ -67,6 +70,13 @@ int EscolherSAD69EmKm(TfrmConfigurarDGN& d)
     return QDialog::Accepted;
 }
 
+// A copy with the given permissions.
+void Copiar(const QString& de, const QString& para, mode_t modo)
+{
+    ASSERT_TRUE(QFile::copy(de, para)) << para.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(para).constData(), modo), 0) << para.toStdString();
+}
+
 const QByteArray GEO_SAD69_KM = "Fuso=23\r\nZona=K\r\nElipsoide=25 - South American Datum 1969 (SAD 69)\r\n"
                                 "Unidade=kilometros\r\n";
 
@@ -82,10 +92,13 @@ protected:
         pastaPlugins = dir.filePath(QStringLiteral("plugins"));
         ASSERT_TRUE(QDir().mkpath(pastaPlugins));
         const QDir construidos(QStringLiteral(TELVARN_PLUGINS_TESTE));
+        // Only the user may change the folder and the libraries, whatever
+        // the umask.
+        ASSERT_EQ(::chmod(QFile::encodeName(pastaPlugins).constData(), 0755), 0);
         for (const char* nome : {"plugin_teste_graus.so", "plugin_teste_utm.so", "plugin_teste_recusa.so",
                                  "plugin_teste_sem_importar.so"})
-            ASSERT_TRUE(QFile::copy(construidos.filePath(QString::fromLatin1(nome)),
-                                    pastaPlugins + QLatin1Char('/') + QString::fromLatin1(nome)))
+            ASSERT_NO_FATAL_FAILURE(Copiar(construidos.filePath(QString::fromLatin1(nome)),
+                                           pastaPlugins + QLatin1Char('/') + QString::fromLatin1(nome), 0755))
                 << nome;
         QByteArray lixo(4096, '\0');
         QRandomGenerator gerador(17);
@@ -144,6 +157,141 @@ TEST_F(DGNTest, ARelativeOrEmptyFolderIsRefusedAndKeepsThePluginsLoaded)
         EXPECT_THROW(TTratadorDeArquivosDGN::AtualizarPlugins(pasta), EInOutError) << pasta.toStdString();
     QDir::setCurrent(cwd);
     EXPECT_EQ(TTratadorDeArquivosDGN::Plugins(), (QStringList{GRAUS, UTM}));
+}
+
+TEST_F(DGNTest, OnlyLibrariesNoOneElseCanChangeAreLoadedAndEachRefusalIsReported)
+{
+    // Every library whose code runs writes its path here.
+    const QString cargas = Arquivo(QStringLiteral("cargas.txt"));
+    qputenv("TELVARN_PLUGIN_CARGAS", QFile::encodeName(cargas));
+    const QString fonte = pastaPlugins + QLatin1Char('/') + GRAUS;
+    const bool root = ::geteuid() == 0;  // only root can give a file to another user
+    constexpr uid_t OUTRO = 4242;
+    const QString fora = Arquivo(QStringLiteral("fora"));      // the user's own folder
+    const QString aberta = Arquivo(QStringLiteral("aberta"));  // anyone may write it
+    const QString alheia = Arquivo(QStringLiteral("alheia"));  // another user's
+    for (const QString& p : {fora, aberta, alheia})
+        ASSERT_TRUE(QDir().mkpath(p));
+    ASSERT_EQ(::chmod(QFile::encodeName(fora).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(aberta).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(alheia).constData(), 0755), 0);
+
+    // Name in the plug-in folder, how it is made, whether it may load.
+    struct TCaso {
+        const char* nome;
+        std::function<void(const QString&)> criar;
+        bool carrega;
+        bool soRoot;
+    };
+    auto copia = [&](mode_t modo) { return [=](const QString& destino) { Copiar(fonte, destino, modo); }; };
+    auto ligacao = [&](const QString& pasta, mode_t modo, bool deOutro) {
+        return [=](const QString& destino) {
+            const QString alvo = pasta + QLatin1Char('/') + QFileInfo(destino).fileName();
+            Copiar(fonte, alvo, modo);
+            if (deOutro) {
+                ASSERT_EQ(::chown(QFile::encodeName(alvo).constData(), OUTRO, OUTRO), 0);
+            }
+            ASSERT_TRUE(QFile::link(alvo, destino));
+        };
+    };
+    const std::vector<TCaso> casos{
+        {"a_propria.so", copia(0755), true, false},
+        {"b_todos_escrevem.so", copia(0757), false, false},
+        {"c_grupo_escreve.so", copia(0775), false, false},
+        {"d_de_outro.so",
+         [&](const QString& destino) {
+             Copiar(fonte, destino, 0755);
+             ASSERT_EQ(::chown(QFile::encodeName(destino).constData(), OUTRO, OUTRO), 0);
+         },
+         false, true},
+        {"e_ligada_a_propria.so", ligacao(fora, 0755, false), true, false},
+        {"f_ligada_a_aberta.so", ligacao(fora, 0777, false), false, false},
+        {"g_ligada_a_de_outro.so", ligacao(fora, 0755, true), false, true},
+        {"h_ligada_a_pasta_aberta.so", ligacao(aberta, 0755, false), false, false},
+        {"i_ligada_a_pasta_alheia.so", ligacao(alheia, 0755, false), false, true},
+    };
+    QStringList esperados{GRAUS, UTM};
+    QStringList recusados;
+    for (const TCaso& c : casos) {
+        if (c.soRoot && !root)
+            continue;
+        const QString nome = QString::fromLatin1(c.nome);
+        ASSERT_NO_FATAL_FAILURE(c.criar(pastaPlugins + QLatin1Char('/') + nome)) << c.nome;
+        (c.carrega ? esperados : recusados) << nome;
+    }
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(alheia).constData(), OUTRO, OUTRO), 0);
+    }
+    esperados.sort();
+
+    const QStringList recusas = TTratadorDeArquivosDGN::AtualizarPlugins(pastaPlugins);
+    EXPECT_EQ(TTratadorDeArquivosDGN::Plugins(), esperados);
+    ASSERT_EQ(recusas.size(), recusados.size()) << recusas.join(QLatin1Char('\n')).toStdString();
+    for (int i = 0; i < recusados.size(); ++i)
+        EXPECT_TRUE(recusas[i].contains(recusados[i])) << recusas[i].toStdString();
+    // No code of a refused library ran.
+    const QString carregadas = QString::fromLocal8Bit(Ler(cargas));
+    qunsetenv("TELVARN_PLUGIN_CARGAS");
+    EXPECT_FALSE(carregadas.isEmpty());
+    for (const QString& nome : recusados)
+        EXPECT_FALSE(carregadas.contains(nome)) << nome.toStdString();
+}
+
+TEST_F(DGNTest, AFolderOthersCanChangeIsRefusedAndKeepsThePluginsLoaded)
+{
+    const bool root = ::geteuid() == 0;
+    auto modo = [](const QString& pasta, mode_t m) {
+        ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), m), 0) << pasta.toStdString();
+    };
+    // A folder with a copy of the degrees plug-in: `acima` with mode
+    // `modoAcima` holds `pasta` with `modoPasta`.
+    auto preparar = [&](const QString& acima, mode_t modoAcima, mode_t modoPasta) {
+        const QString pasta = acima + QStringLiteral("/plugins");
+        EXPECT_TRUE(QDir().mkpath(pasta));
+        Copiar(pastaPlugins + QLatin1Char('/') + GRAUS, pasta + QLatin1Char('/') + GRAUS, 0755);
+        modo(pasta, modoPasta);
+        modo(acima, modoAcima);
+        return pasta;
+    };
+    struct TCaso {
+        const char* descricao;
+        std::function<QString()> pasta;
+        bool aceita;
+    };
+    const std::vector<TCaso> casos{
+        {"everyone may write it", [&] { return preparar(Arquivo("p1"), 0755, 0777); }, false},
+        {"its group may write it", [&] { return preparar(Arquivo("p2"), 0755, 0775); }, false},
+        {"a symlink to a folder everyone may write",
+         [&] {
+             const QString alvo = preparar(Arquivo("p3"), 0755, 0777);
+             EXPECT_TRUE(QFile::link(alvo, Arquivo("ligada")));
+             return Arquivo("ligada");
+         },
+         false},
+        {"inside a folder everyone may write", [&] { return preparar(Arquivo("p4"), 0777, 0755); }, false},
+        {"inside a sticky folder everyone may write", [&] { return preparar(Arquivo("p5"), 01777, 0755); }, true},
+        {"owned by another user",
+         [&] {
+             const QString pasta = preparar(Arquivo("p6"), 0755, 0755);
+             EXPECT_EQ(::chown(QFile::encodeName(pasta).constData(), 4242, 4242), 0);
+             return pasta;
+         },
+         false},
+    };
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.descricao);
+        if (!root && QByteArray(c.descricao).contains("another user"))
+            continue;
+        TTratadorDeArquivosDGN::AtualizarPlugins(pastaPlugins);
+        const QString pasta = c.pasta();
+        if (c.aceita) {
+            EXPECT_NO_THROW(TTratadorDeArquivosDGN::AtualizarPlugins(pasta));
+            EXPECT_EQ(TTratadorDeArquivosDGN::Plugins(), QStringList{GRAUS});
+        } else {
+            EXPECT_THROW(TTratadorDeArquivosDGN::AtualizarPlugins(pasta), EInOutError);
+            EXPECT_EQ(TTratadorDeArquivosDGN::Plugins(), (QStringList{GRAUS, UTM}));
+        }
+    }
 }
 
 TEST_F(DGNTest, EveryElementKindInDegreesBecomesItsMapObjectWithoutAnyDialog)

@@ -854,6 +854,35 @@ TEST_F(ShapeFile, LongerHeadersAndPaddedRecordsOfOtherProducers)
                   (QStringList{QStringLiteral("A=a%1").arg(i), QStringLiteral("B=bb%1").arg(i)}));
 }
 
+TEST_F(ShapeFile, RecordLengthShorterThanTheFieldsIsNotUsedAsTheStep)
+{
+    // The header's record length is not what the records are read by: they
+    // follow one another at 1 + the sum of the field lengths, so a header
+    // that claims less still gives every record its own values.
+    TGISObjetoList lista;
+    for (int i = 0; i < 4; ++i) {
+        lista.Add(NovoPonto(i, i));
+        lista[i]->Informacoes.Adicionar(QStringLiteral("Nome"), QStringLiteral("trecho%1").arg(i));
+        lista[i]->Informacoes.Adicionar(QStringLiteral("Cota"), QStringLiteral("%1").arg(100 * i));
+    }
+    Gravar(lista, Caminho("curto.shp"));
+    const QByteArray dbf = LerBytes(Caminho("curto.dbf"));
+    const int rl = LE16(dbf, 10);
+    ASSERT_EQ(rl, 1 + 7 + 3);
+    for (const int declarado : {0, 1, rl / 2, rl - 1}) {
+        SCOPED_TRACE(declarado);
+        QByteArray curto = dbf;
+        qToLittleEndian<uint16_t>(uint16_t(declarado), curto.data() + 10);
+        GravarBytes(Caminho("curto.dbf"), curto);
+        TGISObjetoList lido;
+        Ler(lido, Caminho("curto.shp"));
+        ASSERT_EQ(lido.Count(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(lido[i]->Informacoes.Lista(), (QStringList{QStringLiteral("Nome=trecho%1").arg(i),
+                                                                 QStringLiteral("Cota=%1").arg(100 * i)}));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Colour sidecar
 

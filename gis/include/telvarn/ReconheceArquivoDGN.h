@@ -48,9 +48,14 @@ public:
     // Unloads every plug-in, then loads the "*.so" files of the absolute
     // folder in name order. A library is used when it exports the four
     // required functions and iInicializar does not return 0; the others
-    // are left out silently. A relative folder throws EInOutError and
-    // changes nothing.
-    static void AtualizarPlugins(const QString& pasta);
+    // are left out silently. Only what no one but the user and root can
+    // change is loaded: a relative folder, or one (symlinks resolved) that
+    // another user owns or others can write, or a folder above it that
+    // others can write and that is not sticky, throws EInOutError and
+    // changes nothing; a file that another user owns or others can write
+    // (for a symlink: its target, and the target's folders as above) is not
+    // loaded at all. Returns one message per refused file (also logged).
+    static QStringList AtualizarPlugins(const QString& pasta);
     // Calls iFinalizar of every plug-in, releases it and removes its type.
     static void DescarregarPlugins();
     // File names of the loaded plug-ins, in load order.

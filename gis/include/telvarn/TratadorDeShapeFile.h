@@ -10,8 +10,11 @@
 //
 // Reading builds the objects of one read apart from the target list and
 // appends them only when the whole set has been read, so a failed read
-// leaves the list as it was. Writing prepares the four files in memory and
-// replaces the old ones only when all four are ready.
+// leaves the list as it was. Writing prepares the four files in memory,
+// writes them complete beside the set and then swaps them in, so that at
+// every instant, a crash included, either the whole old set or the whole new
+// one can be read; the next read or save finishes a swap a crash cut short
+// and removes what it left beside the set.
 #include "telvarn/GISBase.h"
 
 #include <QByteArray>
@@ -106,7 +109,8 @@ public:
     // the list unchanged.
     void Ler(const QString& arquivo) override;
     // Writes .shp, .shx, .dbf and .cor beside `arquivo` (its final ".shp"
-    // removed). Nothing is replaced unless all four are ready.
+    // removed). Nothing is replaced unless all four new files are complete
+    // on the disk; a set another program is saving throws EInOutError.
     void Gravar(const QString& arquivo) override;
     // Always true.
     bool Reconhece(QIODevice& dispositivo) override;

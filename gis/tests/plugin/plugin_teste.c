@@ -20,6 +20,7 @@
 #define _GNU_SOURCE
 #include "telvarn/PluginDGN.h"
 
+#include <dlfcn.h>
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -41,6 +42,22 @@ static char FILTRO[] = "Desenho \xE0 m\xE3o (*.tdw;*.tdg)|*.tdw;*.tdg";
 #endif
 
 static locale_t localeC;
+
+/* Loading runs this at once, before any export is looked up: with
+ * TELVARN_PLUGIN_CARGAS set, the library's path is appended to that file,
+ * so a test sees every library whose code ran. */
+__attribute__((constructor)) static void Carregado(void)
+{
+    const char* registro = getenv("TELVARN_PLUGIN_CARGAS");
+    Dl_info info;
+    if (!registro || !dladdr((void*)&Carregado, &info) || !info.dli_fname)
+        return;
+    FILE* f = fopen(registro, "a");
+    if (f) {
+        fprintf(f, "%s\n", info.dli_fname);
+        fclose(f);
+    }
+}
 
 EXPORTAR int32_t iInicializar(void)
 {
