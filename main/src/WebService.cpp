@@ -247,11 +247,19 @@ QByteArray TDocumentoXMLWeb::Baixar(const QUrl& url)
 
     std::unique_ptr<QNetworkReply, ApagarResposta> resposta(Gerenciador().get(pedido));
     QNetworkReply* r = resposta.get();
+    QByteArray corpo;
     // The network layer buffers a body without Content-Length as fast as it
     // arrives unless the reply's buffer is bounded: it then waits for
     // readAll, and the size check below stops it just past the cap.
-    r->setReadBufferSize(std::clamp<qint64>(tamanhoMaximo / 8, 16 * 1024, 1024 * 1024));
-    QByteArray corpo;
+    const qint64 bufferLeitura = std::clamp<qint64>(tamanhoMaximo / 8, 16 * 1024, 1024 * 1024);
+    r->setReadBufferSize(bufferLeitura);
+    // The body grows geometrically, but never past what the cap lets in.
+    auto acrescentar = [&corpo, teto = tamanhoMaximo + bufferLeitura + 1](const QByteArray& pedaco) {
+        const qint64 preciso = corpo.size() + pedaco.size();
+        if (preciso > corpo.capacity())
+            corpo.reserve(std::max(preciso, std::min<qint64>(2 * corpo.capacity(), teto)));
+        corpo += pedaco;
+    };
     QString falha;
     QEventLoop laco;
     QTimer inatividade, prazo;
@@ -278,7 +286,7 @@ QByteArray TDocumentoXMLWeb::Baixar(const QUrl& url)
     QObject::connect(r, &QNetworkReply::readyRead, &laco, [&] {
         if (!falha.isEmpty())
             return;
-        corpo += r->readAll();
+        acrescentar(r->readAll());
         if (corpo.size() > tamanhoMaximo)
             abortar(MensagemTamanho(texto));
         else
@@ -299,7 +307,7 @@ QByteArray TDocumentoXMLWeb::Baixar(const QUrl& url)
     if (!r->isFinished())
         throw Exception(MensagemSemResposta(texto));
     if (r->error() == QNetworkReply::NoError) {
-        corpo += r->readAll();
+        acrescentar(r->readAll());
         if (corpo.size() > tamanhoMaximo)
             throw Exception(MensagemTamanho(texto));
     }
