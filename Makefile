@@ -71,7 +71,7 @@ clean:
 # Torvelin on the demonstration basin: the generator writes the Carinhanha
 # project beside the program when it is missing, and the program runs there.
 run: configure
-	cmake --build $(BUILD) -j $(JOBS) --target torvelin torvelin_demo
+	cmake --build $(BUILD) -j $(JOBS) --target torvelin torvelin_demo vimbrel
 	@if [ ! -f $(BUILD)/bin/Dados/Demo.fxh ]; then QT_QPA_PLATFORM=offscreen $(BUILD)/bin/torvelin_demo $(abspath $(BUILD))/bin; fi
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 		echo "No display: run it headless with  xvfb-run -a make run"; exit 1; fi

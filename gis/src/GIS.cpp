@@ -311,6 +311,8 @@ void TGis::Desenhar()
             if (camada->ZoomMinimo <= zoom && zoom <= camada->ZoomMaximo)
                 DesenharCamada(camada, canvas, *m_projecao);
         DesenharSelecionado(canvas);
+        if (m_pontoSeta)
+            m_seta->Mover(m_projecao->MundoParaTela(*m_pontoSeta));
         if (m_seta->Visivel())
             m_seta->Desenhar(canvas);
     }
@@ -532,6 +534,7 @@ void TGis::TrocarSelecionado(TGISObjeto* objeto)
 {
     if (objeto == m_objetoSelecionado)
         return;
+    m_pontoSeta.reset();
     if (m_objetoSelecionado)
         --m_objetoSelecionado->m_mapasQueSelecionam;
     m_objetoSelecionado = objeto;

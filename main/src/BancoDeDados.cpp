@@ -4,12 +4,18 @@
 #include "merrowin/Numeros.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QLoggingCategory>
 #include <QSqlDriver>
 #include <QSqlError>
 
 #include <atomic>
 #include <cmath>
+
+// The databases the program creates are told here ("torvelin.banco").
+Q_LOGGING_CATEGORY(lcBanco, "torvelin.banco", QtInfoMsg)
 
 namespace {
 
@@ -58,6 +64,35 @@ int Digitos(const QString& t, int inicio, int quantidade, bool& ok)
     return v;
 }
 
+// The mark this program leaves in the header of every database file it
+// creates (SQLite's application_id): only such a file ever gets tables added.
+constexpr qint64 MarcaDoPrograma = 0x54525644;  // "TRVD"
+
+// True when the file starts with SQLite's header (an empty file does not).
+bool CabecalhoSQLite(const QString& caminho, QString& erro)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) {
+        erro = f.errorString();
+        return false;
+    }
+    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+// The tables a schema's statements create, in order.
+QStringList TabelasDoEsquema(const QStringList& comandos)
+{
+    static const QRegularExpression criar(QStringLiteral("^CREATE TABLE IF NOT EXISTS (\\w+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QStringList tabelas;
+    for (const QString& ddl : comandos) {
+        const QRegularExpressionMatch m = criar.match(ddl);
+        if (m.hasMatch())
+            tabelas << m.captured(1);
+    }
+    return tabelas;
+}
+
 [[noreturn]] void DataInvalida(const QVariant& valor)
 {
     throw EConvertError(
@@ -96,10 +131,21 @@ void TBancoDeDados::Abrir(const QString& caminho, TEsquemaBanco esquema, const Q
             throw EDatabaseError(
                 QStringLiteral("Não foi possível abrir o banco de dados \"%1\": é uma pasta.")
                     .arg(caminho));
-        novo = !info.exists() || info.size() == 0;
+        // A database is created only where no file exists; an existing file
+        // that is not a SQLite database is never touched. An empty file is
+        // an empty database to SQLite: it serves a schema without tables as
+        // it is, and lacks the tables of any other.
+        novo = !info.exists();
         if (novo && !QFileInfo(info.absolutePath()).isDir())
+            throw EDatabaseError(QStringLiteral("A pasta \"%1\" do banco de dados \"%2\" não existe.")
+                                     .arg(QDir::toNativeSeparators(info.absolutePath()), caminho));
+        QString erro;
+        if (!novo && info.size() > 0 && !CabecalhoSQLite(caminho, erro))
             throw EDatabaseError(
-                QStringLiteral("A pasta do banco de dados \"%1\" não existe.").arg(caminho));
+                erro.isEmpty()
+                    ? QStringLiteral("O arquivo \"%1\" não é um banco de dados SQLite; ele não foi alterado.")
+                          .arg(caminho)
+                    : QStringLiteral("Não foi possível ler o banco de dados \"%1\": %2").arg(caminho, erro));
     }
 
     {
@@ -117,6 +163,7 @@ void TBancoDeDados::Abrir(const QString& caminho, TEsquemaBanco esquema, const Q
     m_driver = driver;
     m_profundidade = 0;
     m_transacaoReal = false;
+    m_criado = false;
 
     try {
         if (sqlite) {
@@ -124,24 +171,42 @@ void TBancoDeDados::Abrir(const QString& caminho, TEsquemaBanco esquema, const Q
             // that is not a database fail here, where the caller expects it.
             ValorUnico(QStringLiteral("SELECT count(*) FROM sqlite_master"));
 
-            // The tables of the schema are made when missing, on a new file
-            // and on an existing one alike: one file may serve several
-            // connections (a project may point two database paths at the
-            // same file), and each needs its own tables in it. Existing
-            // tables are left as they are.
             const QStringList comandos = ComandosEsquema(esquema);
-            if (!comandos.isEmpty()) {
-                try {
-                    TTransacao transacao(*this);
-                    for (const QString& ddl : comandos)
-                        ExecutarComando(ddl);
-                    transacao.Confirmar();
-                } catch (const EDatabaseError&) {
-                    // An existing file that cannot take the missing tables
-                    // (read-only) stays open as it is; a statement on a
-                    // missing table then reports it.
-                    if (novo)
-                        throw;
+            if (novo) {
+                // A new file gets its schema and the program's mark (which
+                // also writes the header of a schema without tables).
+                TTransacao transacao(*this);
+                for (const QString& ddl : comandos)
+                    ExecutarComando(ddl);
+                ExecutarComando(QStringLiteral("PRAGMA application_id = %1").arg(MarcaDoPrograma));
+                transacao.Confirmar();
+                m_criado = true;
+                qCInfo(lcBanco).noquote() << QStringLiteral("Banco de dados criado: %1").arg(caminho);
+            } else {
+                QStringList faltando;
+                for (const QString& tabela : TabelasDoEsquema(comandos))
+                    if (!Existe(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"),
+                                {tabela}))
+                        faltando << tabela;
+                if (!faltando.isEmpty()) {
+                    // One file of this program may serve several connections
+                    // (a project may point two database paths at the same
+                    // file): each adds the tables it needs. Any other file
+                    // is refused as it stands.
+                    if (LerInteiro(ValorUnico(QStringLiteral("PRAGMA application_id"))) != MarcaDoPrograma)
+                        throw EDatabaseError(QStringLiteral("ele não tem as tabelas de que o programa precisa (%1) "
+                                                            "e não foi alterado.")
+                                                 .arg(faltando.join(QStringLiteral(", "))));
+                    try {
+                        TTransacao transacao(*this);
+                        for (const QString& ddl : comandos)
+                            ExecutarComando(ddl);
+                        transacao.Confirmar();
+                    } catch (const EDatabaseError&) {
+                        // A file of this program that cannot take the missing
+                        // tables (read-only) stays open as it is; a statement
+                        // on a missing table then reports it.
+                    }
                 }
             }
         }

@@ -3,9 +3,11 @@
 #include "merrowin/Excecoes.h"
 #include "telvarn/GIS.h"
 #include "telvarn/GISConfigurarCamadas.h"
+#include "torvelin/ArquivoProjeto.h"
 #include "torvelin/Projeto.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -337,14 +339,21 @@ void TTelaBancoDeDados::FormShow()
                          {LabelKestwin, &m_projeto->CaminhoBancoKestwin, &TProjeto::AtribuirCaminhoBancoKestwin},
                          {LabelDolmir, &m_projeto->CaminhoBancoDolmir, &TProjeto::AtribuirCaminhoBancoDolmir}};
     for (const Par& p : pares) {
+        QString tentado;
         if (p.caminho->isEmpty()) {
+            // The label's path ("..\db\Nelvadar.mdb" at first) is taken
+            // against the project's folder, as the project file's paths are.
+            const QString absoluto = CaminhoAbsoluto(p.label->text(), m_projeto->Pasta());
+            tentado = absoluto.isEmpty() ? p.label->text() : QDir::cleanPath(absoluto);
             try {
-                (m_projeto->*p.atribuir)(p.label->text());
+                (m_projeto->*p.atribuir)(tentado);
             } catch (const Exception& e) {
-                erros << e.Mensagem();
+                // Four paths in one missing folder are told once.
+                if (!erros.contains(e.Mensagem()))
+                    erros << e.Mensagem();
             }
         }
-        p.label->setText(*p.caminho);
+        p.label->setText(p.caminho->isEmpty() ? tentado : *p.caminho);
     }
     if (!erros.isEmpty() && MostrarErro)
         MostrarErro(erros.join(QLatin1Char('\n')));

@@ -74,6 +74,21 @@ int GravarValoresImportados(TdtmDAO& dao, const QString& estacao, const std::vec
 
 namespace {
 
+// Runs the import of one station; a failure names the station.
+template <class F>
+int ImportarEstacao(const QString& estacao, F importar)
+{
+    try {
+        return importar();
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("Estação %1: nada foi gravado. %2").arg(estacao, e.Mensagem()));
+    }
+}
+
+}  // namespace
+
+namespace {
+
 void PreencherAnos(QComboBox* combo, bool ultimo)
 {
     // Emptied first: opening the window again lists each year once.
@@ -160,6 +175,7 @@ int TfrmAtualizarPostos::AtualizarPostosPluviometricos(const QString& tipo)
 {
     QStringList estacoes;
     int importadas = 0;
+    RecarregarConfiguracaoWebService();
     try {
         TCursorEspera espera;
         TdtmDAO* dao = DAO();
@@ -184,13 +200,15 @@ int TfrmAtualizarPostos::AtualizarPostosPluviometricos(const QString& tipo)
 
 int TfrmAtualizarPostos::ImportarChuvasPosto(const QString& estacao)
 {
-    TWebServiceChuvasPostoPlu servico(XMLVazoes);
-    servico.Consultar(estacao, QStringLiteral("01/") + cbInicio->currentText(),
-                      QStringLiteral("12/") + cbFim->currentText());
-    const std::vector<TValorImportado> valores = ConverterRegistros(
-        servico.ObterQuantidade(), [&](int i) { return servico.ObterChuva(i); },
-        [&](int i) { return servico.ObterData(i); });
-    return GravarValoresImportados(*DAO(), estacao, valores);
+    return ImportarEstacao(estacao, [&] {
+        TWebServiceChuvasPostoPlu servico(XMLVazoes);
+        servico.Consultar(estacao, QStringLiteral("01/") + cbInicio->currentText(),
+                          QStringLiteral("12/") + cbFim->currentText());
+        const std::vector<TValorImportado> valores = ConverterRegistros(
+            servico.ObterQuantidade(), [&](int i) { return servico.ObterChuva(i); },
+            [&](int i) { return servico.ObterData(i); });
+        return GravarValoresImportados(*DAO(), estacao, valores);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -237,17 +255,22 @@ TfrmUsos::TfrmUsos(QWidget* parent) : QDialog(parent)
     resize(900, 220);
 }
 
-void TfrmUsos::Executar(TGISObjeto* trecho, const std::vector<TGISObjeto*>& trechos)
+bool TfrmUsos::Executar(TGISObjeto* trecho, const std::vector<TGISObjeto*>& trechos)
 {
+    RecarregarConfiguracaoWebService();
     AtribuirSeparadorDecimal(QLatin1Char(','));
     m_trecho = trecho;
     m_trechos = trechos;
     const QStringList titulos = {"Trechos", "Montante", "Selecionado", "Total"};
     for (int r = 0; r < 4; ++r)
         StringGrid1->setItem(r, 0, new QTableWidgetItem(titulos[r]));
-    cbAnoChange();
+    // A failed query has shown its error: an empty window would read as
+    // "no uses upstream".
+    if (!cbAnoChange())
+        return false;
     if (Mostrar)
         Mostrar();
+    return true;
 }
 
 static void Escrever(QTableWidget* grade, int linha, int coluna, const QString& texto)
@@ -269,16 +292,16 @@ void TfrmUsos::PreencherAno(const QString& ano, int primeiraColuna)
             Escrever(StringGrid1, k + 1, primeiraColuna + m, linhas[size_t(m)][size_t(k)]);
 }
 
-void TfrmUsos::cbAnoChange()
+bool TfrmUsos::cbAnoChange()
 {
     try {
         if (cbAno->currentIndex() > 0) {
             StringGrid1->setColumnCount(13);
             PreencherAno(cbAno->currentText(), 1);
-            return;
+            return true;
         }
         if (cbAno->currentIndex() < 0)
-            return;
+            return true;
         const int anos = cbAno->count() - 1;
         StringGrid1->setColumnCount(anos * 12 + 1);
         {
@@ -291,6 +314,7 @@ void TfrmUsos::cbAnoChange()
             cbAno->setCurrentIndex(0);
             m_preenchendo = false;
         }
+        return true;
     } catch (const Exception& e) {
         m_preenchendo = false;
         if (cbAno->currentIndex() != 0 && StringGrid1->columnCount() > 13) {
@@ -299,7 +323,9 @@ void TfrmUsos::cbAnoChange()
         }
         if (Mensagem)
             Mensagem(mtError, e.Mensagem());
+        return false;
     }
+    return true;
 }
 
 void TfrmUsos::ConsultarUsos(TLinhasUsos& linhas)
@@ -478,6 +504,7 @@ void TfrmImportarVazoes::Executar(TSeqList* lista)
 int TfrmImportarVazoes::BitBtn1Click()
 {
     int importadas = 0;
+    RecarregarConfiguracaoWebService();
     try {
         TCursorEspera espera;
         TdtmDAO* dao = DAO();
@@ -486,12 +513,15 @@ int TfrmImportarVazoes::BitBtn1Click()
         TWebServiceVazoesPostoFlu servico(XMLPostoFlu);
         for (int k = 0; m_lista && k < m_lista->Count(); ++k) {
             const QString codigo = m_lista->ObterItem(k)->Nome;
-            servico.Consultar(codigo, QStringLiteral("01/") + cbDataInicio->currentText(),
-                              QStringLiteral("12/") + cbDataFim->currentText());
-            const std::vector<TValorImportado> valores = ConverterRegistros(
-                servico.ObterQuantidade(), [&](int i) { return servico.ObterVazao(i); },
-                [&](int i) { return servico.ObterData(i); });
-            if (GravarValoresImportados(*dao, codigo, valores) > 0)
+            const int gravados = ImportarEstacao(codigo, [&] {
+                servico.Consultar(codigo, QStringLiteral("01/") + cbDataInicio->currentText(),
+                                  QStringLiteral("12/") + cbDataFim->currentText());
+                const std::vector<TValorImportado> valores = ConverterRegistros(
+                    servico.ObterQuantidade(), [&](int i) { return servico.ObterVazao(i); },
+                    [&](int i) { return servico.ObterData(i); });
+                return GravarValoresImportados(*dao, codigo, valores);
+            });
+            if (gravados > 0)
                 ++importadas;
         }
     } catch (const Exception& e) {
@@ -504,11 +534,9 @@ int TfrmImportarVazoes::BitBtn1Click()
     return importadas;
 }
 
-void TfrmUsos::Executar(TMontante* montante)
+bool TfrmUsos::Executar(TMontante* montante)
 {
-    if (!montante) {
-        Executar(nullptr, {});
-        return;
-    }
-    Executar(montante->Trecho, montante->Trechos);
+    if (!montante)
+        return Executar(nullptr, {});
+    return Executar(montante->Trecho, montante->Trechos);
 }

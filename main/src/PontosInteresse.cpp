@@ -69,11 +69,12 @@ QString TextoVazaoCaracteristica(double a, double b, double area)
 {
     if (a == 0.0 || b == 0.0 || area == 0.0)
         return QStringLiteral("0");
-    const double base = a * area;
-    if (!(base > 0.0))
+    // Q = a·A^b, the form regionalisation studies publish and the windows
+    // print; a negative or endless flow has no text.
+    if (!(area > 0.0))
         return QString();
-    const double q = std::exp(b * std::log(base));
-    if (!std::isfinite(q))
+    const double q = a * std::pow(area, b);
+    if (!std::isfinite(q) || q < 0.0)
         return QString();
     return FloatToStrF(q, TFloatFormat::ffFixed, 5, 2);
 }
@@ -682,6 +683,9 @@ bool TLocalizarTrecho::btnOkClick()
     const TPoint tela = m_gis->Projecao()->MundoParaTela(posicao);
     TGISObjeto* objeto = m_gis->ObterObjeto(tela);
     m_gis->SelecionarObjeto(objeto);
+    // The arrow marks the located point, whatever object is selected (a
+    // reach read from a shapefile keeps (0, 0) as its position).
+    m_gis->ApontarSeta(posicao);
     if (TSeta* seta = m_gis->Seta()) {
         seta->AtribuirVisivel(true);
         seta->Mover(tela);
@@ -698,8 +702,11 @@ bool TLocalizarTrecho::btnOkClick()
 void TLocalizarTrecho::FormClose()
 {
     RetirarMarcador();
-    if (m_gis && m_gis->Seta())
-        m_gis->Seta()->AtribuirVisivel(false);
+    if (m_gis) {
+        m_gis->ApontarSeta(std::nullopt);
+        if (m_gis->Seta())
+            m_gis->Seta()->AtribuirVisivel(false);
+    }
 }
 
 void TLocalizarTrecho::done(int r)

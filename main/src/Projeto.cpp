@@ -480,26 +480,42 @@ void TProjeto::AbrirArranjo(const QString& nome, TMontante* montante)
 // ---------------------------------------------------------------------------
 // Companion programs
 
-void TProjeto::LocalizarPrograma(const QString& caminhoBanco, const QString& subida, const QString& nome,
-                                 QString& pasta, QString& programa)
+QString TProjeto::PastaProgramas() const
+{
+    return PastaExecutaveis.isEmpty() ? QCoreApplication::applicationDirPath() : PastaExecutaveis;
+}
+
+QString TProjeto::LocalizarPrograma(const QString& pasta, const QString& nome)
+{
+    if (pasta.isEmpty())
+        return QString();
+    const QDir d(pasta);
+    for (const QString& e : d.entryList(QDir::Files | QDir::Executable))
+        if (e.compare(nome, Qt::CaseInsensitive) == 0 || e.compare(nome + QLatin1String(".exe"), Qt::CaseInsensitive) == 0)
+            return d.absoluteFilePath(e);
+    return QString();
+}
+
+QString TProjeto::PastaTrabalho(const QString& caminhoBanco, const QString& subida)
 {
     const int barra = std::max(caminhoBanco.lastIndexOf(QLatin1Char('/')), caminhoBanco.lastIndexOf(QLatin1Char('\\')));
-    pasta = barra >= 0 ? NormalizarCaminho(caminhoBanco.left(barra + 1)) + subida : QString();
-    programa = nome;
-    const QDir d(pasta.isEmpty() ? QStringLiteral(".") : pasta);
-    for (const QString& e : d.entryList(QDir::Files | QDir::Executable))
-        if (e.compare(nome, Qt::CaseInsensitive) == 0 || e.compare(nome + QLatin1String(".exe"), Qt::CaseInsensitive) == 0) {
-            programa = e;
-            break;
-        }
+    return barra >= 0 ? NormalizarCaminho(caminhoBanco.left(barra + 1)) + subida : QString();
 }
 
 void TProjeto::Executar(const QString& caminhoBanco, const QString& subida, const QString& nome)
 {
-    QString pasta, programa;
-    LocalizarPrograma(caminhoBanco, subida, nome, pasta, programa);
+    // The program comes only from this program's own folder: a project
+    // folder may carry an executable of the same name beside its databases.
+    const QString pastaProgramas = PastaProgramas();
+    const QString programa = LocalizarPrograma(pastaProgramas, nome);
+    QString trabalho = PastaTrabalho(caminhoBanco, subida);
+    if (trabalho.isEmpty() || !QFileInfo(trabalho).isDir())
+        trabalho = pastaProgramas;
     try {
-        WinExe32(pasta, programa, {}, 1, false);
+        if (programa.isEmpty())
+            throw Exception(QStringLiteral("Não foi possível executar o programa %1: ele não está na pasta %2.")
+                                .arg(nome, QDir::toNativeSeparators(pastaProgramas)));
+        WinExe32(trabalho, programa, {}, 1, false);
     } catch (const Exception& e) {
         if (MostrarErro)
             MostrarErro(e.Mensagem());

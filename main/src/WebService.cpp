@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 // ---------------------------------------------------------------------------
@@ -84,10 +85,21 @@ TConfiguracaoWebService TConfiguracaoWebService::Ler(const QString& arquivo)
     return c;
 }
 
+QString& ArquivoConfiguracaoWebService()
+{
+    static QString arquivo = TConfiguracaoWebService::ArquivoPadrao();
+    return arquivo;
+}
+
 TConfiguracaoWebService& ConfiguracaoWebService()
 {
-    static TConfiguracaoWebService configuracao = TConfiguracaoWebService::Ler(TConfiguracaoWebService::ArquivoPadrao());
+    static TConfiguracaoWebService configuracao = TConfiguracaoWebService::Ler(ArquivoConfiguracaoWebService());
     return configuracao;
+}
+
+void RecarregarConfiguracaoWebService()
+{
+    ConfiguracaoWebService() = TConfiguracaoWebService::Ler(ArquivoConfiguracaoWebService());
 }
 
 // ---------------------------------------------------------------------------
@@ -119,10 +131,12 @@ double LerNumeroServico(const QString& texto)
     const qsizetype i = t.indexOf(QLatin1Char('.'));
     if (i >= 0)
         t[i] = QLatin1Char(',');
-    const long double v = StrToFloat(t, virgula);
+    // Finite in the type that is stored: "1e999" fits the long double of
+    // the conversion but not a double.
+    const double v = double(StrToFloat(t, virgula));
     if (!std::isfinite(v))
         throw EConvertError(QStringLiteral("'%1' não é um valor numérico válido").arg(texto));
-    return double(v);
+    return v;
 }
 
 QString DataServicoMesAno(const QString& texto)
@@ -146,13 +160,7 @@ TDateTime LerDataMesAno(const QString& mesAno)
 // ---------------------------------------------------------------------------
 // The document
 
-TDocumentoXMLWeb::TDocumentoXMLWeb(QObject* parent)
-    : QObject(parent),
-      TempoInatividadeMs(ConfiguracaoWebService().TempoInatividadeMs),
-      PrazoTotalMs(ConfiguracaoWebService().PrazoTotalMs),
-      TamanhoMaximo(ConfiguracaoWebService().TamanhoMaximo)
-{
-}
+TDocumentoXMLWeb::TDocumentoXMLWeb(QObject* parent) : QObject(parent) {}
 
 TDocumentoXMLWeb::~TDocumentoXMLWeb() = default;
 
@@ -227,6 +235,8 @@ QString Decodificar(const QByteArray& bytes, const QString& url)
 QByteArray TDocumentoXMLWeb::Baixar(const QUrl& url)
 {
     const QString texto = url.toString(QUrl::FullyEncoded);
+    const TConfiguracaoWebService& configuracao = ConfiguracaoWebService();
+    const qint64 tamanhoMaximo = TamanhoMaximo.value_or(configuracao.TamanhoMaximo);
     QNetworkRequest pedido(url);
     // A redirection is an answer other than 200 like any other: the request
     // never goes to an address that was not configured.
@@ -238,13 +248,25 @@ QByteArray TDocumentoXMLWeb::Baixar(const QUrl& url)
     std::unique_ptr<QNetworkReply, ApagarResposta> resposta(Gerenciador().get(pedido));
     QNetworkReply* r = resposta.get();
     QByteArray corpo;
+    // The network layer buffers a body without Content-Length as fast as it
+    // arrives unless the reply's buffer is bounded: it then waits for
+    // readAll, and the size check below stops it just past the cap.
+    const qint64 bufferLeitura = std::clamp<qint64>(tamanhoMaximo / 8, 16 * 1024, 1024 * 1024);
+    r->setReadBufferSize(bufferLeitura);
+    // The body grows geometrically, but never past what the cap lets in.
+    auto acrescentar = [&corpo, teto = tamanhoMaximo + bufferLeitura + 1](const QByteArray& pedaco) {
+        const qint64 preciso = corpo.size() + pedaco.size();
+        if (preciso > corpo.capacity())
+            corpo.reserve(std::max(preciso, std::min<qint64>(2 * corpo.capacity(), teto)));
+        corpo += pedaco;
+    };
     QString falha;
     QEventLoop laco;
     QTimer inatividade, prazo;
     inatividade.setSingleShot(true);
     prazo.setSingleShot(true);
-    inatividade.setInterval(TempoInatividadeMs);
-    prazo.setInterval(PrazoTotalMs);
+    inatividade.setInterval(TempoInatividadeMs.value_or(configuracao.TempoInatividadeMs));
+    prazo.setInterval(PrazoTotalMs.value_or(configuracao.PrazoTotalMs));
 
     auto abortar = [&](const QString& motivo) {
         if (falha.isEmpty())
@@ -258,14 +280,14 @@ QByteArray TDocumentoXMLWeb::Baixar(const QUrl& url)
     QObject::connect(r, &QNetworkReply::metaDataChanged, &laco, [&] {
         inatividade.start();
         const QVariant tamanho = r->header(QNetworkRequest::ContentLengthHeader);
-        if (tamanho.isValid() && tamanho.toLongLong() > TamanhoMaximo)
+        if (tamanho.isValid() && tamanho.toLongLong() > tamanhoMaximo)
             abortar(MensagemTamanho(texto));
     });
     QObject::connect(r, &QNetworkReply::readyRead, &laco, [&] {
         if (!falha.isEmpty())
             return;
-        corpo += r->readAll();
-        if (corpo.size() > TamanhoMaximo)
+        acrescentar(r->readAll());
+        if (corpo.size() > tamanhoMaximo)
             abortar(MensagemTamanho(texto));
         else
             inatividade.start();
@@ -285,8 +307,8 @@ QByteArray TDocumentoXMLWeb::Baixar(const QUrl& url)
     if (!r->isFinished())
         throw Exception(MensagemSemResposta(texto));
     if (r->error() == QNetworkReply::NoError) {
-        corpo += r->readAll();
-        if (corpo.size() > TamanhoMaximo)
+        acrescentar(r->readAll());
+        if (corpo.size() > tamanhoMaximo)
             throw Exception(MensagemTamanho(texto));
     }
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -309,13 +331,18 @@ void TDocumentoXMLWeb::Carregar(const QUrl& url)
     if (!url.isValid() || url.host().isEmpty()
         || (esquema != QLatin1String("http") && esquema != QLatin1String("https")))
         throw Exception(QStringLiteral("Endereço de serviço inválido: %1").arg(texto));
-    const QByteArray corpo = Baixar(url);
-    const QString xml = Decodificar(corpo, texto);
+    CarregarResposta(Baixar(url), texto);
+}
+
+void TDocumentoXMLWeb::CarregarResposta(const QByteArray& corpo, const QString& origem)
+{
+    Desativar();
+    const QString xml = Decodificar(corpo, origem);
     try {
         m_documento.Carregar(xml);
     } catch (const EXMLInvalido& e) {
         throw Exception(QStringLiteral("A resposta de %1 não é um XML completo e válido: %2 (linha %3, coluna %4)")
-                            .arg(texto, e.Motivo())
+                            .arg(origem, e.Motivo())
                             .arg(e.Linha())
                             .arg(e.Coluna()));
     }
@@ -340,37 +367,46 @@ QString TWebSrviceDocument::Consulta() const
 bool TWebSrviceDocument::Executar()
 {
     m_dataSet = nullptr;
+    m_registros.clear();
     m_documento->Desativar();
     const QString consulta = Consulta();
     m_documento->Carregar(QUrl::fromEncoded(consulta.toLatin1(), QUrl::StrictMode));
-    if (m_documento->Ativo()) {
-        for (const TNoXML* no : m_documento->Documento().Nos())
-            if (no->EhElemento() && no->NomeLocal() == QLatin1String("NewDataSet")) {
-                m_dataSet = no;
-                break;
-            }
-    }
+    LerDataSet();
     return m_documento->Ativo();
+}
+
+void TWebSrviceDocument::LerDataSet()
+{
+    m_dataSet = nullptr;
+    m_registros.clear();
+    if (!m_documento->Ativo())
+        return;
+    for (const TNoXML* no : m_documento->Documento().Nos())
+        if (no->EhElemento() && no->NomeLocal() == QLatin1String("NewDataSet")) {
+            m_dataSet = no;
+            break;
+        }
+    // The records are listed once per answer: reading record i is then
+    // constant time, and converting an answer linear in its records.
+    if (m_dataSet) {
+        const QList<const TNoXML*> registros = m_dataSet->Elementos();
+        m_registros.assign(registros.begin(), registros.end());
+    }
 }
 
 int TWebSrviceDocument::ObterQuantidade() const
 {
-    return m_dataSet ? int(m_dataSet->Elementos().size()) : 0;
+    return int(m_registros.size());
 }
 
 const TNoXML* TWebSrviceDocument::ObterRegistro(int i) const
 {
-    if (!m_dataSet)
-        return nullptr;
-    const QList<const TNoXML*> registros = m_dataSet->Elementos();
-    return i >= 0 && i < registros.size() ? registros[i] : nullptr;
+    return i >= 0 && size_t(i) < m_registros.size() ? m_registros[size_t(i)] : nullptr;
 }
 
 const TNoXML* TWebSrviceDocument::ObterRegistroPorNome(const QString& nome) const
 {
-    if (!m_dataSet)
-        return nullptr;
-    for (const TNoXML* r : m_dataSet->Elementos())
+    for (const TNoXML* r : m_registros)
         if (r->NomeLocal() == nome)
             return r;
     return nullptr;
@@ -413,9 +449,13 @@ bool TWebSrviceDocument::ObterCampo(const TNoXML* registro, const QString& campo
 void TWebSrviceDocument::AtribuirEndereco(const QString& base, const QString& caminho)
 {
     const QString b = TConfiguracaoWebService::ValidarBase(base);
-    if (b.isEmpty())
-        throw Exception(QStringLiteral("O endereço do serviço não está configurado (arquivo %1).")
-                            .arg(TConfiguracaoWebService::ArquivoPadrao()));
+    if (b.isEmpty()) {
+        QString mensagem = QStringLiteral("O endereço do serviço não está configurado (arquivo %1).")
+                               .arg(ArquivoConfiguracaoWebService());
+        for (const QString& erro : ConfiguracaoWebService().Erros)
+            mensagem += QLatin1Char('\n') + erro;
+        throw Exception(mensagem);
+    }
     m_endereco = b + caminho;
 }
 
@@ -503,11 +543,9 @@ double TWebServiceUsosConsuntivos::ObterVazaoConsumida() const
 
 double TWebServiceUsosConsuntivos::ObterVazaoConsumidaMes(const QString& anoMes) const
 {
-    if (!m_dataSet)
-        return -1.0;
     double soma = 0.0;
     bool achou = false;
-    for (const TNoXML* r : m_dataSet->Elementos()) {
+    for (const TNoXML* r : m_registros) {
         QString mes;
         if (ObterCampo(r, QStringLiteral("VazAnoMes"), mes) && mes == anoMes)
             achou = SomarConsumos(r, soma) || achou;

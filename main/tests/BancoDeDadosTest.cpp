@@ -4,6 +4,10 @@
 
 #include "merrowin/Excecoes.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -168,3 +172,97 @@ TEST_F(BancoDeDadosTest, EachConnectionHasItsOwnName)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray Bytes(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// A database is created only where no file exists; a file the program did not
+// create is opened as it stands or refused, and never changed.
+TEST(BancoDeDadosArquivos, FilesTheProgramDidNotCreateAreRefusedUnchanged)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Another program's SQLite database, made without this layer.
+    const QString alheio = dir.filePath("alheio.sqlite");
+    {
+        QSqlDatabase bd = QSqlDatabase::addDatabase("QSQLITE", "alheio");
+        bd.setDatabaseName(alheio);
+        ASSERT_TRUE(bd.open());
+        QSqlQuery q(bd);
+        ASSERT_TRUE(q.exec("CREATE TABLE clientes (nome TEXT)"));
+        ASSERT_TRUE(q.exec("INSERT INTO clientes VALUES ('Ana')"));
+        q.finish();
+        bd.close();
+    }
+    QSqlDatabase::removeDatabase("alheio");
+    const QString vazio = dir.filePath("vazio.mdb");
+    const QString texto = dir.filePath("texto.mdb");
+    for (const auto& [caminho, conteudo] : {std::pair{vazio, QByteArray()}, std::pair{texto, QByteArray("nome;valor\n")}}) {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+    }
+    for (const QString& caminho : {alheio, vazio, texto}) {
+        const QByteArray antes = Bytes(caminho);
+        for (TEsquemaBanco esquema : {TEsquemaBanco::Principal, TEsquemaBanco::Cadastro, TEsquemaBanco::Amortecimento}) {
+            TBancoDeDados db;
+            try {
+                db.Abrir(caminho, esquema);
+                ADD_FAILURE() << caminho.toStdString() << " was opened";
+            } catch (const EDatabaseError& e) {
+                EXPECT_TRUE(e.Mensagem().contains(caminho)) << e.Mensagem().toStdString();
+            }
+            EXPECT_FALSE(db.Aberto());
+        }
+        EXPECT_EQ(Bytes(caminho), antes) << caminho.toStdString();
+    }
+    // A schema without tables takes another SQLite file, or an empty one, as
+    // it is.
+    for (const QString& caminho : {alheio, vazio}) {
+        const QByteArray antes = Bytes(caminho);
+        TBancoDeDados db;
+        db.Abrir(caminho, TEsquemaBanco::Regularizacao);
+        EXPECT_FALSE(db.Criado());
+        db.Fechar();
+        EXPECT_EQ(Bytes(caminho), antes) << caminho.toStdString();
+    }
+
+    // A missing file in an existing folder is created with its schema (told
+    // by Criado), and opened as it is the next time.
+    const QString novo = dir.filePath("novo.mdb");
+    {
+        TBancoDeDados db;
+        db.Abrir(novo, TEsquemaBanco::Principal);
+        EXPECT_TRUE(db.Criado());
+        EXPECT_TRUE(db.Existe("SELECT 1 FROM sqlite_master WHERE name = 'Vazoes'"));
+        db.Abrir(novo, TEsquemaBanco::Principal);
+        EXPECT_FALSE(db.Criado());
+    }
+    // Even a schema without tables leaves a database file behind, which the
+    // program opens again.
+    const QString semTabelas = dir.filePath("dolmir.mdb");
+    {
+        TBancoDeDados db;
+        db.Abrir(semTabelas, TEsquemaBanco::Regularizacao);
+        db.Fechar();
+        EXPECT_GT(QFileInfo(semTabelas).size(), 0);
+        EXPECT_NO_THROW(db.Abrir(semTabelas, TEsquemaBanco::Regularizacao));
+    }
+    // A missing folder is named, and nothing is made.
+    const QString semPasta = dir.filePath("falta/db/novo.mdb");
+    TBancoDeDados db;
+    try {
+        db.Abrir(semPasta, TEsquemaBanco::Principal);
+        ADD_FAILURE() << "opened in a missing folder";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Mensagem().contains(QDir::toNativeSeparators(dir.filePath("falta/db")))) << e.Mensagem().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("falta")));
+}

@@ -1,7 +1,10 @@
 // The attribute filter of the information viewer, the splash window and the
 // symbol legend.
 #include "torvelin/Dialogos.h"
+#include "torvelin/DialogosProjeto.h"
 #include "torvelin/FiltrarCampos.h"
+#include "torvelin/Projeto.h"
+#include "torvelin/dtmPersistencia.h"
 
 #include "EntradasHostis.h"
 
@@ -9,7 +12,9 @@
 #include "merrowin/Excecoes.h"
 #include "merrowin/Texto.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -132,4 +137,50 @@ TEST(Legenda, Captions)
     for (QLabel* lbl : l.findChildren<QLabel*>())
         achadas += TformLegenda::Legendas().contains(lbl->text());
     EXPECT_EQ(achadas, 11);
+}
+
+// A project without paths: the dialog gives all four the design path
+// "..\db\Nelvadar.mdb", taken against the project's folder.
+TEST(BancoDeDadosDialogo, ProjectWithoutPathsGetsTheDesignPath)
+{
+    struct Caso {
+        const char* nome;
+        bool pastaDb;  // the folder "db" beside the program folder exists
+    };
+    for (const Caso& c : {Caso{"db folder present", true}, Caso{"db folder missing", false}}) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkpath("bin"));
+        if (c.pastaDb)
+            ASSERT_TRUE(QDir(dir.path()).mkpath("db"));
+        const QString esperado = dir.filePath("db/Nelvadar.mdb");
+        TdtmDAO dao;
+        TProjeto projeto;
+        projeto.DAO = &dao;
+        projeto.PastaPrograma = dir.filePath("bin");
+        TTelaBancoDeDados tela;
+        tela.AtribuirProjeto(&projeto);
+        QStringList erros;
+        tela.MostrarErro = [&](const QString& t) { erros << t; };
+        tela.FormShow();
+        for (QLabel* l : {tela.Label3, tela.LabelVimbrel, tela.LabelKestwin, tela.LabelDolmir})
+            EXPECT_EQ(l->text(), esperado) << c.nome;
+        if (c.pastaDb) {
+            EXPECT_TRUE(erros.isEmpty()) << erros.join("; ").toStdString();
+            for (const QString* p : {&projeto.CaminhoBanco, &projeto.CaminhoBancoVimbrel, &projeto.CaminhoBancoKestwin,
+                                     &projeto.CaminhoBancoDolmir})
+                EXPECT_EQ(*p, esperado);
+            // One file holds the tables of every connection.
+            EXPECT_TRUE(dao.Conexao().Existe("SELECT 1 FROM sqlite_master WHERE name = 'Vazoes'"));
+            EXPECT_TRUE(dao.ConexaoVimbrel().Existe("SELECT 1 FROM sqlite_master WHERE name = 'Poco'"));
+            EXPECT_TRUE(dao.ConexaoKestwin().Existe("SELECT 1 FROM sqlite_master WHERE name = 'vazoes_barragens'"));
+            EXPECT_TRUE(dao.ConexaoDolmir().Aberto());
+        } else {
+            // Told once, naming the folder; nothing made.
+            ASSERT_EQ(erros.size(), 1) << c.nome;
+            EXPECT_EQ(erros[0].count("\n"), 0) << erros[0].toStdString();
+            EXPECT_TRUE(erros[0].contains(QDir::toNativeSeparators(dir.filePath("db")))) << erros[0].toStdString();
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath("db")));
+            EXPECT_TRUE(projeto.CaminhoBanco.isEmpty());
+        }
+    }
 }

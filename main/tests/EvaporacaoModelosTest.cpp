@@ -275,6 +275,44 @@ TEST(BalancoHidrico, DrierYearNeedsSeveralPasses)
     EXPECT_EQ(grande.passagens, 2380);
 }
 
+TEST(BalancoHidrico, SoilThatFillsOnlyOnTheSecondPassForgetsItsEarlierLoss)
+{
+    // January dry, February to December 8 mm wet each: the passes start in
+    // February from an empty soil, which the first pass leaves at 88 mm and
+    // the second fills in May. A month that reaches capacity on a later pass
+    // drops the loss it accumulated before, so January starts again from a
+    // full soil (NAc = D). Month by month after the last pass:
+    // ETR, NAc, ARM, EXC, DEF.
+    Ano ETo{}, P{};
+    ETo.fill(80);
+    P.fill(88);
+    ETo[0] = 30;
+    P[0] = 10;
+    Balanco b(ETo, P, 100);
+    EXPECT_TRUE(b.fechou);
+    EXPECT_EQ(b.inicio, 1);
+    EXPECT_EQ(b.passagens, 3);
+    const double esperado[12][5] = {
+        {28.126925, -20.000000, 81.873075, 0.000000, 1.873075},
+        {80.000000, -10.677179, 89.873075, 0.000000, 0.000000},
+        {80.000000, -2.149870, 97.873075, 0.000000, 0.000000},
+        {80.000000, 0.000000, 100.000000, 5.873075, 0.000000},
+        {80.000000, 0.000000, 100.000000, 8.000000, 0.000000},
+        {80.000000, 0.000000, 100.000000, 8.000000, 0.000000},
+        {80.000000, 0.000000, 100.000000, 8.000000, 0.000000},
+        {80.000000, 0.000000, 100.000000, 8.000000, 0.000000},
+        {80.000000, 0.000000, 100.000000, 8.000000, 0.000000},
+        {80.000000, 0.000000, 100.000000, 8.000000, 0.000000},
+        {80.000000, 0.000000, 100.000000, 8.000000, 0.000000},
+        {80.000000, 0.000000, 100.000000, 8.000000, 0.000000},
+    };
+    for (int k = 0; k < 12; ++k) {
+        const long double* saidas[5] = {&b.ETR[k], &b.NAc[k], &b.ARM[k], &b.EXC[k], &b.DEF[k]};
+        for (int c = 0; c < 5; ++c)
+            EXPECT_NEAR(double(*saidas[c]), esperado[k][c], 5e-6) << "month " << k + 1 << ", column " << c;
+    }
+}
+
 TEST(BalancoHidrico, RetentionFollowsThornthwaiteMatherTable)
 {
     // Storage left in a 100 mm soil after accumulated losses of 50, 100, 200 mm.

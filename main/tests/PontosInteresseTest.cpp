@@ -78,13 +78,27 @@ TEST(FaixaArea, BoundsOnTheNumber)
 TEST(VazaoCaracteristica, FlowTextTable)
 {
     TSeparadorDecimalTemporario sep(QChar(','));
-    EXPECT_EQ(TextoVazaoCaracteristica(0.05, 0.9, 100.0), "4,26");
-    EXPECT_EQ(TextoVazaoCaracteristica(0.05, 0.0, 100.0), "0");
-    EXPECT_EQ(TextoVazaoCaracteristica(0.0, 0.9, 100.0), "0");
-    // a·A < 0 has no power: an empty cell, never "nan".
-    EXPECT_EQ(TextoVazaoCaracteristica(-0.05, 0.9, 100.0), "");
-    EXPECT_EQ(TextoVazaoCaracteristica(10.0, 1000.0, 500.0), "");
-    EXPECT_EQ(TextoVazaoCaracteristica("0,05", "0,9", 100.0), "4,26");
+    // Q = a·A^b, never (a·A)^b (which gives 4,26, 2,89 and 7,07 for the
+    // first three rows).
+    struct Caso {
+        double a, b, area;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {0.05, 0.9, 100.0, "3,15"},
+        {0.0123, 0.75, 334.93, "0,96"},
+        {2.0, 0.5, 25.0, "10,00"},
+        {0.05, 0.0, 100.0, "0"},
+        {0.0, 0.9, 100.0, "0"},
+        {0.05, 0.9, 0.0, "0"},
+        // A negative or endless flow: an empty cell, never "nan" or "inf".
+        {-0.05, 0.9, 100.0, ""},
+        {0.05, 0.9, -100.0, ""},
+        {10.0, 1000.0, 500.0, ""},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(TextoVazaoCaracteristica(c.a, c.b, c.area), c.esperado) << c.a << " " << c.b << " " << c.area;
+    EXPECT_EQ(TextoVazaoCaracteristica("0,05", "0,9", 100.0), "3,15");
     EXPECT_EQ(TextoVazaoCaracteristica("x", "0,9", 100.0), "");
 }
 
@@ -232,7 +246,7 @@ TEST_F(ComBanco, EquationWindowAndRegister)
     ASSERT_EQ(eq.StringGrid1->columnCount(), 4);
     EXPECT_EQ(eq.StringGrid1->item(1, 0)->text(), "Vazão (m3/s)");
     EXPECT_EQ(eq.StringGrid1->item(0, 1)->text(), "Q95");
-    EXPECT_EQ(eq.StringGrid1->item(1, 1)->text(), "4,26");
+    EXPECT_EQ(eq.StringGrid1->item(1, 1)->text(), "3,15");
     EXPECT_EQ(eq.StringGrid1->item(1, 2)->text(), "0");
     EXPECT_EQ(eq.StringGrid1->item(1, 3)->text(), "");
 

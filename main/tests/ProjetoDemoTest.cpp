@@ -4,17 +4,22 @@
 // data's own area upstream of the reach (nuareamont).
 #include "torvelin/Demo.h"
 #include "torvelin/Montante.h"
+#include "torvelin/PontosInteresse.h"
 #include "torvelin/Projeto.h"
 #include "torvelin/ProjetoDialogos.h"
 #include "torvelin/dtmPersistencia.h"
 
+#include "halvium/Seta.h"
 #include "merrowin/Numeros.h"
 #include "telvarn/GIS.h"
 #include "telvarn/GISElementos.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -125,6 +130,43 @@ TEST_F(ProjetoDemoTest, OpensAndTracesAgainstTheDataOwnAreas)
     EXPECT_EQ(mapa.ObterCamada("Hidrografia"), mapa.Camadas()[0]);
 }
 
+TEST_F(ProjetoDemoTest, LocateOnAReachPutsTheArrowOnThePoint)
+{
+    projeto.Abrir(dir->filePath("Dados/Demo.fxh"));
+    TGISCamada* hidro = mapa.ObterCamada("Hidrografia");
+    ASSERT_NE(hidro, nullptr);
+    mapa.Rotulos.append("COBACIA");  // as the main window labels the reaches
+    mapa.FitToWindow();
+    mapa.Desenhar();
+    TLocalizarTrecho dlg;
+    dlg.Mensagem = [](TMsgDlgType, const QString& m) { ADD_FAILURE() << m.toStdString(); };
+    dlg.AtribuirGis(&mapa);
+    TSeparadorDecimalTemporario sep(QChar(','));
+    // Points along three reaches read from the shapefile (their Posicao is
+    // (0, 0)), typed in decimal degrees with a comma.
+    for (int k : {0, 150, 400}) {
+        auto* linha = dynamic_cast<TGISLinha*>(hidro->Objetos[k]);
+        ASSERT_NE(linha, nullptr);
+        const TGISPosicao p = linha->ObterPonto(0, linha->Partes[0]->Count() / 2);
+        dlg.edLat->setText(QString::number(p.Lat / 3600.0, 'f', 6).replace('.', ','));
+        dlg.EdLong->setText(QString::number(p.Long / 3600.0, 'f', 6).replace('.', ','));
+        ASSERT_TRUE(dlg.btnOkClick());
+        const TPoint tela = mapa.Projecao()->MundoParaTela(p);
+        EXPECT_NE(mapa.ObjetoSelecionado(), nullptr) << k;
+        EXPECT_TRUE(mapa.Seta()->Visivel()) << k;
+        EXPECT_EQ(mapa.Seta()->ObterPosicao(), tela) << k;
+        // It stays there when the map is drawn again.
+        mapa.Desenhar();
+        EXPECT_EQ(mapa.Seta()->ObterPosicao(), tela) << k;
+    }
+    // Another selection gives the arrow back to the selected object.
+    auto* ponto = projeto.Camada(cpFluviometricas)->Objetos[0];
+    mapa.SelecionarObjeto(ponto);
+    EXPECT_EQ(mapa.Seta()->ObterPosicao(), mapa.Projecao()->MundoParaTela(ponto->Posicao()));
+    dlg.FormClose();
+    EXPECT_FALSE(mapa.Seta()->Visivel());
+}
+
 TEST_F(ProjetoDemoTest, SelectionDialogListsTheDemo)
 {
     TfrmSelecaoProjeto f(nullptr, dir->path());
@@ -136,12 +178,63 @@ TEST_F(ProjetoDemoTest, SelectionDialogListsTheDemo)
 
 TEST_F(ProjetoDemoTest, CompanionStartFailureIsShown)
 {
+    QTemporaryDir semProgramas;
+    projeto.PastaExecutaveis = semProgramas.path();
     QStringList mensagens;
     projeto.MostrarErro = [&](const QString& m) { mensagens << m; };
     projeto.CaminhoBancoVimbrel = dir->filePath("db/vimbrel.mdb");
     projeto.ExecutarVimbrel();
     ASSERT_EQ(mensagens.size(), 1);
     EXPECT_TRUE(mensagens[0].contains("Vimbrel")) << mensagens[0].toStdString();
+}
+
+namespace {
+// An executable shell script that writes `marca` into its working folder.
+void Script(const QString& arquivo, const QString& marca)
+{
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("#!/bin/sh\necho x > '" + marca + "'\n").toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+}  // namespace
+
+TEST(ProjetoProgramasTest, CompanionProgramsStartOnlyFromTheProgramFolder)
+{
+    // A project folder whose database folders carry executables named as the
+    // companion programs; the program folder holds the real ones.
+    QTemporaryDir d;
+    ASSERT_TRUE(QDir(d.path()).mkpath("projeto/db"));
+    ASSERT_TRUE(QDir(d.path()).mkpath("programa"));
+    const QString plantados = d.filePath("plantados");
+    const QString reais = d.filePath("reais");
+    ASSERT_TRUE(QDir(d.path()).mkpath("plantados"));
+    ASSERT_TRUE(QDir(d.path()).mkpath("reais"));
+    for (const char* nome : {"Vimbrel", "Kestwin", "Dolmir"}) {
+        const QString n = QString::fromLatin1(nome);
+        Script(d.filePath("projeto/db/" + n), plantados + "/" + n);
+        Script(d.filePath("projeto/" + n), plantados + "/" + n);
+        Script(d.filePath("programa/" + n.toLower()), reais + "/" + n);
+    }
+    TProjeto projeto;
+    projeto.PastaExecutaveis = d.filePath("programa");
+    QStringList mensagens;
+    projeto.MostrarErro = [&](const QString& m) { mensagens << m; };
+    projeto.CaminhoBancoVimbrel = d.filePath("projeto/db/vimbrel.mdb");
+    projeto.CaminhoBancoKestwin = d.filePath("projeto/db") + "\\kestwin.mdb";
+    projeto.CaminhoBancoDolmir = d.filePath("projeto/db/dolmir.mdb");
+    projeto.ExecutarVimbrel();
+    projeto.ExecutarKestwin();
+    projeto.ExecutarDolmir();
+    EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join("; ").toStdString();
+    QElapsedTimer relogio;
+    relogio.start();
+    while (QDir(reais).entryList(QDir::Files).size() < 3 && relogio.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_EQ(QDir(reais).entryList(QDir::Files), (QStringList{"Dolmir", "Kestwin", "Vimbrel"}));
+    QThread::msleep(200);
+    EXPECT_TRUE(QDir(plantados).entryList(QDir::Files).isEmpty());
 }
 
 TEST(ProjetoCategoriasTest, OrderAndColours)
@@ -181,19 +274,12 @@ TEST(ProjetoProgramasTest, FolderAndNameWithoutCase)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QString pasta, programa;
-    TProjeto::LocalizarPrograma(d.filePath("sim/db") + "\\kestwin.mdb", "../", "Kestwin", pasta, programa);
-    EXPECT_EQ(pasta, d.filePath("sim/db") + "/../");
-    EXPECT_EQ(programa, "KESTWIN");
-    // A bare database name: the program is looked for in the working folder,
-    // here an empty one (the build's program folder holds a "vimbrel").
-    const QString antes = QDir::currentPath();
-    ASSERT_TRUE(QDir(d.path()).mkpath("vazia"));
-    ASSERT_TRUE(QDir::setCurrent(d.filePath("vazia")));
-    TProjeto::LocalizarPrograma("vimbrel.mdb", "", "Vimbrel", pasta, programa);
-    QDir::setCurrent(antes);
-    EXPECT_TRUE(pasta.isEmpty());
-    EXPECT_EQ(programa, "Vimbrel");
+    EXPECT_EQ(TProjeto::PastaTrabalho(d.filePath("sim/db") + "\\kestwin.mdb", "../"), d.filePath("sim/db") + "/../");
+    EXPECT_EQ(TProjeto::LocalizarPrograma(d.filePath("sim"), "Kestwin"), d.filePath("sim/KESTWIN"));
+    EXPECT_TRUE(TProjeto::LocalizarPrograma(d.filePath("sim/db"), "Kestwin").isEmpty());
+    EXPECT_TRUE(TProjeto::LocalizarPrograma(QString(), "Kestwin").isEmpty());
+    // A bare database name has no working folder of its own.
+    EXPECT_TRUE(TProjeto::PastaTrabalho("vimbrel.mdb", "").isEmpty());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "telvarn/GISElementos.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QRadioButton>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -51,10 +52,28 @@ public:
     {
         dao.AtribuirCaminhoBanco(dir.filePath("quelvo.mdb"));
         salvo = ConfiguracaoWebService();
-        ConfiguracaoWebService().HostHidrologico = servidor.Base();
-        ConfiguracaoWebService().HostUsos = servidor.Base() + "/usos";
+        arquivoSalvo = ArquivoConfiguracaoWebService();
+        // The commands read the settings file again: it names this server.
+        ArquivoConfiguracaoWebService() = dir.filePath("webservices.ini");
+        Configurar("[Servicos]\nHostHidrologico=" + servidor.Base() + "\nHostUsos=" + servidor.Base() + "/usos\n");
     }
-    ~Ambiente() { ConfiguracaoWebService() = salvo; }
+    ~Ambiente()
+    {
+        ArquivoConfiguracaoWebService() = arquivoSalvo;
+        ConfiguracaoWebService() = salvo;
+    }
+    // Writes the settings file (the next command reads it).
+    void EscreverConfiguracao(const QString& ini)
+    {
+        QFile f(ArquivoConfiguracaoWebService());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ini.toUtf8());
+    }
+    void Configurar(const QString& ini)
+    {
+        EscreverConfiguracao(ini);
+        RecarregarConfiguracaoWebService();
+    }
 
     void Estacao(int id)
     {
@@ -79,6 +98,7 @@ public:
     TdtmDAO dao;
     TServidorHTTPTeste servidor;
     TConfiguracaoWebService salvo;
+    QString arquivoSalvo;
 };
 
 struct Mensagens {
@@ -150,6 +170,10 @@ TEST_P(NumeroServicoTest, PointDecimalsReadWhateverTheProcessSeparator)
     EXPECT_DOUBLE_EQ(LerNumeroServico("3,25"), 3.25);
     EXPECT_THROW(LerNumeroServico("abc"), EConvertError);
     EXPECT_THROW(LerNumeroServico(""), EConvertError);
+    // Finite as a long double but not as the double that is stored.
+    for (const char* fora : {"1e999", "-1e999", "1.7e309"})
+        EXPECT_THROW(LerNumeroServico(fora), EConvertError) << fora;
+    EXPECT_DOUBLE_EQ(LerNumeroServico("1e308"), 1e308);
     EXPECT_EQ(DataServicoMesAno("2005-03-01T00:00:00-03:00"), "03/2005");
     EXPECT_EQ(SerialToDate(LerDataMesAno("03/2005")), QDate(2005, 3, 1));
     EXPECT_THROW(LerDataMesAno(""), EConvertError);
@@ -335,7 +359,8 @@ TEST_P(FalhaServicoTest, BadAnswerEndsTheRunAndStoresNothingOfThatStation)
     ASSERT_EQ(msgs.lista.size(), 1);
     EXPECT_EQ(msgs.lista[0].first, mtError);
     // A failed request leaves no answer behind (a bad value comes from an answer that was read).
-    if (std::string(caso.nome) != "valorRuim" && std::string(caso.nome) != "semData")
+    if (std::string(caso.nome) != "valorRuim" && std::string(caso.nome) != "semData"
+        && std::string(caso.nome) != "infinito")
         EXPECT_FALSE(form.XMLVazoes->Ativo());
 }
 
@@ -371,6 +396,9 @@ INSTANTIATE_TEST_SUITE_P(
         CasoFalha{"valorRuim", {TRespostaTeste::Normal, 200,
                                 DataSet(Registro("2005-03-01T00:00:00", "Total", "1")
                                         + Registro("2005-04-01T00:00:00", "Total", "1,2,3"))}},
+        CasoFalha{"infinito", {TRespostaTeste::Normal, 200,
+                               DataSet(Registro("2005-03-01T00:00:00", "Total", "1")
+                                       + Registro("2005-04-01T00:00:00", "Total", "1e999"))}},
         CasoFalha{"semData", {TRespostaTeste::Normal, 200,
                               DataSet(Registro("2005-03-01T00:00:00", "Total", "1") + Registro("", "Total", "2"))}},
         CasoFalha{"codificacaoInvalida", {TRespostaTeste::Normal, 200,
@@ -504,4 +532,109 @@ TEST(Usos, FailedRequestEndsWithAMessage)
     ASSERT_EQ(msgs.lista.size(), 1);
     EXPECT_EQ(msgs.lista[0].first, mtError);
     EXPECT_EQ(amb.servidor.Pedidos.size(), 1);
+}
+
+TEST(Usos, FailedQueryShowsItsErrorAndOpensNoWindow)
+{
+    // The server answers well only for the consumptive-use paths under
+    // "/usos"; "/mudo" never answers.
+    Ambiente amb([](const QByteArray& linha) {
+        if (linha.contains(" /mudo/"))
+            return TRespostaTeste{TRespostaTeste::Silencio, 200, QByteArray()};
+        return TRespostaTeste{TRespostaTeste::Normal, 200,
+                              DataSet("<UsosConsuntivos><VazVzConsA>0.2</VazVzConsA></UsosConsuntivos>")};
+    });
+    quint16 portaFechada = 0;
+    {
+        QTcpServer s;
+        ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
+        portaFechada = s.serverPort();
+    }
+    struct Caso {
+        const char* nome;
+        QString ini;
+        QString trecho;  // expected in the message
+    };
+    const Caso casos[] = {
+        {"no host", "[Servicos]\nHostHidrologico=" + amb.servidor.Base() + "\n", "webservices.ini"},
+        {"host not an address", "[Servicos]\nHostUsos=ftp://x\n", "HostUsos"},
+        {"host that never answers", "[Servicos]\nHostUsos=" + amb.servidor.Base() + "/mudo\n", "/mudo/"},
+        {"host that refuses", QString("[Servicos]\nHostUsos=http://127.0.0.1:%1\n").arg(portaFechada), "127.0.0.1"},
+    };
+    std::unique_ptr<TGISLinha> selecionado(Trecho("7610")), outro(Trecho("7611"));
+    TfrmUsos form;
+    Ambiente::Preparar(form.XMLDocument1);
+    Mensagens msgs;
+    form.Mensagem = msgs.Gancho();
+    int aberturas = 0;
+    form.Mostrar = [&] { return ++aberturas; };
+    for (const Caso& c : casos) {
+        msgs.lista.clear();
+        amb.EscreverConfiguracao(c.ini);
+        QElapsedTimer relogio;
+        relogio.start();
+        EXPECT_FALSE(form.Executar(selecionado.get(), {outro.get()})) << c.nome;
+        EXPECT_LT(relogio.elapsed(), LimiteSemTravar(20000)) << c.nome;
+        EXPECT_EQ(aberturas, 0) << c.nome;
+        ASSERT_EQ(msgs.lista.size(), 1) << c.nome;
+        EXPECT_EQ(msgs.lista[0].first, mtError) << c.nome;
+        EXPECT_TRUE(msgs.lista[0].second.contains(c.trecho)) << c.nome << ": " << msgs.lista[0].second.toStdString();
+    }
+    // The corrected file is read at the next command, without a restart.
+    msgs.lista.clear();
+    amb.EscreverConfiguracao("[Servicos]\nHostUsos=" + amb.servidor.Base() + "/usos\n");
+    EXPECT_TRUE(form.Executar(selecionado.get(), {outro.get()}));
+    EXPECT_TRUE(msgs.lista.isEmpty());
+    EXPECT_EQ(aberturas, 1);
+    EXPECT_EQ(form.StringGrid1->item(2, 1)->text(), "0,2");
+}
+
+TEST(ImportacaoWeb, RefusedWriteOfOneValueStoresNoneOfThatStationAndNamesIt)
+{
+    TSeparadorDecimalTemporario sep(QChar(','));
+    const QByteArray tres = DataSet(Registro("2005-03-01T00:00:00", "Total", "1.5")
+                                    + Registro("2005-04-01T00:00:00", "Total", "2.5")
+                                    + Registro("2005-05-01T00:00:00", "Total", "3.5"));
+    const QByteArray tresMedias = QByteArray(tres).replace("Total", "Media");
+    Ambiente amb([&](const QByteArray& linha) {
+        return TRespostaTeste{TRespostaTeste::Normal, 200, linha.contains("/Vazoes?") ? tresMedias : tres};
+    });
+    for (int id : {10, 20, 30})
+        amb.Estacao(id);
+    // The database refuses the second value of station 20 (and only it).
+    amb.dao.Conexao().ExecutarComando(
+        "CREATE TRIGGER recusa BEFORE INSERT ON Vazoes WHEN NEW.EstacaoCodigo = 20 AND NEW.Data LIKE '2005-04%'"
+        " BEGIN SELECT RAISE(ABORT, 'valor recusado'); END");
+    auto conferir = [&](const Mensagens& msgs, const char* forma) {
+        EXPECT_EQ(amb.Linhas(10), 3) << forma;
+        EXPECT_EQ(amb.Linhas(20), 0) << forma;  // not its first value either
+        EXPECT_EQ(amb.Linhas(30), 0) << forma;  // the run ended at station 20
+        ASSERT_EQ(msgs.lista.size(), 1) << forma;
+        EXPECT_EQ(msgs.lista[0].first, mtError) << forma;
+        EXPECT_TRUE(msgs.lista[0].second.contains("Estação 20")) << forma << ": " << msgs.lista[0].second.toStdString();
+        amb.dao.Conexao().ExecutarComando("DELETE FROM Vazoes");
+    };
+    {
+        TfrmAtualizarPostos form(nullptr, &amb.dao);
+        Ambiente::Preparar(form.XMLVazoes);
+        Mensagens msgs;
+        form.Mensagem = msgs.Gancho();
+        form.Mostrar = [] { return 0; };
+        form.Executar();
+        EXPECT_EQ(form.AtualizarPostosPluviometricos("Pluviométricas"), 1);
+        conferir(msgs, "chuvas");
+    }
+    {
+        TSeqList lista;
+        for (const char* codigo : {"10", "20", "30"})
+            lista.Adicionar(new TSequencia(codigo, 0));
+        TfrmImportarVazoes form(nullptr, &amb.dao);
+        Ambiente::Preparar(form.XMLPostoFlu);
+        Mensagens msgs;
+        form.Mensagem = msgs.Gancho();
+        form.Mostrar = [] { return 0; };
+        form.Executar(&lista);
+        EXPECT_EQ(form.BitBtn1Click(), 1);
+        conferir(msgs, "vazões");
+    }
 }

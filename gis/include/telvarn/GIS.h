@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 
@@ -181,6 +182,12 @@ public:
     // The arrow marking the selected object (owned); its brush colour is the
     // selection colour.
     TSeta* Seta() const { return m_seta; }
+    // Keeps the arrow on a world position instead of the selected object's
+    // Posicao until the selection changes (a located point; an object read
+    // from a shapefile may keep (0, 0) as its Posicao); std::nullopt gives
+    // it back to the selected object. No redraw.
+    void ApontarSeta(const std::optional<TGISPosicao>& posicao) { m_pontoSeta = posicao; }
+    const std::optional<TGISPosicao>& PontoSeta() const { return m_pontoSeta; }
     // The view transform (owned).
     TGISProjecaoMercator* Projecao() const { return m_projecao.get(); }
     // The layers (owned); the caller adds layers and then calls Desenhar.
@@ -322,6 +329,7 @@ private:
     std::unique_ptr<TGISProjecaoMercator> m_projecao;
     TGISCamadaList m_camadas;
     TGISObjeto* m_objetoSelecionado = nullptr;
+    std::optional<TGISPosicao> m_pontoSeta;
     QImage m_buffer;
     QPainter* m_canvas = nullptr;
     QPointer<TVisualizadorInformacoes> m_visualizador;

@@ -3,8 +3,10 @@
 //
 //  * `TBancoDeDados` is one connection, opened by driver and path under a
 //    connection name of its own. SQLite (QSQLITE) is the default: a file that
-//    does not exist is created with the schema given (Esquemas.h), and the
-//    tables of that schema missing from an existing file are added. Any other
+//    does not exist is created with the schema given (Esquemas.h) and the
+//    program's mark; an existing file is never changed unless it bears that
+//    mark (then the tables it lacks are added), and one that is not a SQLite
+//    database or lacks the schema's tables is refused. Any other
 //    Qt SQL driver works through the same calls; the path is then the
 //    driver's database name and no schema is created.
 //  * Every value goes into a statement as a bound parameter (`?` placeholders,
@@ -37,16 +39,22 @@ public:
     static QString DriverPadrao() { return QStringLiteral("QSQLITE"); }
 
     // Closes any open connection, then opens `caminho` with `driver`. On
-    // SQLite a missing file (or an empty one) is created with `esquema`; an
-    // existing file gets the tables of `esquema` it lacks (when it can be
-    // written), so one file may serve several connections.
-    // Throws EDatabaseError when the driver is missing or the database cannot
-    // be opened; the connection then stays closed.
+    // SQLite a missing file in an existing folder is created with `esquema`
+    // and the program's mark (Criado() then tells it, and the log says so).
+    // An existing file must be a SQLite database holding the tables of
+    // `esquema`; only a file this program created gets the tables it lacks
+    // added, so one file may serve several connections.
+    // Throws EDatabaseError naming the file (or the missing folder) when the
+    // driver is missing or the database cannot be opened or is refused; the
+    // connection then stays closed and a refused file is left byte for byte
+    // as it was.
     void Abrir(const QString& caminho, TEsquemaBanco esquema = TEsquemaBanco::Nenhum,
                const QString& driver = DriverPadrao());
     void Fechar();
     bool Aberto() const;
     QString Caminho() const { return m_caminho; }
+    // The last Abrir created the file.
+    bool Criado() const { return m_criado; }
     QString Driver() const { return m_driver; }
     QString NomeConexao() const { return m_nome; }
     bool EhSQLite() const;
@@ -96,6 +104,7 @@ private:
     QString m_driver;
     int m_profundidade = 0;
     bool m_transacaoReal = false;
+    bool m_criado = false;
 };
 
 // All the rows written inside one guard go in one transaction: the guard

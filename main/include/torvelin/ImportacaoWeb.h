@@ -97,13 +97,15 @@ class TfrmUsos : public QDialog {
 public:
     explicit TfrmUsos(QWidget* parent = nullptr);
 
-    // Sets the decimal separator to a comma, keeps the tracer's selected
-    // reach and upstream reaches, writes the row titles, fills the grid for
-    // the selected year and shows the window.
-    void Executar(TMontante* montante);
-    void Executar(TGISObjeto* trecho, const std::vector<TGISObjeto*>& trechos);
-    // The year combo changed: fills the grid.
-    void cbAnoChange();
+    // Reads the web-service settings again, sets the decimal separator to a
+    // comma, keeps the tracer's selected reach and upstream reaches, writes
+    // the row titles, fills the grid for the selected year and shows the
+    // window. A query that fails shows its error and no window (false).
+    bool Executar(TMontante* montante);
+    bool Executar(TGISObjeto* trecho, const std::vector<TGISObjeto*>& trechos);
+    // The year combo changed: fills the grid; false when a query failed
+    // (its error shown).
+    bool cbAnoChange();
     // Fills the twelve lines for the year of cbAno. Throws when a request
     // fails.
     void ConsultarUsos(TLinhasUsos& linhas);

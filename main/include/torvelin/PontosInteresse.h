@@ -48,9 +48,9 @@ TFaixaArea VerificarFaixaArea(double area);
 // written in fixed notation with two decimals and the process separator.
 QString MensagemFaixaArea(double area);
 
-// Q = (a·A)^b as exp(b·ln(a·A)), fixed notation, precision 5, two decimals;
-// "0" when a, b or A is 0; empty when a·A is negative or the result is not a
-// finite number.
+// Q = a·A^b (the formula the windows print), fixed notation, precision 5,
+// two decimals; "0" when a, b or A is 0; empty when A or the flow is
+// negative or the flow is not a finite number.
 QString TextoVazaoCaracteristica(double a, double b, double area);
 // The same from the stored texts of a and b (process separator); empty when
 // either is not a number.

@@ -67,6 +67,10 @@ public:
     // The folder the project's relative paths are taken against
     // (QCoreApplication::applicationDirPath() by default).
     QString PastaPrograma;
+    // The folder companion programs are started from: the running program's
+    // own folder unless a test names another.
+    QString PastaExecutaveis;
+    QString PastaProgramas() const;
     // What the last reading of the project file left out, and why the file
     // could not be read at all (empty when it could).
     QStringList Avisos;
@@ -112,9 +116,10 @@ public:
     void AbrirArranjo(const QString& nome, TMontante* montante);
     static void ListarArquivos(const QString& pasta, QStringList& lista, const QString& mascara);
 
-    // Companion programs: "Vimbrel" in the folder of the register database,
-    // "Kestwin" and "Dolmir" in the parent folder of theirs; failures go to
-    // MostrarErro.
+    // Companion programs, always from PastaProgramas() (never from a folder a
+    // project, an arrangement or a database path names): "Vimbrel" working in
+    // the folder of the register database, "Kestwin" and "Dolmir" in the
+    // parent folder of theirs; failures go to MostrarErro.
     void ExecutarVimbrel();
     void ExecutarKestwin();
     void ExecutarDolmir();
@@ -125,10 +130,12 @@ public:
     // modally.
     void MostrarVazoesBarragem(TGISObjeto* objeto);
     void MostrarQualidadeAgua(TGISObjeto* objeto);
-    // The folder (with its last "/" or "\") and the program found in it
-    // without regard to case; exposed for tests.
-    static void LocalizarPrograma(const QString& caminhoBanco, const QString& subida, const QString& nome,
-                                  QString& pasta, QString& programa);
+    // The program of that name in `pasta`, found without regard to case (a
+    // ".exe" ending allowed); empty when the folder has no such executable.
+    static QString LocalizarPrograma(const QString& pasta, const QString& nome);
+    // The working folder of a companion program: the database's folder (with
+    // its last "/" or "\") followed by `subida`; empty for a bare name.
+    static QString PastaTrabalho(const QString& caminhoBanco, const QString& subida);
 
     // Categories of a layer: distinct trimmed values of the attribute (empty
     // and "-1" left out), integers in ascending order, then other texts in
@@ -141,9 +148,11 @@ public:
     void AplicarCategoriasCamadas();
     void ObterGrupoCamada(const QString& nome, QString& grupo) const;
 
+    // The folder the project's relative paths are taken against.
+    QString Pasta() const;
+
 private:
     TdtmDAO& Dao() const;
-    QString Pasta() const;
     void LerProjeto(const QString& arquivo);
     void CarregarCamadas();
     void GravarProjeto(const QString& arquivo);

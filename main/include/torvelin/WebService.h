@@ -27,6 +27,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -62,8 +63,15 @@ struct TConfiguracaoWebService {
 };
 
 // The settings used by every request of this process: read from
-// ArquivoPadrao() on first use; tests replace them.
+// ArquivoConfiguracaoWebService() on first use and again by
+// RecarregarConfiguracaoWebService().
 TConfiguracaoWebService& ConfiguracaoWebService();
+// The settings file (TConfiguracaoWebService::ArquivoPadrao() unless a test
+// names another).
+QString& ArquivoConfiguracaoWebService();
+// Reads the settings file again; every command that queries the services
+// calls it first, so a corrected file works without restarting the program.
+void RecarregarConfiguracaoWebService();
 
 // The request text of an operation: address, then "?" before the first
 // parameter and "&" before the others, name "=" value, each percent-encoded
@@ -91,10 +99,11 @@ public:
     explicit TDocumentoXMLWeb(QObject* parent = nullptr);
     ~TDocumentoXMLWeb() override;
 
-    // Limits of the next requests; taken from ConfiguracaoWebService() at creation.
-    int TempoInatividadeMs;
-    int PrazoTotalMs;
-    qint64 TamanhoMaximo;
+    // Limits of this document's requests; those not set are taken from
+    // ConfiguracaoWebService() at each request.
+    std::optional<int> TempoInatividadeMs;
+    std::optional<int> PrazoTotalMs;
+    std::optional<qint64> TamanhoMaximo;
 
     // Forgets the last answer.
     void Desativar();
@@ -103,6 +112,9 @@ public:
     // document becomes active only when everything went well; otherwise it
     // throws Exception with the reason and stays inactive.
     void Carregar(const QUrl& url);
+    // Parses an answer already received (`origem` names it in messages), as
+    // Carregar does after the GET.
+    void CarregarResposta(const QByteArray& corpo, const QString& origem);
     const TDocumentoXML& Documento() const { return m_documento; }
     // The address of the last request.
     QUrl UltimaUrl() const { return m_url; }
@@ -142,6 +154,9 @@ public:
     // Sends the request; true when the document holds an answer. A failed
     // request throws (see TDocumentoXMLWeb::Carregar).
     bool Executar();
+    // Takes the document's current answer as the last answer (Executar does
+    // it after each request).
+    void LerDataSet();
     // Number of records of the last answer; 0 without "NewDataSet".
     int ObterQuantidade() const;
     // Record i (from 0); nullptr when missing.
@@ -170,6 +185,8 @@ protected:
 
     TDocumentoXMLWeb* m_documento;
     const TNoXML* m_dataSet = nullptr;
+    // The records of the data set, listed once per answer.
+    std::vector<const TNoXML*> m_registros;
     QString m_endereco;
     std::vector<std::unique_ptr<TParametro>> m_parametros;
 };
