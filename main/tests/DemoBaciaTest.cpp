@@ -166,7 +166,9 @@ TEST_F(DemoBacia, ClimateOfEveryStationFitsAPlateauBasinWithADryWinter)
         ew += v;
     EXPECT_GT(ew, 1000.0L);
     EXPECT_LT(ew, 2500.0L);
-    calculo.Indexar(estacoes, {1995, 1996});
+    const TEvaporacaoLiquida::TResumoIndexacao resumo = calculo.Indexar(estacoes, {1995, 1996});
+    EXPECT_EQ(resumo.Estacoes, estacoes.size());
+    EXPECT_EQ(resumo.EstacoesAno, 2 * estacoes.size());
     calculo.CalcularPonto(1995, e.Latitude + 0.05, e.Longitude + 0.05, 0, 0, 0, estacoes);
     for (int m = 0; m < 12; ++m)
         EXPECT_NE(calculo.EL[size_t(m)], -1.0L) << m;
