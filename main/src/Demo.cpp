@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <tuple>
 #include <vector>
 
@@ -232,17 +233,31 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
         porArea[size_t(i)] = i;
     std::stable_sort(porArea.begin(), porArea.end(), [&](int x, int y) { return linha(x).Informacoes.ObterValorCampoPorNome(QStringLiteral("nuareamont")).trimmed().toDouble() > linha(y).Informacoes.ObterValorCampoPorNome(QStringLiteral("nuareamont")).trimmed().toDouble(); });
 
+    // The databases are written beside the ones of an earlier demo and take
+    // their place only when all four are complete: a failure (a broken
+    // register script, a full disk) leaves the earlier demo as it was.
     TBancoDeDados principal, amortecimento, cadastro, regularizacao;
     const QString dbPrincipal = raiz.filePath(QStringLiteral("db/quelvo.mdb"));
     const QString dbCheias = raiz.filePath(QStringLiteral("db/kestwin.mdb"));
     const QString dbCadastro = raiz.filePath(QStringLiteral("db/vimbrel.mdb"));
     const QString dbRegularizacao = raiz.filePath(QStringLiteral("db/dolmir.mdb"));
-    for (const QString& f : {dbPrincipal, dbCheias, dbCadastro, dbRegularizacao})
-        QFile::remove(f);
-    principal.Abrir(dbPrincipal, TEsquemaBanco::Principal);
-    amortecimento.Abrir(dbCheias, TEsquemaBanco::Amortecimento);
-    cadastro.Abrir(dbCadastro, TEsquemaBanco::Cadastro);
-    regularizacao.Abrir(dbRegularizacao, TEsquemaBanco::Regularizacao);
+    const QString novo = QStringLiteral(".novo");
+    struct TNovos {
+        QStringList arquivos;
+        ~TNovos()
+        {
+            for (const QString& f : arquivos)
+                QFile::remove(f);
+        }
+    } novos;
+    for (const QString& f : {dbPrincipal, dbCheias, dbCadastro, dbRegularizacao}) {
+        novos.arquivos << f + novo;
+        QFile::remove(f + novo);
+    }
+    principal.Abrir(dbPrincipal + novo, TEsquemaBanco::Principal);
+    amortecimento.Abrir(dbCheias + novo, TEsquemaBanco::Amortecimento);
+    cadastro.Abrir(dbCadastro + novo, TEsquemaBanco::Cadastro);
+    regularizacao.Abrir(dbRegularizacao + novo, TEsquemaBanco::Regularizacao);
 
     auto estacao = [&](TBancoDeDados& banco, const QString& tabela, int id, const QString& nome, const TEstacaoDemo& e,
                        const QVariant& altitude, const QString& extraCol = QString(), const QVariant& extra = QVariant(),
@@ -261,14 +276,15 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
         banco.ExecutarComando(sql, {chave, banco.ParametroData(data), valor});
     };
 
-    // The regional rain from 1932 (the dam's series) to 2004.
-    const TChuvaRegional regional(1932, 2004);
+    // The regional rain from 1932 (the dam's series) to 2009.
+    const TChuvaRegional regional(1932, 2009);
     auto mesRegional = [&](int ano, int mes) { return (ano - regional.PrimeiroAno()) * 12 + mes - 1; };
     {
         TTransacao t(principal);
 
-        // Climatological stations: 24 complete years of the eight variables
-        // the normals and the evaporation models read.
+        // Climatological stations: 29 complete years (to 2009, the year the
+        // normals window opens on) of the eight variables the normals and the
+        // evaporation models read.
         const struct {
             const char* nome;
             double altitude;
@@ -283,7 +299,7 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
                     Local(linha(40 + 150 * i), i % 2 == 0), clima[i].altitude);
             TSorteio s(7000 + quint64(i));
             const double frio = (clima[i].altitude - 600.0) * 0.0065;  // lapse rate
-            for (int ano = 1981; ano <= 2004; ++ano) {
+            for (int ano = 1981; ano <= 2009; ++ano) {
                 const double anomalia = 0.4 * s.Normal();
                 for (int m = 0; m < 12; ++m) {
                     const QDate data(ano, m + 1, 1);
@@ -457,6 +473,12 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
         t.Confirmar();
     }
 
+    for (TBancoDeDados* b : {&principal, &amortecimento, &cadastro, &regularizacao})
+        b->Fechar();
+    for (const QString& f : {dbPrincipal, dbCheias, dbCadastro, dbRegularizacao})
+        if (std::rename(QFile::encodeName(f + novo).constData(), QFile::encodeName(f).constData()) != 0)
+            throw EInOutError(QStringLiteral("Não foi possível gravar %1.").arg(f));
+
     // --- project file -------------------------------------------------------
     TConteudoProjeto p;
     // The reaches coloured by their Strahler order (the legend panel's
@@ -501,7 +523,7 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
             "INVENTED DATA: everything in the databases under db/ is made up by the demo generator for\r\n"
             "demonstration only and describes no real station, user or measurement:\r\n"
             "- four climatological stations (ids 101 to 104, with names and altitudes of 520 to 870 m),\r\n"
-            "  each with 24 complete years (1981-2004) of monthly mean, maximum and minimum temperature,\r\n"
+            "  each with 29 complete years (1981-2009) of monthly mean, maximum and minimum temperature,\r\n"
             "  relative humidity, wind, sunshine hours, pan evaporation and rainfall, in ranges plausible\r\n"
             "  for a plateau basin at 14-15 degrees south (about 1,100 mm of rain a year, mostly from\r\n"
             "  November to March, and a dry winter);\r\n"

@@ -14,6 +14,7 @@
 #include "torvelin/dtmPersistencia.h"
 
 #include "halvium/Cores.h"
+#include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 #include "merrowin/Texto.h"
 #include "telvarn/GIS.h"
@@ -21,6 +22,7 @@
 #include "telvarn/GISProjecao.h"
 
 #include <QDir>
+#include <QMap>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -354,6 +356,31 @@ TEST_F(DemoBacia, LegendPicturesAreWhatTheMapDrawsForEachLayer)
             EXPECT_EQ(figura.pixelColor(10, 10), CorParaQColor(modelo->ObterCor())) << legendas[i].toStdString();
         }
     }
+}
+
+// A register script that breaks midway stops the generator with its error and
+// leaves the demo written before untouched.
+TEST(DemoBaciaRegistro, BrokenScriptKeepsTheEarlierDemo)
+{
+    QTemporaryDir d;
+    ASSERT_TRUE(d.isValid());
+    const QString carinhanha = QString(kRepositorio) + "/data/carinhanha";
+    GerarDemo(d.path(), carinhanha, QString(kRepositorio) + "/register/data/demo.sql");
+    QMap<QString, QByteArray> antes;
+    for (const QString& f : QDir(d.filePath("db")).entryList(QDir::Files))
+        antes[f] = LerArquivo(d.filePath("db/" + f));
+    ASSERT_EQ(antes.size(), 4);
+
+    const QString ruim = d.filePath("ruim.sql");
+    GravarArquivo(ruim, QByteArray("INSERT INTO Responsavel (Codigo, Nome) VALUES (900, 'a; b');\n"
+                                   "-- a comment; with a semicolon\n"
+                                   "INSERT INTO TabelaQueNaoExiste VALUES (1);\n"));
+    EXPECT_THROW(GerarDemo(d.path(), carinhanha, ruim), Exception);
+    EXPECT_THROW(GerarDemo(d.path(), carinhanha, d.filePath("nao-existe.sql")), Exception);
+    QMap<QString, QByteArray> depois;
+    for (const QString& f : QDir(d.filePath("db")).entryList(QDir::Files))
+        depois[f] = LerArquivo(d.filePath("db/" + f));
+    EXPECT_EQ(depois, antes);
 }
 
 // The colours the categories of any layer get keep 3:1 with the background,
