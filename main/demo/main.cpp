@@ -1,6 +1,7 @@
 // Writes the demonstration project beside the program (or into the folder
 // given as first argument), from the Carinhanha reaches of the repository
-// (or of the folder given as second argument).
+// (or of the folder given as second argument) and the register's demo script
+// of the repository (or the file given as third argument).
 #include "merrowin/Excecoes.h"
 #include "torvelin/Demo.h"
 
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
     const QString destino = args.size() > 1 ? args[1] : QCoreApplication::applicationDirPath();
     const QString dados = args.size() > 2 ? args[2] : QStringLiteral(BASIN_DADOS_CARINHANHA);
     try {
-        GerarDemo(destino, dados);
+        GerarDemo(destino, dados, args.size() > 3 ? args[3] : QStringLiteral(BASIN_CADASTRO_DEMO));
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Mensagem().toLocal8Bit().constData());
         return 1;

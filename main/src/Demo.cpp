@@ -14,13 +14,18 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <tuple>
+#include <vector>
 
 namespace {
 
 struct TEstacaoDemo {
     TGISPosicao Posicao;
     QString Trecho;  // COTRECHO of the reach it stands on ("" beside a reach)
+    double Area;     // area upstream of the reach's outlet, km2
 };
 
 double Graus(int segundos)
@@ -35,7 +40,92 @@ TEstacaoDemo Local(const TGISLinha& l, bool sobre)
     TGISPosicao p = l.ObterPonto(0, n / 2);
     if (!sobre)
         p.Lat += 40;
-    return TEstacaoDemo{p, sobre ? l.Informacoes.ObterValorCampoPorNome(QStringLiteral("COTRECHO")).trimmed() : QString()};
+    return TEstacaoDemo{p, sobre ? l.Informacoes.ObterValorCampoPorNome(QStringLiteral("COTRECHO")).trimmed() : QString(),
+                        double(StrToFloatPonto(l.Informacoes.ObterValorCampoPorNome(QStringLiteral("nuareamont")).trimmed()))};
+}
+
+// A small generator of our own, so that every build writes the same invented
+// numbers (the standard distributions differ between libraries).
+class TSorteio {
+public:
+    explicit TSorteio(quint64 semente) : m_estado(semente) {}
+    double Uniforme()  // (0, 1)
+    {
+        m_estado += 0x9E3779B97F4A7C15ULL;
+        quint64 z = m_estado;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        z ^= z >> 31;
+        return (double(z >> 11) + 0.5) / 9007199254740992.0;
+    }
+    double Normal() { return std::sqrt(-2.0 * std::log(Uniforme())) * std::cos(2.0 * M_PI * Uniforme()); }
+    // A factor of mean 1 whose logarithm has the deviation given.
+    double Fator(double desvio) { return std::exp(desvio * Normal() - desvio * desvio / 2.0); }
+
+private:
+    quint64 m_estado;
+};
+
+// Monthly normals of a plateau basin at 14-15 degrees south, about 600 m up:
+// a rainy summer (November to March) and a dry winter.
+constexpr double kChuva[12] = {190, 150, 160, 60, 15, 3, 2, 5, 25, 90, 200, 220};  // mm, 1,120 a year
+constexpr double kTemperatura[12] = {24.5, 24.7, 24.3, 23.6, 22.0, 20.6, 20.4, 21.8, 24.0, 25.2, 24.5, 24.2};
+constexpr double kAmplitude[12] = {10, 10, 10, 11, 13, 14, 15, 15, 14, 12, 10, 10};    // Tmax - Tmin, C
+constexpr double kUmidade[12] = {74, 72, 74, 70, 63, 58, 53, 47, 47, 56, 70, 75};       // %
+constexpr double kVento[12] = {2.0, 1.9, 1.8, 1.9, 2.0, 2.2, 2.5, 2.8, 2.9, 2.6, 2.1, 2.0};  // m/s at 10 m
+constexpr double kInsolacao[12] = {6.0, 6.5, 6.5, 7.5, 8.3, 8.6, 8.9, 9.0, 8.0, 6.8, 5.5, 5.2};  // h/day
+constexpr double kTanque[12] = {150, 140, 140, 140, 150, 150, 175, 220, 240, 210, 150, 140};  // mm
+
+// The rain of the whole region, month by month from January of `primeiroAno`:
+// a factor of each year and one of each month, shared by every station so
+// that their series correlate.
+class TChuvaRegional {
+public:
+    TChuvaRegional(int primeiroAno, int ultimoAno) : m_primeiroAno(primeiroAno)
+    {
+        TSorteio s(20240611);
+        for (int a = primeiroAno; a <= ultimoAno; ++a) {
+            const double ano = s.Fator(0.17);
+            for (int m = 0; m < 12; ++m)
+                m_fatores.push_back(ano * s.Fator(0.38));
+        }
+    }
+    int PrimeiroAno() const { return m_primeiroAno; }
+    int Meses() const { return int(m_fatores.size()); }
+    // Month `i` from the first January; `local` adds the station's own share.
+    double Chuva(int i, double escala, TSorteio& local) const
+    {
+        // No month brings more than two and a half times its normal.
+        return kChuva[i % 12] * escala * std::min(2.5, m_fatores[size_t(i)] * local.Fator(0.2));
+    }
+
+private:
+    int m_primeiroAno;
+    std::vector<double> m_fatores;
+};
+
+// Monthly mean flows (m3/s) of a drainage area from the regional rain: quick
+// flow and a slow linear reservoir (the aquifer that keeps the rivers running
+// through the dry winter), about 9 L/s/km2 on average.
+std::vector<double> Vazoes(const TChuvaRegional& chuva, double areaKm2, quint64 semente)
+{
+    TSorteio local(semente);
+    std::vector<double> q;
+    double armazenado = 250.0;  // mm
+    for (int i = 0; i < chuva.Meses(); ++i) {
+        const double p = chuva.Chuva(i, 1.0, local);
+        armazenado += 0.22 * p;
+        const double lamina = 0.12 * armazenado + 0.03 * p;  // mm in the month
+        armazenado -= 0.12 * armazenado;
+        const int dias = QDate(chuva.PrimeiroAno() + i / 12, i % 12 + 1, 1).daysInMonth();
+        q.push_back(lamina * areaKm2 * 1000.0 / (dias * 86400.0));
+    }
+    return q;
+}
+
+double Duas(double v)
+{
+    return double(Round(v * 100.0)) / 100.0;
 }
 
 void DesenharFigura(const QString& arquivo, QColor cor, int forma, bool selecionado)
@@ -57,13 +147,49 @@ void DesenharFigura(const QString& arquivo, QColor cor, int forma, bool selecion
         throw EInOutError(QStringLiteral("Não foi possível gravar %1.").arg(arquivo));
 }
 
+// The statements of a SQL script: split at the semicolons outside quotes,
+// "--" comments left out.
+QStringList Comandos(const QString& script)
+{
+    QStringList comandos;
+    QString atual;
+    QChar aspa;
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        const QChar c = script[i];
+        if (!aspa.isNull()) {
+            atual += c;
+            if (c == aspa)
+                aspa = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            aspa = c;
+            atual += c;
+        } else if (c == QLatin1Char('-') && i + 1 < script.size() && script[i + 1] == QLatin1Char('-')) {
+            while (i < script.size() && script[i] != QLatin1Char('\n'))
+                ++i;
+            atual += QLatin1Char('\n');
+        } else if (c == QLatin1Char(';')) {
+            if (!atual.trimmed().isEmpty())
+                comandos << atual.trimmed();
+            atual.clear();
+        } else {
+            atual += c;
+        }
+    }
+    if (!atual.trimmed().isEmpty())
+        comandos << atual.trimmed();
+    return comandos;
+}
+
 } // namespace
 
-void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha)
+void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, const QString& scriptCadastro)
 {
     QDir raiz(pastaPrograma);
     if (!raiz.mkpath(QStringLiteral("Dados")) || !raiz.mkpath(QStringLiteral("db")))
         throw EInOutError(QStringLiteral("Não foi possível criar as pastas em %1.").arg(pastaPrograma));
+    QString cadastroSql;
+    if (!scriptCadastro.isEmpty())
+        cadastroSql = QString::fromUtf8(LerArquivo(scriptCadastro));
 
     // --- the reaches, as delivered, with the fields the tracer reads -------
     TGISObjetoList trechos;
@@ -100,49 +226,188 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha)
             throw Exception(QStringLiteral("Trecho %1 sem geometria.").arg(i));
         return *l;
     };
+    // The reaches by the area upstream of them, largest first: the flow
+    // stations stand on the main river and on large tributaries.
+    std::vector<int> porArea(size_t(trechos.Count()));
+    for (int i = 0; i < trechos.Count(); ++i)
+        porArea[size_t(i)] = i;
+    std::stable_sort(porArea.begin(), porArea.end(), [&](int x, int y) { return linha(x).Informacoes.ObterValorCampoPorNome(QStringLiteral("nuareamont")).trimmed().toDouble() > linha(y).Informacoes.ObterValorCampoPorNome(QStringLiteral("nuareamont")).trimmed().toDouble(); });
 
+    // The databases are written beside the ones of an earlier demo and take
+    // their place only when all four are complete: a failure (a broken
+    // register script, a full disk) leaves the earlier demo as it was.
     TBancoDeDados principal, amortecimento, cadastro, regularizacao;
     const QString dbPrincipal = raiz.filePath(QStringLiteral("db/quelvo.mdb"));
     const QString dbCheias = raiz.filePath(QStringLiteral("db/kestwin.mdb"));
     const QString dbCadastro = raiz.filePath(QStringLiteral("db/vimbrel.mdb"));
     const QString dbRegularizacao = raiz.filePath(QStringLiteral("db/dolmir.mdb"));
-    for (const QString& f : {dbPrincipal, dbCheias, dbCadastro, dbRegularizacao})
-        QFile::remove(f);
-    principal.Abrir(dbPrincipal, TEsquemaBanco::Principal);
-    amortecimento.Abrir(dbCheias, TEsquemaBanco::Amortecimento);
-    cadastro.Abrir(dbCadastro, TEsquemaBanco::Cadastro);
-    regularizacao.Abrir(dbRegularizacao, TEsquemaBanco::Regularizacao);
+    const QString novo = QStringLiteral(".novo");
+    struct TNovos {
+        QStringList arquivos;
+        ~TNovos()
+        {
+            for (const QString& f : arquivos)
+                QFile::remove(f);
+        }
+    } novos;
+    for (const QString& f : {dbPrincipal, dbCheias, dbCadastro, dbRegularizacao}) {
+        novos.arquivos << f + novo;
+        QFile::remove(f + novo);
+    }
+    principal.Abrir(dbPrincipal + novo, TEsquemaBanco::Principal);
+    amortecimento.Abrir(dbCheias + novo, TEsquemaBanco::Amortecimento);
+    cadastro.Abrir(dbCadastro + novo, TEsquemaBanco::Cadastro);
+    regularizacao.Abrir(dbRegularizacao + novo, TEsquemaBanco::Regularizacao);
 
     auto estacao = [&](TBancoDeDados& banco, const QString& tabela, int id, const QString& nome, const TEstacaoDemo& e,
-                       const QVariant& altitude, const QString& extraCol = QString(), const QVariant& extra = QVariant()) {
+                       const QVariant& altitude, const QString& extraCol = QString(), const QVariant& extra = QVariant(),
+                       const QVariant& area = QVariant()) {
         QString sql = QStringLiteral("INSERT INTO %1 (id_Estacao, Nom_Nome, ptf_Latitude, ptf_Longitude, ptf_Altitude,"
                                      " Num_AreaDrenagem, cod_trechorio, Previsto%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?%3)")
                           .arg(tabela, extraCol.isEmpty() ? QString() : QStringLiteral(", ") + extraCol,
                                extraCol.isEmpty() ? QString() : QStringLiteral(", ?"));
-        QVariantList v{id, nome, Graus(e.Posicao.Lat), Graus(e.Posicao.Long), altitude, QVariant(),
+        QVariantList v{id, nome, Graus(e.Posicao.Lat), Graus(e.Posicao.Long), altitude, area,
                        e.Trecho.isEmpty() ? QVariant() : QVariant(e.Trecho), tabela == QLatin1String("reservatorios") ? 1 : 0};
         if (!extraCol.isEmpty())
             v << extra;
         banco.ExecutarComando(sql, v);
     };
+    auto mensal = [&](TBancoDeDados& banco, const QString& sql, const QVariant& chave, const QDate& data, double valor) {
+        banco.ExecutarComando(sql, {chave, banco.ParametroData(data), valor});
+    };
+
+    // The regional rain from 1932 (the dam's series) to 2009.
+    const TChuvaRegional regional(1932, 2009);
+    auto mesRegional = [&](int ano, int mes) { return (ano - regional.PrimeiroAno()) * 12 + mes - 1; };
     {
         TTransacao t(principal);
-        for (int i = 0; i < 4; ++i)
-            estacao(principal, QStringLiteral("tb_estacao"), 101 + i, QStringLiteral("Climatológica Demo %1").arg(i + 1),
-                    Local(linha(40 + 150 * i), i % 2 == 0), 500.0 + 20 * i);
-        for (int i = 0; i < 4; ++i)
-            estacao(principal, QStringLiteral("tb_estacao"), 1 + i, QStringLiteral("Pluviométrica Demo %1").arg(i + 1),
+
+        // Climatological stations: 29 complete years (to 2009, the year the
+        // normals window opens on) of the eight variables the normals and the
+        // evaporation models read.
+        const struct {
+            const char* nome;
+            double altitude;
+            double chuva;  // share of the regional normal
+        } clima[] = {{"Fazenda Santa Rita", 780, 1.04}, {"Vereda Grande", 690, 0.98},
+                     {"Barra do Itaguari", 520, 0.92}, {"Chapada Alta", 870, 1.06}};
+        const QString sqlClima = QStringLiteral("INSERT INTO tb_climaestacao (id_estacao, num_tipo, dat_data, val_valor)"
+                                                " VALUES (?, ?, ?, ?)");
+        for (int i = 0; i < 4; ++i) {
+            const int id = 101 + i;
+            estacao(principal, QStringLiteral("tb_estacao"), id, QString::fromUtf8(clima[i].nome),
+                    Local(linha(40 + 150 * i), i % 2 == 0), clima[i].altitude);
+            TSorteio s(7000 + quint64(i));
+            const double frio = (clima[i].altitude - 600.0) * 0.0065;  // lapse rate
+            for (int ano = 1981; ano <= 2009; ++ano) {
+                const double anomalia = 0.4 * s.Normal();
+                for (int m = 0; m < 12; ++m) {
+                    const QDate data(ano, m + 1, 1);
+                    const double chuva = regional.Chuva(mesRegional(ano, m + 1), clima[i].chuva, s);
+                    const double seca = std::clamp(1.0 - chuva / (kChuva[m] * 2.0), 0.0, 1.0);  // drier months: sunnier
+                    const double tmed = kTemperatura[m] - frio + anomalia + 0.5 * s.Normal();
+                    const double amp = kAmplitude[m] + 1.5 * (seca - 0.5) + 0.6 * s.Normal();
+                    const double valores[][2] = {
+                        {10, tmed},
+                        {11, tmed + amp / 2.0},
+                        {12, tmed - amp / 2.0},
+                        {40, std::max(0.5, kVento[m] * s.Fator(0.12))},
+                        {60, kTanque[m] * (0.85 + 0.3 * seca) * s.Fator(0.08)},
+                        {70, chuva},
+                        {80, std::clamp(kInsolacao[m] + 1.2 * (seca - 0.5) + 0.4 * s.Normal(), 2.0, 11.0)},
+                        {90, std::clamp(kUmidade[m] - 8.0 * (seca - 0.5) + 2.5 * s.Normal(), 30.0, 95.0)},
+                    };
+                    for (const auto& v : valores)
+                        principal.ExecutarComando(sqlClima, {id, int(v[0]), principal.ParametroData(data),
+                                                             Duas(v[1])});
+                }
+            }
+        }
+
+        // Rain gauges: 30 years of monthly rain, with the gaps real gauges
+        // have (a broken gauge for months, a missing reading here and there).
+        const char* pluviometricas[] = {"Sítio Novo", "Lagoa Seca", "Mocambo", "Capão Redondo"};
+        const QString sqlVazao = QStringLiteral("INSERT INTO Vazoes (EstacaoCodigo, Data, Media, OrigemInformacao)"
+                                                " VALUES (?, ?, ?, 2)");
+        for (int i = 0; i < 4; ++i) {
+            const int id = 1 + i;
+            estacao(principal, QStringLiteral("tb_estacao"), id, QString::fromUtf8(pluviometricas[i]),
                     Local(linha(90 + 170 * i), i % 2 == 1), QVariant());
-        for (int i = 0; i < 4; ++i)
-            estacao(principal, QStringLiteral("estacao"), 45000000 + i,
-                    QStringLiteral("Fluviométrica Demo %1%2").arg(i + 1).arg(i == 0 ? QStringLiteral(" (Varnak)") : QString()),
-                    Local(linha(20 + 190 * i), i % 2 == 0), QVariant());
-        estacao(principal, QStringLiteral("tb_pontos"), 1, QStringLiteral("Amostra Demo 1"), Local(linha(333), true),
+            TSorteio s(8000 + quint64(i));
+            const int quebraInicio = (1978 + 6 * i - 1975) * 12 + 3 * i;  // months from January 1975
+            for (int k = 0; k < 360; ++k) {
+                const double chuva = regional.Chuva(mesRegional(1975 + k / 12, k % 12 + 1), 0.95 + 0.05 * i, s);
+                const bool quebrado = k >= quebraInicio && k < quebraInicio + 5 + 2 * i;
+                if (quebrado || s.Uniforme() < 0.02)
+                    continue;
+                mensal(principal, sqlVazao, id, QDate(1975 + k / 12, k % 12 + 1, 1), Duas(chuva));
+            }
+        }
+
+        // Flow stations on the main river and large tributaries: 30 years of
+        // monthly mean flows from the same regional rain, so that their series
+        // correlate; each has gaps another station covers.
+        const struct {
+            const char* nome;
+            int posicao;  // rank of the reach by its upstream area
+            int inicio;   // first year
+        } fluviometricas[] = {{"Rio Carinhanha em Porto Sereno (Varnak)", 0, 1975},
+                              {"Rio Carinhanha em Barra da Vereda", 10, 1975},
+                              {"Rio Itaguari em Ponte Alta", 40, 1977},
+                              {"Ribeirão das Almas em Santa Luzia", 100, 1975}};
+        for (int i = 0; i < 4; ++i) {
+            const int id = 45000000 + i;
+            const TEstacaoDemo e = Local(linha(porArea[size_t(fluviometricas[i].posicao)]), true);
+            estacao(principal, QStringLiteral("Estacao"), id, QString::fromUtf8(fluviometricas[i].nome), e, QVariant(),
+                    QString(), QVariant(), Duas(e.Area));
+            const std::vector<double> q = Vazoes(regional, e.Area, 9000 + quint64(i));
+            TSorteio s(9100 + quint64(i));
+            const int quebraInicio = (1983 + 5 * i - 1975) * 12 + 2 + 4 * i;
+            for (int k = (fluviometricas[i].inicio - 1975) * 12; k < 360; ++k) {
+                const bool quebrado = k >= quebraInicio && k < quebraInicio + 6 + 3 * i;
+                if (quebrado || s.Uniforme() < 0.015)
+                    continue;
+                const int ano = 1975 + k / 12, mes = k % 12 + 1;
+                mensal(principal, sqlVazao, id, QDate(ano, mes, 1), Duas(q[size_t(mesRegional(ano, mes))] * s.Fator(0.05)));
+            }
+        }
+
+        // Water and soil samples; the water samples have two years of monthly
+        // analyses of every parameter from September 2008.
+        estacao(principal, QStringLiteral("tb_pontos"), 1, QStringLiteral("Amostra Ponte Alta"), Local(linha(333), true),
                 QVariant(), QStringLiteral("tipo"), 1);
-        estacao(principal, QStringLiteral("tb_pontos"), 2, QStringLiteral("Amostra Demo 2"), Local(linha(444), false),
+        estacao(principal, QStringLiteral("tb_pontos"), 2, QStringLiteral("Amostra Vereda Funda"), Local(linha(444), false),
                 QVariant(), QStringLiteral("tipo"), 1);
-        estacao(principal, QStringLiteral("tb_pontos"), 3, QStringLiteral("Solo Demo 1"), Local(linha(555), false),
+        estacao(principal, QStringLiteral("tb_pontos"), 3, QStringLiteral("Solo Chapada Alta"), Local(linha(555), false),
                 QVariant(), QStringLiteral("tipo"), 2);
+        const struct {
+            const char* nome;
+            double media, chuvoso, desvio;  // dry-season mean, added in the rainy months, spread
+            int casas;
+        } parametros[] = {{"pH", 6.9, -0.4, 0.15, 1},
+                          {"Turbidez (NTU)", 6.0, 40.0, 0.3, 0},
+                          {"Oxigênio dissolvido (mg/L)", 7.6, -0.8, 0.3, 1},
+                          {"Condutividade elétrica (µS/cm)", 38.0, -12.0, 4.0, 0},
+                          {"Temperatura da água (°C)", 22.0, 4.0, 0.8, 1}};
+        for (int j = 0; j < 5; ++j)
+            principal.ExecutarComando(QStringLiteral("INSERT INTO parametros_qualidade_agua (id_parametro, nome) VALUES (?, ?)"),
+                                      {j + 1, QString::fromUtf8(parametros[j].nome)});
+        for (int ponto = 1; ponto <= 2; ++ponto) {
+            TSorteio s(9500 + quint64(ponto));
+            for (int k = 0; k < 24; ++k) {
+                const QDate data = QDate(2008, 9, 15).addMonths(k);
+                const bool chuvoso = data.month() >= 11 || data.month() <= 3;
+                for (int j = 0; j < 5; ++j) {
+                    const auto& p = parametros[j];
+                    double v = p.media + (chuvoso ? p.chuvoso : 0.0);
+                    v = std::max(0.0, j == 1 ? v * s.Fator(p.desvio) : v + p.desvio * s.Normal());
+                    principal.ExecutarComando(QStringLiteral("INSERT INTO qualidade_agua (id_estacao, id_parametro, data, valor)"
+                                                             " VALUES (?, ?, ?, ?)"),
+                                              {ponto, j + 1, principal.ParametroData(data), FormatarPonto(v, p.casas)});
+                }
+            }
+        }
+
         // Pipeline codes 1, 2 and 5: three lines.
         int id = 1;
         for (int codigo : {1, 2, 5})
@@ -152,56 +417,74 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha)
         for (int k = 0; k < 3; ++k)
             estacao(principal, QStringLiteral("canal"), 1 + k, QStringLiteral("Canal Demo"), Local(linha(620 + 5 * k), false),
                     QVariant(), QStringLiteral("cod_gasoduto"), 1);
-        // Monthly flows, three years, of the flow stations.
-        for (int i = 0; i < 4; ++i)
-            for (int m = 0; m < 36; ++m)
-                principal.ExecutarComando(
-                    QStringLiteral("INSERT INTO Vazoes (EstacaoCodigo, Data, Media, OrigemInformacao) VALUES (?, ?, ?, 1)"),
-                    {45000000 + i, principal.ParametroData(QDate(2018 + m / 12, m % 12 + 1, 1)),
-                     Round(10.0 * (i + 1) * (1.5 + std::sin(m * M_PI / 6)) * 100) / 100.0});
-        for (const auto& eq : {std::tuple{"Q95", 0.0051, 0.98, 0.91}, std::tuple{"Q90", 0.0068, 0.97, 0.92},
-                               std::tuple{"QMLT", 0.0154, 1.01, 0.95}})
+
+        // Regional equations Q = (a A)^b, about 9 L/s/km2 of mean flow.
+        for (const auto& eq : {std::tuple{"QMLT", 0.0092, 1.0, 0.96}, std::tuple{"Q90", 0.0041, 1.03, 0.93},
+                               std::tuple{"Q95", 0.0034, 1.04, 0.92}, std::tuple{"Q7,10", 0.0025, 1.05, 0.89}})
             principal.ExecutarComando(QStringLiteral("INSERT INTO VazaoCaracteristica (nome, a, b, r2) VALUES (?, ?, ?, ?)"),
-                                      {std::get<0>(eq), std::get<1>(eq), std::get<2>(eq), std::get<3>(eq)});
-        principal.ExecutarComando(QStringLiteral("INSERT INTO parametros_qualidade_agua (id_parametro, nome) VALUES (1, ?), (2, ?)"),
-                                  {QStringLiteral("pH"), QStringLiteral("Turbidez (NTU)")});
-        principal.ExecutarComando(QStringLiteral("INSERT INTO qualidade_agua (id_estacao, id_parametro, data, valor) VALUES"
-                                                 " (1, 1, ?, '7.2'), (1, 2, ?, '14')"),
-                                  {principal.ParametroData(QDate(2023, 3, 15)), principal.ParametroData(QDate(2023, 3, 15))});
+                                      {QString::fromLatin1(std::get<0>(eq)), std::get<1>(eq), std::get<2>(eq), std::get<3>(eq)});
         t.Confirmar();
     }
     {
+        // A dam axis with 30 years of monthly flows from 1932, the first year
+        // its window shows.
         TTransacao t(amortecimento);
-        estacao(amortecimento, QStringLiteral("reservatorios"), 1, QStringLiteral("Eixo Demo 1"), Local(linha(300), true), QVariant());
-        for (int m = 0; m < 24; ++m)
-            amortecimento.ExecutarComando(QStringLiteral("INSERT INTO vazoes_barragens (idBarragem, data, valor) VALUES (1, ?, ?)"),
-                                          {amortecimento.ParametroData(QDate(2021 + m / 12, m % 12 + 1, 1)),
-                                           Round(25.0 * (1.4 + std::cos(m * M_PI / 6)) * 100) / 100.0});
+        const TEstacaoDemo eixo = Local(linha(porArea[60]), true);
+        estacao(amortecimento, QStringLiteral("reservatorios"), 1, QStringLiteral("Eixo Boqueirão"), eixo, QVariant(),
+                QString(), QVariant(), Duas(eixo.Area));
+        const std::vector<double> q = Vazoes(regional, eixo.Area, 9900);
+        for (int k = 0; k < 360; ++k)
+            mensal(amortecimento, QStringLiteral("INSERT INTO vazoes_barragens (idBarragem, data, valor) VALUES (?, ?, ?)"), 1,
+                   QDate(1932 + k / 12, k % 12 + 1, 1), Duas(q[size_t(k)]));
         t.Confirmar();
     }
     {
+        // The register of water users: the program's demo register, then the
+        // monitoring wells, which only this program reads.
         TTransacao t(cadastro);
+        for (const QString& comando : Comandos(cadastroSql))
+            cadastro.ExecutarComando(comando);
+        // The generator's own uses beside the reaches, so that every layer
+        // of the map has points whatever the script holds.
         const struct {
             const char* tabela;
+            const char* identificacao;
+            const char* descricao;
             int base;
-        } usos[] = {{"Captacao", 50}, {"Outros", 250}, {"poco_monitoramento", 450}};
+        } usos[] = {{"Captacao", "Captação CD-%1", "Captação para irrigação (demo)", 50},
+                    {"Outros", "Uso OD-%1", "Lançamento de efluente (demo)", 250}};
         for (const auto& u : usos)
             for (int k = 0; k < 3; ++k) {
                 const TEstacaoDemo e = Local(linha(u.base + 31 * k), k == 0);
-                cadastro.ExecutarComando(QStringLiteral("INSERT INTO %1 (Identificacao, Latitude, Longitude, trecho) VALUES (?, ?, ?, ?)")
+                cadastro.ExecutarComando(QStringLiteral("INSERT INTO %1 (Identificacao, Descricao, Latitude, Longitude, trecho)"
+                                                        " VALUES (?, ?, ?, ?, ?)")
                                              .arg(QString::fromLatin1(u.tabela)),
-                                         {QStringLiteral("%1 Demo %2").arg(QString::fromLatin1(u.tabela)).arg(k + 1),
+                                         {QString::fromUtf8(u.identificacao).arg(k + 1), QString::fromUtf8(u.descricao),
                                           Graus(e.Posicao.Lat), Graus(e.Posicao.Long),
                                           e.Trecho.isEmpty() ? QVariant() : QVariant(e.Trecho)});
             }
+        for (int k = 0; k < 3; ++k) {
+            const TEstacaoDemo e = Local(linha(450 + 31 * k), k == 0);
+            cadastro.ExecutarComando(QStringLiteral("INSERT INTO poco_monitoramento (Identificacao, Latitude, Longitude, trecho)"
+                                                    " VALUES (?, ?, ?, ?)"),
+                                     {QStringLiteral("Poço de monitoramento PM-%1").arg(k + 1), Graus(e.Posicao.Lat),
+                                      Graus(e.Posicao.Long), e.Trecho.isEmpty() ? QVariant() : QVariant(e.Trecho)});
+        }
         t.Confirmar();
     }
 
+    for (TBancoDeDados* b : {&principal, &amortecimento, &cadastro, &regularizacao})
+        b->Fechar();
+    for (const QString& f : {dbPrincipal, dbCheias, dbCadastro, dbRegularizacao})
+        if (std::rename(QFile::encodeName(f + novo).constData(), QFile::encodeName(f).constData()) != 0)
+            throw EInOutError(QStringLiteral("Não foi possível gravar %1.").arg(f));
+
     // --- project file -------------------------------------------------------
     TConteudoProjeto p;
-    // The reaches coloured by their Strahler order: the legend panel's
-    // categories.
-    p.Cartas.append(TCarta{QStringLiteral("Hidrografia"), hidro, 0xFF8000, true, QStringLiteral("nustrahler"),
+    // The reaches coloured by their Strahler order (the legend panel's
+    // categories): a light blue, so that even the thinnest rivers stand out
+    // on the black map.
+    p.Cartas.append(TCarta{QStringLiteral("Hidrografia"), hidro, 0xFFC85A, true, QStringLiteral("nustrahler"),
                            QStringLiteral("Ordem de Strahler"), QStringLiteral("Hidrografia")});
     p.Visao = TVisao{1.0, Centro(caixa)};
     p.CaminhoBanco = dbPrincipal;
@@ -237,9 +520,24 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha)
             "except for the field names COBACIA, COTRECHO, NUAREACONT and NUCOMPTREC in upper case and\r\n"
             "the units the program reads: NUAREACONT in m2 (nuareacont x 1,000,000) and NUCOMPTREC in m\r\n"
             "(nucomptrec x 1,000). The other fields are as delivered.\r\n\r\n"
-            "INVENTED DATA: every station, rain gauge, climatological station, flow station, water and soil\r\n"
-            "sample, pipeline crossing, canal, dam axis, water use and well in the databases under db/,\r\n"
-            "their names, their flows, dam flows, water-quality values and the regional equations are\r\n"
-            "made up by the demo generator for demonstration only. They are placed on or 40 arc-seconds\r\n"
-            "north of real reaches. The station pictures (*.bmp) are drawn by the generator.\r\n"));
+            "INVENTED DATA: everything in the databases under db/ is made up by the demo generator for\r\n"
+            "demonstration only and describes no real station, user or measurement:\r\n"
+            "- four climatological stations (ids 101 to 104, with names and altitudes of 520 to 870 m),\r\n"
+            "  each with 29 complete years (1981-2009) of monthly mean, maximum and minimum temperature,\r\n"
+            "  relative humidity, wind, sunshine hours, pan evaporation and rainfall, in ranges plausible\r\n"
+            "  for a plateau basin at 14-15 degrees south (about 1,100 mm of rain a year, mostly from\r\n"
+            "  November to March, and a dry winter);\r\n"
+            "- four rain gauges (ids 1 to 4) and four flow stations (ids 45000000 to 45000003, on the\r\n"
+            "  main river and large tributaries, the first one telemetric) with 30 years (1975-2004) of\r\n"
+            "  monthly rain and mean flows drawn from one regional rain, so that their series correlate,\r\n"
+            "  and with gaps (a broken gauge for some months, single missing months) for gap filling;\r\n"
+            "- the regional flow equations (QMLT, Q90, Q95, Q7,10);\r\n"
+            "- two water-sampling points with two years of monthly analyses from September 2008, a soil\r\n"
+            "  sample, pipeline crossings and a canal;\r\n"
+            "- a dam axis (db/kestwin.mdb) with 30 years of monthly flows from 1932;\r\n"
+            "- the register of water users (db/vimbrel.mdb): the register's own demo data of the\r\n"
+            "  repository (register/data/demo.sql), three intakes, three other uses and three monitoring\r\n"
+            "  wells of the generator.\r\n"
+            "The stations and uses stand on or 40 arc-seconds north of real reaches. The station pictures\r\n"
+            "(*.bmp) are drawn by the generator.\r\n"));
 }

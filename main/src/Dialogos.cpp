@@ -1,5 +1,8 @@
 #include "torvelin/Dialogos.h"
 
+#include "telvarn/GISElementos.h"
+#include "telvarn/GISProjecao.h"
+
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -8,6 +11,9 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 QPointer<TTelaSplash> TelaSplash;
 TformLegenda* formLegenda = nullptr;
@@ -116,66 +122,6 @@ void TTelaSplash::paintEvent(QPaintEvent* e)
 // ---------------------------------------------------------------------------
 // Symbol legend
 
-namespace {
-
-QPixmap Simbolo(int tipo)
-{
-    QPixmap px(20, 20);
-    px.fill(Qt::transparent);
-    QPainter p(&px);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 1));
-    switch (tipo) {
-    case 0:  // dam axis
-        p.setBrush(QColor(200, 0, 0));
-        p.drawRect(4, 8, 12, 4);
-        break;
-    case 1:  // flow station
-        p.setBrush(QColor(0, 90, 255));
-        p.drawPolygon(QPolygon({QPoint(10, 3), QPoint(17, 16), QPoint(3, 16)}));
-        break;
-    case 2:  // climate
-        p.setBrush(QColor(255, 200, 0));
-        p.drawEllipse(4, 4, 12, 12);
-        break;
-    case 3:  // intake
-        p.setBrush(QColor(0, 160, 160));
-        p.drawRect(5, 5, 10, 10);
-        break;
-    case 4:  // rain gauge
-        p.setBrush(QColor(0, 180, 0));
-        p.drawEllipse(5, 5, 10, 10);
-        break;
-    case 5:  // telemetric flow station
-        p.setBrush(QColor(140, 0, 200));
-        p.drawPolygon(QPolygon({QPoint(10, 3), QPoint(17, 16), QPoint(3, 16)}));
-        break;
-    case 6:  // well
-        p.setBrush(QColor(120, 70, 20));
-        p.drawEllipse(6, 6, 8, 8);
-        break;
-    case 7:  // soil sample
-        p.setBrush(QColor(160, 110, 60));
-        p.drawRect(6, 6, 8, 8);
-        break;
-    case 8:  // water sample
-        p.setBrush(QColor(0, 200, 255));
-        p.drawPolygon(QPolygon({QPoint(10, 3), QPoint(17, 10), QPoint(10, 17), QPoint(3, 10)}));
-        break;
-    case 9:  // pipeline
-        p.setPen(QPen(QColor(255, 128, 0), 3));
-        p.drawLine(2, 10, 18, 10);
-        break;
-    default:  // canal
-        p.setPen(QPen(QColor(0, 0, 160), 3, Qt::DashLine));
-        p.drawLine(2, 10, 18, 10);
-        break;
-    }
-    return px;
-}
-
-}  // namespace
-
 QStringList TformLegenda::Legendas()
 {
     return {"Eixos Barraveis", "Estações Fluviométricas", "Estações de Clima", "Captações",
@@ -183,8 +129,47 @@ QStringList TformLegenda::Legendas()
             "Amostra de Água", "Gasoduto", "Canal"};
 }
 
-TformLegenda::TformLegenda(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+TCamadaPonto TformLegenda::Camada(int indice, bool* telemetrica)
+{
+    static constexpr TCamadaPonto kCamadas[] = {cpReservatorios, cpFluviometricas, cpClimatologicas, cpCaptacoes,
+                                                cpPluviometricas, cpFluviometricas, cpPocos, cpColetaSolo,
+                                                cpAmostraAgua, cpGasoduto, cpCanal};
+    if (telemetrica)
+        *telemetrica = indice == 5;
+    return kCamadas[std::clamp(indice, 0, int(std::size(kCamadas)) - 1)];
+}
+
+QPixmap TformLegenda::Figura(int indice, TColor fundo)
+{
+    bool telemetrica = false;
+    const TCamadaPonto camada = Camada(indice, &telemetrica);
+    const TProjeto::TAparencia a = TProjeto::Aparencia(camada, fundo, telemetrica);
+    QPixmap px(20, 20);
+    px.fill(CorParaQColor(fundo));
+    QPainter p(&px);
+    if (a.Forma < 0) {  // lines in the layer colour
+        p.setPen(QPen(CorParaQColor(a.Cor), 3));
+        p.drawLine(2, 10, 17, 10);
+        return px;
+    }
+    // A point of the layer drawn by the map's own code at the centre.
+    TGISPonto ponto;
+    ponto.Forma = TForma(a.Forma);
+    ponto.Simbolo = a.Simbolo;
+    ponto.AtribuirCor(a.Cor);
+    const int tamanho = a.Tamanho > 0 ? a.Tamanho : 8;  // unsized points reach their largest box on the map
+    ponto.TamanhoNaTela(TPoint{tamanho, tamanho});
+    TGISProjecaoMercator projecao;
+    projecao.AtribuirAreaTela(TRect{0, 0, 20, 20});
+    projecao.CentroMundo = TGISPosicao{};
+    projecao.CalcularCoef();
+    ponto.AtribuirPosicao(TGISPosicao{});
+    ponto.Desenhar(p, projecao, false);
+    return px;
+}
+
+TformLegenda::TformLegenda(QWidget* parent, TColor fundo)
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint), m_fundo(fundo)
 {
     setObjectName(QStringLiteral("formLegenda"));
     setWindowTitle(QStringLiteral("Legendas"));
@@ -192,7 +177,8 @@ TformLegenda::TformLegenda(QWidget* parent)
     const QStringList legendas = Legendas();
     for (int i = 0; i < legendas.size(); ++i) {
         auto* figura = new QLabel(this);
-        figura->setPixmap(Simbolo(i));
+        figura->setFixedSize(20, 20);
+        m_figuras << figura;
         auto* texto = new QLabel(legendas[i], this);
         if (i == 0) {
             const QString dica = QStringLiteral("Indica a localização dos aproveitamentos no mapa");
@@ -202,4 +188,17 @@ TformLegenda::TformLegenda(QWidget* parent)
         grade->addWidget(figura, i, 0);
         grade->addWidget(texto, i, 1);
     }
+    AtualizarFiguras();
+}
+
+void TformLegenda::AtualizarFiguras()
+{
+    for (int i = 0; i < m_figuras.size(); ++i)
+        m_figuras[i]->setPixmap(Figura(i, m_fundo));
+}
+
+void TformLegenda::showEvent(QShowEvent* e)
+{
+    AtualizarFiguras();
+    QDialog::showEvent(e);
 }

@@ -56,7 +56,7 @@ bool TLegendaCategorias::Carregar(TProjeto& projeto, TGis& gis, const QString& n
         return false;
     TProjeto::ListarCategorias(*camada, carta->Degrade, Categorias);
     // One colour per category, however many there are.
-    Cores = TProjeto::CalcularCoresDegrade(*carta, Categorias);
+    Cores = TProjeto::CoresCategorias(*carta, Categorias, gis.Cor());
     Titulo = carta->Categoria;
     return true;
 }

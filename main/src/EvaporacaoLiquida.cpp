@@ -18,6 +18,7 @@
 #include "merrowin/Numeros.h"
 
 #include <QComboBox>
+#include <QSet>
 #include <QDate>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -289,9 +290,11 @@ TEvaporacaoLiquida::TMeses TEvaporacaoLiquida::InterpolarEstacoes(const std::vec
     return resultado;
 }
 
-void TEvaporacaoLiquida::Indexar(const QStringList& estacoes, const QList<int>& anos,
-                                 const std::function<void(int, int)>& progresso)
+TEvaporacaoLiquida::TResumoIndexacao TEvaporacaoLiquida::Indexar(const QStringList& estacoes, const QList<int>& anos,
+                                                                 const std::function<void(int, int)>& progresso)
 {
+    TResumoIndexacao resumo;
+    QSet<int> estacoesGravadas, anosGravados;
     TdtmDAO* dao = DAO();
     struct Posicao {
         int id;
@@ -318,26 +321,55 @@ void TEvaporacaoLiquida::Indexar(const QStringList& estacoes, const QList<int>& 
             TSeriesClimaticas series;
             calculo.CarregarSeries(p.id, ano, series);
             const long double alt = p.ponto.Altitude, lat = p.ponto.Latitude;
+            bool gravou = false;
             if (calculo.CalcularSeries(series, ano, alt, lat, meMorton, etoPenmanMonteith, elaKohler)) {
                 dao->GravarPrecipitacaoEstacao(id, ano, 7, ParaDouble(calculo.ETR));
                 dao->GravarPrecipitacaoEstacao(id, ano, 6, ParaDouble(calculo.EwELa));
+                gravou = true;
             }
             for (int k = etoPenmanMonteith; k <= etoHargreavesSamani; ++k) {
                 if (!calculo.CalcularSeries(series, ano, alt, lat, meClassico, k, elaKohler))
                     continue;
+                gravou = true;
                 dao->GravarPrecipitacaoEstacao(id, ano, k, ParaDouble(calculo.ETo));
                 dao->GravarPrecipitacaoEstacao(id, ano, CodigoETR[k], ParaDouble(calculo.ETR));
                 if (k == etoPenmanMonteith)  // the Kohler lake evaporation of the same pass
                     dao->GravarPrecipitacaoEstacao(id, ano, elaKohler + 4, ParaDouble(calculo.EwELa));
             }
-            if (calculo.CalcularSeries(series, ano, alt, lat, meClassico, etoPenmanMonteith, elaLinacre))
+            if (calculo.CalcularSeries(series, ano, alt, lat, meClassico, etoPenmanMonteith, elaLinacre)) {
                 dao->GravarPrecipitacaoEstacao(id, ano, elaLinacre + 4, ParaDouble(calculo.EwELa));
+                gravou = true;
+            }
+            if (gravou) {
+                ++resumo.EstacoesAno;
+                estacoesGravadas.insert(p.id);
+                anosGravados.insert(ano);
+                resumo.PrimeiroAno = resumo.PrimeiroAno == 0 ? ano : std::min(resumo.PrimeiroAno, ano);
+                resumo.UltimoAno = std::max(resumo.UltimoAno, ano);
+            }
             ++feitos;
             if (progresso)
                 progresso(feitos, total);
         }
     }
     transacao.Confirmar();
+    resumo.Estacoes = int(estacoesGravadas.size());
+    resumo.Anos = int(anosGravados.size());
+    return resumo;
+}
+
+QString TEvaporacaoLiquida::TextoResumo(const TResumoIndexacao& r)
+{
+    if (r.EstacoesAno == 0)
+        return QStringLiteral("Nada foi indexado: nenhuma estação climatológica tem um ano com todas as séries "
+                              "que os métodos usam.");
+    return QStringLiteral("Indexação concluída: %1 estação(ões) climatológica(s), %2 ano(s) entre %3 e %4, "
+                          "%5 ano(s)-estação com resultados gravados.")
+        .arg(r.Estacoes)
+        .arg(r.Anos)
+        .arg(r.PrimeiroAno)
+        .arg(r.UltimoAno)
+        .arg(r.EstacoesAno);
 }
 
 // ======================================================================
@@ -762,7 +794,7 @@ void TForm3::BitBtn3Click()
         QList<int> anos;
         for (int i = 0; i < CBanoInicio->count(); ++i)
             anos << CBanoInicio->itemText(i).toInt();
-        m_motor.Indexar(Estacoes(), anos);
+        const TEvaporacaoLiquida::TResumoIndexacao resumo = m_motor.Indexar(Estacoes(), anos);
         // The window is left on the last pass's choices.
         RGmetodo->DefinirItemIndex(meClassico);
         RGETo->DefinirItemIndex(etoPenmanMonteith);
@@ -771,6 +803,7 @@ void TForm3::BitBtn3Click()
         CBanoInicio->setCurrentIndex(CBanoInicio->count() - 1);
         CBestacao->setCurrentIndex(CBestacao->count() - 1);
         MostrarPosicaoEstacao();
+        Informar(TEvaporacaoLiquida::TextoResumo(resumo));
     });
 }
 

@@ -15,12 +15,14 @@
 #include "torvelin/ProjetoDialogos.h"
 #include "torvelin/dtmPersistencia.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -73,6 +75,71 @@ const char* const kBitmaps[] = {"posto.bmp", "postoSel.bmp", "postoTelemetrico.b
 QString TProjeto::NomeCamada(TCamadaPonto c)
 {
     return QString::fromUtf8(kCamadas[c].nome);
+}
+
+namespace {
+
+// Relative luminance and contrast ratio of two colours (sRGB, as accessibility
+// guidelines define them).
+double Luminancia(const QColor& c)
+{
+    auto linear = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+}
+
+double Contraste(const QColor& a, const QColor& b)
+{
+    const double la = Luminancia(a), lb = Luminancia(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor Misturar(const QColor& c, const QColor& alvo, double t)
+{
+    auto canal = [t](int a, int b) { return RoundInt(a + (b - a) * t); };
+    return QColor(canal(c.red(), alvo.red()), canal(c.green(), alvo.green()), canal(c.blue(), alvo.blue()));
+}
+
+constexpr double kContrasteMinimo = 3.0;
+
+} // namespace
+
+TColor TProjeto::CorVisivel(TColor cor, TColor fundo)
+{
+    const QColor c = CorParaQColor(cor), f = CorParaQColor(fundo);
+    if (Contraste(c, f) >= kContrasteMinimo)
+        return cor;
+    const QColor branco(255, 255, 255), preto(0, 0, 0);
+    const QColor alvo = Contraste(branco, f) >= Contraste(preto, f) ? branco : preto;
+    // The least mixture that reaches the ratio (the ratio grows with it).
+    double baixo = 0.0, alto = 1.0;
+    for (int i = 0; i < 30; ++i) {
+        const double meio = (baixo + alto) / 2.0;
+        (Contraste(Misturar(c, alvo, meio), f) >= kContrasteMinimo ? alto : baixo) = meio;
+    }
+    QColor m = Misturar(c, alvo, alto);
+    while (Contraste(m, f) < kContrasteMinimo && alto < 1.0) {  // rounding to whole channels
+        alto = std::min(1.0, alto + 0.002);
+        m = Misturar(c, alvo, alto);
+    }
+    return QColorParaCor(m);
+}
+
+TProjeto::TAparencia TProjeto::Aparencia(TCamadaPonto c, TColor fundo, bool telemetrica)
+{
+    const TDefinicaoCamada& d = kCamadas[c];
+    const int simbolo = c == cpFluviometricas ? (telemetrica ? 2 : 0) : d.simbolo;
+    return TAparencia{CorVisivel(d.cor, fundo), d.forma, d.tamanho > 0 ? simbolo : -1, d.tamanho};
+}
+
+QStringList TProjeto::ArquivosSimbolos()
+{
+    QStringList l;
+    for (const char* nome : kBitmaps)
+        l << QString::fromLatin1(nome);
+    return l;
 }
 
 TProjeto::TProjeto(QWidget* dono) : Dono(dono)
@@ -298,9 +365,11 @@ void TProjeto::CarregarCamada(TCamadaPonto c)
             Mapa->SelecionarObjeto(nullptr);
         camada->Objetos.Clear();
     }
-    camada->AtribuirCor(kCamadas[c].cor);
-    if (!Mapa)
+    if (!Mapa) {
+        camada->AtribuirCor(kCamadas[c].cor);
         return;
+    }
+    camada->AtribuirCor(CorVisivel(kCamadas[c].cor, Mapa->Cor()));
     TGISCamada* hidro = Mapa->ObterCamada(QStringLiteral("Hidrografia"));
     if (!hidro)
         return;
@@ -331,13 +400,11 @@ void TProjeto::CarregarCamada(TCamadaPonto c)
     if (kCamadas[c].tamanho > 0)
         for (TGISObjeto* o : camada->Objetos)
             if (auto* p = dynamic_cast<TGISPonto*>(o)) {
-                int simbolo = kCamadas[c].simbolo;
-                if (c == cpFluviometricas)
-                    simbolo = p->Informacoes.ObterValorCampoPorNome(QStringLiteral("nome"))
-                                      .trimmed()
-                                      .endsWith(QLatin1String("(Varnak)"))
-                                  ? 2
-                                  : 0;
+                const bool telemetrica = c == cpFluviometricas
+                                         && p->Informacoes.ObterValorCampoPorNome(QStringLiteral("nome"))
+                                                .trimmed()
+                                                .endsWith(QLatin1String("(Varnak)"));
+                const int simbolo = Aparencia(c, Cor::Preto, telemetrica).Simbolo;
                 if (simbolo >= 0)
                     p->Simbolo = simbolo;
                 p->TamanhoNaTela(TPoint{kCamadas[c].tamanho, kCamadas[c].tamanho});
@@ -624,6 +691,14 @@ QVector<TColor> TProjeto::CalcularCoresDegrade(const TCarta& carta, const QStrin
     return cores;
 }
 
+QVector<TColor> TProjeto::CoresCategorias(const TCarta& carta, const QStringList& categorias, TColor fundo)
+{
+    QVector<TColor> cores = CalcularCoresDegrade(carta, categorias);
+    for (TColor& c : cores)
+        c = CorVisivel(c, fundo);
+    return cores;
+}
+
 void TProjeto::AplicarCategorias(const TCarta& carta)
 {
     if (carta.Degrade.isEmpty() || !Mapa)
@@ -633,7 +708,7 @@ void TProjeto::AplicarCategorias(const TCarta& carta)
         return;
     QStringList categorias;
     ListarCategorias(*camada, carta.Degrade, categorias);
-    const QVector<TColor> cores = CalcularCoresDegrade(carta, categorias);
+    const QVector<TColor> cores = CoresCategorias(carta, categorias, Mapa->Cor());
     for (TGISObjeto* o : camada->Objetos) {
         const int i = int(categorias.indexOf(o->Informacoes.ObterValorCampoPorNome(carta.Degrade).trimmed()));
         if (i >= 0)

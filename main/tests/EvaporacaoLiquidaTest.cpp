@@ -339,6 +339,10 @@ TEST_F(Form3Test, PointComputationKeepsTheTypedPosition)
     form->Executar();
     form->BitBtn3Click();  // Indexar: leaves the window on the classical methods
     ASSERT_TRUE(erros.isEmpty()) << erros.join(" ").toStdString();
+    // and says what it stored.
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_EQ(mensagens[0], "Indexação concluída: 2 estação(ões) climatológica(s), 1 ano(s) entre 1990 e 1990, "
+                            "2 ano(s)-estação com resultados gravados.");
     EXPECT_EQ(form->RGmetodo->ItemIndex(), meClassico);
     EXPECT_EQ(form->RGETLa->ItemIndex(), elaLinacre);
     EXPECT_EQ(Contar("SELECT COUNT(*) FROM precipitacaoestacao"), 240);

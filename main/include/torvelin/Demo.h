@@ -6,5 +6,8 @@
 #include <QString>
 
 // `pastaPrograma`: the folder the program runs from; `pastaCarinhanha`: the
-// folder holding trechos.shp/.dbf/.shx of the basin. Throws Exception.
-void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha);
+// folder holding trechos.shp/.dbf/.shx of the basin; `scriptCadastro`: a SQL
+// script (UTF-8) whose statements seed the register of water users before the
+// generator's own uses (none when empty). Throws Exception.
+void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha,
+               const QString& scriptCadastro = QString());

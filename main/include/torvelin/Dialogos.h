@@ -1,7 +1,12 @@
 #pragma once
 // Small windows of the main window: the splash window, which is also the
 // about box, and the fixed legend of the map symbols.
+#include "halvium/Cores.h"
+#include "torvelin/Projeto.h"
+
 #include <QDialog>
+#include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -36,13 +41,30 @@ protected:
 // The last splash window made by Mostrar (cleared when it is destroyed).
 extern QPointer<TTelaSplash> TelaSplash;
 
-// The fixed legend of the symbols of the map.
+// The fixed legend of the symbols of the map. Each picture is drawn as the
+// map draws the objects of the layer its caption stands for, on the map's
+// background, with the symbol table the map uses when it is shown.
 class TformLegenda : public QDialog {
     Q_OBJECT
 public:
-    explicit TformLegenda(QWidget* parent = nullptr);
+    explicit TformLegenda(QWidget* parent = nullptr, TColor fundo = Cor::Preto);
     // The captions, in order.
     static QStringList Legendas();
+    // The point layer caption `indice` stands for; `telemetrica` tells the
+    // telemetric flow stations from the others.
+    static TCamadaPonto Camada(int indice, bool* telemetrica = nullptr);
+    // The picture of caption `indice` (20 x 20 pixels) on a map of background
+    // `fundo`.
+    static QPixmap Figura(int indice, TColor fundo);
+    // Draws the pictures again (the symbol table may have changed).
+    void AtualizarFiguras();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    TColor m_fundo;
+    QList<QLabel*> m_figuras;
 };
 
 extern TformLegenda* formLegenda;

@@ -88,8 +88,18 @@ public:
     // replaced in one transaction: an error leaves the old rows. A station
     // that is not found or lacks a series in a year stores nothing for it.
     // `progresso` (optional) is told each station-year done and the total.
-    void Indexar(const QStringList& estacoes, const QList<int>& anos,
-                 const std::function<void(int feitos, int total)>& progresso = {});
+    // The result says what was stored: the stations and years with at least
+    // one result, and the station-years.
+    struct TResumoIndexacao {
+        int Estacoes = 0;
+        int Anos = 0;
+        int EstacoesAno = 0;
+        int PrimeiroAno = 0, UltimoAno = 0;  // 0 when nothing was stored
+    };
+    TResumoIndexacao Indexar(const QStringList& estacoes, const QList<int>& anos,
+                             const std::function<void(int feitos, int total)>& progresso = {});
+    // The message that tells the user what an indexing stored.
+    static QString TextoResumo(const TResumoIndexacao& resumo);
 
     // Classical inputs: the soil's available water capacity (mm) and the
     // pan coefficient.

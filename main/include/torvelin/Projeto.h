@@ -144,6 +144,25 @@ public:
     // One colour per category: the largest gets the layer colour, each smaller
     // one a step darker ("Reservatórios": the largest the button-face colour).
     static QVector<TColor> CalcularCoresDegrade(const TCarta& carta, const QStringList& categorias);
+    // The colours the map and its legends give the categories on a map of
+    // background `fundo`: the ramp above, each colour made visible (CorVisivel).
+    static QVector<TColor> CoresCategorias(const TCarta& carta, const QStringList& categorias, TColor fundo);
+    // A colour as it is drawn on a map of background `fundo`: kept when its
+    // contrast ratio with the background is at least 3:1, otherwise mixed with
+    // white (or black, on a light background) just enough to reach it.
+    static TColor CorVisivel(TColor cor, TColor fundo);
+    // How the objects of a point layer are drawn on a map of background
+    // `fundo`: colour, shape code (-1: lines), symbol index (-1: none; the
+    // flow stations take 0, or 2 when telemetric) and on-screen size (0: none).
+    struct TAparencia {
+        TColor Cor;
+        int Forma;
+        int Simbolo;
+        int Tamanho;
+    };
+    static TAparencia Aparencia(TCamadaPonto c, TColor fundo, bool telemetrica = false);
+    // The picture files of the map's symbols, by symbol index.
+    static QStringList ArquivosSimbolos();
     void AplicarCategorias(const TCarta& carta);
     void AplicarCategoriasCamadas();
     void ObterGrupoCamada(const QString& nome, QString& grupo) const;

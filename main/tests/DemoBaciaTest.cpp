@@ -1,0 +1,436 @@
+// The demonstration basin as a working office: every window a user opens on
+// it has data to show (climate, normals, net evaporation, flows and rain with
+// gaps to fill, equations, water quality, dam flows), the register is the
+// repository's demo register, every layer stands out on the black map, and
+// the symbol legend pictures what the map draws.
+#include "torvelin/CFGEstimativas.h"
+#include "torvelin/Demo.h"
+#include "torvelin/Dialogos.h"
+#include "torvelin/DialogosProjeto.h"
+#include "torvelin/EvaporacaoLiquida.h"
+#include "torvelin/Montante.h"
+#include "torvelin/Projeto.h"
+#include "torvelin/Sequencia.h"
+#include "torvelin/dtmPersistencia.h"
+
+#include "halvium/Cores.h"
+#include "merrowin/Excecoes.h"
+#include "merrowin/Numeros.h"
+#include "merrowin/Texto.h"
+#include "telvarn/GIS.h"
+#include "telvarn/GISElementos.h"
+#include "telvarn/GISProjecao.h"
+
+#include <QDir>
+#include <QMap>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+const char* const kRepositorio = BASIN_TEST_DATA "/../../..";
+
+// Contrast ratio of two colours as accessibility guidelines define it,
+// written out here so that the program's own routine is checked against it.
+double RazaoContraste(QColor a, QColor b)
+{
+    auto lum = [](QColor c) {
+        auto lin = [](double v) {
+            v /= 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(c.red()) + 0.7152 * lin(c.green()) + 0.0722 * lin(c.blue());
+    };
+    const double x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+class DemoBacia : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        ASSERT_TRUE(dir->isValid());
+        GerarDemo(dir->path(), QString(kRepositorio) + "/data/carinhanha",
+                  QString(kRepositorio) + "/register/data/demo.sql");
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    void SetUp() override
+    {
+        // As the main window has it: a black map.
+        mapa.AtribuirCor(Cor::Preto);
+        mapa.resize(800, 600);
+        projeto.DAO = &dao;
+        projeto.PastaPrograma = dir->path();
+        projeto.Montante = &montante;
+        projeto.ConectarCamadas(&mapa);
+        // The symbol pictures are read from the working folder, as the program does.
+        antes = QDir::currentPath();
+        QDir::setCurrent(dir->path());
+        projeto.Abrir(dir->filePath("Dados/Demo.fxh"));
+        ASSERT_TRUE(projeto.ErroLeitura.isEmpty()) << projeto.ErroLeitura.toStdString();
+    }
+    void TearDown() override { QDir::setCurrent(antes); }
+
+    static QTemporaryDir* dir;
+    QString antes;
+    TdtmDAO dao;
+    TGis mapa;
+    TMontante montante;
+    TProjeto projeto;
+};
+QTemporaryDir* DemoBacia::dir = nullptr;
+
+TEST_F(DemoBacia, ClimateOfEveryStationFitsAPlateauBasinWithADryWinter)
+{
+    QStringList estacoes;
+    dao.ListarEstacoesClimatologicas(estacoes);
+    ASSERT_GE(estacoes.size(), 1);
+    // Monthly ranges of each variable code.
+    const std::map<int, std::pair<double, double>> faixas = {
+        {10, {15, 30}}, {11, {20, 36}}, {12, {7, 24}},   {40, {0.5, 6}},
+        {60, {70, 340}}, {70, {0, 700}}, {80, {2, 11}}, {90, {30, 95}}};
+    for (const QString& texto : estacoes) {
+        const int id = texto.toInt();
+        TEstacaoDrenagem e;
+        ASSERT_TRUE(dao.LocalizarEstacaoClimatologica(id, &e));
+        EXPECT_FALSE(e.Nome.trimmed().isEmpty());
+        EXPECT_NE(e.Nome.trimmed(), texto) << "a name, not only the code";
+        EXPECT_GE(e.Altitude, 450.0);
+        EXPECT_LE(e.Altitude, 900.0);
+        double chuvaTotal = 0, chuvaVerao = 0, chuvaInverno = 0;
+        int anos = 0;
+        for (int ano = 1950; ano <= 2009; ++ano) {
+            bool completo = true;
+            std::map<int, TSeqList> porCodigo;
+            for (const auto& [codigo, faixa] : faixas) {
+                dao.CarregarClimaEstacao(porCodigo[codigo], ano, codigo, id);
+                TSeqList& l = porCodigo[codigo];
+                if (l.Count() == 0) {
+                    completo = false;
+                    continue;
+                }
+                for (int m = 0; m < 12; ++m) {
+                    const TCelula* c = l.ObterItem(0)->ObterCelula(m);
+                    ASSERT_EQ(c->Origem, ocObservado) << id << " " << codigo << " " << ano << "/" << m + 1;
+                    EXPECT_GE(c->Valor, faixa.first) << id << " " << codigo << " " << ano << "/" << m + 1;
+                    EXPECT_LE(c->Valor, faixa.second) << id << " " << codigo << " " << ano << "/" << m + 1;
+                }
+            }
+            if (!completo)
+                continue;
+            ++anos;
+            const TSequencia* chuva = porCodigo[70].ObterItem(0);
+            const TSequencia* tmax = porCodigo[11].ObterItem(0);
+            const TSequencia* tmin = porCodigo[12].ObterItem(0);
+            for (int m = 0; m < 12; ++m) {
+                chuvaTotal += chuva->ObterValor(m);
+                if (m >= 10 || m <= 2)
+                    chuvaVerao += chuva->ObterValor(m);
+                if (m >= 5 && m <= 7)
+                    chuvaInverno += chuva->ObterValor(m);
+                EXPECT_LT(tmin->ObterValor(m), tmax->ObterValor(m));
+            }
+        }
+        EXPECT_GE(anos, 20) << id;
+        if (anos == 0)
+            continue;
+        EXPECT_GE(chuvaTotal / anos, 900.0) << id;
+        EXPECT_LE(chuvaTotal / anos, 1300.0) << id;
+        EXPECT_GE(chuvaVerao / chuvaTotal, 0.75) << id;
+        EXPECT_LT(chuvaInverno / anos / 3.0, 15.0) << id;
+    }
+
+    // The normals window lists the stations by name for a year.
+    TSeqList normais;
+    dao.CarregarClimaEstacoes(normais, 1995, 10);
+    EXPECT_EQ(normais.Count(), estacoes.size());
+
+    // Net evaporation of a station and, after indexing, of a typed point.
+    TEvaporacaoLiquida calculo(&dao);
+    TEstacaoDrenagem e;
+    ASSERT_TRUE(dao.LocalizarEstacaoClimatologica(estacoes[0].toInt(), &e));
+    ASSERT_TRUE(calculo.CalcularVariaveis(estacoes[0].toInt(), 1995, e.Altitude, e.Latitude, 0, 0, 0));
+    long double ew = 0;
+    for (long double v : calculo.EwELa)
+        ew += v;
+    EXPECT_GT(ew, 1000.0L);
+    EXPECT_LT(ew, 2500.0L);
+    const TEvaporacaoLiquida::TResumoIndexacao resumo = calculo.Indexar(estacoes, {1995, 1996});
+    EXPECT_EQ(resumo.Estacoes, estacoes.size());
+    EXPECT_EQ(resumo.EstacoesAno, 2 * estacoes.size());
+    calculo.CalcularPonto(1995, e.Latitude + 0.05, e.Longitude + 0.05, 0, 0, 0, estacoes);
+    for (int m = 0; m < 12; ++m)
+        EXPECT_NE(calculo.EL[size_t(m)], -1.0L) << m;
+}
+
+TEST_F(DemoBacia, FlowAndRainSeriesHaveGapsThatCorrelatedStationsFill)
+{
+    // Series of at least 20 years with gaps, for the flow stations and the
+    // rain gauges alike.
+    QStringList fluviometricas;
+    for (TGISObjeto* o : projeto.Camada(cpFluviometricas)->Objetos)
+        fluviometricas << o->Informacoes.ObterValorCampoPorNome("ID").trimmed();
+    QStringList pluviometricas;
+    dao.ListarEstacoesPluviometricas(pluviometricas);
+    ASSERT_GE(fluviometricas.size(), 2);
+    ASSERT_GE(pluviometricas.size(), 2);
+    for (const QStringList* grupo : {&fluviometricas, &pluviometricas}) {
+        TSeqList lista;
+        dao.CarregarVazoesEstacoes(*grupo, 1900, 2100, lista);
+        ASSERT_EQ(lista.Count(), grupo->size());
+        for (int i = 0; i < lista.Count(); ++i) {
+            const TSequencia* s = lista.ObterItem(i);
+            int observados = 0, ausentes = 0;
+            for (int k = 0; k < s->Quantidade(); ++k)
+                (s->ObterOrigem(k) == ocAusente ? ausentes : observados) += 1;
+            EXPECT_GE(observados, 20 * 12) << s->Nome.toStdString();
+            EXPECT_GT(ausentes, 0) << s->Nome.toStdString();
+            EXPECT_LT(ausentes, s->Quantidade() / 5) << s->Nome.toStdString();
+        }
+
+        // Every station's gaps can be filled from another by regression,
+        // with a strong correlation.
+        for (int y = 0; y < lista.Count(); ++y) {
+            TEstimativas estimar;
+            estimar.AtribuirSequencias(&lista);
+            estimar.CodigoY = lista.ObterItem(y)->Nome;
+            estimar.CodigoX = lista.ObterItem((y + 1) % lista.Count())->Nome;
+            estimar.AtualizarFormula();
+            ASSERT_TRUE(estimar.RegressaoDeterminada) << estimar.CodigoY.toStdString();
+            EXPECT_GT(estimar.R, 0.75) << estimar.CodigoY.toStdString() << " from " << estimar.CodigoX.toStdString();
+            TResultadoEstimativa r;
+            ASSERT_TRUE(estimar.Preencher(r));
+            EXPECT_GT(r.Preenchidos, 0) << estimar.CodigoY.toStdString();
+        }
+    }
+
+    // The flow stations know their drainage areas (the area method and the
+    // equations need them); the equations give about 5 to 15 L/s/km2 of mean
+    // flow inside their range.
+    for (TGISObjeto* o : projeto.Camada(cpFluviometricas)->Objetos) {
+        TEstacaoDrenagem e;
+        ASSERT_TRUE(dao.LocalizarEstacao(o->Informacoes.ObterValorCampoPorNome("ID").trimmed().toInt(), &e));
+        EXPECT_GT(e.AreaDrenagem, 25.0) << e.Nome.toStdString();
+    }
+    QStringList eq;
+    dao.ListarVazaoCaracteristica(eq);
+    ASSERT_GE(eq.size(), 4 * 3);
+    ASSERT_EQ(eq.size() % 4, 0);
+    ASSERT_EQ(eq[0], "QMLT");
+    const double qmlt = std::pow(StrToFloatPonto(eq[1]) * 300.0, StrToFloatPonto(eq[2]));
+    EXPECT_GT(qmlt / 300.0 * 1000.0, 5.0);
+    EXPECT_LT(qmlt / 300.0 * 1000.0, 15.0);
+}
+
+TEST_F(DemoBacia, DetailWindowsOfASampleAndADamHaveWholeRows)
+{
+    // The water-quality window shows one row per month with every parameter;
+    // the dam window twelve flows a row, for at least 20 years.
+    ASSERT_GT(projeto.Camada(cpAmostraAgua)->Objetos.Count(), 0);
+    ASSERT_GT(projeto.Camada(cpReservatorios)->Objetos.Count(), 0);
+    QStringList parametros, valores, vazoes;
+    dao.ListarParametrosQualidadeAgua(parametros);
+    ASSERT_GE(parametros.size(), 2);
+    for (TGISObjeto* o : projeto.Camada(cpAmostraAgua)->Objetos) {
+        dao.ListarQualidadeAgua(valores, o->Informacoes.ObterValorCampoPorNome("ID").trimmed().toInt());
+        EXPECT_GE(valores.size(), 12 * parametros.size());
+        EXPECT_EQ(valores.size() % parametros.size(), 0);
+    }
+    TGISObjeto* eixo = projeto.Camada(cpReservatorios)->Objetos[0];
+    dao.ListarVazoesBarragem(vazoes, eixo->Informacoes.ObterValorCampoPorNome("ID").trimmed().toInt());
+    EXPECT_GE(vazoes.size(), 20 * 12);
+    EXPECT_EQ(vazoes.size() % 12, 0);
+}
+
+TEST_F(DemoBacia, RegisterOfTheProjectIsTheRepositoryDemoRegister)
+{
+    // The project names the register file, and that file holds every party
+    // and use of the repository's demo script.
+    EXPECT_EQ(QDir::cleanPath(projeto.CaminhoBancoVimbrel), QDir::cleanPath(dir->filePath("db/vimbrel.mdb")));
+    const QString script = QString::fromUtf8(LerArquivo(QString(kRepositorio) + "/register/data/demo.sql"));
+    const QRegularExpression insercao(QStringLiteral("INSERT INTO (\\w+)"), QRegularExpression::CaseInsensitiveOption);
+    std::map<QString, int> linhas;  // rows of each table in the script: one per "(" opening a line after VALUES
+    QString tabela;
+    for (const QString& l : script.split('\n')) {
+        const auto m = insercao.match(l);
+        if (m.hasMatch())
+            tabela = m.captured(1);
+        else if (!tabela.isEmpty() && l.trimmed().startsWith('('))
+            ++linhas[tabela];
+        if (l.trimmed().endsWith(';'))
+            tabela.clear();
+    }
+    ASSERT_FALSE(linhas.empty());
+    for (const auto& [t, n] : linhas) {
+        QSqlQuery q = dao.ConexaoVimbrel().Executar(QStringLiteral("SELECT count(*) FROM %1").arg(t));
+        ASSERT_TRUE(q.next());
+        EXPECT_GE(q.value(0).toInt(), n) << t.toStdString();
+    }
+    QSqlQuery q = dao.ConexaoVimbrel().Executar(QStringLiteral("SELECT count(*) FROM Responsavel"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), linhas["Responsavel"]);
+}
+
+TEST_F(DemoBacia, EveryLayerStandsOutOnTheBlackMap)
+{
+    // Every object the map draws, reaches of every Strahler order included,
+    // keeps a contrast of at least 3:1 with the map's background.
+    const QColor fundo = CorParaQColor(mapa.Cor());
+    ASSERT_EQ(fundo, QColor(0, 0, 0));
+    int objetos = 0;
+    QStringList ordens;
+    for (TGISCamada* camada : mapa.Camadas()) {
+        if (camada->Cor() != -1) {
+            EXPECT_GE(RazaoContraste(CorParaQColor(camada->Cor()), fundo), 3.0) << camada->Nome.toStdString();
+        }
+        for (TGISObjeto* o : camada->Objetos) {
+            ++objetos;
+            const QString ordem = o->Informacoes.ObterValorCampoPorNome("nustrahler").trimmed();
+            if (!ordens.contains(ordem))
+                ordens << ordem;
+            ASSERT_GE(RazaoContraste(CorParaQColor(o->ObterCor()), fundo), 3.0)
+                << camada->Nome.toStdString() << " " << ordem.toStdString();
+        }
+    }
+    EXPECT_GT(objetos, 791);
+    EXPECT_GE(ordens.size(), 5);
+
+    // The category legend shows the colours the map has.
+    TLegendaCategorias legenda;
+    ASSERT_TRUE(legenda.Carregar(projeto, mapa, "Hidrografia"));
+    TGISCamada* hidro = mapa.ObterCamada("Hidrografia");
+    for (TGISObjeto* o : hidro->Objetos) {
+        const int i = int(legenda.Categorias.indexOf(o->Informacoes.ObterValorCampoPorNome("nustrahler").trimmed()));
+        ASSERT_GE(i, 0);
+        ASSERT_EQ(legenda.Cores[i], o->ObterCor());
+    }
+}
+
+TEST_F(DemoBacia, LegendPicturesAreWhatTheMapDrawsForEachLayer)
+{
+    // Each picture of the fixed legend against an object of its layer drawn
+    // by the map's own routine in the same box: same shape, colour and symbol.
+    const QStringList legendas = TformLegenda::Legendas();
+    for (int i = 0; i < legendas.size(); ++i) {
+        bool telemetrica = false;
+        const TCamadaPonto cp = TformLegenda::Camada(i, &telemetrica);
+        TGISCamada* camada = projeto.Camada(cp);
+        const QImage figura = TformLegenda::Figura(i, mapa.Cor()).toImage().convertToFormat(QImage::Format_RGB32);
+        TGISObjeto* modelo = nullptr;
+        for (TGISObjeto* o : camada->Objetos) {
+            const bool varnak = o->Informacoes.ObterValorCampoPorNome("nome").trimmed().endsWith("(Varnak)");
+            if (cp != cpFluviometricas || varnak == telemetrica)
+                modelo = o;
+        }
+        ASSERT_NE(modelo, nullptr) << legendas[i].toStdString() << ": the demo has no object of this layer";
+        if (auto* p = dynamic_cast<TGISPonto*>(modelo)) {
+            QImage esperada(20, 20, QImage::Format_RGB32);
+            esperada.fill(CorParaQColor(mapa.Cor()));
+            QPainter pintor(&esperada);
+            TGISPonto copia;
+            copia.Forma = p->Forma;
+            copia.Simbolo = p->Simbolo;
+            copia.AtribuirCor(p->ObterCor());
+            copia.TamanhoMaximo = copia.TamanhoMinimo = TPoint{std::min(p->TamanhoMaximo.X, 15), std::min(p->TamanhoMaximo.Y, 15)};
+            TGISProjecaoMercator projecao;
+            projecao.AtribuirAreaTela(TRect{0, 0, 20, 20});
+            copia.AtribuirPosicao(projecao.CentroMundo);
+            copia.Desenhar(pintor, projecao, false);
+            pintor.end();
+            EXPECT_EQ(figura, esperada) << legendas[i].toStdString();
+        } else {
+            // A line layer: the line is drawn in the layer's colour.
+            EXPECT_EQ(figura.pixelColor(10, 10), CorParaQColor(modelo->ObterCor())) << legendas[i].toStdString();
+        }
+    }
+}
+
+// A register script that breaks midway stops the generator with its error and
+// leaves the demo written before untouched.
+TEST(DemoBaciaRegistro, BrokenScriptKeepsTheEarlierDemo)
+{
+    QTemporaryDir d;
+    ASSERT_TRUE(d.isValid());
+    const QString carinhanha = QString(kRepositorio) + "/data/carinhanha";
+    GerarDemo(d.path(), carinhanha, QString(kRepositorio) + "/register/data/demo.sql");
+    QMap<QString, QByteArray> antes;
+    for (const QString& f : QDir(d.filePath("db")).entryList(QDir::Files))
+        antes[f] = LerArquivo(d.filePath("db/" + f));
+    ASSERT_EQ(antes.size(), 4);
+
+    const QString ruim = d.filePath("ruim.sql");
+    GravarArquivo(ruim, QByteArray("INSERT INTO Responsavel (Codigo, Nome) VALUES (900, 'a; b');\n"
+                                   "-- a comment; with a semicolon\n"
+                                   "INSERT INTO TabelaQueNaoExiste VALUES (1);\n"));
+    EXPECT_THROW(GerarDemo(d.path(), carinhanha, ruim), Exception);
+    EXPECT_THROW(GerarDemo(d.path(), carinhanha, d.filePath("nao-existe.sql")), Exception);
+    QMap<QString, QByteArray> depois;
+    for (const QString& f : QDir(d.filePath("db")).entryList(QDir::Files))
+        depois[f] = LerArquivo(d.filePath("db/" + f));
+    EXPECT_EQ(depois, antes);
+}
+
+// The colours the categories of any layer get keep 3:1 with the background,
+// and a colour that already had it is left as it was.
+TEST(ContrasteCategorias, RampsOfAnyColourStandOutOnDarkAndLightMaps)
+{
+    QStringList categorias;
+    for (int i = 1; i <= 7; ++i)
+        categorias << QString::number(i);
+    for (TColor fundo : {TColor(0x000000), TColor(0xFFFFFF), TColor(0x202020)})
+        for (TColor cor : {TColor(0x800000), TColor(0xFF8000), TColor(0xFFFFFF), TColor(0x0000FF), TColor(0x808080),
+                           TColor(0x000000), TColor(0x00FFFF)}) {
+            TCarta carta;
+            carta.Nome = "Rios";
+            carta.Cor = cor;
+            const QVector<TColor> rampa = TProjeto::CalcularCoresDegrade(carta, categorias);
+            const QVector<TColor> cores = TProjeto::CoresCategorias(carta, categorias, fundo);
+            ASSERT_EQ(cores.size(), categorias.size());
+            for (int i = 0; i < cores.size(); ++i) {
+                const double c = RazaoContraste(CorParaQColor(cores[i]), CorParaQColor(fundo));
+                EXPECT_GE(c, 3.0) << std::hex << cor << " on " << fundo << " category " << i;
+                if (RazaoContraste(CorParaQColor(rampa[i]), CorParaQColor(fundo)) >= 3.0) {
+                    EXPECT_EQ(cores[i], rampa[i]);
+                } else {  // just enough: not pushed to the extreme
+                    EXPECT_LT(c, 3.3) << std::hex << cor << " on " << fundo << " category " << i;
+                }
+            }
+        }
+
+    // What AplicarCategoriasCamadas hands out on a black map.
+    QTemporaryDir d;
+    TGis mapa;
+    mapa.AtribuirCor(Cor::Preto);
+    TProjeto projeto;
+    projeto.ConectarCamadas(&mapa);
+    auto* camada = new TGISCamada("Rios");
+    for (const QString& c : categorias) {
+        auto* p = new TGISPonto;
+        p->Informacoes.Adicionar("ordem", c);
+        camada->Objetos.Add(p);
+    }
+    mapa.Camadas().Add(camada);
+    TCarta carta;
+    carta.Nome = "Rios";
+    carta.Cor = 0x800000;  // navy
+    carta.Degrade = "ordem";
+    projeto.Cartas << carta;
+    projeto.AplicarCategoriasCamadas();
+    for (TGISObjeto* o : camada->Objetos)
+        EXPECT_GE(RazaoContraste(CorParaQColor(o->ObterCor()), QColor(0, 0, 0)), 3.0);
+}
+
+} // namespace
