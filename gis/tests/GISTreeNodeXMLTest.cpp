@@ -760,3 +760,31 @@ TEST_F(NosDoMapa, VerificaGISObjetoLooksAtExactlyTheLevelAsked)
 }
 
 }  // namespace
+
+TEST_F(NosDoMapa, EntitiesNestedBeyondTheLimitAreRefusedWhole)
+{
+    auto aninhadas = [](int n) {
+        return QStringLiteral("<Entidade Nome='E' Símbolo='1'><Posição Latitude='000100N' Longitude='0000100E' "
+                              "Tipo='Relativo'/>")
+                   .repeated(n) +
+               QStringLiteral("</Entidade>").repeated(n);
+    };
+    TTreeViewXML v;
+    Carregar(v, QStringLiteral("<Entidade Nome='A'/>"));
+    // Deep enough to exhaust the worker's stack when walked by recursion.
+    // The root, n entities and the innermost position: n + 2 levels.
+    for (int n : {TPreparaAtualizacao::PROFUNDIDADE_MAXIMA - 1, 100000}) {
+        SCOPED_TRACE(n);
+        EXPECT_THROW(v.Atualizar(QStringLiteral("<R>") + aninhadas(n) + QStringLiteral("</R>")), Exception);
+        EXPECT_EQ(TPreparaAtualizacao::Instancias(), 0);
+        ASSERT_EQ(v.topLevelItemCount(), 1);
+        EXPECT_EQ(v.topLevelItem(0)->text(0), "A");
+        EXPECT_EQ(v.topLevelItem(0)->childCount(), 0);
+    }
+    // The deepest nesting accepted: every level a node.
+    Carregar(v, aninhadas(TPreparaAtualizacao::PROFUNDIDADE_MAXIMA - 2));
+    int niveis = 0;
+    for (QTreeWidgetItem* no = v.topLevelItem(1); no; no = no->childCount() ? no->child(0) : nullptr)
+        ++niveis;
+    EXPECT_EQ(niveis, TPreparaAtualizacao::PROFUNDIDADE_MAXIMA - 2);
+}

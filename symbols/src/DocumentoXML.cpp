@@ -1,6 +1,37 @@
 #include "sondrik/DocumentoXML.h"
 
+#include <QSet>
 #include <QXmlStreamReader>
+#include <algorithm>
+
+namespace {
+
+// One shared copy of the names and short texts that a document repeats
+// (tag and attribute names, indentation, small values): most nodes then hold
+// no text of their own. The table stops growing at a bound, so a text of
+// endless distinct names costs no more than one without sharing.
+class TTextosComuns {
+public:
+    QString Obter(QStringView v)
+    {
+        if (v.isEmpty())
+            return QString();
+        QString t = v.toString();
+        if (v.size() > 32)
+            return t;
+        auto it = m_textos.constFind(t);
+        if (it != m_textos.cend())
+            return *it;
+        if (m_textos.size() < 8192)
+            m_textos.insert(t);
+        return t;
+    }
+
+private:
+    QSet<QString> m_textos;
+};
+
+}  // namespace
 
 EXMLInvalido::EXMLInvalido(const QString& motivo, qint64 linha, qint64 coluna)
     : Exception(QStringLiteral("XML inválido (linha %1, coluna %2): %3").arg(linha).arg(coluna).arg(motivo)),
@@ -87,6 +118,7 @@ const TNoXML* TNoXML::Localizar(const QString& nomeLocal) const
 void TDocumentoXML::Limpar()
 {
     m_raiz = nullptr;
+    m_profundidade = 0;
     m_nos.clear();
     m_todos.clear();
 }
@@ -97,14 +129,19 @@ void TDocumentoXML::Carregar(const QString& texto)
     QXmlStreamReader leitor(texto);
     leitor.setNamespaceProcessing(false);
 
-    std::vector<std::unique_ptr<TNoXML>> todos;
+    std::deque<TNoXML> todos;
     QList<const TNoXML*> nos;
     TNoXML* raiz = nullptr;
     TNoXML* atual = nullptr; // the open element
+    int profundidade = 0;    // of the open element
+    int maisProfunda = 0;
+    TTextosComuns comuns;
 
     auto novo = [&](TTipoNoXML tipo) {
-        todos.push_back(std::make_unique<TNoXML>());
-        TNoXML* no = todos.back().get();
+        if (qsizetype(todos.size()) >= MAXIMO_DE_NOS)
+            throw EXMLInvalido(QStringLiteral("o documento tem mais de %1 nós").arg(MAXIMO_DE_NOS),
+                               leitor.lineNumber(), leitor.columnNumber());
+        TNoXML* no = &todos.emplace_back();
         no->m_tipo = tipo;
         no->m_pai = atual;
         no->m_linha = leitor.lineNumber();
@@ -129,24 +166,31 @@ void TDocumentoXML::Carregar(const QString& texto)
                                leitor.lineNumber(), leitor.columnNumber());
         case QXmlStreamReader::StartElement: {
             TNoXML* no = novo(TTipoNoXML::Elemento);
-            no->m_nome = leitor.qualifiedName().toString();
+            no->m_nome = comuns.Obter(leitor.qualifiedName());
             const QXmlStreamAttributes atributos = leitor.attributes();
-            no->m_atributos.reserve(atributos.size());
-            for (const QXmlStreamAttribute& a : atributos)
-                no->m_atributos.append({a.qualifiedName().toString(), a.value().toString()});
+            if (!atributos.isEmpty()) {
+                no->m_atributos.reserve(atributos.size());
+                for (const QXmlStreamAttribute& a : atributos)
+                    no->m_atributos.append({comuns.Obter(a.qualifiedName()), comuns.Obter(a.value())});
+            }
             if (!atual)
                 raiz = no;
             atual = no;
+            maisProfunda = std::max(maisProfunda, ++profundidade);
             break;
         }
         case QXmlStreamReader::EndElement:
-            atual = atual ? const_cast<TNoXML*>(atual->m_pai) : nullptr;
+            if (atual) {
+                atual->m_filhos.squeeze();
+                atual = const_cast<TNoXML*>(atual->m_pai);
+                --profundidade;
+            }
             break;
         case QXmlStreamReader::Characters:
             // Text outside the root is only whitespace between the prolog's items.
             if (atual) {
                 TNoXML* no = novo(leitor.isCDATA() ? TTipoNoXML::CDATA : TTipoNoXML::Texto);
-                no->m_valor = leitor.text().toString();
+                no->m_valor = comuns.Obter(leitor.text());
             }
             break;
         case QXmlStreamReader::Comment:
@@ -171,4 +215,5 @@ void TDocumentoXML::Carregar(const QString& texto)
     m_todos = std::move(todos);
     m_nos = std::move(nos);
     m_raiz = raiz;
+    m_profundidade = maisProfunda;
 }

@@ -72,6 +72,10 @@ TPreparaAtualizacao::TPreparaAtualizacao(TTreeViewXML* arvore, const QString& xm
     } catch (const Exception&) {
         throw Exception(ESTADO_INVALIDO);
     }
+    // The preparation walks the elements depth first, and the nodes made
+    // from them nest as deep: a hostile text must not exhaust the stack.
+    if (m_documento.Profundidade() > PROFUNDIDADE_MAXIMA)
+        throw Exception(ESTADO_INVALIDO);
     {
         std::lock_guard l(Global().mutex);
         Global().vivas.emplace_back(this, arvore);
@@ -389,7 +393,7 @@ bool TPreparaAtualizacao::PrepararTratamento(TAtualizacao* pai, quint64 noPai, c
                 return;  // the parent node was freed meanwhile: nothing below it
             // A child of a new element is new as well; it is never matched
             // among the nodes of another parent.
-            TTreeNodeXML* no = (pai && noPai == 0) ? nullptr : arvore->ObterNoPeloXML(noDoPai, e, classe);
+            TTreeNodeXML* no = (pai && noPai == 0) ? nullptr : arvore->ObterNoPeloXML(noDoPai, e, classe, &m_indice);
             auto a = std::make_unique<TAtualizacao>();
             a->AtribuirNoPai(noDoPai);
             a->Pai = pai;

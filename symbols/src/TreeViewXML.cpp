@@ -11,6 +11,7 @@
 
 #include <QContextMenuEvent>
 #include <QHash>
+#include <QMap>
 #include <QMenu>
 #include <QMutex>
 #include <QPainter>
@@ -51,6 +52,35 @@ bool Compara(const QString& caption, const QString& texto, TSearchFlags flags)
         b = b.toLower();
     }
     return (flags & sfPartial) ? a.startsWith(b) : a == b;
+}
+
+// The key of a caption and an identification that TTreeNodeXML::Identifica
+// would match: the line count and, by name without regard to case, the first
+// value of each name. When the lines name no name twice, a node is
+// identified by them exactly when its key is theirs. `distintos` tells
+// whether they do.
+QString ChaveDeIdentificacao(const QString& texto, const QStringList& linhas, bool* distintos = nullptr)
+{
+    QMap<QString, QString> valores;
+    bool semRepeticao = true;
+    for (const QString& linha : linhas) {
+        const qsizetype p = linha.indexOf(u'=');
+        if (p < 0) {
+            semRepeticao = false;
+            continue;
+        }
+        const QString nome = linha.left(p).toCaseFolded();
+        if (valores.contains(nome))
+            semRepeticao = false;
+        else
+            valores.insert(nome, linha.mid(p + 1));
+    }
+    if (distintos)
+        *distintos = semRepeticao;
+    QString chave = texto + QChar(1) + QString::number(linhas.size());
+    for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+        chave += QChar(1) + it.key() + QChar(2) + it.value();
+    return chave;
 }
 
 }  // namespace
@@ -358,7 +388,57 @@ QTreeWidgetItem* TTreeViewXML::ObterPrimeiroNo(const QString& texto, QTreeWidget
     return nullptr;
 }
 
-TTreeNodeXML* TTreeViewXML::ObterNoPeloXML(QTreeWidgetItem* pai, const TNoXML& e, const TClasseNoXML& classe) const
+TTreeNodeXML* TIndiceDeIrmaos::Procurar(const TTreeViewXML* arvore, QTreeWidgetItem* pai, const QString& texto,
+                                        const QStringList& ident)
+{
+    auto* noPai = pai ? dynamic_cast<TTreeNodeXML*>(pai) : nullptr;
+    const bool comIndice = !pai || noPai;
+    const int total = pai ? pai->childCount() : arvore->topLevelItemCount();
+    auto filho = [&](int i) { return pai ? pai->child(i) : arvore->topLevelItem(i); };
+    if (!comIndice) {
+        // Children of a node of another kind: looked at one by one.
+        for (int i = 0; i < total; ++i) {
+            QTreeWidgetItem* irmao = filho(i);
+            if (irmao->text(0) != texto)
+                continue;
+            auto* no = dynamic_cast<TTreeNodeXML*>(irmao);
+            if (no && (ident.isEmpty() || no->Identifica(ident)))
+                return no;
+        }
+        return nullptr;
+    }
+    TIndice& indice = m_indices[noPai ? noPai->Serial() : 0];
+    if (indice.quantidade != total) {
+        indice = TIndice();
+        indice.quantidade = total;
+        for (int i = 0; i < total; ++i) {
+            // Only nodes of the XML classes can be bound to an element.
+            auto* no = dynamic_cast<TTreeNodeXML*>(filho(i));
+            if (!no)
+                continue;
+            const QString legenda = no->text(0);
+            indice.porTexto[legenda].append(no->Serial());
+            indice.porIdentificacao[ChaveDeIdentificacao(legenda, no->Identificacao)].append(no->Serial());
+        }
+    }
+    auto valido = [&](quint64 serial) -> TTreeNodeXML* {
+        TTreeNodeXML* no = TTreeNodeXML::PeloSerial(serial);
+        if (!no || no->parent() != pai || (!pai && no->treeWidget() != arvore) || no->text(0) != texto)
+            return nullptr;
+        return (ident.isEmpty() || no->Identifica(ident)) ? no : nullptr;
+    };
+    bool distintos = false;
+    const QString chave = ident.isEmpty() ? QString() : ChaveDeIdentificacao(texto, ident, &distintos);
+    const QList<quint64> candidatos =
+        distintos ? indice.porIdentificacao.value(chave) : indice.porTexto.value(texto);
+    for (quint64 serial : candidatos)
+        if (TTreeNodeXML* no = valido(serial))
+            return no;
+    return nullptr;
+}
+
+TTreeNodeXML* TTreeViewXML::ObterNoPeloXML(QTreeWidgetItem* pai, const TNoXML& e, const TClasseNoXML& classe,
+                                           TIndiceDeIrmaos* indice) const
 {
     const QString nome = e.TemAtributo(AtributoNome) ? e.Atributo(AtributoNome) : e.Nome();
     QStringList ident;
@@ -366,6 +446,8 @@ TTreeNodeXML* TTreeViewXML::ObterNoPeloXML(QTreeWidgetItem* pai, const TNoXML& e
     auto procurar = [&](const QString& texto) -> TTreeNodeXML* {
         if (texto.isEmpty())
             return nullptr;
+        if (indice)
+            return indice->Procurar(this, pai, texto, ident);
         const int total = pai ? pai->childCount() : topLevelItemCount();
         for (int i = 0; i < total; ++i) {
             QTreeWidgetItem* irmao = pai ? pai->child(i) : topLevelItem(i);

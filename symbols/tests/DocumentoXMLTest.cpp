@@ -170,6 +170,37 @@ TEST(DocumentoXML, DeepNestingNeedsNoRecursion)
     doc.Limpar();
 }
 
+TEST(DocumentoXML, DepthOfTheDeepestElement)
+{
+    const struct {
+        const char* xml;
+        int profundidade;
+    } casos[] = {
+        {"<a/>", 1},
+        {"<a>x<!--c--></a>", 1},
+        {"<a><b/><b><c/></b><d/></a>", 3},
+        {"<a><b><c><d/></c></b><e/></a>", 4},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(TDocumentoXML(c.xml).Profundidade(), c.profundidade) << c.xml;
+    EXPECT_EQ(TDocumentoXML().Profundidade(), 0);
+}
+
+TEST(DocumentoXML, TextsOfTooManyNodesAreRefusedWhileRead)
+{
+    // Every node costs far more than its text: past the bound the text is
+    // refused instead of taking gigabytes.
+    const QString xml = "<r>" + QString("<a/>").repeated(TDocumentoXML::MAXIMO_DE_NOS) + "</r>";
+    TDocumentoXML doc;
+    try {
+        doc.Carregar(xml);
+        ADD_FAILURE() << "accepted";
+    } catch (const EXMLInvalido& e) {
+        EXPECT_TRUE(e.Motivo().contains(QString::number(TDocumentoXML::MAXIMO_DE_NOS))) << e.Mensagem().toStdString();
+    }
+    EXPECT_EQ(doc.Raiz(), nullptr);
+}
+
 TEST(DocumentoXML, HostileTextsOnlyRaiseOurError)
 {
     std::mt19937 rng(17);

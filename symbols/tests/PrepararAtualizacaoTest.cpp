@@ -7,6 +7,8 @@
 #include "merrowin/Texto.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -394,4 +396,122 @@ TEST_F(Atualizacao, HostileTextsNeitherCrashNorEscape)
     }
     ASSERT_TRUE(EsperarAtualizacoes());
     TPreparaAtualizacao::PastaDeErros.clear();
+}
+
+TEST_F(Atualizacao, NestingBeyondTheLimitIsRefusedBeforeAnyNodeChanges)
+{
+    // Deep enough to exhaust the worker's stack when walked by recursion.
+    const int fundo = 100000;
+    auto aninhado = [](const QString& abre, const QString& fecha, int n) {
+        return abre.repeated(n) + fecha.repeated(n);
+    };
+    struct Caso {
+        const char* nome;
+        QString xml;
+        bool aceito;
+    };
+    const Caso casos[] = {
+        {"at the limit", "<R>" + aninhado("<Item Nome='n'>", "</Item>", TPreparaAtualizacao::PROFUNDIDADE_MAXIMA - 1) + "</R>",
+         true},
+        {"one level more", "<R>" + aninhado("<Item Nome='n'>", "</Item>", TPreparaAtualizacao::PROFUNDIDADE_MAXIMA) + "</R>",
+         false},
+        {"nodes", "<R>" + aninhado("<Item Nome='n'>", "</Item>", fundo) + "</R>", false},
+        {"transparent containers", "<R>" + aninhado("<Grupo>", "</Grupo>", fundo) + "</R>", false},
+        {"under an unregistered tag", "<R>" + aninhado("<Outro>", "</Outro>", fundo) + "</R>", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TTreeViewXML v;
+        Aplicar(v, X("<R><Item Nome='A' Cor='1'/></R>"));
+        if (c.aceito) {
+            Aplicar(v, c.xml);
+            int nivel = 0;
+            for (QTreeWidgetItem* no = v.topLevelItem(1); no; no = no->childCount() ? no->child(0) : nullptr)
+                ++nivel;
+            EXPECT_EQ(nivel, TPreparaAtualizacao::PROFUNDIDADE_MAXIMA - 1);
+            continue;
+        }
+        try {
+            v.Atualizar(c.xml);
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Mensagem(), "XML em formato inválido!");
+        }
+        EXPECT_EQ(TPreparaAtualizacao::Instancias(), 0);
+        EXPECT_EQ(Desenho(v), "A:1");
+    }
+}
+
+namespace {
+
+// Waits for the updates like EsperarAtualizacoes, but serves the worker's
+// calls as they come instead of pausing between looks (an update of
+// thousands of elements makes thousands of calls).
+bool EsperarSemPausas(int ms = 120000)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    while (TPreparaAtualizacao::Instancias() != 0) {
+        if (relogio.hasExpired(ms))
+            return false;
+        QEventLoop laco;
+        QTimer::singleShot(20, &laco, &QEventLoop::quit);
+        laco.exec();
+    }
+    return true;
+}
+
+// A node that counts how often the captions of the view's nodes are read.
+std::atomic<long> g_leiturasDeLegenda{0};
+class TNoContado : public TTreeNodeXML {
+public:
+    QVariant data(int coluna, int papel) const override
+    {
+        ++g_leiturasDeLegenda;
+        return TTreeNodeXML::data(coluna, papel);
+    }
+};
+
+}  // namespace
+
+TEST_F(Atualizacao, MatchingManySiblingsReadsEachCaptionAFewTimes)
+{
+    static const bool registrado = [] {
+        TTreeViewXML::RegistrarClasse(QStringLiteral("Contado"), [] { return new TNoContado; });
+        return true;
+    }();
+    (void)registrado;
+    const int n = 3000;
+    struct Caso {
+        const char* nome;
+        const char* elemento;  // %1: the sibling's number, %2: its colour
+    };
+    const Caso casos[] = {
+        {"distinct captions", "<Contado Nome='C%1' Cor='%2'/>"},
+        {"one caption, distinct identifications",
+         "<Contado Nome='C' Cor='%2'><Identificadores><Identificador Rótulo='k' Valor='%1'/>"
+         "<Identificador Rótulo='Tipo' Valor='x'/></Identificadores><Informações/></Contado>"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto texto = [&](int cor) {
+            QString xml = QStringLiteral("<R>");
+            for (int i = 0; i < n; ++i)
+                xml += QString::fromUtf8(c.elemento).arg(i).arg(cor);
+            return xml + QStringLiteral("</R>");
+        };
+        TTreeViewXML v;
+        v.Atualizar(texto(1));
+        ASSERT_TRUE(EsperarSemPausas());
+        ASSERT_EQ(v.topLevelItemCount(), n);
+        g_leiturasDeLegenda = 0;
+        v.Atualizar(texto(2));
+        ASSERT_TRUE(EsperarSemPausas());
+        // Every element matched its node: nothing added, every colour changed.
+        ASSERT_EQ(v.topLevelItemCount(), n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(static_cast<TTreeNodeXML*>(v.topLevelItem(i))->Cor, 2) << i;
+        // Comparing every element with every sibling reads about n * n / 2.
+        EXPECT_LT(g_leiturasDeLegenda.load(), 10L * n);
+    }
 }

@@ -8,14 +8,16 @@
 // decoded.
 //
 // The document owns every node; nodes are never changed after loading, so a
-// loaded document may be read from several threads.
+// loaded document may be read from several threads. A text of more than
+// MAXIMO_DE_NOS nodes is refused while it is read (a node costs over a hundred
+// bytes, far more than its text: a huge text from outside would otherwise
+// take gigabytes).
 #include "merrowin/Excecoes.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <memory>
-#include <vector>
+#include <deque>
 
 // A text that is not well-formed XML, or that declares a document type.
 class EXMLInvalido : public Exception {
@@ -84,6 +86,9 @@ private:
 
 class TDocumentoXML {
 public:
+    // Nodes of every kind a document may hold.
+    static constexpr qsizetype MAXIMO_DE_NOS = 2'000'000;
+
     TDocumentoXML() = default;
     // Loads `texto`; throws EXMLInvalido.
     explicit TDocumentoXML(const QString& texto) { Carregar(texto); }
@@ -101,9 +106,13 @@ public:
     const TNoXML* Raiz() const { return m_raiz; }
     // Comments and processing instructions around the root, and the root, in order.
     const QList<const TNoXML*>& Nos() const { return m_nos; }
+    // The deepest nesting of elements: 1 for a root without child elements;
+    // 0 before a successful load.
+    int Profundidade() const { return m_profundidade; }
 
 private:
-    std::vector<std::unique_ptr<TNoXML>> m_todos;
+    std::deque<TNoXML> m_todos;
     QList<const TNoXML*> m_nos;
     const TNoXML* m_raiz = nullptr;
+    int m_profundidade = 0;
 };

@@ -51,8 +51,12 @@ public:
     using TEventoProgresso = std::function<void(TPreparaAtualizacao*)>;
     using TConfigurarOperacao = std::function<void(TPreparaAtualizacao*, TAtualizacao&)>;
 
+    // Elements nested deeper than this are refused as a text that does not
+    // load (as the layer XML reader does), before any node changes.
+    static constexpr int PROFUNDIDADE_MAXIMA = 100;
+
     // Parses the text (throws Exception "XML em formato inválido!" and
-    // starts nothing), reports "Abertura" 0..4 of 4, joins the queue and
+    // starts nothing; also for a text nested deeper than PROFUNDIDADE_MAXIMA), reports "Abertura" 0..4 of 4, joins the queue and
     // starts the worker. The object frees itself on the GUI thread after its
     // last report. Call on the GUI thread.
     static TPreparaAtualizacao* Create(TTreeViewXML* arvore, const QString& xml, const QString& raiz,
@@ -124,6 +128,8 @@ private:
     std::vector<std::unique_ptr<TAtualizacao>> m_lista;
     // Changes replaced by a later removal (kept: later changes may name them as Pai).
     std::vector<std::unique_ptr<TAtualizacao>> m_descartadas;
+    // Matching the elements with the nodes (GUI thread).
+    TIndiceDeIrmaos m_indice;
     QString m_estadoTexto;
     int m_posicao = 0;
     int m_total = 0;

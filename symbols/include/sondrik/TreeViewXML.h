@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QTreeWidget>
@@ -110,6 +111,28 @@ void ObterIdentificacao(const TNoXML& no, QStringList& lista);
 QString ObterCaminho(const QTreeWidgetItem* no, const QString& separador);
 QTreeWidgetItem* ObterNoPeloPath(const QTreeWidget* arvore, const QString& caminho, const QString& separador);
 
+// The children of the view's nodes by caption and identification, for
+// matching many elements under the same parents (an update): each parent's
+// children are indexed on first use, and again whenever its child count has
+// changed since. What it finds is checked against the node as it is now.
+// GUI thread.
+class TIndiceDeIrmaos {
+public:
+    // The first child of `pai` (the top level of `arvore` when none) captioned
+    // `texto` and identified by `identificacao` (any identification when empty).
+    TTreeNodeXML* Procurar(const TTreeViewXML* arvore, QTreeWidgetItem* pai, const QString& texto,
+                           const QStringList& identificacao);
+    void Limpar() { m_indices.clear(); }
+
+private:
+    struct TIndice {
+        int quantidade = -1;
+        QHash<QString, QList<quint64>> porTexto;
+        QHash<QString, QList<quint64>> porIdentificacao;
+    };
+    QHash<quint64, TIndice> m_indices;  // by the parent's serial; 0: the top level
+};
+
 class TTreeViewXML : public QTreeWidget {
     Q_OBJECT
 public:
@@ -155,8 +178,9 @@ public:
     void ObterNos(QList<QTreeWidgetItem*>& nos, const QString& texto, TSearchFlags flags) const;
     QTreeWidgetItem* ObterPrimeiroNo(const QString& texto, QTreeWidgetItem* depois, TSearchFlags flags) const;
     // The existing child of `pai` (top level when none) that the element
-    // stands for, or none.
-    TTreeNodeXML* ObterNoPeloXML(QTreeWidgetItem* pai, const TNoXML& elemento, const TClasseNoXML& classe) const;
+    // stands for, or none; through `indice` when given.
+    TTreeNodeXML* ObterNoPeloXML(QTreeWidgetItem* pai, const TNoXML& elemento, const TClasseNoXML& classe,
+                                 TIndiceDeIrmaos* indice = nullptr) const;
     // Frees the node when AoExcluirNo allows it.
     void Excluir(QTreeWidgetItem* no);
     void ExcluirTodosOsNos(const QStringList& identificacao);
