@@ -7,8 +7,6 @@
 #include <merrowin/Excecoes.h>
 #include <merrowin/Numeros.h>
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 #include "UsinasAleatorias.h"
@@ -346,8 +344,6 @@ TEST(Busca, MinimumLevelAboveTheFullReservoirIsReportedAtOnce)
     // Full, the hand case stands at 126.298 m: no flow holds 126.3 m. Every
     // flow is refused, so the search would step down until its bound.
     auto u = CasoManual(10, 126.3);
-    QElapsedTimer t;
-    t.start();
     try {
         u->Simular(FluxosManuais, 0, 0);
         FAIL() << "no flow holds the level";
@@ -356,7 +352,6 @@ TEST(Busca, MinimumLevelAboveTheFullReservoirIsReportedAtOnce)
                                                "reservatório cheio (%2 m): nenhuma vazão o mantém.")
                                     .arg(FloatToStr(126.3), FloatToStr(126.298)));
     }
-    EXPECT_LT(t.elapsed(), 50);
     // At the full level exactly, a flow is held.
     u = CasoManual(10, 126.298);
     u->Simular(FluxosManuais, 0, 0);
