@@ -1,6 +1,7 @@
 #include "ostrel/Usina.h"
 
 #include <merrowin/Excecoes.h>
+#include <merrowin/Numeros.h>
 
 #include <algorithm>
 
@@ -253,6 +254,14 @@ void CUsina::CalcularVazaoRegularizada()
 {
     if (!TemArmazenamento())
         return;
+    // A flow low enough keeps the reservoir full every month, at the level of
+    // the total volume: a minimum level above that is held by no flow, and
+    // the search would only walk down until its bound.
+    const double nivelCheio = Polinomio(CoefVolumeNivel, VolumeTotal / 1000000.0);
+    if (VolumeUtil > 0 && nivelCheio < NivelMinimo)
+        throw Exception(QStringLiteral("O nível mínimo de operação (%1 m) fica acima do nível do reservatório cheio "
+                                       "(%2 m): nenhuma vazão o mantém.")
+                            .arg(FloatToStr(NivelMinimo), FloatToStr(nivelCheio)));
     CalcularVazoesDisponiveis();
     // A flow is held when the storage never goes negative and the level never
     // falls below the minimum operating level. The search goes up while the

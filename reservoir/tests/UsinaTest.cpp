@@ -5,6 +5,7 @@
 #include <ostrel/Usina.h>
 
 #include <merrowin/Excecoes.h>
+#include <merrowin/Numeros.h>
 
 #include <gtest/gtest.h>
 
@@ -336,6 +337,25 @@ TEST(Busca, TotalVolumeBelowDeadVolumeGivesUpWithAMessage)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Mensagem(), QStringLiteral("A busca da vazão regularizada não convergiu."));
     }
+}
+
+TEST(Busca, MinimumLevelAboveTheFullReservoirIsReportedAtOnce)
+{
+    // Full, the hand case stands at 126.298 m: no flow holds 126.3 m. Every
+    // flow is refused, so the search would step down until its bound.
+    auto u = CasoManual(10, 126.3);
+    try {
+        u->Simular(FluxosManuais, 0, 0);
+        FAIL() << "no flow holds the level";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Mensagem(), QStringLiteral("O nível mínimo de operação (%1 m) fica acima do nível do "
+                                               "reservatório cheio (%2 m): nenhuma vazão o mantém.")
+                                    .arg(FloatToStr(126.3), FloatToStr(126.298)));
+    }
+    // At the full level exactly, a flow is held.
+    u = CasoManual(10, 126.298);
+    u->Simular(FluxosManuais, 0, 0);
+    EXPECT_GE(CUsina::Minimo(u->NivelMontante), 126.298);
 }
 
 TEST(Busca, MinimoIsThePlainMinimum)
