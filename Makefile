@@ -99,10 +99,11 @@ $(OSTREL_DEMO)/bd/dados_usinas2000.mdb: reservoir/data/demo.sql
 # Vimbrel with the demo register: build/demo/vimbrel holds fotos/, the
 # basin map drawn by register/data/desenhar_mapa.py with its world file
 # (mapa_total.bpw, the map's corners) and vimbrel.mdb, seeded
-# from register/data/demo.sql only when missing (edits made in the demo stay).
+# from register/data/demo.sql when missing or when that file changes (the
+# register used until then, with any edits, is kept as vimbrel.mdb.anterior).
 VIMBREL_DEMO = $(BUILD)/demo/vimbrel
 .PHONY: run-vimbrel
-run-vimbrel: configure $(VIMBREL_DEMO)/mapa_total.bmp $(VIMBREL_DEMO)/mapa_total.bpw | $(VIMBREL_DEMO)/vimbrel.mdb
+run-vimbrel: configure $(VIMBREL_DEMO)/mapa_total.bmp $(VIMBREL_DEMO)/mapa_total.bpw $(VIMBREL_DEMO)/vimbrel.mdb
 	cmake --build $(BUILD) -j $(JOBS) --target vimbrel
 	@mkdir -p $(VIMBREL_DEMO)/fotos
 	cd $(VIMBREL_DEMO) && $(abspath $(BUILD))/bin/vimbrel
@@ -115,8 +116,9 @@ $(VIMBREL_DEMO)/mapa_total.bpw: register/data/mapa_total.bpw
 	@mkdir -p $(VIMBREL_DEMO)
 	cp -f $< $@
 
-$(VIMBREL_DEMO)/vimbrel.mdb:
+$(VIMBREL_DEMO)/vimbrel.mdb: register/data/demo.sql
 	@mkdir -p $(VIMBREL_DEMO)
+	@if [ -f $@ ]; then mv -f $@ $@.anterior; echo "The demo register changed: the old one is kept as $@.anterior"; fi
 	@rm -f $@.novo
 	sqlite3 -bail $@.novo < register/data/demo.sql
 	mv -f $@.novo $@

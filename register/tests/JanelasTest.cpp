@@ -315,14 +315,16 @@ TEST_F(Janelas, AFailedDamMoveKeepsTheDamWhereItWasAndTheNextSaveMovesItOnce)
         EXPECT_EQ(contar("select count(*) from BarragemProposta"), 0);
         EXPECT_EQ(contar("select count(*) from foto"), 1);
 
-        ASSERT_TRUE(QSqlQuery(bd).exec("DROP TRIGGER falha"));
+        EXPECT_TRUE(QSqlQuery(bd).exec("DROP TRIGGER falha"));
         f->Confirmar();
         EXPECT_FALSE(Aberta(f));
         EXPECT_EQ(contar("select count(*) from BarragemExistente"), 0);
         const TListaObjetos propostas = TBarragemProposta::ListarTodos(bd);
-        ASSERT_EQ(propostas.size(), 1u);
-        EXPECT_EQ(static_cast<const TUso*>(propostas[0].get())->Fotos, QStringList{"b.jpg"});
+        EXPECT_EQ(propostas.size(), 1u);
+        if (!propostas.empty())
+            EXPECT_EQ(static_cast<const TUso*>(propostas[0].get())->Fotos, QStringList{"b.jpg"});
         EXPECT_EQ(contar("select count(*) from foto"), 1);
+        QSqlQuery(bd).exec("DROP TRIGGER IF EXISTS falha");
         principal->MostrarInicio();
     }
 }
