@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
+#include <QThread>
 #include <QVarLengthArray>
 #include <QRegularExpression>
 #include <cerrno>
@@ -241,11 +242,13 @@ void SincronizarPasta(const QString& arquivo)
     ::close(fd);
 }
 
-// Writes a whole file and waits until its bytes are on the disk.
+// Writes a whole new file (never through a link left in its place) and
+// waits until its bytes are on the disk.
 void GravarNoDisco(const QString& nome, const QByteArray& dados)
 {
+    QFile::remove(nome);
     QFile f(nome);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dados) != dados.size() || !f.flush())
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(dados) != dados.size() || !f.flush())
         throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nome, f.errorString()));
     if (::fsync(f.handle()) != 0)
         throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nome, ErroDoSistema()));
@@ -290,6 +293,29 @@ void ConcluirTroca(const QString& base)
     }
 }
 
+// Takes the set's lock, waiting up to `espera` ms for a live owner. The lock
+// of a program that died is taken over, even one that died while it was
+// making the lock file and left no owner in it.
+bool Travar(QLockFile& trava, int espera)
+{
+    trava.setStaleLockTime(0);  // only a dead owner frees it: a large save takes long
+    if (trava.tryLock(0))
+        return true;
+    auto semDono = [&] {
+        qint64 pid = 0;
+        QString maquina, programa;
+        return trava.error() == QLockFile::LockFailedError && !trava.getLockInfo(&pid, &maquina, &programa);
+    };
+    // A file without owner gets a moment for its owner to be written in;
+    // the removal also fails while a live owner holds the file.
+    if (semDono()) {
+        QThread::msleep(200);
+        if (semDono() && trava.removeStaleLockFile() && trava.tryLock(0))
+            return true;
+    }
+    return trava.tryLock(espera);
+}
+
 QString MensagemTrava(const QLockFile& trava, const QString& base)
 {
     if (trava.error() == QLockFile::LockFailedError)
@@ -303,8 +329,7 @@ QString MensagemTrava(const QLockFile& trava, const QString& base)
 void GravarConjunto(const QString& base, const QByteArray (&dados)[4])
 {
     QLockFile trava(NomeTrava(base));
-    trava.setStaleLockTime(0);  // only a dead owner frees it: a large save takes long
-    if (!trava.tryLock(ESPERA_TRAVA_MS))
+    if (!Travar(trava, ESPERA_TRAVA_MS))
         throw EInOutError(MensagemTrava(trava, base));
     // A swap an earlier save left halfway is finished first.
     ConcluirTroca(base);
@@ -342,8 +367,7 @@ std::map<QString, QString> RecuperarConjunto(const QString& base)
         return r;
     {
         QLockFile trava(NomeTrava(base));
-        trava.setStaleLockTime(0);
-        if (trava.tryLock(ESPERA_TRAVA_LEITURA_MS)) {
+        if (Travar(trava, ESPERA_TRAVA_LEITURA_MS)) {
             try {
                 ConcluirTroca(base);
             } catch (const Exception&) {

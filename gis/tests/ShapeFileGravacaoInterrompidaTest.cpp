@@ -158,15 +158,16 @@ TEST(ShapeFileGravacaoInterrompida, EveryStateOfAnInterruptedSaveIsFinishedOrUnd
         int escritos;    // new files beside the set (after the swapped ones)
         bool metade;     // the last of them only half written
         bool marca;
-        bool travaMorta; // the lock of a program that died holding it
+        enum { SEM, MORTA, VAZIA } trava;  // no lock, a dead program's, one left empty
         const char* esperado;
     } estados[] = {
-        {"nothing written yet, only the lock", 0, 0, false, false, true, "old"},
-        {"new files being written", 0, 3, true, false, true, "old"},
-        {"new files complete, no mark yet", 0, 4, false, false, true, "old"},
-        {"mark made, nothing swapped", 0, 4, false, true, true, "new"},
-        {"mark made, two files swapped", 2, 2, false, true, true, "new"},
-        {"mark made, every file swapped", 4, 0, false, true, false, "new"},
+        {"the lock being made", 0, 0, false, false, TEstado::VAZIA, "old"},
+        {"nothing written yet, only the lock", 0, 0, false, false, TEstado::MORTA, "old"},
+        {"new files being written", 0, 3, true, false, TEstado::MORTA, "old"},
+        {"new files complete, no mark yet", 0, 4, false, false, TEstado::MORTA, "old"},
+        {"mark made, nothing swapped", 0, 4, false, true, TEstado::MORTA, "new"},
+        {"mark made, two files swapped", 2, 2, false, true, TEstado::MORTA, "new"},
+        {"mark made, every file swapped", 4, 0, false, true, TEstado::SEM, "new"},
     };
     const char* exts[] = {".shp", ".shx", ".dbf", ".cor"};
 
@@ -187,7 +188,9 @@ TEST(ShapeFileGravacaoInterrompida, EveryStateOfAnInterruptedSaveIsFinishedOrUnd
             }
             if (e.marca)
                 GravarBytes(base + QLatin1String(".shp.troca"), QByteArray());
-            if (e.travaMorta) {
+            if (e.trava == TEstado::VAZIA)
+                GravarBytes(base + QLatin1String(".shp.trava"), QByteArray());
+            if (e.trava == TEstado::MORTA) {
                 const pid_t filho = fork();
                 ASSERT_GE(filho, 0);
                 if (filho == 0) {
