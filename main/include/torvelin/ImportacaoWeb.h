@@ -7,7 +7,7 @@
 // A station's answer is read and converted completely before anything of it
 // is stored, and its values are stored in one transaction: a request or a
 // value that fails leaves that station as it was and ends the run with a
-// message; the stations stored before stay stored.
+// message that names the station; the stations stored before stay stored.
 #include "merrowin/Alertas.h"
 #include "torvelin/Sequencia.h"
 #include "torvelin/WebService.h"
