@@ -492,6 +492,7 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
     p.CaminhoBancoKestwin = dbCheias;
     p.CaminhoBancoDolmir = dbRegularizacao;
     GravarArquivo(raiz.filePath(QStringLiteral("Dados/Demo.fxh")), GravarTextoProjeto(p, pastaPrograma));
+    GravarArquivo(raiz.filePath(QStringLiteral("Dados/Demo.versao")), QByteArray::number(kVersaoDemo) + '\n');
 
     GravarArquivoLatin1(raiz.filePath(QStringLiteral("CamposSHP.cfg")),
                         // A line of two fields repeats its last one as the unit:
