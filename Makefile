@@ -69,12 +69,13 @@ clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
 
 # Torvelin on the demonstration basin: the generator writes the Carinhanha
-# project beside the program when it is missing or older than the generator
-# or the register's demo script, and the program runs there (with vimbrel
-# beside it for the project's "Vimbrel" command).
+# project beside the program when it is missing, of another edition than the
+# generator's, or older than the register's demo script, and the program runs
+# there (with vimbrel beside it for the project's "Vimbrel" command).
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target torvelin torvelin_demo vimbrel
-	@if [ ! -f $(BUILD)/bin/Dados/Demo.fxh ] || [ $(BUILD)/bin/torvelin_demo -nt $(BUILD)/bin/Dados/Demo.fxh ] \
+	@if [ ! -f $(BUILD)/bin/Dados/Demo.fxh ] \
+		|| [ "$$(cat $(BUILD)/bin/Dados/Demo.versao 2>/dev/null)" != "$$($(BUILD)/bin/torvelin_demo --versao)" ] \
 		|| [ register/data/demo.sql -nt $(BUILD)/bin/Dados/Demo.fxh ]; then \
 		QT_QPA_PLATFORM=offscreen $(BUILD)/bin/torvelin_demo $(abspath $(BUILD))/bin; fi
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \

@@ -1,7 +1,8 @@
 // Writes the demonstration project beside the program (or into the folder
 // given as first argument), from the Carinhanha reaches of the repository
 // (or of the folder given as second argument) and the register's demo script
-// of the repository (or the file given as third argument).
+// of the repository (or the file given as third argument). "--versao" prints
+// the edition of the demo it writes.
 #include "merrowin/Excecoes.h"
 #include "torvelin/Demo.h"
 
@@ -9,9 +10,15 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
+    // "--versao": the edition of the demo this generator writes (see Demo.h).
+    if (argc == 2 && std::strcmp(argv[1], "--versao") == 0) {
+        std::printf("%d\n", kVersaoDemo);
+        return 0;
+    }
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString destino = args.size() > 1 ? args[1] : QCoreApplication::applicationDirPath();

@@ -33,6 +33,12 @@ double Graus(int segundos)
     return segundos / 3600.0;
 }
 
+// The area upstream of the reach's outlet, km2.
+double AreaMontante(const TGISLinha& l)
+{
+    return double(StrToFloatPonto(l.Informacoes.ObterValorCampoPorNome(QStringLiteral("nuareamont")).trimmed()));
+}
+
 // A position on the reach (its middle vertex) or 40" north of it.
 TEstacaoDemo Local(const TGISLinha& l, bool sobre)
 {
@@ -41,7 +47,7 @@ TEstacaoDemo Local(const TGISLinha& l, bool sobre)
     if (!sobre)
         p.Lat += 40;
     return TEstacaoDemo{p, sobre ? l.Informacoes.ObterValorCampoPorNome(QStringLiteral("COTRECHO")).trimmed() : QString(),
-                        double(StrToFloatPonto(l.Informacoes.ObterValorCampoPorNome(QStringLiteral("nuareamont")).trimmed()))};
+                        AreaMontante(l)};
 }
 
 // A small generator of our own, so that every build writes the same invented
@@ -231,12 +237,12 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
     std::vector<int> porArea(size_t(trechos.Count()));
     for (int i = 0; i < trechos.Count(); ++i)
         porArea[size_t(i)] = i;
-    std::stable_sort(porArea.begin(), porArea.end(), [&](int x, int y) { return linha(x).Informacoes.ObterValorCampoPorNome(QStringLiteral("nuareamont")).trimmed().toDouble() > linha(y).Informacoes.ObterValorCampoPorNome(QStringLiteral("nuareamont")).trimmed().toDouble(); });
+    std::stable_sort(porArea.begin(), porArea.end(),
+                     [&](int x, int y) { return AreaMontante(linha(x)) > AreaMontante(linha(y)); });
 
     // The databases are written beside the ones of an earlier demo and take
     // their place only when all four are complete: a failure (a broken
     // register script, a full disk) leaves the earlier demo as it was.
-    TBancoDeDados principal, amortecimento, cadastro, regularizacao;
     const QString dbPrincipal = raiz.filePath(QStringLiteral("db/quelvo.mdb"));
     const QString dbCheias = raiz.filePath(QStringLiteral("db/kestwin.mdb"));
     const QString dbCadastro = raiz.filePath(QStringLiteral("db/vimbrel.mdb"));
@@ -254,6 +260,8 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
         novos.arquivos << f + novo;
         QFile::remove(f + novo);
     }
+    // Closed before the unfinished files are removed.
+    TBancoDeDados principal, amortecimento, cadastro, regularizacao;
     principal.Abrir(dbPrincipal + novo, TEsquemaBanco::Principal);
     amortecimento.Abrir(dbCheias + novo, TEsquemaBanco::Amortecimento);
     cadastro.Abrir(dbCadastro + novo, TEsquemaBanco::Cadastro);
@@ -492,6 +500,7 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
     p.CaminhoBancoKestwin = dbCheias;
     p.CaminhoBancoDolmir = dbRegularizacao;
     GravarArquivo(raiz.filePath(QStringLiteral("Dados/Demo.fxh")), GravarTextoProjeto(p, pastaPrograma));
+    GravarArquivo(raiz.filePath(QStringLiteral("Dados/Demo.versao")), QByteArray::number(kVersaoDemo) + '\n');
 
     GravarArquivoLatin1(raiz.filePath(QStringLiteral("CamposSHP.cfg")),
                         // A line of two fields repeats its last one as the unit:

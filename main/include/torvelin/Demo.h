@@ -5,6 +5,12 @@
 // companions, "db/*.mdb", "CamposSHP.cfg", the station pictures and a README).
 #include <QString>
 
+// The edition of the demo's content, written to "Dados/Demo.versao": `make run`
+// writes the demo again only when it differs (or the register's demo script
+// changed), so that work done in the demo is not lost to every rebuild. Raise
+// it whenever the generator writes something different.
+constexpr int kVersaoDemo = 2;
+
 // `pastaPrograma`: the folder the program runs from; `pastaCarinhanha`: the
 // folder holding trechos.shp/.dbf/.shx of the basin; `scriptCadastro`: a SQL
 // script (UTF-8) whose statements seed the register of water users before the
