@@ -16,6 +16,7 @@
 #include <QVarLengthArray>
 #include <QRegularExpression>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -343,7 +344,12 @@ void GravarConjunto(const QString& base, const QByteArray (&dados)[4])
     try {
         for (int i = 0; i < 4; ++i)
             GravarNoDisco(NomeNovo(base, EXTENSOES_CONJUNTO[i]), dados[i]);
-        GravarNoDisco(NomeMarca(base), QByteArray());
+        // The mark has no bytes: only its name counts, which the folder's
+        // flush below makes durable.
+        QFile marca(NomeMarca(base));
+        if (!marca.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw EInOutError(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2")
+                                  .arg(marca.fileName(), marca.errorString()));
     } catch (...) {
         for (const char* e : EXTENSOES_CONJUNTO)
             QFile::remove(NomeNovo(base, e));
@@ -1234,7 +1240,11 @@ QByteArray TTratadorDeShapeFile::MontarInformacoes(const std::vector<const TGISO
 
 QByteArray TTratadorDeShapeFile::MontarCor(const std::vector<const TGISObjeto*>& gravados) const
 {
-    QString texto;
+    // Latin-1 bytes laid out in place: a large layer's sidecar takes no
+    // detour through text.
+    QByteArray r;
+    r.reserve(qsizetype(gravados.size()) * 96);
+    char linha[192];
     int indice = 0;
     for (const TGISObjeto* o : gravados) {
         const TCaneta& pen = o->Pen;
@@ -1244,22 +1254,26 @@ QByteArray TTratadorDeShapeFile::MontarCor(const std::vector<const TGISObjeto*>&
             tipo = COR_PONTO;
         else if (dynamic_cast<const TGISAreaCircular*>(o) || dynamic_cast<const TGISArea*>(o))
             tipo = COR_AREA;
-        texto += QString::asprintf("%2d%2d %06X%2d%4d", indice, tipo, CorDoArquivo(pen.Cor), pen.Estilo, largura);
+        int n = std::snprintf(linha, sizeof linha, "%2d%2d %06X%2d%4d", indice, tipo,
+                              unsigned(CorDoArquivo(pen.Cor)), pen.Estilo, largura);
+        r.append(linha, n);
         if (tipo == COR_PONTO) {
             const auto* p = static_cast<const TGISPonto*>(o);
-            texto += QString::asprintf("%2d %5d %5d %5d %5d %10d %10d%5d ", int(p->Forma), p->TamanhoMinimo.X,
-                                       p->TamanhoMinimo.Y, p->TamanhoMaximo.X, p->TamanhoMaximo.Y,
-                                       p->TamanhoNoMundo.Lat, p->TamanhoNoMundo.Long, CodigoLatin1(p->Letra));
-            texto += p->Fonte.Fonte.family();
+            n = std::snprintf(linha, sizeof linha, "%2d %5d %5d %5d %5d %10d %10d%5d ", int(p->Forma),
+                              p->TamanhoMinimo.X, p->TamanhoMinimo.Y, p->TamanhoMaximo.X, p->TamanhoMaximo.Y,
+                              p->TamanhoNoMundo.Lat, p->TamanhoNoMundo.Long, CodigoLatin1(p->Letra));
+            r.append(linha, n);
+            r.append(ParaLatin1(p->Fonte.Fonte.family()));
         } else if (tipo == COR_AREA) {
             const TPincel& brush = dynamic_cast<const TGISArea*>(o) ? static_cast<const TGISArea*>(o)->Brush
                                                                     : static_cast<const TGISAreaCircular*>(o)->Brush;
-            texto += QString::asprintf(" %06X%2d", CorDoArquivo(brush.Cor), brush.Estilo);
+            n = std::snprintf(linha, sizeof linha, " %06X%2d", unsigned(CorDoArquivo(brush.Cor)), brush.Estilo);
+            r.append(linha, n);
         }
-        texto += QLatin1String("\r\n");
+        r.append("\r\n", 2);
         ++indice;
     }
-    return ParaLatin1(texto);
+    return r;
 }
 
 void TTratadorDeShapeFile::GravarInformacoes(const QString& arquivo)

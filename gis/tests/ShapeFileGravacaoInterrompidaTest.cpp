@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -72,7 +73,12 @@ const std::string SO_O_CONJUNTO = "s.cor s.dbf s.shp s.shx";
 
 TEST(ShapeFileGravacaoInterrompida, KilledAtRandomMomentsTheSetReadsWholeAsOldOrNew)
 {
-    QTemporaryDir dir;
+    // A killed process leaves what it wrote in the system's cache whatever
+    // the device: a folder in memory, where there is one, spares the test
+    // the waits for the disk.
+    const QString memoria = QStringLiteral("/dev/shm");
+    const bool emMemoria = QFileInfo(memoria).isDir() && QFileInfo(memoria).isWritable();
+    QTemporaryDir dir(emMemoria ? memoria + QStringLiteral("/telvarn-XXXXXX") : QString());
     ASSERT_TRUE(dir.isValid());
     const QString arquivo = dir.filePath(QStringLiteral("s.shp"));
     const auto a = Conjunto("A", 20000, 0x0000FF);
@@ -80,7 +86,7 @@ TEST(ShapeFileGravacaoInterrompida, KilledAtRandomMomentsTheSetReadsWholeAsOldOr
     const std::vector<std::pair<std::string, const TGISObjetoList*>> sets{{"A", a.get()}, {"B", b.get()}};
 
     // How long a whole save takes here.
-    QTemporaryDir medida;
+    QTemporaryDir medida(emMemoria ? memoria + QStringLiteral("/telvarn-XXXXXX") : QString());
     ASSERT_TRUE(medida.isValid());
     qint64 duracao = 1;
     for (int i = 0; i < 2; ++i) {
