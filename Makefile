@@ -3,9 +3,11 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-asan test-tsan test-xvfb bench clean run
+.PHONY: all deps configure build test test-asan test-tsan test-xvfb bench fuzz clean run
 
 all: build
 
@@ -39,6 +41,19 @@ test-asan: deps
 		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 		ctest --output-on-failure -j $(JOBS)
 
+# The fuzz targets of every reader of outside input (fuzz/), built with clang,
+# libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer in a tree of
+# their own, each run for FUZZ_SECONDS (three at a time). A finding's input
+# is saved under fuzz/findings/ and fails the run. make test-asan replays
+# the seeds and fuzz/regressions/ without clang.
+fuzz:
+	@sh scripts/install-deps clang
+	@if [ ! -f $(FUZZ_BUILD)/build.ninja ]; then CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+		-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DBASIN_SANITIZE=address,undefined \
+		-DBASIN_FUZZ=ON; fi
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_todos
+	sh fuzz/executar $(abspath $(FUZZ_BUILD)) $(FUZZ_SECONDS)
+
 # The XML tree and its threaded updates under ThreadSanitizer: a tree of its
 # own that builds only the symbol library's tests and the map tree nodes'
 # stress test (and what they link).
@@ -66,7 +81,7 @@ bench: build
 	if [ -n "$$failed" ]; then echo "bench: failed:$$failed"; exit 1; fi
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
 
 # Torvelin on the demonstration basin: the generator writes the Carinhanha
 # project beside the program when it is missing, of another edition than the
