@@ -2,10 +2,18 @@
 // reaches splits into units 1..9 of floor(n/9) or ceil(n/9) reaches; codes of
 // 6 or 7 digits; list order shuffled with a fixed seed; 6 attributes each).
 //
-//  1. Upstream set of three clicks: the sorted index (TIndiceOtto) against a
+//  1. TMontante::Executar end to end, printed as ratios in one run:
+//     - the first click (the code index is built) against a sort of the
+//       million codes (target <= 2);
+//     - clicks at the outlet (every reach upstream) and on a basin of
+//       111,111 reaches against a bare loop over the same upstream reaches
+//       that sums their contributing areas (target <= 3);
+//     - a small click right after the outlet trace against the same click
+//       after a small one (target <= 2).
+//  2. Upstream set of three clicks: the sorted index (TIndiceOtto) against a
 //     scan of every reach's "COBACIA" attribute, the way a trace without an
-//     index reads the layer. Prints scan/index per click and the build time.
-//  2. Marking 1,000 stations without reach after the outlet trace: the
+//     index reads the layer. Prints scan/index per click.
+//  3. Marking 1,000 stations without reach after the outlet trace: the
 //     tracer's grid of reach boxes against the walk of the reach list, both
 //     choosing the same reach. The walk is timed on the first 20 stations.
 #include "merrowin/Numeros.h"
@@ -16,8 +24,10 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 namespace {
@@ -26,6 +36,29 @@ using Relogio = std::chrono::steady_clock;
 double Segundos(Relogio::time_point a, Relogio::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
+}
+
+// Median of the wall times of `vezes` runs of f (seconds); `antes` runs
+// untimed before each.
+double Mediana(int vezes, const std::function<void()>& f, const std::function<void()>& antes = {})
+{
+    std::vector<double> t;
+    for (int i = 0; i < vezes; ++i) {
+        if (antes)
+            antes();
+        const auto a = Relogio::now();
+        f();
+        t.push_back(Segundos(a, Relogio::now()));
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+void Razao(const char* nome, double nosso, const char* base, double tempoBase, double alvo)
+{
+    const double r = nosso / tempoBase;
+    std::printf("%-44s %10.3f ms  %-22s %10.3f ms  ratio %6.2f  (target <= %.1f) %s\n", nome, nosso * 1e3, base,
+                tempoBase * 1e3, r, alvo, r <= alvo ? "ok" : "MISSED");
 }
 
 void Gerar(const QString& codigo, int n, QStringList& saida)
@@ -76,6 +109,75 @@ int main(int argc, char** argv)
     }
     std::printf("bench_upstream: %d reaches\n", N);
 
+    auto reachDe = [&](const char* codigo) {
+        for (TGISObjeto* o : camada.Objetos)
+            if (o->Informacoes.ObterValorCampoPorNome(QStringLiteral("COBACIA")) == QLatin1String(codigo))
+                return o;
+        return static_cast<TGISObjeto*>(nullptr);
+    };
+    TGISObjeto* const foz = reachDe("1111111");
+    TGISObjeto* const bacia = reachDe("2111111");
+    TGISObjeto* const pequeno = reachDe("8888111");
+    TGISObjeto* const pequeno2 = reachDe("8888311");
+    if (!foz || !bacia || !pequeno || !pequeno2) {
+        std::fprintf(stderr, "bench_upstream: a clicked code is missing\n");
+        return 1;
+    }
+    // Clicks a little way along the reach, as a user clicks.
+    auto ponto = [](TGISObjeto* o) {
+        const TGISPosicao p = o->Posicao();
+        return TGISPosicao{p.Lat, p.Long + 10};
+    };
+
+    // 1. Executar end to end.
+    std::printf("\n1. TMontante::Executar, end to end (median of the runs)\n");
+    {
+        // The first click builds the index; its baseline sorts the codes.
+        QStringList copia = codigos;
+        const auto a = Relogio::now();
+        std::sort(copia.begin(), copia.end());
+        const double tOrdenar = Segundos(a, Relogio::now());
+        TMontante primeiro;
+        const auto b = Relogio::now();
+        primeiro.Executar(ponto(pequeno), pequeno, {&camada});
+        const double tPrimeiro = Segundos(b, Relogio::now());
+        primeiro.Limpar();
+        Razao("first click (index build), small basin", tPrimeiro, "sort of the codes", tOrdenar, 2.0);
+    }
+    TMontante m;
+    m.Executar(ponto(pequeno), pequeno, {&camada});  // builds the index
+    for (TGISObjeto* clicado : {foz, bacia}) {
+        m.Executar(ponto(clicado), clicado, {&camada});
+        const std::vector<TGISObjeto*> trechos = m.Trechos;
+        const double area = m.AreaDrenagem;
+        double soma = 0;
+        const double tLaco = Mediana(5, [&] {
+            soma = 0;
+            for (const TGISObjeto* o : trechos)
+                soma += TMontante::ConverterNumero(o->Informacoes.ObterValorCampoPorNome(QStringLiteral("NUAREACONT")));
+        });
+        const double tExecutar = Mediana(5, [&] { m.Executar(ponto(clicado), clicado, {&camada}); },
+                                         [&] { m.Executar(ponto(pequeno2), pequeno2, {&camada}); });
+        if (m.Trechos != trechos || m.AreaDrenagem != area)
+            std::printf("  MISMATCH between runs\n");
+        char nome[80];
+        std::snprintf(nome, sizeof nome, "click on %s (%zu reaches upstream)",
+                      qPrintable(clicado->Informacoes.ObterValorCampoPorNome(QStringLiteral("COBACIA"))),
+                      trechos.size());
+        Razao(nome, tExecutar, "loop summing areas", tLaco, 3.0);
+    }
+    {
+        const double tSozinho = Mediana(21, [&] { m.Executar(ponto(pequeno), pequeno, {&camada}); },
+                                        [&] { m.Executar(ponto(pequeno2), pequeno2, {&camada}); });
+        const double tDepois = Mediana(5, [&] { m.Executar(ponto(pequeno), pequeno, {&camada}); },
+                                       [&] { m.Executar(ponto(foz), foz, {&camada}); });
+        char nome[80];
+        std::snprintf(nome, sizeof nome, "small click (%zu reaches) after the outlet", m.Trechos.size());
+        Razao(nome, tDepois, "after a small click", tSozinho, 2.0);
+    }
+    m.Limpar();
+
+    std::printf("\n2. Upstream sets through the index against a scan of the layer\n");
     auto t0 = Relogio::now();
     TIndiceOtto indice;
     indice.Reservar(N);
@@ -106,13 +208,10 @@ int main(int argc, char** argv)
                     tIndice, tScan / tIndice, r == varredura ? "" : "  MISMATCH");
     }
 
-    // Station marking after the outlet trace.
-    TMontante m;
+    // 3. Station marking after the outlet trace.
+    std::printf("\n3. Station marking\n");
     auto a = Relogio::now();
-    TGISObjeto* saida = nullptr;
-    for (TGISObjeto* o : camada.Objetos)
-        if (o->Informacoes.ObterValorCampoPorNome(QStringLiteral("COBACIA")) == QLatin1String("1111111"))
-            saida = o;
+    TGISObjeto* saida = foz;
     m.Executar(saida->Posicao(), saida, {&camada});
     auto b = Relogio::now();
     std::printf("outlet trace (index lookup included): %zu reaches, %.3f s\n", m.Trechos.size(), Segundos(a, b));

@@ -7,6 +7,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -289,7 +290,24 @@ void TGISObjeto::AtualizarDependentes()
 // ---------------------------------------------------------------------------
 // TGISObjetoList
 
+namespace {
+
+uint64_t NovaVersaoDeLista()
+{
+    static std::atomic<uint64_t> ultima{0};
+    return ++ultima;
+}
+
+// A list this long gets free slots at its front when an object is put there.
+constexpr int kMinimoParaFolgaNaFrente = 64;
+
+}  // namespace
+
+TGISObjetoList::TGISObjetoList() : m_versao(NovaVersaoDeLista()) {}
+
 TGISObjetoList::~TGISObjetoList() { Clear(); }
+
+void TGISObjetoList::Mudou() { m_versao = NovaVersaoDeLista(); }
 
 void TGISObjetoList::VerificarIndice(int indice) const
 {
@@ -300,22 +318,24 @@ void TGISObjetoList::VerificarIndice(int indice) const
 TGISObjeto* TGISObjetoList::ObterGISObjeto(int indice) const
 {
     VerificarIndice(indice);
-    return m_objetos[size_t(indice)];
+    return Item(indice);
 }
 
 void TGISObjetoList::AtribuirGISObjeto(int indice, TGISObjeto* objeto)
 {
     VerificarIndice(indice);
-    TGISObjeto* antigo = m_objetos[size_t(indice)];
+    TGISObjeto* antigo = Item(indice);
     if (antigo == objeto)
         return;
-    m_objetos[size_t(indice)] = objeto;
+    Item(indice) = objeto;
+    Mudou();
     delete antigo;
 }
 
 int TGISObjetoList::Add(TGISObjeto* objeto)
 {
     m_objetos.push_back(objeto);
+    Mudou();
     return Count() - 1;
 }
 
@@ -323,14 +343,58 @@ void TGISObjetoList::Insert(int indice, TGISObjeto* objeto)
 {
     if (indice < 0 || indice > Count())
         ErroIndiceLista(indice);
-    m_objetos.insert(m_objetos.begin() + indice, objeto);
+    if (m_inicio > 0 && indice <= Count() / 2) {
+        // The objects before the index move one slot towards the front.
+        const auto inicio = m_objetos.begin() + std::ptrdiff_t(m_inicio);
+        std::move(inicio, inicio + indice, inicio - 1);
+        --m_inicio;
+        Item(indice) = objeto;
+    } else if (indice == 0 && Count() >= kMinimoParaFolgaNaFrente) {
+        // A long list that gets an object at its front keeps free slots
+        // there, so the next ones cost nothing.
+        const size_t folga = size_t(Count()) / 16;
+        std::vector<TGISObjeto*> novos;
+        novos.reserve(folga + size_t(Count()) + 1);
+        novos.resize(folga, nullptr);
+        novos.push_back(objeto);
+        novos.insert(novos.end(), begin(), end());
+        m_objetos.swap(novos);
+        m_inicio = folga;
+    } else {
+        m_objetos.insert(m_objetos.begin() + std::ptrdiff_t(m_inicio) + indice, objeto);
+    }
+    Mudou();
 }
+
+namespace {
+
+// Takes the slot at `indice` out of the objects starting at `inicio`: the
+// nearer end moves.
+void TirarDaLista(std::vector<TGISObjeto*>& objetos, size_t& inicio, int indice)
+{
+    const size_t total = objetos.size() - inicio;
+    if (size_t(indice) < total / 2) {
+        const auto primeiro = objetos.begin() + std::ptrdiff_t(inicio);
+        std::move_backward(primeiro, primeiro + indice, primeiro + indice + 1);
+        objetos[inicio] = nullptr;
+        ++inicio;
+    } else {
+        objetos.erase(objetos.begin() + std::ptrdiff_t(inicio) + indice);
+    }
+    if (objetos.size() == inicio) {
+        objetos.clear();
+        inicio = 0;
+    }
+}
+
+}  // namespace
 
 void TGISObjetoList::Delete(int indice)
 {
     VerificarIndice(indice);
-    TGISObjeto* o = m_objetos[size_t(indice)];
-    m_objetos.erase(m_objetos.begin() + indice);
+    TGISObjeto* o = Item(indice);
+    TirarDaLista(m_objetos, m_inicio, indice);
+    Mudou();
     delete o;
 }
 
@@ -339,7 +403,8 @@ TGISObjeto* TGISObjetoList::Extract(TGISObjeto* objeto)
     const int i = IndexOf(objeto);
     if (i < 0)
         return nullptr;
-    m_objetos.erase(m_objetos.begin() + i);
+    TirarDaLista(m_objetos, m_inicio, i);
+    Mudou();
     return objeto;
 }
 
@@ -353,8 +418,8 @@ int TGISObjetoList::Remove(TGISObjeto* objeto)
 
 int TGISObjetoList::IndexOf(const TGISObjeto* objeto) const
 {
-    auto i = std::find(m_objetos.begin(), m_objetos.end(), objeto);
-    return i == m_objetos.end() ? -1 : int(i - m_objetos.begin());
+    auto i = std::find(begin(), end(), objeto);
+    return i == end() ? -1 : int(i - begin());
 }
 
 TGISObjeto* TGISObjetoList::First() const { return ObterGISObjeto(0); }
@@ -365,7 +430,8 @@ void TGISObjetoList::Exchange(int i, int j)
 {
     VerificarIndice(i);
     VerificarIndice(j);
-    std::swap(m_objetos[size_t(i)], m_objetos[size_t(j)]);
+    std::swap(Item(i), Item(j));
+    Mudou();
 }
 
 void TGISObjetoList::Clear()
@@ -374,23 +440,26 @@ void TGISObjetoList::Clear()
     // destructor looking at the list finds none of them.
     std::vector<TGISObjeto*> objetos;
     objetos.swap(m_objetos);
-    for (auto i = objetos.rbegin(); i != objetos.rend(); ++i)
-        delete *i;
+    const size_t inicio = m_inicio;
+    m_inicio = 0;
+    Mudou();
+    for (size_t i = objetos.size(); i > inicio; --i)
+        delete objetos[i - 1];
 }
 
 void TGISObjetoList::CalcularLimites()
 {
-    if (m_objetos.empty())
+    if (isEmpty())
         return;
-    TGISRet r = m_objetos.front()->Area();
-    for (const TGISObjeto* o : m_objetos)
+    TGISRet r = Item(0)->Area();
+    for (const TGISObjeto* o : *this)
         r = Uniao(r, o->Area());
     Limites = r;
 }
 
 TGISObjeto* TGISObjetoList::ObterObjeto(const QString& campo, const QString& valor) const
 {
-    for (TGISObjeto* o : m_objetos) {
+    for (TGISObjeto* o : *this) {
         const int i = o->Informacoes.ObterIndiceCampo(campo);
         if (i >= 0 && o->Informacoes.ObterValorCampo(i) == valor)
             return o;

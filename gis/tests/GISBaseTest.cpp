@@ -9,6 +9,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
 namespace {
 
 // A minimal concrete object that counts its live instances.
@@ -237,6 +242,87 @@ TEST(GISObjetoListTest, OwnsItsObjectsExceptWhatIsExtracted)
         EXPECT_EQ(TObjetoBase::vivos, inicio + 1);
         EXPECT_THROW(l.ObterGISObjeto(1), EListError);
         l.Add(new TObjetoBase);
+    }
+    EXPECT_EQ(TObjetoBase::vivos, inicio);
+}
+
+// Random edits of a long list (objects put at and taken from the front, as a
+// tracer's marker is, and anywhere else) against a plain vector: same objects
+// in the same order, indexes, ownership, and a new version after each edit.
+TEST(GISObjetoListTest, EditsAtTheFrontAndElsewhereKeepOrderOwnershipAndVersion)
+{
+    const int inicio = TObjetoBase::vivos;
+    {
+        TGISObjetoList l;
+        std::vector<TGISObjeto*> modelo;
+        for (int i = 0; i < 300; ++i) {
+            auto* o = new TObjetoBase;
+            l.Add(o);
+            modelo.push_back(o);
+        }
+        std::mt19937 rng(7);
+        std::set<uint64_t> versoes{l.Versao()};
+        for (int passo = 0; passo < 3000; ++passo) {
+            const int n = int(modelo.size());
+            auto qualquer = [&](int limite) { return int(rng() % uint32_t(limite)); };
+            const int tipo = qualquer(8);
+            if (tipo <= 1 || n < 2) {  // in front
+                auto* o = new TObjetoBase;
+                l.Insert(0, o);
+                modelo.insert(modelo.begin(), o);
+            } else if (tipo == 2) {  // take the first out and free it
+                TGISObjeto* o = l.Extract(modelo.front());
+                ASSERT_EQ(o, modelo.front());
+                modelo.erase(modelo.begin());
+                delete o;
+            } else if (tipo == 3) {
+                const int i = qualquer(n + 1);
+                auto* o = new TObjetoBase;
+                l.Insert(i, o);
+                modelo.insert(modelo.begin() + i, o);
+            } else if (tipo == 4) {
+                const int i = qualquer(n);
+                l.Delete(i);
+                modelo.erase(modelo.begin() + i);
+            } else if (tipo == 5) {
+                const int i = qualquer(n), j = qualquer(n);
+                l.Exchange(i, j);
+                std::swap(modelo[size_t(i)], modelo[size_t(j)]);
+            } else if (tipo == 6) {
+                const int i = qualquer(n);
+                auto* o = new TObjetoBase;
+                l.AtribuirGISObjeto(i, o);
+                modelo[size_t(i)] = o;
+            } else {
+                auto* o = new TObjetoBase;
+                l.Add(o);
+                modelo.push_back(o);
+            }
+            ASSERT_TRUE(versoes.insert(l.Versao()).second) << "step " << passo;
+            ASSERT_EQ(l.Count(), int(modelo.size()));
+            ASSERT_TRUE(std::equal(l.begin(), l.end(), modelo.begin(), modelo.end())) << "step " << passo;
+            if (!modelo.empty()) {
+                ASSERT_EQ(l.First(), modelo.front());
+                ASSERT_EQ(l.Last(), modelo.back());
+                const int k = qualquer(int(modelo.size()));
+                ASSERT_EQ(l[k], modelo[size_t(k)]);
+                ASSERT_EQ(l.IndexOf(modelo[size_t(k)]), k);
+            }
+            ASSERT_EQ(TObjetoBase::vivos, inicio + int(modelo.size()));
+        }
+        // Reading gives no new version; another list never shares one.
+        const uint64_t v = l.Versao();
+        (void)l.Count();
+        (void)l.IndexOf(nullptr);
+        EXPECT_EQ(l.Versao(), v);
+        TGISObjetoList outra;
+        EXPECT_EQ(versoes.count(outra.Versao()), 0u);
+        l.Clear();
+        EXPECT_TRUE(l.isEmpty());
+        EXPECT_NE(l.Versao(), v);
+        EXPECT_EQ(TObjetoBase::vivos, inicio);
+        l.Insert(0, new TObjetoBase);
+        EXPECT_EQ(l.Count(), 1);
     }
     EXPECT_EQ(TObjetoBase::vivos, inicio);
 }

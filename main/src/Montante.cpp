@@ -46,6 +46,63 @@ QVector<TGISPosicao> PrimeiraParte(const TGISObjeto* o)
     return r;
 }
 
+// The box of the world positions of a line's first part; false when there
+// is none (not a line, no part, an empty part).
+bool CaixaPrimeiraParte(const TGISObjeto* o, TGISRet& caixa)
+{
+    const auto* linha = dynamic_cast<const TGISLinha*>(o);
+    if (!linha || linha->Partes.isEmpty())
+        return false;
+    const int n = linha->Partes[0]->Count();
+    if (n == 0)
+        return false;
+    const TGISPosicao p0 = linha->ObterPonto(0, 0);
+    caixa = TGISRet{p0, p0};
+    for (int i = 1; i < n; ++i) {
+        const TGISPosicao p = linha->ObterPonto(0, i);
+        caixa.Canto1.Lat = std::min(caixa.Canto1.Lat, p.Lat);
+        caixa.Canto1.Long = std::min(caixa.Canto1.Long, p.Long);
+        caixa.Canto2.Lat = std::max(caixa.Canto2.Lat, p.Lat);
+        caixa.Canto2.Long = std::max(caixa.Canto2.Long, p.Long);
+    }
+    return true;
+}
+
+// Latitude in degrees as the distance routines take it (kept off the poles).
+double LatitudeGraus(int segundos)
+{
+    const double lat = segundos / 3600.0;
+    return lat >= 90 ? 89.99 : lat <= -90 ? -89.99 : lat;
+}
+
+// A lower bound (nautical miles) of Distancia from x to any position of the
+// box, for the great circle and for middle-latitude sailing alike, without
+// trigonometry. No distance is shorter than the difference of latitudes. Nor
+// is it shorter than c * w * (1 - w^2 / 24) radians, w the difference of
+// longitudes (the shorter way round, at most pi) and c a lower bound of the
+// cosine of every latitude on the way (1 - phi^2 / 2): from the haversine
+// formula sin(d/2) >= c sin(w/2) >= c (w/2)(1 - w^2/24), and the sailing
+// distance is at least the departure c w. A margin covers rounding.
+double DistanciaMinimaACaixa(const TGISPosicao& x, const TGISRet& caixa)
+{
+    const double latX = LatitudeGraus(x.Lat);
+    const double lat1 = LatitudeGraus(caixa.Canto1.Lat), lat2 = LatitudeGraus(caixa.Canto2.Lat);
+    const double dLat = std::max({0.0, lat1 - latX, latX - lat2});
+    double dLong =
+        std::max({0.0, (double(caixa.Canto1.Long) - x.Long) / 3600.0, (double(x.Long) - caixa.Canto2.Long) / 3600.0});
+    dLong = std::min(dLong, 360.0 - std::min(dLong, 360.0));
+    constexpr double grau = M_PI / 180.0;
+    double limite = dLat * 60.0;
+    if (dLong > 0.0) {
+        const double phi = std::max({std::fabs(latX), std::fabs(lat1), std::fabs(lat2)}) * grau;
+        const double cosMin = std::max(0.0, 1.0 - phi * phi / 2.0);
+        const double w = dLong * grau;
+        const double arco = cosMin * w * std::max(0.0, 1.0 - w * w / 24.0);
+        limite = std::max(limite, arco / grau * 60.0);
+    }
+    return limite * 0.999 - 1e-9;
+}
+
 // Parameter (0..1) of the point of segment a-b nearest to x, on a local
 // plane where a second of longitude is shortened by the cosine of the latitude.
 double ParametroNoSegmento(const TGISPosicao& a, const TGISPosicao& b, const TGISPosicao& x)
@@ -96,13 +153,20 @@ void TMontante::InvalidarIndice()
 {
     m_indice.Limpar();
     m_camadaIndexada = nullptr;
-    m_objetosIndexados.clear();
+    m_versaoIndexada = 0;
 }
 
 void TMontante::Limpar()
 {
-    if (m_marcadorNaCamada && Camada)
+    if (m_marcadorNaCamada && Camada) {
+        // Taking back the marker the trace put in front leaves the list the
+        // index was built on.
+        const bool emDia = IndiceEmDia(Camada) && !Camada->Objetos.isEmpty()
+                           && Camada->Objetos.First() == m_marcador.get();
         Camada->Objetos.Extract(m_marcador.get());
+        if (emDia)
+            m_versaoIndexada = Camada->Objetos.Versao();
+    }
     m_marcadorNaCamada = false;
     // Upstream reaches get back the colour each had before the trace (the
     // layer's colour, or its category's).
@@ -113,6 +177,7 @@ void TMontante::Limpar()
     Trechos.clear();
     Bacias.clear();
     m_coresOriginais.clear();
+    m_cursoPrincipal.clear();
     Camada = nullptr;
     Trecho = nullptr;
     m_codigoClicado.clear();
@@ -142,20 +207,26 @@ bool TMontante::Executar(const TGISPosicao& posicao, TGISObjeto* objeto, const Q
     return true;
 }
 
+bool TMontante::IndiceEmDia(const TGISCamada* camada) const
+{
+    return camada && camada == m_camadaIndexada && camada->Objetos.Versao() == m_versaoIndexada;
+}
+
 void TMontante::AtualizarIndice(TGISCamada* camada)
 {
-    const TGISObjetoList& lista = camada->Objetos;
-    const bool igual = camada == m_camadaIndexada && size_t(lista.Count()) == m_objetosIndexados.size()
-                       && std::equal(lista.begin(), lista.end(), m_objetosIndexados.begin());
-    if (igual)
+    // The list's version changes with any object added, taken out or moved,
+    // so an unchanged version is the same objects in the same order.
+    if (IndiceEmDia(camada))
         return;
+    const TGISObjetoList& lista = camada->Objetos;
     m_indice.Limpar();
     m_indice.Reservar(lista.Count());
-    m_objetosIndexados.assign(lista.begin(), lista.end());
-    for (int i = 0; i < lista.Count(); ++i)
-        m_indice.Adicionar(Atributo(m_objetosIndexados[size_t(i)], kCobacia), i);
+    int i = 0;
+    for (const TGISObjeto* o : lista)
+        m_indice.Adicionar(Atributo(o, kCobacia), i++);
     m_indice.Ordenar();
     m_camadaIndexada = camada;
+    m_versaoIndexada = lista.Versao();
 }
 
 void TMontante::SelecionarTrechosMontante(TGISObjeto* trecho, TGISCamada* camada)
@@ -170,22 +241,30 @@ void TMontante::SelecionarTrechosMontante(TGISObjeto* trecho, TGISCamada* camada
     Trecho = trecho;
     m_codigoClicado = k;
     Trechos.push_back(trecho);
+    m_cursoPrincipal.push_back(true);
+    m_coresOriginais.clear();
+    m_coresOriginais.push_back(trecho->ObterCor());
     Limites = ConcertaRect(trecho->Area());
     AtualizarIndice(camada);
-    for (int posicao : m_indice.Montante(k)) {
-        TGISObjeto* o = camada->Objetos[posicao];
+    std::vector<int> posicoes;
+    std::vector<bool> principal;
+    m_indice.Montante(k, posicoes, principal);
+    Trechos.reserve(posicoes.size() + 1);
+    m_cursoPrincipal.reserve(posicoes.size() + 1);
+    m_coresOriginais.reserve(posicoes.size() + 1);
+    const auto objetos = camada->Objetos.begin();
+    for (size_t j = 0; j < posicoes.size(); ++j) {
+        TGISObjeto* o = objetos[posicoes[j]];
         if (o == trecho)
             continue;
         Trechos.push_back(o);
+        m_cursoPrincipal.push_back(principal[j]);
+        m_coresOriginais.push_back(o->ObterCor());
         Limites = Uniao(Limites, ConcertaRect(o->Area()));
     }
     // Scaling by 1.1 turns the box inside out; normalised, it is the box
     // widened by a tenth of its extent on each side.
     Limites = ConcertaRect(Escalonar(Limites, 1.1));
-    m_coresOriginais.clear();
-    m_coresOriginais.reserve(Trechos.size());
-    for (TGISObjeto* o : Trechos)
-        m_coresOriginais.push_back(o->ObterCor());
 }
 
 void TMontante::SelecionarBaciasMontante(TGISObjeto* trecho, TGISCamada* camada)
@@ -230,8 +309,12 @@ void TMontante::PosicionarMarcador(const TGISPosicao& posicao)
     m_marcador->AtribuirPosicao(posicao);
     m_marcador->AtribuirCor(CorMarcador);
     m_marcador->Informacoes.Assign(Trecho->Informacoes);
+    const bool emDia = IndiceEmDia(Camada);
     Camada->Objetos.Insert(0, m_marcador.get());
     m_marcadorNaCamada = true;
+    // The marker in front is taken back by Limpar before the index is read again.
+    if (emDia)
+        m_versaoIndexada = Camada->Objetos.Versao();
 }
 
 void TMontante::ColorirTrechos(TColor cor)
@@ -258,6 +341,37 @@ double TMontante::DistanciaPontoLinha(const TGISObjeto* trecho, const TGISPosica
     return melhor;
 }
 
+std::pair<double, double> TMontante::MenoresDistancias(const TGISPosicao& a, const TGISPosicao& b) const
+{
+    // The smallest DistanciaPontoLinha from a and from b over the upstream
+    // reaches. A reach whose box lies farther than the best distance found
+    // cannot hold a nearer segment, so only reaches whose box is near enough
+    // get the spherical distance; the best distances are the same.
+    const size_t n = Trechos.size();
+    std::vector<double> limiteA(n, kInfinito), limiteB(n, kInfinito);
+    size_t melhorA = 0, melhorB = 0;
+    for (size_t i = 1; i < n; ++i) {
+        TGISRet caixa;
+        if (!CaixaPrimeiraParte(Trechos[i], caixa))
+            continue;  // no position: an infinite distance
+        limiteA[i] = DistanciaMinimaACaixa(a, caixa);
+        limiteB[i] = DistanciaMinimaACaixa(b, caixa);
+        if (melhorA == 0 || limiteA[i] < limiteA[melhorA])
+            melhorA = i;
+        if (melhorB == 0 || limiteB[i] < limiteB[melhorB])
+            melhorB = i;
+    }
+    double dA = melhorA > 0 ? DistanciaPontoLinha(Trechos[melhorA], a) : kInfinito;
+    double dB = melhorB > 0 ? DistanciaPontoLinha(Trechos[melhorB], b) : kInfinito;
+    for (size_t i = 1; i < n; ++i) {
+        if (i != melhorA && limiteA[i] <= dA)
+            dA = std::min(dA, DistanciaPontoLinha(Trechos[i], a));
+        if (i != melhorB && limiteB[i] <= dB)
+            dB = std::min(dB, DistanciaPontoLinha(Trechos[i], b));
+    }
+    return {dA, dB};
+}
+
 double TMontante::CalcularParcela() const
 {
     const QVector<TGISPosicao> p = PrimeiraParte(Trecho);
@@ -275,11 +389,7 @@ double TMontante::CalcularParcela() const
     // The upstream end is the end nearer to another upstream reach (the
     // tributaries meet there); a reach with none upstream is taken as drawn
     // from its source.
-    double d0 = kInfinito, dn = kInfinito;
-    for (size_t i = 1; i < Trechos.size(); ++i) {
-        d0 = std::min(d0, DistanciaPontoLinha(Trechos[i], p.first()));
-        dn = std::min(dn, DistanciaPontoLinha(Trechos[i], p.last()));
-    }
+    const auto [d0, dn] = MenoresDistancias(p.first(), p.last());
     const bool inicioAMontante = !(dn < d0);
     const int k = std::clamp(IndiceSegmento, 0, n - 2);
     double ate = 0.0;
@@ -305,7 +415,8 @@ void TMontante::CalcularAreaDrenagem()
         const double c = ConverterNumero(comp);
         a += ConverterNumero(Atributo(o, kAreaCont));
         lt += c;
-        if (BaciaEstaAMontante(o))
+        // The index answered the main-stem test with the code it traced by.
+        if (m_cursoPrincipal[i])
             lm += c;
     }
     const double a0 = ConverterNumero(Atributo(Trecho, kAreaCont));

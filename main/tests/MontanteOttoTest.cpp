@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -139,3 +140,71 @@ TEST(OttoTest, UnsortedIndexStillAnswers)
 }
 
 } // namespace
+
+// The index against the plain rules for sets of codes that all pack into
+// numbers and for sets holding codes that do not (letters, more than 16
+// digits), clicked with codes in and out of the set: the same positions in
+// the same order and the same main-stem answers, sorted or not.
+TEST(OttoTest, IndexAnswersAsTheRulesForEveryFormOfCode)
+{
+    QStringList base;
+    GerarRede(QString(), 3000, base);
+    std::mt19937 rng(11);
+    std::shuffle(base.begin(), base.end(), rng);
+    struct TCaso {
+        const char* nome;
+        QStringList extras;
+    };
+    const std::vector<TCaso> casos = {
+        {"digits only", {QStringLiteral("1111111111111111"), QStringLiteral("9"), QStringLiteral(" 42 ")}},
+        {"a letter", {QStringLiteral("77A1"), QStringLiteral("7")}},
+        {"17 digits", {QStringLiteral("11111111111111111"), QStringLiteral("22222222222222223")}},
+    };
+    const QStringList clicadosExtras = {QStringLiteral("1"),   QStringLiteral("2"),  QStringLiteral("77A"),
+                                        QStringLiteral("77A1"), QStringLiteral("0"), QStringLiteral("111111111111111111"),
+                                        QStringLiteral(" 31 "), QStringLiteral("x"), QStringLiteral("99999999999999999")};
+    for (const TCaso& caso : casos) {
+        QStringList codigos = base;
+        for (int i = 0; i < caso.extras.size(); ++i)
+            codigos.insert(int(rng() % uint32_t(codigos.size())), caso.extras[i]);
+        for (bool ordenar : {true, false}) {
+            TIndiceOtto indice;
+            for (int i = 0; i < codigos.size(); ++i)
+                indice.Adicionar(codigos[i], i);
+            if (ordenar)
+                indice.Ordenar();
+            QStringList clicados = clicadosExtras;
+            for (int n = 0; n < 60; ++n)
+                clicados << codigos[int(rng() % uint32_t(codigos.size()))];
+            clicados << caso.extras;
+            for (const QString& k : clicados) {
+                std::vector<int> esperado;
+                std::vector<bool> principalEsperado;
+                for (int i = 0; i < codigos.size(); ++i)
+                    if (CodigoEstaAMontante(codigos[i], k)) {
+                        esperado.push_back(i);
+                        principalEsperado.push_back(CodigoNoCursoPrincipal(codigos[i], k));
+                    }
+                std::vector<int> posicoes;
+                std::vector<bool> principal;
+                indice.Montante(k, posicoes, principal);
+                ASSERT_EQ(posicoes, esperado) << caso.nome << ", clicked '" << k.toStdString() << "'";
+                ASSERT_EQ(principal, principalEsperado) << caso.nome << ", clicked '" << k.toStdString() << "'";
+                ASSERT_EQ(indice.Montante(k), esperado);
+            }
+        }
+    }
+}
+
+TEST(OttoTest, PositionIndexedTwiceComesBackTwice)
+{
+    TIndiceOtto indice;
+    for (int i = 0; i < 200; ++i)
+        indice.Adicionar(QStringLiteral("1%1").arg(i % 9 + 1), i);
+    indice.Adicionar(QStringLiteral("13"), 5);
+    indice.Ordenar();
+    const std::vector<int> r = indice.Montante(QStringLiteral("1"));
+    ASSERT_EQ(r.size(), 201u);
+    EXPECT_TRUE(std::is_sorted(r.begin(), r.end()));
+    EXPECT_EQ(std::count(r.begin(), r.end(), 5), 2);
+}

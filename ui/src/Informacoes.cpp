@@ -56,9 +56,12 @@ QString TInformacoes::ValorDaLinha(const QString& linha)
 
 int TInformacoes::IndiceDoNome(const QStringList& linhas, const QString& nome)
 {
+    // The names are compared where they stand in the lines: a lookup (the
+    // tracer makes millions) copies no text.
     for (int i = 0; i < linhas.size(); ++i) {
-        const qsizetype p = linhas[i].indexOf(u'=');
-        if (p >= 0 && MesmoNome(linhas[i].left(p), nome))
+        const QString& linha = linhas[i];
+        const qsizetype p = linha.indexOf(u'=');
+        if (p >= 0 && QStringView(linha).left(p).compare(nome, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;

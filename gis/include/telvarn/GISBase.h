@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -188,6 +189,10 @@ public:
     virtual bool ConfiguracaoPadrao(const TGISProjecao& projecao, const TPoint& ponto) = 0;
     // Draws the object; `selecionado` when it is the selected object.
     virtual void Desenhar(QPainter& canvas, const TGISProjecao& projecao, bool selecionado) = 0;
+    // True when Desenhar, for an object not selected, sets both the pen and
+    // the brush before it draws anything: the map then does not set its
+    // layer's pen and brush for it first.
+    virtual bool DefineCanetaEPincel() const { return false; }
     // Hit test against a screen point.
     virtual bool Pertence(const TGISProjecao& projecao, const TPoint& ponto) const = 0;
     // World rectangle covered by the object.
@@ -268,7 +273,8 @@ private:
 
 // An owning list of map objects: Remove, Delete, Clear and replacing an item
 // free the object, Extract does not. Indexed access outside the list throws
-// EListError.
+// EListError. Putting an object at the front or taking it from there (a
+// tracer's marker on a layer of a million reaches) does not move the others.
 class TGISObjetoList {
 public:
     using TFabrica = std::function<TGISTratadorDeArquivo*(TGISObjetoList*)>;
@@ -282,13 +288,13 @@ public:
         QString FiltroGravacao;  // the same for writing
     };
 
-    TGISObjetoList() = default;
+    TGISObjetoList();
     ~TGISObjetoList();
     TGISObjetoList(const TGISObjetoList&) = delete;
     TGISObjetoList& operator=(const TGISObjetoList&) = delete;
 
-    int Count() const { return int(m_objetos.size()); }
-    bool isEmpty() const { return m_objetos.empty(); }
+    int Count() const { return int(m_objetos.size() - m_inicio); }
+    bool isEmpty() const { return m_objetos.size() == m_inicio; }
     TGISObjeto* ObterGISObjeto(int indice) const;
     void AtribuirGISObjeto(int indice, TGISObjeto* objeto);
     TGISObjeto* operator[](int indice) const { return ObterGISObjeto(indice); }
@@ -303,8 +309,13 @@ public:
     TGISObjeto* Last() const;
     void Exchange(int i, int j);
     void Clear();
-    std::vector<TGISObjeto*>::const_iterator begin() const { return m_objetos.cbegin(); }
+    std::vector<TGISObjeto*>::const_iterator begin() const { return m_objetos.cbegin() + std::ptrdiff_t(m_inicio); }
     std::vector<TGISObjeto*>::const_iterator end() const { return m_objetos.cend(); }
+
+    // Changes whenever an object is added, inserted, taken out, replaced or
+    // moved; never the same for two lists of one process. Equal versions
+    // mean the same objects in the same order.
+    uint64_t Versao() const { return m_versao; }
 
     // Limites becomes the union of every object's Area; an empty list keeps it.
     void CalcularLimites();
@@ -361,7 +372,14 @@ public:
 
 private:
     void VerificarIndice(int indice) const;
+    void Mudou();
+    TGISObjeto*& Item(int indice) { return m_objetos[m_inicio + size_t(indice)]; }
+    TGISObjeto* Item(int indice) const { return m_objetos[m_inicio + size_t(indice)]; }
+    // The objects are m_objetos[m_inicio..]: the slots before them are free,
+    // so that the front takes and gives objects without moving the rest.
     std::vector<TGISObjeto*> m_objetos;
+    size_t m_inicio = 0;
+    uint64_t m_versao = 0;
 };
 
 // A filter in the registry's form ("Desc (*.a)|*.a|Other|*.b;*.c") as the

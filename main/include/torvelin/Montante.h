@@ -20,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TGISCamada;
@@ -102,18 +103,21 @@ private:
     void ColorirTrechos(TColor cor);
     void CalcularAreaDrenagem();
     double CalcularParcela() const;
+    std::pair<double, double> MenoresDistancias(const TGISPosicao& a, const TGISPosicao& b) const;
     void MostrarInformacoes(const TGISObjeto* clicado, const TGISPosicao& posicao);
     void AtualizarIndice(TGISCamada* camada);
+    bool IndiceEmDia(const TGISCamada* camada) const;
     void ConstruirGrade();
 
     std::unique_ptr<TGISPonto> m_marcador;
     bool m_marcadorNaCamada = false;
     std::vector<TColor> m_coresOriginais;
+    std::vector<bool> m_cursoPrincipal;  // beside Trechos: on the clicked code's main stem
     QString m_codigoClicado;
 
     TIndiceOtto m_indice;
     const TGISCamada* m_camadaIndexada = nullptr;
-    std::vector<const TGISObjeto*> m_objetosIndexados;
+    uint64_t m_versaoIndexada = 0;
 
     // Grid of the upstream reaches' boxes (built on demand after a trace).
     struct TGrade {

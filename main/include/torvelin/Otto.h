@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -29,7 +30,10 @@ bool CodigoNoCursoPrincipal(const QString& codigo, const QString& clicado);
 
 // Trimmed codes and their positions in a layer's object list, sorted by code
 // (then position). Built once per layer content; each query costs a binary
-// search plus the number of codes it returns.
+// search plus the number of codes it returns. Codes of at most 16 decimal
+// digits (every real Otto code) are held as packed numbers, one digit a
+// nibble, which sort and compare in the codes' own character order; a
+// single code of any other form turns the index to plain texts.
 class TIndiceOtto {
 public:
     void Limpar();
@@ -38,14 +42,25 @@ public:
     // indexed. Call Ordenar() after the last one.
     void Adicionar(const QString& codigo, int posicao);
     void Ordenar();
-    int Total() const { return int(m_itens.size()); }
+    int Total() const { return int(m_textos ? m_itens.size() : m_chaves.size()); }
 
     // Positions of every indexed code upstream of `clicado` (by
     // CodigoEstaAMontante), in ascending position order. Empty for an empty
     // clicked code.
     std::vector<int> Montante(const QString& clicado) const;
+    // The same positions, and beside each whether its code lies on the main
+    // stem of `clicado` (CodigoNoCursoPrincipal).
+    void Montante(const QString& clicado, std::vector<int>& posicoes, std::vector<bool>& cursoPrincipal) const;
 
 private:
+    void PassarATextos();
+
+    // Packed codes (the first digit in the top nibble, a digit d as d + 1,
+    // zero nibbles after the last digit) and positions, while every code packs.
+    std::vector<std::pair<uint64_t, int>> m_chaves;
+    // The codes as texts, once one did not pack.
     std::vector<std::pair<QString, int>> m_itens;
+    bool m_textos = false;
     bool m_ordenado = true;
+    int m_maiorPosicao = -1;
 };

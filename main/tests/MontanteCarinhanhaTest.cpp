@@ -1,0 +1,140 @@
+// The tracer on the real Carinhanha reaches against the rules worked out the
+// plain way (every reach's code compared, every upstream reach's distance
+// computed): the same reaches in the same order and the same measures to
+// the last bit, for clicks all over the basin, on the great circle and in
+// middle-latitude sailing.
+#include "torvelin/Montante.h"
+#include "torvelin/Otto.h"
+
+#include "merrowin/GISUtils.h"
+#include "telvarn/GISBase.h"
+#include "telvarn/GISElementos.h"
+#include "telvarn/TratadorDeShapeFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+QString Atributo(const TGISObjeto* o, const char* nome)
+{
+    return o->Informacoes.ObterValorCampoPorNome(QString::fromLatin1(nome));
+}
+
+struct TReferencia {
+    std::vector<TGISObjeto*> Trechos;
+    double Area = 0, Comp = 0, Densidade = 0;
+};
+
+// The trace worked out from the rules, for a click at `x` on `r`, given the
+// segment the tracer chose for the marker.
+TReferencia Referencia(const TGISCamada& camada, TGISLinha* r, const TGISPosicao& x, int segmento)
+{
+    TReferencia ref;
+    const QString k = Atributo(r, "COBACIA").trimmed();
+    ref.Trechos.push_back(r);
+    for (TGISObjeto* o : camada.Objetos)
+        if (o != r && dynamic_cast<TGISLinha*>(o) && CodigoEstaAMontante(Atributo(o, "COBACIA"), k))
+            ref.Trechos.push_back(o);
+    double a = 0, lm = 0, lt = 0;
+    for (size_t i = 1; i < ref.Trechos.size(); ++i) {
+        const TGISObjeto* o = ref.Trechos[i];
+        const double c = TMontante::ConverterNumero(Atributo(o, "NUCOMPTREC"));
+        a += TMontante::ConverterNumero(Atributo(o, "NUAREACONT"));
+        lt += c;
+        if (CodigoNoCursoPrincipal(Atributo(o, "COBACIA"), k))
+            lm += c;
+    }
+    // The share of the clicked reach upstream of the click.
+    const int n = r->Partes[0]->Count();
+    std::vector<TGISPosicao> p;
+    for (int i = 0; i < n; ++i)
+        p.push_back(r->ObterPonto(0, i));
+    double total = 0;
+    std::vector<double> d;
+    for (int j = 0; j + 1 < n; ++j) {
+        d.push_back(Distancia(p[size_t(j)], p[size_t(j) + 1]));
+        total += d.back();
+    }
+    double s = 1.0;
+    if (n >= 2 && total > 0) {
+        double d0 = std::numeric_limits<double>::infinity(), dn = d0;
+        for (size_t i = 1; i < ref.Trechos.size(); ++i) {
+            d0 = std::min(d0, TMontante::DistanciaPontoLinha(ref.Trechos[i], p.front()));
+            dn = std::min(dn, TMontante::DistanciaPontoLinha(ref.Trechos[i], p.back()));
+        }
+        const int kk = std::clamp(segmento, 0, n - 2);
+        double ate = 0;
+        for (int j = 0; j < kk; ++j)
+            ate += d[size_t(j)];
+        // The point of the segment nearest to x, on the local plane the tracer uses.
+        const TGISPosicao &pa = p[size_t(kk)], &pb = p[size_t(kk) + 1];
+        const double c = std::cos((double(pa.Lat) + pb.Lat) / 2.0 / 3600.0 * M_PI / 180.0);
+        const double bx = (double(pb.Long) - pa.Long) * c, by = double(pb.Lat) - pa.Lat;
+        const double xx = (double(x.Long) - pa.Long) * c, xy = double(x.Lat) - pa.Lat;
+        const double q = bx * bx + by * by;
+        const double t = q <= 0 ? 0.0 : std::clamp((xx * bx + xy * by) / q, 0.0, 1.0);
+        ate += t * d[size_t(kk)];
+        s = std::clamp(((dn < d0) ? total - ate : ate) / total, 0.0, 1.0);
+    }
+    const double a0 = TMontante::ConverterNumero(Atributo(r, "NUAREACONT"));
+    const double c0 = TMontante::ConverterNumero(Atributo(r, "NUCOMPTREC"));
+    ref.Area = (a + a0 * s) / 1000000.0;
+    ref.Comp = lm + c0 * s;
+    ref.Densidade = ref.Area > 0 ? ((lt + c0 * s) / 1000.0) / ref.Area : 0.0;
+    return ref;
+}
+
+class MontanteCarinhanhaTest : public ::testing::TestWithParam<TGeoProjecao> {
+protected:
+    void SetUp() override
+    {
+        m_anterior = GEO_PROJECAO;
+        GEO_PROJECAO = GetParam();
+        TTratadorDeShapeFile t(&camada.Objetos);
+        t.Ler(QStringLiteral(BASIN_TEST_DATA "/../../../data/carinhanha/trechos.shp"));
+    }
+    void TearDown() override { GEO_PROJECAO = m_anterior; }
+
+    TGISCamada camada{"Hidrografia"};
+    TGeoProjecao m_anterior = geoOrtodromica;
+};
+
+TEST_P(MontanteCarinhanhaTest, SameReachesAndMeasuresAsThePlainRules)
+{
+    ASSERT_EQ(camada.Objetos.Count(), 791);
+    std::vector<TGISLinha*> reaches;
+    for (TGISObjeto* o : camada.Objetos)
+        reaches.push_back(dynamic_cast<TGISLinha*>(o));
+    TMontante m;
+    int grandes = 0;
+    for (size_t i = 0; i < reaches.size(); i += 9) {
+        TGISLinha* r = reaches[i];
+        ASSERT_NE(r, nullptr);
+        const int n = r->Partes[0]->Count();
+        for (int v : {0, n / 2, n - 1}) {
+            const TGISPosicao x = r->ObterPonto(0, v);
+            ASSERT_TRUE(m.Executar(x, r, {&camada}));
+            const TReferencia ref = Referencia(camada, r, x, m.IndiceSegmento);
+            ASSERT_EQ(m.Trechos, ref.Trechos) << Atributo(r, "COBACIA").toStdString();
+            EXPECT_EQ(m.AreaDrenagem, ref.Area) << Atributo(r, "COBACIA").toStdString() << " vertex " << v;
+            EXPECT_EQ(m.CompRio, ref.Comp) << Atributo(r, "COBACIA").toStdString();
+            EXPECT_EQ(m.DensidadeDrenagem, ref.Densidade) << Atributo(r, "COBACIA").toStdString();
+            // The marker stands in front of the reaches while the trace lasts.
+            EXPECT_EQ(camada.Objetos.First(), m.Marcador());
+            grandes += m.Trechos.size() > 100;
+        }
+    }
+    EXPECT_GT(grandes, 3);
+    m.Limpar();
+    EXPECT_EQ(camada.Objetos.Count(), 791);
+    EXPECT_EQ(camada.Objetos.IndexOf(m.Marcador()), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, MontanteCarinhanhaTest, ::testing::Values(geoOrtodromica, geoLoxodromica));
+
+}  // namespace
