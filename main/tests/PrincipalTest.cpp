@@ -62,6 +62,9 @@ public:
         form = CriarFormularios();
         form->PastaDados = dir.filePath("Dados");
         form->Projeto()->PastaPrograma = dir.path();
+        // No companion program is ever started by a test: their folder is empty.
+        QDir(dir.path()).mkpath("programas");
+        form->Projeto()->PastaExecutaveis = dir.filePath("programas");
         form->MostrarErro = [this](const QString& t) { erros << t; };
         form->AbrirExterno = [this](const QString& p, const QString& a) { aberturas << p + a; };
         if (maximizada) {
