@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -450,8 +451,12 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
         // The register of water users: the program's demo register, then the
         // monitoring wells, which only this program reads.
         TTransacao t(cadastro);
+        // The script's own transaction, if it has one, is this one.
+        static const QRegularExpression transacao(QStringLiteral("^(BEGIN|COMMIT|END)\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption);
         for (const QString& comando : Comandos(cadastroSql))
-            cadastro.ExecutarComando(comando);
+            if (!transacao.match(comando).hasMatch())
+                cadastro.ExecutarComando(comando);
         // The generator's own uses beside the reaches, so that every layer
         // of the map has points whatever the script holds.
         const struct {

@@ -3,6 +3,7 @@
 // gaps to fill, equations, water quality, dam flows), the register is the
 // repository's demo register, every layer stands out on the black map, and
 // the symbol legend pictures what the map draws.
+#include "torvelin/BancoDeDados.h"
 #include "torvelin/CFGEstimativas.h"
 #include "torvelin/Demo.h"
 #include "torvelin/Dialogos.h"
@@ -25,8 +26,8 @@
 #include <QMap>
 #include <QImage>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -257,31 +258,57 @@ TEST_F(DemoBacia, DetailWindowsOfASampleAndADamHaveWholeRows)
 
 TEST_F(DemoBacia, RegisterOfTheProjectIsTheRepositoryDemoRegister)
 {
-    // The project names the register file, and that file holds every party
-    // and use of the repository's demo script.
+    // The project names the register file, and that file holds every row of
+    // the repository's demo script: the script is run on a file of its own
+    // here and each of its rows looked up, column by column, in the demo's.
     EXPECT_EQ(QDir::cleanPath(projeto.CaminhoBancoVimbrel), QDir::cleanPath(dir->filePath("db/vimbrel.mdb")));
     const QString script = QString::fromUtf8(LerArquivo(QString(kRepositorio) + "/register/data/demo.sql"));
-    const QRegularExpression insercao(QStringLiteral("INSERT INTO (\\w+)"), QRegularExpression::CaseInsensitiveOption);
-    std::map<QString, int> linhas;  // rows of each table in the script: one per "(" opening a line after VALUES
-    QString tabela;
-    for (const QString& l : script.split('\n')) {
-        const auto m = insercao.match(l);
-        if (m.hasMatch())
-            tabela = m.captured(1);
-        else if (!tabela.isEmpty() && l.trimmed().startsWith('('))
-            ++linhas[tabela];
-        if (l.trimmed().endsWith(';'))
-            tabela.clear();
+    QStringList comandos;
+    QString atual;
+    QChar aspa;
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        const QChar c = script[i];
+        if (aspa.isNull() && c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
+            while (i < script.size() && script[i] != '\n')
+                ++i;
+            continue;
+        }
+        if (aspa.isNull() && c == ';') {
+            comandos << atual;
+            atual.clear();
+            continue;
+        }
+        if (c == '\'' || c == '"')
+            aspa = aspa.isNull() ? c : (aspa == c ? QChar() : aspa);
+        atual += c;
     }
-    ASSERT_FALSE(linhas.empty());
-    for (const auto& [t, n] : linhas) {
-        QSqlQuery q = dao.ConexaoVimbrel().Executar(QStringLiteral("SELECT count(*) FROM %1").arg(t));
-        ASSERT_TRUE(q.next());
-        EXPECT_GE(q.value(0).toInt(), n) << t.toStdString();
-    }
-    QSqlQuery q = dao.ConexaoVimbrel().Executar(QStringLiteral("SELECT count(*) FROM Responsavel"));
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), linhas["Responsavel"]);
+    QTemporaryDir d;
+    TBancoDeDados referencia;
+    referencia.Abrir(d.filePath("referencia.db"));
+    for (const QString& c : comandos)
+        if (!c.trimmed().isEmpty())
+            referencia.ExecutarComando(c);
+    QStringList tabelas;
+    for (QSqlQuery q = referencia.Executar("SELECT name FROM sqlite_master WHERE type = 'table'"
+                                           " AND name NOT LIKE 'sqlite%'");
+         q.next();)
+        tabelas << q.value(0).toString();
+    int linhas = 0;
+    for (const QString& t : tabelas)
+        for (QSqlQuery q = referencia.Executar(QStringLiteral("SELECT * FROM %1").arg(t)); q.next();) {
+            QStringList condicoes;
+            QVariantList valores;
+            for (int c = 0; c < q.record().count(); ++c) {
+                condicoes << QStringLiteral("%1 IS ?").arg(q.record().fieldName(c));
+                valores << q.value(c);
+            }
+            QSqlQuery achada = dao.ConexaoVimbrel().Executar(
+                QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(t, condicoes.join(" AND ")), valores);
+            ASSERT_TRUE(achada.next());
+            EXPECT_EQ(achada.value(0).toInt(), 1) << t.toStdString() << " row " << linhas;
+            ++linhas;
+        }
+    EXPECT_GT(linhas, 0);
 }
 
 TEST_F(DemoBacia, EveryLayerStandsOutOnTheBlackMap)
@@ -359,12 +386,22 @@ TEST_F(DemoBacia, LegendPicturesAreWhatTheMapDrawsForEachLayer)
 }
 
 // A register script that breaks midway stops the generator with its error and
-// leaves the demo written before untouched.
+// leaves the demo written before untouched; one in a transaction of its own is
+// run.
 TEST(DemoBaciaRegistro, BrokenScriptKeepsTheEarlierDemo)
 {
     QTemporaryDir d;
     ASSERT_TRUE(d.isValid());
     const QString carinhanha = QString(kRepositorio) + "/data/carinhanha";
+    // A script in a transaction of its own is taken as the generator's.
+    const QString emTransacao = d.filePath("transacao.sql");
+    GravarArquivo(emTransacao, "BEGIN TRANSACTION;\nINSERT INTO Responsavel (Codigo, Nome) VALUES (901, 'x');\ncommit;\n");
+    GerarDemo(d.path(), carinhanha, emTransacao);
+    TBancoDeDados registro;
+    registro.Abrir(d.filePath("db/vimbrel.mdb"));
+    EXPECT_EQ(registro.ValorUnico("SELECT Nome FROM Responsavel WHERE Codigo = 901").toString(), "x");
+    registro.Fechar();
+
     GerarDemo(d.path(), carinhanha, QString(kRepositorio) + "/register/data/demo.sql");
     QMap<QString, QByteArray> antes;
     for (const QString& f : QDir(d.filePath("db")).entryList(QDir::Files))
