@@ -26,15 +26,21 @@ using namespace shapefile_teste;
 
 namespace {
 
-// A set of `n` points whose names and pens tell it apart from the others.
-std::unique_ptr<TGISObjetoList> Conjunto(const char* nome, int n, TColor cor)
+// A set of `linhas` lines of `vertices` points each, whose names and pens
+// tell it apart from the others.
+std::unique_ptr<TGISObjetoList> Conjunto(const char* nome, int linhas, int vertices, TColor cor)
 {
     auto lista = std::make_unique<TGISObjetoList>();
-    for (int i = 0; i < n; ++i) {
-        TGISPonto* p = NovoPonto(-50000 - i % 997, -160000 - i / 997);
-        p->Informacoes.Adicionar(QStringLiteral("Nome"), QStringLiteral("%1%2").arg(QLatin1String(nome)).arg(i));
-        p->Pen.Cor = cor;
-        lista->Add(p);
+    for (int i = 0; i < linhas; ++i) {
+        auto* parte = new TGISPosicaoList;
+        for (int j = 0; j < vertices; ++j)
+            parte->Add(GISPosicao(-50000 - i, -160000 - j * 7 - i % 5));
+        auto* l = new TGISLinha;
+        l->Partes.Add(parte);
+        l->CalcularLimites();
+        l->Informacoes.Adicionar(QStringLiteral("Nome"), QStringLiteral("%1%2").arg(QLatin1String(nome)).arg(i));
+        l->Pen.Cor = cor;
+        lista->Add(l);
     }
     lista->CalcularLimites();
     return lista;
@@ -54,9 +60,11 @@ std::string LerComo(const QString& arquivo, const std::vector<std::pair<std::str
         if (lido.Count() != s->Count())
             continue;
         bool igual = true;
-        for (int i : {0, s->Count() / 2, s->Count() - 1})
-            igual = igual && lido[i]->Posicao() == (*s)[i]->Posicao() &&
-                    lido[i]->Informacoes.Lista() == (*s)[i]->Informacoes.Lista() && lido[i]->Pen == (*s)[i]->Pen;
+        for (int i : {0, s->Count() / 2, s->Count() - 1}) {
+            const auto* l = dynamic_cast<const TGISLinha*>(lido[i]);
+            igual = igual && l && l->Informacoes.Lista() == (*s)[i]->Informacoes.Lista() && l->Pen == (*s)[i]->Pen &&
+                    Vertices(*l) == Vertices(*static_cast<const TGISLinha*>((*s)[i]));
+        }
         if (igual)
             return nome;
     }
@@ -165,8 +173,9 @@ TEST(ShapeFileGravacaoInterrompida, KilledAtRandomMomentsTheSetReadsWholeAsOldOr
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString arquivo = dir.filePath(QStringLiteral("s.shp"));
-    const auto a = Conjunto("A", 20000, 0x0000FF);
-    const auto b = Conjunto("B", 30000, 0x00FF00);
+    // 20,000 and 30,000 points.
+    const auto a = Conjunto("A", 200, 100, 0x0000FF);
+    const auto b = Conjunto("B", 300, 100, 0x00FF00);
     const std::vector<std::pair<std::string, const TGISObjetoList*>> sets{{"A", a.get()}, {"B", b.get()}};
 
     // How many file calls a whole save makes here.
@@ -209,9 +218,9 @@ TEST(ShapeFileGravacaoInterrompida, EveryStateOfAnInterruptedSaveIsFinishedOrUnd
 {
     QTemporaryDir fontes;
     ASSERT_TRUE(fontes.isValid());
-    const auto velho = Conjunto("V", 50, 0x0000FF);
-    const auto novo = Conjunto("N", 70, 0x00FF00);
-    const auto outro = Conjunto("O", 30, 0xFF0000);
+    const auto velho = Conjunto("V", 5, 4, 0x0000FF);
+    const auto novo = Conjunto("N", 7, 4, 0x00FF00);
+    const auto outro = Conjunto("O", 3, 4, 0xFF0000);
     const std::vector<std::pair<std::string, const TGISObjetoList*>> sets{
         {"old", velho.get()}, {"new", novo.get()}, {"other", outro.get()}};
     Gravar(*velho, fontes.filePath(QStringLiteral("v.shp")));
