@@ -7,15 +7,18 @@
 #include "merrowin/Excecoes.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <limits>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,15 +26,21 @@ using namespace shapefile_teste;
 
 namespace {
 
-// A set of `n` points whose names and pens tell it apart from the others.
-std::unique_ptr<TGISObjetoList> Conjunto(const char* nome, int n, TColor cor)
+// A set of `linhas` lines of `vertices` points each, whose names and pens
+// tell it apart from the others.
+std::unique_ptr<TGISObjetoList> Conjunto(const char* nome, int linhas, int vertices, TColor cor)
 {
     auto lista = std::make_unique<TGISObjetoList>();
-    for (int i = 0; i < n; ++i) {
-        TGISPonto* p = NovoPonto(-50000 - i % 997, -160000 - i / 997);
-        p->Informacoes.Adicionar(QStringLiteral("Nome"), QStringLiteral("%1%2").arg(QLatin1String(nome)).arg(i));
-        p->Pen.Cor = cor;
-        lista->Add(p);
+    for (int i = 0; i < linhas; ++i) {
+        auto* parte = new TGISPosicaoList;
+        for (int j = 0; j < vertices; ++j)
+            parte->Add(GISPosicao(-50000 - i, -160000 - j * 7 - i % 5));
+        auto* l = new TGISLinha;
+        l->Partes.Add(parte);
+        l->CalcularLimites();
+        l->Informacoes.Adicionar(QStringLiteral("Nome"), QStringLiteral("%1%2").arg(QLatin1String(nome)).arg(i));
+        l->Pen.Cor = cor;
+        lista->Add(l);
     }
     lista->CalcularLimites();
     return lista;
@@ -51,9 +60,11 @@ std::string LerComo(const QString& arquivo, const std::vector<std::pair<std::str
         if (lido.Count() != s->Count())
             continue;
         bool igual = true;
-        for (int i : {0, s->Count() / 2, s->Count() - 1})
-            igual = igual && lido[i]->Posicao() == (*s)[i]->Posicao() &&
-                    lido[i]->Informacoes.Lista() == (*s)[i]->Informacoes.Lista() && lido[i]->Pen == (*s)[i]->Pen;
+        for (int i : {0, s->Count() / 2, s->Count() - 1}) {
+            const auto* l = dynamic_cast<const TGISLinha*>(lido[i]);
+            igual = igual && l && l->Informacoes.Lista() == (*s)[i]->Informacoes.Lista() && l->Pen == (*s)[i]->Pen &&
+                    Vertices(*l) == Vertices(*static_cast<const TGISLinha*>((*s)[i]));
+        }
         if (igual)
             return nome;
     }
@@ -69,71 +80,134 @@ std::string Arquivos(const QString& pasta)
 
 const std::string SO_O_CONJUNTO = "s.cor s.dbf s.shp s.shx";
 
+
+#if defined(__x86_64__)
+// The calls by which a program changes files: a kill just before any one
+// of them leaves the folder as the save had made it up to there.
+bool ChamadaDeArquivo(long numero)
+{
+    switch (numero) {
+    case SYS_open: case SYS_openat: case SYS_creat: case SYS_write: case SYS_pwrite64: case SYS_writev:
+    case SYS_pwritev: case SYS_rename: case SYS_renameat: case SYS_renameat2: case SYS_link: case SYS_linkat:
+    case SYS_symlink: case SYS_unlink: case SYS_unlinkat: case SYS_fsync: case SYS_fdatasync: case SYS_ftruncate:
+    case SYS_truncate: case SYS_close: case SYS_flock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+#endif
+
+struct TFimDoFilho {
+    int chamadas = 0;     // file calls made before the end
+    bool morto = false;   // killed (else it ended by itself)
+    int status = 0;       // its exit status when it ended by itself
+    bool semRastreio = false;
+};
+
+// Saves `lista` in a child process that is killed just before its
+// `alvo`-th file call (counted from 0); a save with fewer calls ends by
+// itself.
+TFimDoFilho GravarNoFilho(const TGISObjetoList& lista, const QString& arquivo, int alvo)
+{
+    TFimDoFilho fim;
+#if !defined(__x86_64__)
+    fim.semRastreio = true;  // the registers read below are those of x86-64
+    return fim;
+#else
+    const pid_t filho = fork();
+    if (filho < 0)
+        return fim;
+    if (filho == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(3);
+        raise(SIGSTOP);
+        try {
+            Gravar(const_cast<TGISObjetoList&>(lista), arquivo);
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(0);
+    }
+    int estado = 0;
+    waitpid(filho, &estado, 0);
+    if (WIFEXITED(estado)) {
+        fim.semRastreio = true;
+        return fim;
+    }
+    ptrace(PTRACE_SETOPTIONS, filho, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int sinal = 0;
+    for (;;) {
+        ptrace(PTRACE_SYSCALL, filho, nullptr, sinal);
+        sinal = 0;
+        if (waitpid(filho, &estado, 0) != filho || WIFSIGNALED(estado)) {
+            fim.morto = true;
+            return fim;
+        }
+        if (WIFEXITED(estado)) {
+            fim.status = WEXITSTATUS(estado);
+            return fim;
+        }
+        if (WSTOPSIG(estado) != (SIGTRAP | 0x80)) {
+            sinal = WSTOPSIG(estado);  // a signal of its own goes on to it
+            continue;
+        }
+        user_regs_struct r{};
+        ptrace(PTRACE_GETREGS, filho, nullptr, &r);
+        const bool entrada = static_cast<long>(r.rax) == -ENOSYS;
+        if (entrada && ChamadaDeArquivo(static_cast<long>(r.orig_rax)) && fim.chamadas++ == alvo) {
+            kill(filho, SIGKILL);
+            waitpid(filho, &estado, 0);
+            fim.morto = true;
+            return fim;
+        }
+    }
+#endif
+}
+
 }  // namespace
 
 TEST(ShapeFileGravacaoInterrompida, KilledAtRandomMomentsTheSetReadsWholeAsOldOrNew)
 {
-    // A killed process leaves what it wrote in the system's cache whatever
-    // the device: a folder in memory, where there is one, spares the test
-    // the waits for the disk.
-    const QString memoria = QStringLiteral("/dev/shm");
-    const bool emMemoria = QFileInfo(memoria).isDir() && QFileInfo(memoria).isWritable();
-    QTemporaryDir dir(emMemoria ? memoria + QStringLiteral("/telvarn-XXXXXX") : QString());
+    QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString arquivo = dir.filePath(QStringLiteral("s.shp"));
-    const auto a = Conjunto("A", 20000, 0x0000FF);
-    const auto b = Conjunto("B", 30000, 0x00FF00);
+    // 20,000 and 30,000 points.
+    const auto a = Conjunto("A", 200, 100, 0x0000FF);
+    const auto b = Conjunto("B", 300, 100, 0x00FF00);
     const std::vector<std::pair<std::string, const TGISObjetoList*>> sets{{"A", a.get()}, {"B", b.get()}};
 
-    // How long a whole save takes here.
-    QTemporaryDir medida(emMemoria ? memoria + QStringLiteral("/telvarn-XXXXXX") : QString());
-    ASSERT_TRUE(medida.isValid());
-    qint64 duracao = 1;
-    for (int i = 0; i < 2; ++i) {
-        QElapsedTimer t;
-        t.start();
-        Gravar(*b, medida.filePath(QStringLiteral("m.shp")));
-        duracao = std::max(duracao, t.nsecsElapsed() / 1000);
-    }
-
+    // How many file calls a whole save makes here.
     Gravar(*a, arquivo);
-    std::string atual = "A";
+    const TFimDoFilho inteiro = GravarNoFilho(*b, arquivo, std::numeric_limits<int>::max());
+    if (inteiro.semRastreio)
+        GTEST_SKIP() << "this system does not let a process trace its child";
+    ASSERT_FALSE(inteiro.morto);
+    ASSERT_EQ(inteiro.status, 0) << "the save failed";
+    ASSERT_GT(inteiro.chamadas, 4);
+    ASSERT_EQ(LerComo(arquivo, sets), "B");
+
+    // Each kill comes just before a file call chosen at random, or after the
+    // last one: every state the folder passes through can be met.
+    std::string atual = "B";
     QRandomGenerator gerador(20261214);
     int mortos = 0, viraramNovo = 0, ficaramVelho = 0;
-    qint64 limite = duracao * 11 / 10;
-    for (int i = 0; i < 300 && (mortos < 50 || viraramNovo == 0 || ficaramVelho == 0); ++i) {
+    for (int i = 0; i < 200 && mortos < 50; ++i) {
         const TGISObjetoList& novo = atual == "A" ? *b : *a;
         const std::string nomeNovo = atual == "A" ? "B" : "A";
-        const pid_t filho = fork();
-        ASSERT_GE(filho, 0);
-        if (filho == 0) {
-            try {
-                Gravar(const_cast<TGISObjetoList&>(novo), arquivo);
-            } catch (...) {
-                _exit(2);
-            }
-            _exit(0);
-        }
-        usleep(useconds_t(gerador.bounded(limite + 1)));
-        kill(filho, SIGKILL);
-        int estado = 0;
-        ASSERT_EQ(waitpid(filho, &estado, 0), filho);
-        if (WIFSIGNALED(estado))
+        const TFimDoFilho fim = GravarNoFilho(novo, arquivo, int(gerador.bounded(inteiro.chamadas + 1)));
+        if (fim.morto)
             ++mortos;
         else
-            ASSERT_EQ(WEXITSTATUS(estado), 0) << "the save failed";
+            ASSERT_EQ(fim.status, 0) << "the save failed";
 
         const std::string lido = LerComo(arquivo, sets);
-        ASSERT_TRUE(lido == atual || lido == nomeNovo) << "after kill " << i << ": " << lido;
-        ASSERT_EQ(Arquivos(dir.path()), SO_O_CONJUNTO) << "after kill " << i;
-        if (lido == nomeNovo)
-            ++viraramNovo;
-        else
-            ++ficaramVelho;
+        ASSERT_TRUE(lido == atual || lido == nomeNovo)
+            << "killed before file call " << fim.chamadas << ": " << lido;
+        ASSERT_EQ(Arquivos(dir.path()), SO_O_CONJUNTO) << "killed before file call " << fim.chamadas;
+        (lido == nomeNovo ? viraramNovo : ficaramVelho)++;
         atual = lido;
-        // Kills that always come too early (a busy machine) move later.
-        if (i % 10 == 9 && viraramNovo == 0)
-            limite = limite * 3 / 2;
     }
     EXPECT_GE(mortos, 50);
     EXPECT_GT(viraramNovo, 0);
@@ -144,9 +218,9 @@ TEST(ShapeFileGravacaoInterrompida, EveryStateOfAnInterruptedSaveIsFinishedOrUnd
 {
     QTemporaryDir fontes;
     ASSERT_TRUE(fontes.isValid());
-    const auto velho = Conjunto("V", 50, 0x0000FF);
-    const auto novo = Conjunto("N", 70, 0x00FF00);
-    const auto outro = Conjunto("O", 30, 0xFF0000);
+    const auto velho = Conjunto("V", 5, 4, 0x0000FF);
+    const auto novo = Conjunto("N", 7, 4, 0x00FF00);
+    const auto outro = Conjunto("O", 3, 4, 0xFF0000);
     const std::vector<std::pair<std::string, const TGISObjetoList*>> sets{
         {"old", velho.get()}, {"new", novo.get()}, {"other", outro.get()}};
     Gravar(*velho, fontes.filePath(QStringLiteral("v.shp")));
