@@ -71,13 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho)
         [] { return new TGISTreeNodeXMLPoligono; }, [] { return new TGISTreeNodeXMLSetor; },
         [] { return new TGISTreeNodeXMLElipse; },   [] { return new TGISTreeNodeXMLPonto; },
     };
+    // Bound as AtribuirXML binds, from one parse of the text.
+    TDocumentoXML documento;
+    if (!fuzz::SoNossas([&] { documento.Carregar(texto); }) || !documento.Raiz())
+        return 0;
     TTreeViewXML v;
     for (const auto& classe : classes) {
         TGISTreeNodeAcompanhamentoXML* no = classe();
         v.addTopLevelItem(no);
         no->AtribuirGISCamada(&a.gis, a.camada);
-        fuzz::SoNossas([&] { no->AtribuirXML(texto); });
-        fuzz::SoNossas([&] { no->AtribuirXML(texto); });
+        fuzz::SoNossas([&] { no->AtribuirNoXML(*documento.Raiz()); });
+        fuzz::SoNossas([&] { no->AtribuirNoXML(*documento.Raiz()); });
     }
     fuzz::SoNossas([&] { a.gis.Desenhar(); });
     v.clear();

@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho)
     const int64_t maximo = 1 << 20;
     const TResultado aos = Alimentar(bytes, passo, maximo);
     const TResultado inteiro = Alimentar(bytes, int(std::max<qsizetype>(bytes.size(), 1)), maximo);
+    // Bytes used before a refusal depend on the chunks; nothing else may.
     fuzz::Verificar(aos.erro == inteiro.erro && aos.completo == inteiro.completo && aos.corpo == inteiro.corpo &&
-                        aos.usados == inteiro.usados,
+                        (aos.erro || aos.usados == inteiro.usados),
                     QStringLiteral("the frame reads otherwise when the bytes come in other chunks"));
     if (aos.completo) {
         static TServidorTCP* servidor = new TServidorTCP;
