@@ -3,7 +3,8 @@
 //  1. redraw of 100,000 polylines (8 to 32 vertices, fixed seed, a basin of
 //     4 x 5 degrees) in a 1920 x 1080 map fitted to them, and at 8 times that
 //     zoom, against a drawPolyline loop over the same points projected
-//     beforehand, with the same pen, on an image of the same size;
+//     beforehand (integer points, and for the fitted view also floating-point
+//     points), with the same pen, on an image of the same size;
 //  2. ObterObjeto at 200 fixed points against the distance from each point
 //     to every projected segment.
 // Runs offscreen; no window is shown.
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
+#include <QPolygonF>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -99,13 +101,24 @@ std::vector<QPolygon> Projetar(const TGISCamada& camada, const TGISProjecao& pro
     return poligonos;
 }
 
-void DesenharPlano(QImage& imagem, const std::vector<QPolygon>& poligonos, const QPen& pen)
+// The same points as floating-point polygons.
+std::vector<QPolygonF> ParaReais(const std::vector<QPolygon>& poligonos)
+{
+    std::vector<QPolygonF> r;
+    r.reserve(poligonos.size());
+    for (const QPolygon& p : poligonos)
+        r.emplace_back(p);
+    return r;
+}
+
+template <class Poligono>
+void DesenharPlano(QImage& imagem, const std::vector<Poligono>& poligonos, const QPen& pen)
 {
     imagem.fill(Qt::white);
     QPainter pintor(&imagem);
     pintor.setPen(pen);
     pintor.setBrush(Qt::NoBrush);
-    for (const QPolygon& p : poligonos)
+    for (const Poligono& p : poligonos)
         pintor.drawPolyline(p);
 }
 
@@ -155,7 +168,11 @@ int main(int argc, char** argv)
         const std::vector<QPolygon> pontos = Projetar(*camada, *mapa.Projecao());
         const auto [tempo, base] =
             Comparar([&] { mapa.Desenhar(); }, [&] { DesenharPlano(imagem, pontos, pen); });
-        Linha("Redraw, fitted", tempo, base, 1.5);
+        Linha("Redraw, fitted (integer points)", tempo, base, 1.5);
+        const std::vector<QPolygonF> reais = ParaReais(pontos);
+        const auto [tempoF, baseF] =
+            Comparar([&] { mapa.Desenhar(); }, [&] { DesenharPlano(imagem, reais, pen); });
+        Linha("Redraw, fitted (float points)", tempoF, baseF, 0.9);
     }
     // 1b. Redraw at 8 times the fitted zoom, same centre.
     const TGISPosicao centro = mapa.Projecao()->CentroMundo;

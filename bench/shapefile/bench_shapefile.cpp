@@ -1,8 +1,8 @@
 // Reading a shapefile layer: TGISObjetoList::Ler of a set of 100,000
-// polylines (one or two parts, 10 points each, 5 text fields) beside GDAL's
+// polylines (one or two parts, 20 points each, 5 text fields) beside GDAL's
 // C API reading every point and every field as text of the same set. Both
 // keep what they read until their clock stops. Runs interleaved; prints the
-// median of 5 of each and their ratio (ours / GDAL; the target is <= 1.0),
+// median of 5 of each and their ratio (ours / GDAL; the target is <= 0.8),
 // in elapsed time and in the processor time of the reading thread (the
 // steadier of the two on a busy machine). The set is written by a child
 // process (this program run with "--gravar"), so that the readers start
@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int REGISTROS = 100000;
-constexpr int PONTOS = 10;
+constexpr int PONTOS = 20;
 constexpr int RODADAS = 5;
 
 // Elapsed and thread processor time of one read, in milliseconds.
@@ -211,6 +211,6 @@ int main(int argc, char** argv)
     std::printf("                    elapsed ms   thread cpu ms   (median of %d)\n", RODADAS);
     std::printf("TGISObjetoList.Ler  %10.1f   %13.1f\n", a, ac);
     std::printf("GDAL OGR C API      %10.1f   %13.1f\n", b, bc);
-    std::printf("ratio ours / GDAL   %10.2f   %13.2f   (target <= 1.0)\n", a / b, ac / bc);
+    std::printf("ratio ours / GDAL   %10.2f   %13.2f   (target <= 0.8)\n", a / b, ac / bc);
     return 0;
 }

@@ -344,6 +344,7 @@ void TGis::DesenharCamada(TGISCamada* camada, QPainter& canvas, const TGISProjec
     const TFiltroMundo filtro(projecao, areaTela.Left, areaTela.Top, areaTela.Right, areaTela.Bottom, 0.0);
     TTabelaDeCores* tabela = m_tabelaDeCores.data();
     bool fonteNoCanvas = false;
+    bool fonteConferida = false;  // the label font is on the canvas
 
     for (TGISObjeto* objeto : camada->Objetos) {
         const TGISRet area = objeto->Area();
@@ -352,17 +353,26 @@ void TGis::DesenharCamada(TGISCamada* camada, QPainter& canvas, const TGISProjec
         const TRect r = projecao.MundoParaTelaRet(area);
         if (!Intersecao(r, areaTela))
             continue;
-        canvas.setBrush(brush);
-        canvas.setPen(pen);
-        // Setting a font is not free; it is set again only after an object
-        // may have changed it.
-        if (!fonteNoCanvas || canvas.font() != fonteRotulo) {
-            canvas.setFont(fonteRotulo);
-            fonteNoCanvas = true;
+        // Changing the painter's pen or brush is not free either: the
+        // layer's are set only for an object that draws with them.
+        if (!objeto->DefineCanetaEPincel()) {
+            canvas.setBrush(brush);
+            canvas.setPen(pen);
+        }
+        // Setting a font is not free, nor is comparing two: the font is
+        // looked at again only after an object that may have changed it.
+        if (!fonteConferida) {
+            if (!fonteNoCanvas || canvas.font() != fonteRotulo) {
+                canvas.setFont(fonteRotulo);
+                fonteNoCanvas = true;
+            }
+            fonteConferida = true;
         }
         if (tabela && objeto->IndiceCor >= 0 && objeto->IndiceCor < tabela->Cores().Count())
             objeto->AtualizarCores(*tabela);
         objeto->Desenhar(canvas, projecao, false);
+        if (objeto->AlteraFonte())
+            fonteConferida = false;
         if (objeto->RotuloVisivel && objeto->Informacoes.ObterTotal() > 0) {
             TRect caixa;
             if (const auto* ponto = dynamic_cast<const TGISPonto*>(objeto))

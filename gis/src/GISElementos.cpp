@@ -856,11 +856,32 @@ void TGISLinha::AjustarPontos(const TGISProjecao& projecao, int parte, QVector<T
         pontos[i] = projecao.MundoParaTela(GirarVertice(lista.ObterPosicao(i), m_posicao, m_orientacao));
 }
 
+namespace {
+
+// The painter's pen for a line's pen. The last one made is kept: the lines
+// of a layer mostly share one, and the painter recognises a pen it already
+// holds at once. A system colour (resolved through the palette, which may
+// change) is made anew every time.
+QPen CanetaDeLinha(const TCaneta& caneta)
+{
+    if ((uint32_t(caneta.Cor) & 0xFF000000u) == 0xFF000000u)
+        return ParaQPen(caneta);
+    thread_local TCaneta ultima{};
+    thread_local QPen pen = ParaQPen(ultima);
+    if (!(caneta == ultima)) {
+        pen = ParaQPen(caneta);
+        ultima = caneta;
+    }
+    return pen;
+}
+
+}  // namespace
+
 void TGISLinha::Desenhar(QPainter& canvas, const TGISProjecao& projecao, bool selecionado)
 {
     if (!selecionado) {
         canvas.setBrush(Qt::NoBrush);
-        canvas.setPen(ParaQPen(Pen));
+        canvas.setPen(CanetaDeLinha(Pen));
     }
     QVector<TPoint>& tela = BufferTela();
     for (int k = 0; k < Partes.Count(); ++k) {

@@ -1,5 +1,6 @@
 #include "telvarn/GISProjecao.h"
 
+#include "ArredondamentoRapido.h"
 #include "merrowin/Numeros.h"
 
 #include <algorithm>
@@ -136,21 +137,7 @@ void TGISProjecaoMercator::FitToRect(const TGISRet& r) { AjustarAoRetangulo(*thi
 // extended form runs.
 namespace {
 
-constexpr double MAGICO = 6755399441055744.0;  // 1.5 x 2^52
-constexpr double LIMITE_RAPIDO = 1073741824.0;  // 2^30
-constexpr double FOLGA = 1.0 / 1048576.0;       // 2^-20
-
-inline bool ArredondarRapido(double v, int64_t& r)
-{
-    if (!(v < LIMITE_RAPIDO && v > -LIMITE_RAPIDO))
-        return false;
-    const double inteiro = (v + MAGICO) - MAGICO;
-    const double resto = v - inteiro;  // exact, |resto| <= 0.5
-    if (std::fabs(resto) >= 0.5 - FOLGA)
-        return false;
-    r = int64_t(inteiro);
-    return true;
-}
+using telvarn_interno::ArredondarRapido;
 
 inline int64_t ParaTelaX(int64_t cx, int64_t dLong, double e)
 {

@@ -2,6 +2,8 @@
 
 #include "telvarn/GISElementos.h"
 
+#include "ArredondamentoRapido.h"
+
 #include "merrowin/Conversao_UTM_LL.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/GISUtils.h"
@@ -655,11 +657,28 @@ void TTratadorDeShapeFile::LerPRJ(const QString& arquivo)
 // ---------------------------------------------------------------------------
 // Reading
 
+namespace {
+
+// Degrees to arc-seconds, halves to even: RoundInt(graus * 3600) over the
+// long double product, which is exact (53 + 8 significant bits). The double
+// product differs from it by less than 2^-23 below 2^30, so away from halves
+// the double rounding gives the same integer; near halves, huge values and
+// NaN take the exact form (which throws for what fits no int).
+inline int GrausParaSegundos(double graus)
+{
+    int64_t r;
+    if (telvarn_interno::ArredondarRapido(graus * 3600.0, r))
+        return int(r);
+    return RoundInt(graus * 3600.0L);
+}
+
+}  // namespace
+
 TGISPosicao TTratadorDeShapeFile::ParaPosicao(double x, double y)
 {
     if (m_utm)
         return UTMToLatLong(x + m_deslocamentoLeste, y + m_deslocamentoNorte);
-    return TGISPosicao{RoundInt(y * 3600.0L), RoundInt(x * 3600.0L)};
+    return TGISPosicao{GrausParaSegundos(y), GrausParaSegundos(x)};
 }
 
 std::unique_ptr<TGISPonto> TTratadorDeShapeFile::LerPonto(TFluxoLeitura& fluxo)

@@ -996,6 +996,69 @@ TEST_F(GISControle, ListaDeCamadas)
     delete postos;
 }
 
+// The map sets its layer's pen, brush and label font only when an object
+// draws with them: the picture is the one drawn setting all three before
+// every object, with lines, areas, points and texts of their own pens,
+// brushes and fonts mixed in one layer.
+TEST_F(GISControle, RedrawEqualsSettingPenBrushAndFontBeforeEveryObject)
+{
+    TGis mapa;
+    UmSegundoPorPixel(mapa);
+    mapa.Pen = TCaneta{0x00AA00, 3, 0};
+    mapa.Brush = TPincel{0xAA0000, 0};
+    mapa.FonteRotulo.Fonte = QFont(QStringLiteral("Sans"), 14);
+    TGISCamada* camada = Camada(mapa, QStringLiteral("Mistura"));
+    for (int i = 0; i < 12; ++i) {
+        const int x = 20 + 50 * i;
+        auto* linha = Linha({Tela(x, 20), Tela(x + 30, 120), Tela(x + 10, 200)});
+        linha->Pen = TCaneta{TColor(0x000010 * i), 1 + i % 3, i % 4};
+        camada->Objetos.Add(linha);
+        auto* area = Quadrado(x, 220, x + 35, 260, QStringLiteral("A"));
+        area->Brush = TPincel{TColor(0x1000 * i + 0x30), i % 7};
+        area->Pen = TCaneta{0x0000FF, i % 2 + 1, 0};
+        camada->Objetos.Add(area);
+        TGISPonto* ponto = Ponto(x + 15, 300, QString(), 9 + i);
+        ponto->Forma = i % 2 ? gisCirculo : gisQuadrado;
+        camada->Objetos.Add(ponto);
+        if (i % 3 == 0) {
+            auto* texto = new TGISTexto;
+            texto->AtribuirPosicao(Tela(x + 15, 360 + i));
+            texto->Texto = QStringLiteral("T%1").arg(i);
+            texto->Fonte.Fonte = QFont(QStringLiteral("Serif"), 8 + i, QFont::Bold);
+            texto->Fonte.Cor = 0x404040;
+            camada->Objetos.Add(texto);
+        }
+        camada->Objetos.Add(Linha({Tela(x, 420), Tela(x + 40, 470)}));
+    }
+    mapa.Desenhar();
+
+    QImage esperado(mapa.size(), QImage::Format_RGB32);
+    esperado.fill(CorParaQColor(mapa.Cor()));
+    {
+        QPainter canvas(&esperado);
+        canvas.setFont(mapa.font());
+        for (TGISObjeto* o : camada->Objetos) {
+            canvas.setBrush(ParaQBrush(mapa.Brush));
+            canvas.setPen(ParaQPen(mapa.Pen));
+            if (canvas.font() != mapa.FonteRotulo.Fonte)
+                canvas.setFont(mapa.FonteRotulo.Fonte);
+            o->Desenhar(canvas, *mapa.Projecao(), false);
+        }
+    }
+    const QImage& imagem = mapa.ObterAreaDeDesenho();
+    ASSERT_EQ(imagem.size(), esperado.size());
+    int diferentes = 0;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < imagem.width(); ++x)
+            diferentes += imagem.pixel(x, y) != esperado.pixel(x, y);
+    EXPECT_EQ(diferentes, 0);
+    int pintados = 0;
+    for (int y = 0; y < esperado.height(); ++y)
+        for (int x = 0; x < esperado.width(); ++x)
+            pintados += esperado.pixel(x, y) != esperado.pixel(0, 0);
+    EXPECT_GT(pintados, 5000);
+}
+
 }  // namespace
 
 #include "GISControleTest.moc"

@@ -5,12 +5,17 @@
 
 #include "merrowin/Excecoes.h"
 #include "merrowin/GISUtils.h"
+#include "merrowin/Numeros.h"
 #include "merrowin/Texto.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 using namespace shapefile_teste;
 
@@ -307,6 +312,53 @@ TEST_F(ShapeFile, PointComesBackAtTheNearestArcSecond)
     ASSERT_EQ(lido.Count(), 2);
     EXPECT_EQ(lido[0]->Posicao(), GISPosicao(-50401, -162000));
     EXPECT_EQ(lido[1]->Posicao(), GISPosicao(-2, 2));
+}
+
+// Every vertex of a line in degrees becomes the arc-second nearest to
+// degrees x 3600 taken exactly (halves to even), also for values a hair off
+// a half, where a product rounded to double alone could land on either side.
+TEST_F(ShapeFile, LineVerticesRoundAsTheExactProduct)
+{
+    std::vector<double> graus;
+    for (int k : {0, 1, 2, 3, 7, 100, 4321, 50400, 162000, 323999, 647999})
+        for (int sinal : {1, -1}) {
+            const double meio = sinal * (k + 0.5) / 3600.0;
+            graus.push_back(meio);
+            graus.push_back(std::nextafter(meio, 1e9));
+            graus.push_back(std::nextafter(meio, -1e9));
+            graus.push_back(sinal * (k + 0.5 + 1e-7) / 3600.0);
+            graus.push_back(sinal * (k + 0.5 - 1e-7) / 3600.0);
+            graus.push_back(sinal * (k + 0.25) / 3600.0);
+        }
+    const int n = int(graus.size());
+    std::vector<TGISPosicao> inicial;
+    for (int i = 0; i < n; ++i)
+        inicial.push_back(GISPosicao(i, i));
+    TGISObjetoList lista;
+    auto* linha = new TGISLinha;
+    linha->Partes.Add(new TGISPosicaoList(QVector<TGISPosicao>(inicial.begin(), inicial.end())));
+    linha->CalcularLimites();
+    lista.Add(linha);
+    Gravar(lista, Caminho("meios.shp"));
+    QByteArray shp = LerBytes(Caminho("meios.shp"));
+    // One record of one part: the points start at byte 156, x then y. The
+    // latitude gets the list reversed, so each value meets both axes.
+    for (int i = 0; i < n; ++i) {
+        PorDouble(shp, 156 + 16 * i, graus[size_t(i)]);
+        PorDouble(shp, 164 + 16 * i, std::clamp(graus[size_t(n - 1 - i)], -89.0, 89.0));
+    }
+    GravarBytes(Caminho("meios.shp"), shp);
+    TGISObjetoList lido;
+    Ler(lido, Caminho("meios.shp"));
+    ASSERT_EQ(lido.Count(), 1);
+    const auto* l = dynamic_cast<const TGISLinha*>(lido[0]);
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->Partes[0]->Count(), n);
+    for (int i = 0; i < n; ++i) {
+        const double x = graus[size_t(i)], y = std::clamp(graus[size_t(n - 1 - i)], -89.0, 89.0);
+        EXPECT_EQ(l->ObterPonto(0, i), GISPosicao(RoundInt(y * 3600.0L), RoundInt(x * 3600.0L)))
+            << "x " << x << " y " << y;
+    }
 }
 
 TEST_F(ShapeFile, AttributeTableShorterOrLongerThanTheMainFile)

@@ -193,6 +193,9 @@ public:
     // the brush before it draws anything: the map then does not set its
     // layer's pen and brush for it first.
     virtual bool DefineCanetaEPincel() const { return false; }
+    // False when Desenhar never changes the painter's font: the map then
+    // knows the font it set is still there.
+    virtual bool AlteraFonte() const { return true; }
     // Hit test against a screen point.
     virtual bool Pertence(const TGISProjecao& projecao, const TPoint& ponto) const = 0;
     // World rectangle covered by the object.

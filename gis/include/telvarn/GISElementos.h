@@ -299,6 +299,10 @@ public:
     // through the point.
     bool ConfiguracaoPadrao(const TGISProjecao& projecao, const TPoint& ponto) override;
     void Desenhar(QPainter& canvas, const TGISProjecao& projecao, bool selecionado) override;
+    // Lines and every kind of line below set their own pen and brush, and
+    // leave the font alone.
+    bool DefineCanetaEPincel() const override { return true; }
+    bool AlteraFonte() const override { return false; }
     bool Pertence(const TGISProjecao& projecao, const TPoint& ponto) const override;
     // Limites as last computed.
     TGISRet Area() const override { return Limites; }
