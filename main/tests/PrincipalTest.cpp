@@ -420,9 +420,6 @@ TEST(Principal, EveryCommandRunsAndEveryModalFormCloses)
     for (QAction* a : {p.form->mnItemPostosFlu, p.form->mnItemPostosClima, p.form->mnItemUsinas, p.form->mnItemNiveis,
                        p.form->mnItemAbrirProjeto})
         a->trigger();
-    // Companion programs are looked for in a folder without them, so no real
-    // register or simulator is started (it would outlive the test).
-    p.form->Projeto()->PastaExecutaveis = p.dir.path();
     for (QToolButton* b : {p.form->btnFarnel, p.form->btnRetirar, p.form->BtnSalvar, p.form->btnAbrir,
                            p.form->btnLimpar, p.form->btnVimbrel})
         b->click();
