@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -134,6 +135,66 @@ TEST_P(MontanteCarinhanhaTest, SameReachesAndMeasuresAsThePlainRules)
     EXPECT_EQ(camada.Objetos.Count(), 791);
     EXPECT_EQ(camada.Objetos.IndexOf(m.Marcador()), -1);
 }
+
+// Upstream reaches scattered at every scale around a clicked reach that no
+// other reach touches (from a minute to tens of degrees apart, at every
+// latitude, slanted lines of a few vertices): the upstream end, and so the
+// measures, come out as from every distance computed.
+class MontanteDispersoTest : public ::testing::TestWithParam<TGeoProjecao> {
+protected:
+    void SetUp() override
+    {
+        m_anterior = GEO_PROJECAO;
+        GEO_PROJECAO = GetParam();
+    }
+    void TearDown() override { GEO_PROJECAO = m_anterior; }
+    TGeoProjecao m_anterior = geoOrtodromica;
+};
+
+TEST_P(MontanteDispersoTest, UpstreamEndAsFromEveryDistance)
+{
+    std::mt19937 rng(5);
+    auto uniforme = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+    auto linha = [&](int lat, int lon, int espalho, int vertices) {
+        auto* l = new TGISLinha;
+        l->Partes.Add(new TGISPosicaoList);
+        for (int v = 0; v < vertices; ++v) {
+            const int la = std::clamp(lat + uniforme(-espalho, espalho), -323000, 323000);
+            const int lo = std::clamp(lon + uniforme(-espalho, espalho), -647000, 647000);
+            l->InserirPonto(0, v, TGISPosicao{la, lo});
+        }
+        l->CalcularLimites();
+        l->Informacoes.Adicionar("NUAREACONT", QString::number(uniforme(1, 9000000)));
+        l->Informacoes.Adicionar("NUCOMPTREC", QString::number(uniforme(1, 9000)));
+        return l;
+    };
+    int inicioNoFim = 0;
+    for (int caso = 0; caso < 400; ++caso) {
+        const int escala = std::vector<int>{60, 600, 3600, 36000, 180000}[size_t(caso % 5)];
+        const int lat0 = uniforme(-300000, 300000), long0 = uniforme(-640000, 640000);
+        TGISCamada camada("Hidrografia");
+        TGISLinha* clicado = linha(lat0, long0, escala / 8, uniforme(2, 4));
+        clicado->Informacoes.Adicionar("COBACIA", "7742");
+        camada.Objetos.Add(clicado);
+        const int n = uniforme(1, 12);
+        for (int i = 0; i < n; ++i) {
+            TGISLinha* l = linha(lat0, long0, escala, uniforme(1, 5));
+            l->Informacoes.Adicionar("COBACIA", QStringLiteral("7742%1").arg(uniforme(1, 99)));
+            camada.Objetos.Insert(uniforme(0, camada.Objetos.Count()), l);
+        }
+        TMontante m;
+        const TGISPosicao x = clicado->ObterPonto(0, uniforme(0, clicado->Partes[0]->Count() - 1));
+        ASSERT_TRUE(m.Executar(x, clicado, {&camada}));
+        const TReferencia ref = Referencia(camada, clicado, x, m.IndiceSegmento);
+        ASSERT_EQ(m.Trechos, ref.Trechos);
+        ASSERT_EQ(m.AreaDrenagem, ref.Area) << "case " << caso;
+        ASSERT_EQ(m.CompRio, ref.Comp) << "case " << caso;
+        inicioNoFim += m.Parcela != 1.0 && m.Parcela != 0.0;
+    }
+    EXPECT_GT(inicioNoFim, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, MontanteDispersoTest, ::testing::Values(geoOrtodromica, geoLoxodromica));
 
 INSTANTIATE_TEST_SUITE_P(Both, MontanteCarinhanhaTest, ::testing::Values(geoOrtodromica, geoLoxodromica));
 
