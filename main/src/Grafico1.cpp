@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
@@ -230,14 +232,31 @@ void TForm2::AtribuirSequencias(TSeqList* sequencias)
         }
     }
     m_preenchendo = false;
+    // The window keeps its period between uses: the year chosen before stays
+    // chosen when the new series cover it.
+    const QString anoEscolhido = ComboBox1->currentText();
+    int indice = -1;
     {
         const QSignalBlocker bloqueio(ComboBox1);
         ComboBox1->clear();
         for (int ano = primeiro; ano <= ultimo; ++ano)
             ComboBox1->addItem(QString::number(ano));
-        ComboBox1->setCurrentIndex(-1);
+        indice = anoEscolhido.isEmpty() ? -1 : ComboBox1->findText(anoEscolhido);
+        ComboBox1->setCurrentIndex(indice);
     }
-    AtualizarGrade();
+    PontosPorPagina = 0;
+    Pagina = 0;
+    if (indice >= 0)
+        ComboBox1Change();
+    else
+        AtualizarGrade();
+}
+
+void TForm2::EscolherAno(int ano)
+{
+    const int indice = ComboBox1->findText(QString::number(ano));
+    if (indice >= 0 && indice != ComboBox1->currentIndex())
+        ComboBox1->setCurrentIndex(indice);  // rebuilds through ComboBox1Change
 }
 
 void TForm2::ComboBox1Change()
@@ -265,11 +284,6 @@ void TForm2::TabControl1Change()
     const bool tabela = TabControl1->currentIndex() == 0;
     StringGrid1->setVisible(tabela);
     Chart1->setVisible(!tabela);
-}
-
-int TForm2::PontosDaPrimeiraSerie() const
-{
-    return int(Series1->count());
 }
 
 void TForm2::btnAjustarClick(QObject* sender)
@@ -304,12 +318,7 @@ void TForm2::btnAjustarClick(QObject* sender)
         return;
     }
     // The bottom axis shows the current page.
-    if (auto* eixo = qobject_cast<QValueAxis*>(m_grafico->axes(Qt::Horizontal).value(0))) {
-        if (PontosPorPagina > 0)
-            eixo->setRange(Pagina * PontosPorPagina, (Pagina + 1) * PontosPorPagina - 1);
-        else
-            eixo->setRange(0, std::max(1, n - 1));
-    }
+    AjustarEixoX();
 }
 
 void TForm2::AtualizarGrade()
@@ -356,6 +365,61 @@ void TForm2::AtualizarGrade()
         }
     }
     m_preenchendo = false;
+    AtualizarGrafico();
+}
+
+void TForm2::AtualizarGrafico()
+{
+    // The first four selected series, every month of their period (x = the
+    // month's position from 0); missing months are left out of the line.
+    QLineSeries* linhas[4] = {Series1, Series2, Series3, Series4};
+    int usadas = 0;
+    double maximo = 0.0;
+    for (int i = 0; Sequencias && i < Sequencias->Count() && usadas < 4; ++i) {
+        const TSequencia* s = Sequencias->ObterItem(i);
+        if (!s->Selecionada)
+            continue;
+        QList<QPointF> pontos;
+        pontos.reserve(s->Quantidade());
+        for (int k = 0; k < s->Quantidade(); ++k) {
+            const TCelula* c = s->ObterCelula(k);
+            if (c->Origem == ocAusente || !std::isfinite(c->Valor))
+                continue;
+            pontos.append(QPointF(k, c->Valor));
+            maximo = std::max(maximo, c->Valor);
+        }
+        linhas[usadas]->setName(s->Nome);
+        linhas[usadas]->replace(pontos);
+        ++usadas;
+    }
+    for (int k = usadas; k < 4; ++k) {
+        linhas[k]->clear();
+        linhas[k]->setName(QString());
+    }
+    m_grafico->legend()->setVisible(usadas > 0);
+    for (int k = 0; k < 4; ++k)
+        if (QLegendMarker* m = m_grafico->legend()->markers(linhas[k]).value(0))
+            m->setVisible(k < usadas);
+    if (auto* eixo = qobject_cast<QValueAxis*>(m_grafico->axes(Qt::Vertical).value(0)))
+        eixo->setRange(0.0, maximo > 0.0 ? maximo * 1.05 : 1.0);
+    AjustarEixoX();
+}
+
+int TForm2::PontosDaPrimeiraSerie() const
+{
+    // The months of the first series drawn (its last month's position + 1).
+    return Series1->count() > 0 ? int(Series1->at(Series1->count() - 1).x()) + 1 : 0;
+}
+
+void TForm2::AjustarEixoX()
+{
+    const int n = PontosDaPrimeiraSerie();
+    if (auto* eixo = qobject_cast<QValueAxis*>(m_grafico->axes(Qt::Horizontal).value(0))) {
+        if (PontosPorPagina > 0)
+            eixo->setRange(Pagina * PontosPorPagina, (Pagina + 1) * PontosPorPagina - 1);
+        else
+            eixo->setRange(0, std::max(1, n - 1));
+    }
 }
 
 TCelula* TForm2::CelulaDaGrade(int linha, int coluna) const
@@ -410,6 +474,7 @@ void TForm2::StringGrid1SetEditText(int linha, int coluna, const QString& texto)
         item->setText(FloatToStrF(c->Valor, TFloatFormat::ffFixed, 15, 2));
     PintarCelula(item, linha, coluna);
     m_preenchendo = false;
+    AtualizarGrafico();
 }
 
 void TForm2::btnEstimarClick()
@@ -421,7 +486,7 @@ void TForm2::btnEstimarClick()
         if (Sequencias->ObterItem(i)->Selecionada)
             selecionadas.Adicionar(Sequencias->ObterItem(i));
     if (!Estimativas)
-        Estimativas = new TfrmCFGEstimativas(this, m_dao);
+        Estimativas = !m_dao && frmCFGEstimativas ? frmCFGEstimativas : new TfrmCFGEstimativas(this, m_dao);
     Estimativas->Executar(&selecionadas);
     AtualizarGrade();
 }

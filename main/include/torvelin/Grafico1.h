@@ -40,6 +40,8 @@ public:
     // when selected, and the years they cover in ComboBox1. nullptr empties
     // the window.
     void AtribuirSequencias(TSeqList* sequencias);
+    // Chooses a year of ComboBox1 (nothing when it is not listed).
+    void EscolherAno(int ano);
 
     // Handlers, public so tests drive them as the user would.
     // Both combo boxes: the chart title, then with a year chosen the twelve
@@ -55,8 +57,12 @@ public:
     void StringGrid1SetEditText(int linha, int coluna, const QString& texto);
     void btnEstimarClick();
     void btnPersistirClick();
-    // Rebuilds the grid from the selected series and the period.
+    // Rebuilds the grid from the selected series and the period, then the
+    // chart.
     void AtualizarGrade();
+    // The chart: the first four selected series, all their months, one
+    // point per month that is not missing (x = the month's position).
+    void AtualizarGrafico();
 
     // The error box; replaceable so tests see the text.
     std::function<void(const QString& texto)> Mensagem;
@@ -96,6 +102,8 @@ private:
     // The series' cell under a grid position, or nullptr.
     TCelula* CelulaDaGrade(int linha, int coluna) const;
     int PontosDaPrimeiraSerie() const;
+    // The bottom axis shows the current page (all months when 0 per page).
+    void AjustarEixoX();
 
     TdtmDAO* m_dao;
     bool m_preenchendo = false;
