@@ -234,7 +234,7 @@ void TForm2::AtribuirSequencias(TSeqList* sequencias)
     m_preenchendo = false;
     // The window keeps its period between uses: the year chosen before stays
     // chosen when the new series cover it.
-    const QString anoEscolhido = ComboBox1->currentText();
+    const QString anoEscolhido = m_anoEscolhido;
     int indice = -1;
     {
         const QSignalBlocker bloqueio(ComboBox1);
@@ -252,11 +252,17 @@ void TForm2::AtribuirSequencias(TSeqList* sequencias)
         AtualizarGrade();
 }
 
-void TForm2::EscolherAno(int ano)
+void TForm2::EscolherMes(int ano, int mes)
 {
     const int indice = ComboBox1->findText(QString::number(ano));
-    if (indice >= 0 && indice != ComboBox1->currentIndex())
-        ComboBox1->setCurrentIndex(indice);  // rebuilds through ComboBox1Change
+    if (indice < 0 || mes < 1 || mes > 12)
+        return;
+    {
+        const QSignalBlocker b1(ComboBox1), b2(ComboBox2);
+        ComboBox1->setCurrentIndex(indice);
+        ComboBox2->setCurrentIndex(mes - 1);
+    }
+    ComboBox1Change();
 }
 
 void TForm2::ComboBox1Change()
@@ -266,6 +272,7 @@ void TForm2::ComboBox1Change()
     const int ano = ComboBox1->currentText().toInt(&ok);
     if (ComboBox1->currentIndex() < 0 || !ok)
         return;
+    m_anoEscolhido = ComboBox1->currentText();
     const int mes = std::max(0, ComboBox2->currentIndex()) + 1;
     DataInicial = DateToSerial(QDate(ano, mes, 1));
     DataFinal = mes == 1 ? DateToSerial(QDate(ano, 12, 1)) : DateToSerial(QDate(ano + 1, mes - 1, 1));

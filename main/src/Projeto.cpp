@@ -707,8 +707,12 @@ void TProjeto::MostrarSeriesEstacao(TGISObjeto* objeto)
     }
     m_series = std::move(lista);
     janela->AtribuirSequencias(m_series.get());
-    if (janela->ComboBox1->currentIndex() < 0) {
-        // The year of the clicked station's first gap, else its first year.
+    // The same station clicked again keeps the months the window showed;
+    // another one starts at its first gap (else its first month).
+    const QString chave = NomeCamada(Camada(cpFluviometricas)->Objetos.IndexOf(objeto) >= 0 ? cpFluviometricas
+                                                                                           : cpPluviometricas)
+                          + QLatin1Char('/') + m_series->ObterItem(0)->Nome;
+    if (chave != m_chaveSeries || janela->ComboBox1->currentIndex() < 0) {
         const TSequencia* s = m_series->ObterItem(0);
         QDate mes = SerialToDate(std::floor(s->DataInicial));
         for (int k = 0; k < s->Quantidade(); ++k)
@@ -716,8 +720,9 @@ void TProjeto::MostrarSeriesEstacao(TGISObjeto* objeto)
                 mes = mes.addMonths(k);
                 break;
             }
-        janela->EscolherAno(mes.year());
+        janela->EscolherMes(mes.year(), mes.month());
     }
+    m_chaveSeries = chave;
     janela->btnPersistir->show();
     janela->btnEstimar->show();
     janela->TabControl1->setCurrentIndex(0);

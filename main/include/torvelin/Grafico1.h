@@ -40,8 +40,9 @@ public:
     // when selected, and the years they cover in ComboBox1. nullptr empties
     // the window.
     void AtribuirSequencias(TSeqList* sequencias);
-    // Chooses a year of ComboBox1 (nothing when it is not listed).
-    void EscolherAno(int ano);
+    // Chooses the year (when ComboBox1 lists it) and the month (1 to 12) the
+    // twelve months start from, as the user would.
+    void EscolherMes(int ano, int mes);
 
     // Handlers, public so tests drive them as the user would.
     // Both combo boxes: the chart title, then with a year chosen the twelve
@@ -106,6 +107,8 @@ private:
     void AjustarEixoX();
 
     TdtmDAO* m_dao;
+    // The year last chosen, kept while the window shows no series.
+    QString m_anoEscolhido;
     bool m_preenchendo = false;
     QChart* m_grafico = nullptr;
 };

@@ -141,9 +141,9 @@ public:
     // without any monthly value.
     bool CarregarSeriesEstacao(TGISObjeto* objeto, TSeqList& lista);
     // Hands those series (owned by the project) to the mean-flow window,
-    // shows its "Confirmar" and "Preencher" buttons and shows it, on the
-    // first month with a gap of the clicked station unless the window's
-    // year covers the new series. Acts only for the objects of those two
+    // shows its "Confirmar" and "Preencher" buttons and shows it: the same
+    // station again on the months shown before, another one from its first
+    // month with a gap. Acts only for the objects of those two
     // layers; a station without values is reported through MostrarErro.
     void MostrarSeriesEstacao(TGISObjeto* objeto);
     // The mean-flow window the series go to (the program's Form2 when null).
@@ -205,6 +205,7 @@ private:
     // The series of the last station clicked, shown by m_janelaSeries.
     std::unique_ptr<TSeqList> m_series;
     QPointer<TForm2> m_janelaSeries;
+    QString m_chaveSeries;  // layer and code of the station they belong to
     QPointer<TTabelaDeSimbolos> m_simbolos;
     std::unique_ptr<TTabelaDeSimbolos> m_simbolosProprios;
 };
