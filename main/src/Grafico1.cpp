@@ -99,6 +99,7 @@ TForm2::TForm2(QWidget* parent, TdtmDAO* dao) : QWidget(parent, Qt::Window), m_d
     Series4 = NovaSerie(m_grafico, Qt::red, true, QStringLiteral("Series4"));
     auto* eixoX = new QValueAxis;
     eixoX->setTitleText(QStringLiteral("Mês"));
+    eixoX->setLabelFormat(QStringLiteral("%.0f"));
     auto* eixoY = new QValueAxis;
     eixoY->setTitleText(QStringLiteral("Vazão Média (m3/s)"));
     m_grafico->addAxis(eixoX, Qt::AlignBottom);
@@ -252,6 +253,12 @@ void TForm2::AtribuirSequencias(TSeqList* sequencias)
         AtualizarGrade();
 }
 
+void TForm2::AtribuirTituloValores(const QString& titulo)
+{
+    if (QAbstractAxis* eixo = m_grafico->axes(Qt::Vertical).value(0))
+        eixo->setTitleText(titulo);
+}
+
 void TForm2::EscolherMes(int ano, int mes)
 {
     const int indice = ComboBox1->findText(QString::number(ano));
@@ -371,6 +378,7 @@ void TForm2::AtualizarGrade()
             PintarCelula(item, l, c);
         }
     }
+    StringGrid1->resizeColumnToContents(0);
     m_preenchendo = false;
     AtualizarGrafico();
 }
@@ -397,6 +405,8 @@ void TForm2::AtualizarGrafico()
         }
         linhas[usadas]->setName(s->Nome);
         linhas[usadas]->replace(pontos);
+        // Value marks over a whole series only when asked for.
+        linhas[usadas]->setPointLabelsVisible(CheckBox1->isChecked());
         ++usadas;
     }
     for (int k = usadas; k < 4; ++k) {

@@ -706,20 +706,28 @@ void TProjeto::MostrarSeriesEstacao(TGISObjeto* objeto)
         return;
     }
     m_series = std::move(lista);
+    const bool fluviometrica = Camada(cpFluviometricas)->Objetos.IndexOf(objeto) >= 0;
+    janela->AtribuirTituloValores(fluviometrica ? QStringLiteral("Vazão Média (m3/s)")
+                                                : QStringLiteral("Precipitação (mm)"));
     janela->AtribuirSequencias(m_series.get());
     // The same station clicked again keeps the months the window showed;
     // another one starts at its first gap (else its first month).
-    const QString chave = NomeCamada(Camada(cpFluviometricas)->Objetos.IndexOf(objeto) >= 0 ? cpFluviometricas
-                                                                                           : cpPluviometricas)
-                          + QLatin1Char('/') + m_series->ObterItem(0)->Nome;
+    const QString chave = NomeCamada(fluviometrica ? cpFluviometricas : cpPluviometricas) + QLatin1Char('/')
+                          + m_series->ObterItem(0)->Nome;
     if (chave != m_chaveSeries || janela->ComboBox1->currentIndex() < 0) {
+        // The first month missing inside the station's record (the months
+        // before its first value are no gap), else its first value.
         const TSequencia* s = m_series->ObterItem(0);
-        QDate mes = SerialToDate(std::floor(s->DataInicial));
-        for (int k = 0; k < s->Quantidade(); ++k)
+        int primeiro = 0;
+        while (primeiro < s->Quantidade() && s->ObterOrigem(primeiro) == ocAusente)
+            ++primeiro;
+        int escolhido = primeiro;
+        for (int k = primeiro; k < s->Quantidade(); ++k)
             if (s->ObterOrigem(k) == ocAusente) {
-                mes = mes.addMonths(k);
+                escolhido = k;
                 break;
             }
+        const QDate mes = SerialToDate(std::floor(s->DataInicial)).addMonths(escolhido);
         janela->EscolherMes(mes.year(), mes.month());
     }
     m_chaveSeries = chave;

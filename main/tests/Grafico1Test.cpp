@@ -150,6 +150,47 @@ TEST_F(Form2Test, SelectionTabsAndPaging)
     EXPECT_TRUE(f.Series2->pointLabelsVisible());
 }
 
+TEST_F(Form2Test, ChartDrawsTheCheckedSeriesAndFollowsEdits)
+{
+    Escolher("1990", 1);
+    auto xs = [](const QLineSeries* s) {
+        QList<int> r;
+        for (const QPointF& p : s->points())
+            r << int(p.x());
+        return r;
+    };
+    // 101 and 102 are checked: every month but the missing May 1990 of 101.
+    EXPECT_EQ(f.Series1->name(), "101");
+    EXPECT_EQ(f.Series1->count(), 23);
+    EXPECT_FALSE(xs(f.Series1).contains(4));
+    EXPECT_DOUBLE_EQ(f.Series1->at(3).y(), 7.25);  // the estimate is drawn
+    EXPECT_EQ(f.Series2->name(), "102");
+    EXPECT_EQ(f.Series2->count(), 24);
+    EXPECT_EQ(f.Series3->count(), 0);
+
+    // A typed value is drawn at once; an emptied month leaves the line.
+    Item(1, 5)->setText("40,5");  // May 1990 of 101
+    EXPECT_EQ(f.Series1->count(), 24);
+    EXPECT_DOUBLE_EQ(f.Series1->at(4).y(), 40.5);
+    Item(1, 1)->setText("");
+    EXPECT_FALSE(xs(f.Series1).contains(0));
+
+    // Checking and unchecking redraws: 101 out, 102 first, 103 second.
+    f.CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
+    f.CheckListBox1->item(2)->setCheckState(Qt::Checked);
+    EXPECT_EQ(f.Series1->name(), "102");
+    EXPECT_EQ(f.Series2->name(), "103");
+    EXPECT_EQ(f.Series3->count(), 0);
+
+    // Given the series again (reopened), the window keeps its months.
+    f.AtribuirSequencias(nullptr);
+    EXPECT_EQ(f.Series1->count(), 0);
+    f.AtribuirSequencias(&lista);
+    EXPECT_EQ(f.ComboBox1->currentText(), "1990");
+    EXPECT_EQ(SerialToDate(f.DataInicial), QDate(1990, 1, 1));
+    EXPECT_EQ(Item(1, 0)->text(), "102");
+}
+
 TEST_F(Form2Test, StoringTheSelectedSeries)
 {
     QTemporaryDir dir;

@@ -51,6 +51,7 @@
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QtCharts/QChartView>
+#include <QtCharts/QAbstractAxis>
 #include <QtCharts/QLineSeries>
 #include "torvelin/Sequencia.h"
 #include <gtest/gtest.h>
@@ -567,9 +568,10 @@ TEST(Principal, ChartModeClickOnAStationFillsAGapByRegressionAndStoresItAsEstima
     struct Caso {
         TCamadaPonto camada;
         const char* tabela;
+        const char* eixo;  // title of the chart's value axis
     };
-    for (const Caso& c : {Caso{cpPluviometricas, "tb_estacao WHERE ptf_Altitude IS NULL"},
-                          Caso{cpFluviometricas, "Estacao"}}) {
+    for (const Caso& c : {Caso{cpPluviometricas, "tb_estacao WHERE ptf_Altitude IS NULL", "Precipitação (mm)"},
+                          Caso{cpFluviometricas, "Estacao", "Vazão Média (m3/s)"}}) {
         SCOPED_TRACE(TProjeto::NomeCamada(c.camada).toStdString());
         const auto [estacao, ponto] = ObjetoNaTela(p.form, p.form->Projeto()->Camada(c.camada));
         ASSERT_NE(estacao, nullptr);
@@ -601,16 +603,19 @@ TEST(Principal, ChartModeClickOnAStationFillsAGapByRegressionAndStoresItAsEstima
         EXPECT_EQ(Form2->Series1->name(), codigo);
         EXPECT_GT(Form2->Series1->count(), 300);
         EXPECT_EQ(Form2->Series2->name(), Form2->Sequencias->ObterItem(1)->Nome);
+        EXPECT_EQ(Form2->Chart1->chart()->axes(Qt::Vertical).value(0)->titleText(), QString::fromUtf8(c.eixo));
         Form2->TabControl1->setCurrentIndex(0);
     }
 
-    // The flow station's first gap, and another station observed then.
+    // The flow station's first gap inside its record, and another station
+    // observed then.
     TSequencia* alvo = Form2->Sequencias->ObterItem(0);
-    int lacuna = -1;
-    for (int k = 0; k < alvo->Quantidade() && lacuna < 0; ++k)
-        if (alvo->ObterOrigem(k) == ocAusente)
-            lacuna = k;
-    ASSERT_GE(lacuna, 0);
+    int lacuna = 0;
+    while (lacuna < alvo->Quantidade() && alvo->ObterOrigem(lacuna) == ocAusente)
+        ++lacuna;
+    while (lacuna < alvo->Quantidade() && alvo->ObterOrigem(lacuna) != ocAusente)
+        ++lacuna;
+    ASSERT_LT(lacuna, alvo->Quantidade());
     QString base;
     for (int i = 1; i < Form2->Sequencias->Count() && base.isEmpty(); ++i)
         if (Form2->Sequencias->ObterItem(i)->ObterOrigem(lacuna) == ocObservado)

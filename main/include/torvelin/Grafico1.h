@@ -40,6 +40,9 @@ public:
     // when selected, and the years they cover in ComboBox1. nullptr empties
     // the window.
     void AtribuirSequencias(TSeqList* sequencias);
+    // The title of the chart's value axis: "Vazão Média (m3/s)" for flows,
+    // the caller's text for another quantity (rainfall).
+    void AtribuirTituloValores(const QString& titulo);
     // Chooses the year (when ComboBox1 lists it) and the month (1 to 12) the
     // twelve months start from, as the user would.
     void EscolherMes(int ano, int mes);
