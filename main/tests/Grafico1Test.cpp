@@ -161,7 +161,7 @@ TEST_F(Form2Test, ChartDrawsTheCheckedSeriesAndFollowsEdits)
     };
     // 101 and 102 are checked: every month but the missing May 1990 of 101.
     EXPECT_EQ(f.Series1->name(), "101");
-    EXPECT_EQ(f.Series1->count(), 23);
+    ASSERT_EQ(f.Series1->count(), 23);
     EXPECT_FALSE(xs(f.Series1).contains(4));
     EXPECT_DOUBLE_EQ(f.Series1->at(3).y(), 7.25);  // the estimate is drawn
     EXPECT_EQ(f.Series2->name(), "102");
