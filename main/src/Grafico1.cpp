@@ -512,11 +512,16 @@ void TForm2::btnPersistirClick()
 {
     if (!Sequencias)
         return;
+    QStringList retidas;  // stations a protected month kept a value of
     try {
         for (int i = 0; i < Sequencias->Count(); ++i)
-            if (Sequencias->ObterItem(i)->Selecionada)
-                DAO()->GravarSequencia(*Sequencias->ObterItem(i));
+            if (Sequencias->ObterItem(i)->Selecionada && !DAO()->GravarSequencia(*Sequencias->ObterItem(i)))
+                retidas << Sequencias->ObterItem(i)->Nome;
     } catch (const Exception& e) {
         Mensagem(e.Mensagem());
+        return;
     }
+    if (!retidas.isEmpty())
+        Mensagem(QStringLiteral("Valores não gravados: meses protegidos das estações %1 mantêm os valores do banco.")
+                     .arg(retidas.join(QStringLiteral(", "))));
 }

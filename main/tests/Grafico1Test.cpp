@@ -205,6 +205,18 @@ TEST_F(Form2Test, StoringTheSelectedSeries)
     janela.btnPersistirClick();
     EXPECT_TRUE(mensagens.isEmpty());
     EXPECT_EQ(LerReal(dao.Conexao().ValorUnico("SELECT Media FROM Vazoes WHERE EstacaoCodigo = 101")), 3.5);
+
+    // A protected month keeps its stored value: the user is told which
+    // station kept a value out instead of seeing it vanish when reopened.
+    dao.Conexao().ExecutarComando("INSERT INTO Vazoes (RegistroID, EstacaoCodigo, Data, Media, OrigemInformacao,"
+                                  " Removido) VALUES (900, 102, ?, 9.0, 4, 0)",
+                                  {dao.Conexao().ParametroData(QDate(1990, 2, 1))});
+    janela.StringGrid1->item(2, 2)->setText("4,5");  // February 1990 of 102
+    janela.btnPersistirClick();
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_TRUE(mensagens[0].contains("102")) << mensagens[0].toStdString();
+    EXPECT_FALSE(mensagens[0].contains("101")) << mensagens[0].toStdString();
+    EXPECT_EQ(LerReal(dao.Conexao().ValorUnico("SELECT Media FROM Vazoes WHERE EstacaoCodigo = 102")), 9.0);
 }
 
 } // namespace

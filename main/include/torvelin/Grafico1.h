@@ -60,6 +60,8 @@ public:
     // with a message and the cell shows its value again.
     void StringGrid1SetEditText(int linha, int coluna, const QString& texto);
     void btnEstimarClick();
+    // GravarSequencia on every selected series; the stations whose values a
+    // protected month kept out are named in a message.
     void btnPersistirClick();
     // Rebuilds the grid from the selected series and the period, then the
     // chart.
