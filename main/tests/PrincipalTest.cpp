@@ -120,6 +120,21 @@ struct TContadorCliques : IGISMouseEvent {
     void GisMouseLeave() override {}
 };
 
+// Where an object of a layer is drawn on the map (the layer made visible).
+std::pair<TGISObjeto*, QPoint> ObjetoNaTela(TForm1* form, TGISCamada* camada, const QString& id = QString())
+{
+    camada->Visivel = true;
+    form->Gis1->Desenhar();
+    for (int y = 0; y < form->Gis1->height(); y += 2)
+        for (int x = 0; x < form->Gis1->width(); x += 2) {
+            TGISObjeto* o = form->Gis1->ObterObjeto(TPoint{x, y});
+            if (o && camada->Objetos.IndexOf(o) >= 0
+                && (id.isEmpty() || o->Informacoes.ObterValorCampoPorNome("ID").trimmed() == id))
+                return {o, QPoint(x, y)};
+        }
+    return {nullptr, QPoint()};
+}
+
 int PixelsColoridos(const QImage& img, const QColor& fundo)
 {
     int n = 0;
@@ -487,18 +502,7 @@ TEST(Principal, ChartModeClickOpensTheDetailsOfADamAxisAndSairEnds)
     TGISCamada* barragens = p.form->Projeto()->Camada(cpReservatorios);
     ASSERT_NE(barragens, nullptr);
     ASSERT_GT(barragens->Objetos.Count(), 0);
-    barragens->Visivel = true;
-    p.form->Gis1->Desenhar();
-    QPoint alvo;
-    TGISObjeto* barragem = nullptr;
-    for (int y = 0; y < p.form->Gis1->height() && !barragem; y += 2)
-        for (int x = 0; x < p.form->Gis1->width() && !barragem; x += 2) {
-            TGISObjeto* o = p.form->Gis1->ObterObjeto(TPoint{x, y});
-            if (o && barragens->Objetos.IndexOf(o) >= 0) {
-                barragem = o;
-                alvo = QPoint(x, y);
-            }
-        }
+    const auto [barragem, alvo] = ObjetoNaTela(p.form, barragens);
     ASSERT_NE(barragem, nullptr);
 
     QStringList modais;
@@ -534,21 +538,6 @@ TEST(Principal, ChartModeClickOpensTheDetailsOfADamAxisAndSairEnds)
     p.form->Encerrar = [&] { ++fim; };
     p.form->mnItemSair->trigger();
     EXPECT_EQ(fim, 1);
-}
-
-// Where an object of a layer is drawn on the map (the layer made visible).
-std::pair<TGISObjeto*, QPoint> ObjetoNaTela(TForm1* form, TGISCamada* camada, const QString& id = QString())
-{
-    camada->Visivel = true;
-    form->Gis1->Desenhar();
-    for (int y = 0; y < form->Gis1->height(); y += 2)
-        for (int x = 0; x < form->Gis1->width(); x += 2) {
-            TGISObjeto* o = form->Gis1->ObterObjeto(TPoint{x, y});
-            if (o && camada->Objetos.IndexOf(o) >= 0
-                && (id.isEmpty() || o->Informacoes.ObterValorCampoPorNome("ID").trimmed() == id))
-                return {o, QPoint(x, y)};
-        }
-    return {nullptr, QPoint()};
 }
 
 TEST(Principal, ChartModeClickOnAStationFillsAGapByRegressionAndStoresItAsEstimated)
