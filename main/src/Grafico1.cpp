@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
@@ -97,6 +99,7 @@ TForm2::TForm2(QWidget* parent, TdtmDAO* dao) : QWidget(parent, Qt::Window), m_d
     Series4 = NovaSerie(m_grafico, Qt::red, true, QStringLiteral("Series4"));
     auto* eixoX = new QValueAxis;
     eixoX->setTitleText(QStringLiteral("Mês"));
+    eixoX->setLabelFormat(QStringLiteral("%.0f"));
     auto* eixoY = new QValueAxis;
     eixoY->setTitleText(QStringLiteral("Vazão Média (m3/s)"));
     m_grafico->addAxis(eixoX, Qt::AlignBottom);
@@ -230,14 +233,43 @@ void TForm2::AtribuirSequencias(TSeqList* sequencias)
         }
     }
     m_preenchendo = false;
+    // The window keeps its period between uses: the year chosen before stays
+    // chosen when the new series cover it.
+    const QString anoEscolhido = m_anoEscolhido;
+    int indice = -1;
     {
         const QSignalBlocker bloqueio(ComboBox1);
         ComboBox1->clear();
         for (int ano = primeiro; ano <= ultimo; ++ano)
             ComboBox1->addItem(QString::number(ano));
-        ComboBox1->setCurrentIndex(-1);
+        indice = anoEscolhido.isEmpty() ? -1 : ComboBox1->findText(anoEscolhido);
+        ComboBox1->setCurrentIndex(indice);
     }
-    AtualizarGrade();
+    PontosPorPagina = 0;
+    Pagina = 0;
+    if (indice >= 0)
+        ComboBox1Change();
+    else
+        AtualizarGrade();
+}
+
+void TForm2::AtribuirTituloValores(const QString& titulo)
+{
+    if (QAbstractAxis* eixo = m_grafico->axes(Qt::Vertical).value(0))
+        eixo->setTitleText(titulo);
+}
+
+void TForm2::EscolherMes(int ano, int mes)
+{
+    const int indice = ComboBox1->findText(QString::number(ano));
+    if (indice < 0 || mes < 1 || mes > 12)
+        return;
+    {
+        const QSignalBlocker b1(ComboBox1), b2(ComboBox2);
+        ComboBox1->setCurrentIndex(indice);
+        ComboBox2->setCurrentIndex(mes - 1);
+    }
+    ComboBox1Change();
 }
 
 void TForm2::ComboBox1Change()
@@ -247,6 +279,7 @@ void TForm2::ComboBox1Change()
     const int ano = ComboBox1->currentText().toInt(&ok);
     if (ComboBox1->currentIndex() < 0 || !ok)
         return;
+    m_anoEscolhido = ComboBox1->currentText();
     const int mes = std::max(0, ComboBox2->currentIndex()) + 1;
     DataInicial = DateToSerial(QDate(ano, mes, 1));
     DataFinal = mes == 1 ? DateToSerial(QDate(ano, 12, 1)) : DateToSerial(QDate(ano + 1, mes - 1, 1));
@@ -265,11 +298,6 @@ void TForm2::TabControl1Change()
     const bool tabela = TabControl1->currentIndex() == 0;
     StringGrid1->setVisible(tabela);
     Chart1->setVisible(!tabela);
-}
-
-int TForm2::PontosDaPrimeiraSerie() const
-{
-    return int(Series1->count());
 }
 
 void TForm2::btnAjustarClick(QObject* sender)
@@ -304,12 +332,7 @@ void TForm2::btnAjustarClick(QObject* sender)
         return;
     }
     // The bottom axis shows the current page.
-    if (auto* eixo = qobject_cast<QValueAxis*>(m_grafico->axes(Qt::Horizontal).value(0))) {
-        if (PontosPorPagina > 0)
-            eixo->setRange(Pagina * PontosPorPagina, (Pagina + 1) * PontosPorPagina - 1);
-        else
-            eixo->setRange(0, std::max(1, n - 1));
-    }
+    AjustarEixoX();
 }
 
 void TForm2::AtualizarGrade()
@@ -355,7 +378,65 @@ void TForm2::AtualizarGrade()
             PintarCelula(item, l, c);
         }
     }
+    StringGrid1->resizeColumnToContents(0);
     m_preenchendo = false;
+    AtualizarGrafico();
+}
+
+void TForm2::AtualizarGrafico()
+{
+    // The first four selected series, every month of their period (x = the
+    // month's position from 0); missing months are left out of the line.
+    QLineSeries* linhas[4] = {Series1, Series2, Series3, Series4};
+    int usadas = 0;
+    double maximo = 0.0;
+    for (int i = 0; Sequencias && i < Sequencias->Count() && usadas < 4; ++i) {
+        const TSequencia* s = Sequencias->ObterItem(i);
+        if (!s->Selecionada)
+            continue;
+        QList<QPointF> pontos;
+        pontos.reserve(s->Quantidade());
+        for (int k = 0; k < s->Quantidade(); ++k) {
+            const TCelula* c = s->ObterCelula(k);
+            if (c->Origem == ocAusente || !std::isfinite(c->Valor))
+                continue;
+            pontos.append(QPointF(k, c->Valor));
+            maximo = std::max(maximo, c->Valor);
+        }
+        linhas[usadas]->setName(s->Nome);
+        linhas[usadas]->replace(pontos);
+        // Value marks over a whole series only when asked for.
+        linhas[usadas]->setPointLabelsVisible(CheckBox1->isChecked());
+        ++usadas;
+    }
+    for (int k = usadas; k < 4; ++k) {
+        linhas[k]->clear();
+        linhas[k]->setName(QString());
+    }
+    m_grafico->legend()->setVisible(usadas > 0);
+    for (int k = 0; k < 4; ++k)
+        if (QLegendMarker* m = m_grafico->legend()->markers(linhas[k]).value(0))
+            m->setVisible(k < usadas);
+    if (auto* eixo = qobject_cast<QValueAxis*>(m_grafico->axes(Qt::Vertical).value(0)))
+        eixo->setRange(0.0, maximo > 0.0 ? maximo * 1.05 : 1.0);
+    AjustarEixoX();
+}
+
+int TForm2::PontosDaPrimeiraSerie() const
+{
+    // The months of the first series drawn (its last month's position + 1).
+    return Series1->count() > 0 ? int(Series1->at(Series1->count() - 1).x()) + 1 : 0;
+}
+
+void TForm2::AjustarEixoX()
+{
+    const int n = PontosDaPrimeiraSerie();
+    if (auto* eixo = qobject_cast<QValueAxis*>(m_grafico->axes(Qt::Horizontal).value(0))) {
+        if (PontosPorPagina > 0)
+            eixo->setRange(Pagina * PontosPorPagina, (Pagina + 1) * PontosPorPagina - 1);
+        else
+            eixo->setRange(0, std::max(1, n - 1));
+    }
 }
 
 TCelula* TForm2::CelulaDaGrade(int linha, int coluna) const
@@ -410,6 +491,7 @@ void TForm2::StringGrid1SetEditText(int linha, int coluna, const QString& texto)
         item->setText(FloatToStrF(c->Valor, TFloatFormat::ffFixed, 15, 2));
     PintarCelula(item, linha, coluna);
     m_preenchendo = false;
+    AtualizarGrafico();
 }
 
 void TForm2::btnEstimarClick()
@@ -421,7 +503,7 @@ void TForm2::btnEstimarClick()
         if (Sequencias->ObterItem(i)->Selecionada)
             selecionadas.Adicionar(Sequencias->ObterItem(i));
     if (!Estimativas)
-        Estimativas = new TfrmCFGEstimativas(this, m_dao);
+        Estimativas = !m_dao && frmCFGEstimativas ? frmCFGEstimativas : new TfrmCFGEstimativas(this, m_dao);
     Estimativas->Executar(&selecionadas);
     AtualizarGrade();
 }
@@ -430,11 +512,16 @@ void TForm2::btnPersistirClick()
 {
     if (!Sequencias)
         return;
+    QStringList retidas;  // stations a protected month kept a value of
     try {
         for (int i = 0; i < Sequencias->Count(); ++i)
-            if (Sequencias->ObterItem(i)->Selecionada)
-                DAO()->GravarSequencia(*Sequencias->ObterItem(i));
+            if (Sequencias->ObterItem(i)->Selecionada && !DAO()->GravarSequencia(*Sequencias->ObterItem(i)))
+                retidas << Sequencias->ObterItem(i)->Nome;
     } catch (const Exception& e) {
         Mensagem(e.Mensagem());
+        return;
     }
+    if (!retidas.isEmpty())
+        Mensagem(QStringLiteral("Valores não gravados: meses protegidos das estações %1 mantêm os valores do banco.")
+                     .arg(retidas.join(QStringLiteral(", "))));
 }

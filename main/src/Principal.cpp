@@ -637,6 +637,7 @@ void TForm1::Gis1Click(const TPoint& ponto)
         Gis1->SelecionarObjeto(objeto);
         m_projeto->MostrarVazoesBarragem(objeto);
         m_projeto->MostrarQualidadeAgua(objeto);
+        m_projeto->MostrarSeriesEstacao(objeto);
     }
 }
 

@@ -11,11 +11,16 @@
 #include "telvarn/GISBase.h"
 #include "telvarn/GISElementos.h"
 #include "torvelin/Detalhes.h"
+#include "torvelin/Grafico1.h"
 #include "torvelin/Montante.h"
 #include "torvelin/ProjetoDialogos.h"
+#include "torvelin/Sequencia.h"
 #include "torvelin/dtmPersistencia.h"
 
 #include <QColor>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabBar>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -154,6 +159,7 @@ TProjeto::TProjeto(QWidget* dono) : Dono(dono)
 
 TProjeto::~TProjeto()
 {
+    SoltarSeries();
     LimparMontante();
     DesconectarCamadas();
     for (TGISCamada* c : m_camadas)
@@ -226,6 +232,7 @@ void TProjeto::AtribuirCaminhoBancoDolmir(const QString& caminho)
 
 void TProjeto::Fechar()
 {
+    SoltarSeries();
     LimparMontante();
     DesconectarCamadas();
     Cartas.clear();
@@ -611,6 +618,125 @@ void TProjeto::MostrarVazoesBarragem(TGISObjeto* objeto)
 void TProjeto::MostrarQualidadeAgua(TGISObjeto* objeto)
 {
     MostrarJanelaDetalhes<TFrmQualidadeAgua>(*this, Camada(cpAmostraAgua), objeto);
+}
+
+bool TProjeto::CarregarSeriesEstacao(TGISObjeto* objeto, TSeqList& lista)
+{
+    lista.Limpar();
+    const bool fluviometrica = objeto && Camada(cpFluviometricas)->Objetos.IndexOf(objeto) >= 0;
+    const bool pluviometrica = objeto && Camada(cpPluviometricas)->Objetos.IndexOf(objeto) >= 0;
+    if (!fluviometrica && !pluviometrica)
+        return false;
+    bool ok = false;
+    const int id = objeto->Informacoes.ObterValorCampoPorNome(QStringLiteral("ID")).trimmed().toInt(&ok);
+    if (!ok)
+        return false;
+
+    // The clicked station first, then the others of its kind: the flow
+    // stations of Estacao, or the rain gauges of tb_estacao (rain is kept
+    // in the flow table under the gauge's id).
+    TdtmDAO& dao = Dao();
+    QStringList codigos{QString::number(id)};
+    if (fluviometrica) {
+        TEstacaoDrenagemList postos;
+        dao.CarregarPontosTipo(tpPosto, postos);
+        for (int i = 0; i < postos.Count(); ++i)
+            codigos << QString::number(postos.ObterItem(i)->Id);
+    } else {
+        QStringList pluviometricas;
+        dao.ListarEstacoesPluviometricas(pluviometricas);
+        for (const QString& c : pluviometricas)
+            codigos << QString::number(c.trimmed().toInt());
+    }
+    codigos.removeDuplicates();
+
+    QStringList anos;
+    dao.ListarAnosVazoes(anos);
+    if (anos.isEmpty())
+        return false;
+    dao.CarregarVazoesEstacoes(codigos, anos.first().trimmed().toInt(), anos.last().trimmed().toInt(), lista);
+
+    auto temValor = [](const TSequencia* s) {
+        for (int k = 0; k < s->Quantidade(); ++k)
+            if (s->ObterOrigem(k) != ocAusente)
+                return true;
+        return false;
+    };
+    if (lista.Count() == 0 || !temValor(lista.ObterItem(0))) {
+        lista.Limpar();
+        return false;
+    }
+    for (int i = lista.Count() - 1; i >= 1; --i)
+        if (!temValor(lista.ObterItem(i)))
+            lista.Remover(lista.ObterItem(i));
+    for (int i = 0; i < lista.Count(); ++i)
+        lista.ObterItem(i)->Selecionada = 1;
+    return true;
+}
+
+void TProjeto::SoltarSeries()
+{
+    if (m_janelaSeries && m_series && m_janelaSeries->Sequencias == m_series.get())
+        m_janelaSeries->AtribuirSequencias(nullptr);
+}
+
+void TProjeto::MostrarSeriesEstacao(TGISObjeto* objeto)
+{
+    if (!objeto || (Camada(cpFluviometricas)->Objetos.IndexOf(objeto) < 0 &&
+                    Camada(cpPluviometricas)->Objetos.IndexOf(objeto) < 0))
+        return;
+    TForm2* janela = JanelaSeries ? JanelaSeries : Form2;
+    if (!janela)
+        return;
+    // The window lets go of the series shown before they are replaced.
+    SoltarSeries();
+    m_janelaSeries = janela;
+    auto lista = std::make_unique<TSeqList>();
+    try {
+        TCursorEspera cursor;
+        if (!CarregarSeriesEstacao(objeto, *lista)) {
+            if (MostrarErro)
+                MostrarErro(QStringLiteral("A estação %1 não tem valores mensais.")
+                                .arg(objeto->Informacoes.ObterValorCampoPorNome(QStringLiteral("NOME")).trimmed()));
+            return;
+        }
+    } catch (const Exception& e) {
+        if (MostrarErro)
+            MostrarErro(e.Mensagem());
+        return;
+    }
+    m_series = std::move(lista);
+    const bool fluviometrica = Camada(cpFluviometricas)->Objetos.IndexOf(objeto) >= 0;
+    janela->AtribuirTituloValores(fluviometrica ? QStringLiteral("Vazão Média (m3/s)")
+                                                : QStringLiteral("Precipitação (mm)"));
+    janela->AtribuirSequencias(m_series.get());
+    // The same station clicked again keeps the months the window showed;
+    // another one starts at its first gap (else its first month).
+    const QString chave = NomeCamada(fluviometrica ? cpFluviometricas : cpPluviometricas) + QLatin1Char('/')
+                          + m_series->ObterItem(0)->Nome;
+    if (chave != m_chaveSeries || janela->ComboBox1->currentIndex() < 0) {
+        // The first month missing inside the station's record (the months
+        // before its first value are no gap), else its first value.
+        const TSequencia* s = m_series->ObterItem(0);
+        int primeiro = 0;
+        while (primeiro < s->Quantidade() && s->ObterOrigem(primeiro) == ocAusente)
+            ++primeiro;
+        int escolhido = primeiro;
+        for (int k = primeiro; k < s->Quantidade(); ++k)
+            if (s->ObterOrigem(k) == ocAusente) {
+                escolhido = k;
+                break;
+            }
+        const QDate mes = SerialToDate(std::floor(s->DataInicial)).addMonths(escolhido);
+        janela->EscolherMes(mes.year(), mes.month());
+    }
+    m_chaveSeries = chave;
+    janela->btnPersistir->show();
+    janela->btnEstimar->show();
+    janela->TabControl1->setCurrentIndex(0);
+    janela->show();
+    janela->raise();
+    janela->activateWindow();
 }
 
 void TProjeto::ExecutarVimbrel()

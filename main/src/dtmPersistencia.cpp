@@ -28,6 +28,23 @@ QString Marcas(int n)
     return s;
 }
 
+// The origin of a stored flow from its code: what this program estimated
+// (1) or a user typed (3) comes back as such, so it is shown in its colour
+// and never taken for an observation by the gap filling; everything else
+// (no code, imported, protected) was observed.
+TOrigemCelula OrigemLida(const QVariant& codigo)
+{
+    if (NuloOuVazio(codigo))
+        return ocObservado;
+    bool ok = false;
+    const int c = codigo.toString().trimmed().toInt(&ok);
+    if (ok && c == CodigoGravadoDaOrigem(ocEstimado))
+        return ocEstimado;
+    if (ok && c == CodigoGravadoDaOrigem(ocDigitado))
+        return ocDigitado;
+    return ocObservado;
+}
+
 // Start of a year and start of the year after another, as bound dates: a
 // filter "Data >= first AND Data < second" takes the whole years between
 // them on any engine without date functions on the column.
@@ -308,13 +325,17 @@ void TdtmDAO::CarregarVazoesEstacoes(const QStringList& codigos, int anoInicio, 
     const int y2 = ultima.year(), m2 = ultima.month();
     const int meses = (y2 - y1) * 12 + m2 - m1 + 1;
 
-    const QString sql = QStringLiteral("SELECT Data, Media, RegistroID FROM Vazoes"
+    const QString sql = QStringLiteral("SELECT Data, Media, RegistroID, OrigemInformacao FROM Vazoes"
                                        " WHERE Removido = 0 AND Data >= ? AND Data < ?"
                                        " AND EstacaoCodigo = ?"
                                        " ORDER BY Data");
     for (const QString& codigo : codigos) {
         auto* sequencia = new TSequencia(codigo, meses);
         lista.Adicionar(sequencia);
+        // Every month is dated, a missing one too: a value estimated or
+        // typed into it is stored under its own month.
+        sequencia->DataInicial = DateToSerial(QDate(y1, m1, 1));
+        sequencia->DataFinal = DateToSerial(QDate(y2, m2, 1));
 
         QVariantList parametros = AnosComoIntervalo(m_principal, y1, y2);
         parametros << ParametroCodigo(codigo);
@@ -326,6 +347,7 @@ void TdtmDAO::CarregarVazoesEstacoes(const QStringList& codigos, int anoInicio, 
             const int chaveMes = ano * 100 + mes;
             TCelula* celula = sequencia->ObterCelula(i);
             celula->Atribuir(ocAusente, -1.0);
+            celula->Data = DateToSerial(QDate(ano, mes, 1));
             while (temLinha && dataLinha.year() * 100 + dataLinha.month() < chaveMes) {
                 temLinha = q.next();
                 if (temLinha)
@@ -334,8 +356,9 @@ void TdtmDAO::CarregarVazoesEstacoes(const QStringList& codigos, int anoInicio, 
             if (temLinha && dataLinha.year() * 100 + dataLinha.month() == chaveMes) {
                 const QVariant valor = q.value(1);
                 if (!NuloOuVazio(valor))
-                    celula->Atribuir(ocObservado, LerReal(valor));
-                celula->Data = dataLinha.isValid() ? DateToSerial(dataLinha) : 0.0;
+                    celula->Atribuir(OrigemLida(q.value(3)), LerReal(valor));
+                if (dataLinha.isValid())
+                    celula->Data = DateToSerial(dataLinha);
                 temLinha = q.next();
                 if (temLinha)
                     dataLinha = LerData(q.value(0));

@@ -376,6 +376,12 @@ TEST_P(DaoTest, FlowsOfListedStationsAreAlignedOnTheirCommonPeriod)
     ASSERT_EQ(a->Quantidade(), 4);  // November 2000 to February 2001
     EXPECT_DOUBLE_EQ(a->ObterValor(0), 1.0);
     EXPECT_EQ(a->ObterOrigem(1), ocAusente);
+    // A missing month is dated too, so a value filled into it is stored
+    // under its own month; the series spans the common period.
+    EXPECT_EQ(a->ObterCelula(1)->Data, Dia(2000, 12, 1));
+    EXPECT_EQ(a->DataInicial, Dia(2000, 11, 1));
+    EXPECT_EQ(a->DataFinal, Dia(2001, 2, 1));
+    EXPECT_EQ(a->LocalizarCelulaPorData(Dia(2000, 12, 1)), a->ObterCelula(1));
     EXPECT_DOUBLE_EQ(a->ObterValor(2), 3.0);
     EXPECT_EQ(a->ObterCelula(2)->Data, Dia(2001, 1, 15));
     TSequencia* b = lista.ObterItem(1);
@@ -383,6 +389,37 @@ TEST_P(DaoTest, FlowsOfListedStationsAreAlignedOnTheirCommonPeriod)
     EXPECT_DOUBLE_EQ(b->ObterValor(1), 2.0);
     EXPECT_EQ(b->ObterOrigem(3), ocAusente);
     EXPECT_EQ(b->ObterCelula(3)->Data, Dia(2001, 2, 1));
+}
+
+TEST_P(DaoTest, AlignedFlowsComeBackWithTheOriginTheyWereStoredWith)
+{
+    const struct {
+        QVariant codigo;
+        TOrigemCelula origem;
+    } casos[] = {{QVariant(), ocObservado}, {0, ocObservado}, {1, ocEstimado},     {2, ocObservado},
+                 {3, ocDigitado},           {4, ocObservado}, {QString("x"), ocObservado}};
+    int mes = 0;
+    for (const auto& c : casos) {
+        ++mes;
+        Vazao(mes, 60, QString("2003-%1-01").arg(mes, 2, 10, QChar('0')), 10.0 + mes, c.codigo);
+    }
+    TSeqList lista;
+    dao.CarregarVazoesEstacoes({"60"}, 2003, 2003, lista);
+    ASSERT_EQ(lista.Count(), 1);
+    ASSERT_EQ(lista.ObterItem(0)->Quantidade(), mes);
+    for (int i = 0; i < mes; ++i) {
+        EXPECT_EQ(lista.ObterItem(0)->ObterOrigem(i), casos[i].origem) << "code " << casos[i].codigo.toString().toStdString();
+        EXPECT_DOUBLE_EQ(lista.ObterItem(0)->ObterValor(i), 11.0 + i);
+    }
+
+    // An estimate stored and read again is an estimate: the gap filling
+    // does not count it among the observations.
+    TSequencia* s = lista.ObterItem(0);
+    s->AtribuirCelula(0, ocEstimado, 5.5);
+    ASSERT_TRUE(dao.GravarSequencia(*s));
+    dao.CarregarVazoesEstacoes({"60"}, 2003, 2003, lista);
+    EXPECT_EQ(lista.ObterItem(0)->ObterOrigem(0), ocEstimado);
+    EXPECT_DOUBLE_EQ(lista.ObterItem(0)->ObterValor(0), 5.5);
 }
 
 TEST_P(DaoTest, ListedSeriesTakeEveryPositiveFlowInsideTheirPeriod)

@@ -150,6 +150,47 @@ TEST_F(Form2Test, SelectionTabsAndPaging)
     EXPECT_TRUE(f.Series2->pointLabelsVisible());
 }
 
+TEST_F(Form2Test, ChartDrawsTheCheckedSeriesAndFollowsEdits)
+{
+    Escolher("1990", 1);
+    auto xs = [](const QLineSeries* s) {
+        QList<int> r;
+        for (const QPointF& p : s->points())
+            r << int(p.x());
+        return r;
+    };
+    // 101 and 102 are checked: every month but the missing May 1990 of 101.
+    EXPECT_EQ(f.Series1->name(), "101");
+    ASSERT_EQ(f.Series1->count(), 23);
+    EXPECT_FALSE(xs(f.Series1).contains(4));
+    EXPECT_DOUBLE_EQ(f.Series1->at(3).y(), 7.25);  // the estimate is drawn
+    EXPECT_EQ(f.Series2->name(), "102");
+    EXPECT_EQ(f.Series2->count(), 24);
+    EXPECT_EQ(f.Series3->count(), 0);
+
+    // A typed value is drawn at once; an emptied month leaves the line.
+    Item(1, 5)->setText("40,5");  // May 1990 of 101
+    EXPECT_EQ(f.Series1->count(), 24);
+    EXPECT_DOUBLE_EQ(f.Series1->at(4).y(), 40.5);
+    Item(1, 1)->setText("");
+    EXPECT_FALSE(xs(f.Series1).contains(0));
+
+    // Checking and unchecking redraws: 101 out, 102 first, 103 second.
+    f.CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
+    f.CheckListBox1->item(2)->setCheckState(Qt::Checked);
+    EXPECT_EQ(f.Series1->name(), "102");
+    EXPECT_EQ(f.Series2->name(), "103");
+    EXPECT_EQ(f.Series3->count(), 0);
+
+    // Given the series again (reopened), the window keeps its months.
+    f.AtribuirSequencias(nullptr);
+    EXPECT_EQ(f.Series1->count(), 0);
+    f.AtribuirSequencias(&lista);
+    EXPECT_EQ(f.ComboBox1->currentText(), "1990");
+    EXPECT_EQ(SerialToDate(f.DataInicial), QDate(1990, 1, 1));
+    EXPECT_EQ(Item(1, 0)->text(), "102");
+}
+
 TEST_F(Form2Test, StoringTheSelectedSeries)
 {
     QTemporaryDir dir;
@@ -164,6 +205,18 @@ TEST_F(Form2Test, StoringTheSelectedSeries)
     janela.btnPersistirClick();
     EXPECT_TRUE(mensagens.isEmpty());
     EXPECT_EQ(LerReal(dao.Conexao().ValorUnico("SELECT Media FROM Vazoes WHERE EstacaoCodigo = 101")), 3.5);
+
+    // A protected month keeps its stored value: the user is told which
+    // station kept a value out instead of seeing it vanish when reopened.
+    dao.Conexao().ExecutarComando("INSERT INTO Vazoes (RegistroID, EstacaoCodigo, Data, Media, OrigemInformacao,"
+                                  " Removido) VALUES (900, 102, ?, 9.0, 4, 0)",
+                                  {dao.Conexao().ParametroData(QDate(1990, 2, 1))});
+    janela.StringGrid1->item(2, 2)->setText("4,5");  // February 1990 of 102
+    janela.btnPersistirClick();
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_TRUE(mensagens[0].contains("102")) << mensagens[0].toStdString();
+    EXPECT_FALSE(mensagens[0].contains("101")) << mensagens[0].toStdString();
+    EXPECT_EQ(LerReal(dao.Conexao().ValorUnico("SELECT Media FROM Vazoes WHERE EstacaoCodigo = 102")), 9.0);
 }
 
 } // namespace

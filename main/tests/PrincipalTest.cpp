@@ -44,6 +44,16 @@
 #include <QComboBox>
 
 #include <QMenu>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QtCharts/QChartView>
+#include <QtCharts/QAbstractAxis>
+#include <QtCharts/QLineSeries>
+#include "torvelin/Sequencia.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,6 +119,21 @@ struct TContadorCliques : IGISMouseEvent {
     void GISSelecionou(TGISObjeto*) override {}
     void GisMouseLeave() override {}
 };
+
+// Where an object of a layer is drawn on the map (the layer made visible).
+std::pair<TGISObjeto*, QPoint> ObjetoNaTela(TForm1* form, TGISCamada* camada, const QString& id = QString())
+{
+    camada->Visivel = true;
+    form->Gis1->Desenhar();
+    for (int y = 0; y < form->Gis1->height(); y += 2)
+        for (int x = 0; x < form->Gis1->width(); x += 2) {
+            TGISObjeto* o = form->Gis1->ObterObjeto(TPoint{x, y});
+            if (o && camada->Objetos.IndexOf(o) >= 0
+                && (id.isEmpty() || o->Informacoes.ObterValorCampoPorNome("ID").trimmed() == id))
+                return {o, QPoint(x, y)};
+        }
+    return {nullptr, QPoint()};
+}
 
 int PixelsColoridos(const QImage& img, const QColor& fundo)
 {
@@ -477,18 +502,7 @@ TEST(Principal, ChartModeClickOpensTheDetailsOfADamAxisAndSairEnds)
     TGISCamada* barragens = p.form->Projeto()->Camada(cpReservatorios);
     ASSERT_NE(barragens, nullptr);
     ASSERT_GT(barragens->Objetos.Count(), 0);
-    barragens->Visivel = true;
-    p.form->Gis1->Desenhar();
-    QPoint alvo;
-    TGISObjeto* barragem = nullptr;
-    for (int y = 0; y < p.form->Gis1->height() && !barragem; y += 2)
-        for (int x = 0; x < p.form->Gis1->width() && !barragem; x += 2) {
-            TGISObjeto* o = p.form->Gis1->ObterObjeto(TPoint{x, y});
-            if (o && barragens->Objetos.IndexOf(o) >= 0) {
-                barragem = o;
-                alvo = QPoint(x, y);
-            }
-        }
+    const auto [barragem, alvo] = ObjetoNaTela(p.form, barragens);
     ASSERT_NE(barragem, nullptr);
 
     QStringList modais;
@@ -524,6 +538,136 @@ TEST(Principal, ChartModeClickOpensTheDetailsOfADamAxisAndSairEnds)
     p.form->Encerrar = [&] { ++fim; };
     p.form->mnItemSair->trigger();
     EXPECT_EQ(fim, 1);
+}
+
+TEST(Principal, ChartModeClickOnAStationFillsAGapByRegressionAndStoresItAsEstimated)
+{
+    Programa p;
+    ASSERT_TRUE(p.EsperarProjeto());
+    ASSERT_NE(Form2, nullptr);
+    ASSERT_NE(frmCFGEstimativas, nullptr);
+    TSeparadorDecimalTemporario virgula{','};
+    QStringList mensagens;
+    Form2->Mensagem = [&](const QString& t) { mensagens << t; };
+    p.form->btnGrafico->click();
+    ASSERT_TRUE(p.form->ModoGrafico());
+
+    // A rain gauge shows its rainfall, a flow station its flows: the clicked
+    // station first, the other stations of its kind after it, all checked.
+    struct Caso {
+        TCamadaPonto camada;
+        const char* tabela;
+        const char* eixo;  // title of the chart's value axis
+    };
+    for (const Caso& c : {Caso{cpPluviometricas, "tb_estacao WHERE ptf_Altitude IS NULL", "Precipitação (mm)"},
+                          Caso{cpFluviometricas, "Estacao", "Vazão Média (m3/s)"}}) {
+        SCOPED_TRACE(TProjeto::NomeCamada(c.camada).toStdString());
+        const auto [estacao, ponto] = ObjetoNaTela(p.form, p.form->Projeto()->Camada(c.camada));
+        ASSERT_NE(estacao, nullptr);
+        QTest::mouseClick(p.form->Gis1, Qt::LeftButton, {}, ponto);
+        ASSERT_TRUE(Form2->isVisible());
+        ASSERT_NE(Form2->Sequencias, nullptr);
+        const QString codigo = estacao->Informacoes.ObterValorCampoPorNome("ID").trimmed();
+        EXPECT_EQ(Form2->Sequencias->ObterItem(0)->Nome, codigo);
+        const qint64 estacoes =
+            LerInteiro(dtmDAO->Conexao().ValorUnico(QString("SELECT count(*) FROM %1").arg(c.tabela)));
+        EXPECT_EQ(Form2->Sequencias->Count(), estacoes);
+        EXPECT_EQ(Form2->CheckListBox1->count(), estacoes);
+        for (int i = 0; i < Form2->CheckListBox1->count(); ++i)
+            EXPECT_EQ(Form2->CheckListBox1->item(i)->checkState(), Qt::Checked);
+        EXPECT_TRUE(Form2->btnPersistir->isVisible());
+        EXPECT_TRUE(Form2->btnEstimar->isVisible());
+        // The values are the station's stored ones.
+        const TSequencia* s = Form2->Sequencias->ObterItem(0);
+        const double soma = LerReal(dtmDAO->Conexao().ValorUnico(
+            QString("SELECT sum(Media) FROM Vazoes WHERE EstacaoCodigo = %1").arg(codigo)));
+        double somaSerie = 0.0;
+        for (int k = 0; k < s->Quantidade(); ++k)
+            if (s->ObterOrigem(k) != ocAusente)
+                somaSerie += s->ObterValor(k);
+        EXPECT_NEAR(somaSerie, soma, 1e-6);
+        // The chart tab draws the checked series, the clicked one first.
+        Form2->TabControl1->setCurrentIndex(1);
+        EXPECT_TRUE(Form2->Chart1->isVisible());
+        EXPECT_EQ(Form2->Series1->name(), codigo);
+        EXPECT_GT(Form2->Series1->count(), 300);
+        EXPECT_EQ(Form2->Series2->name(), Form2->Sequencias->ObterItem(1)->Nome);
+        EXPECT_EQ(Form2->Chart1->chart()->axes(Qt::Vertical).value(0)->titleText(), QString::fromUtf8(c.eixo));
+        Form2->TabControl1->setCurrentIndex(0);
+    }
+
+    // The flow station's first gap inside its record, and another station
+    // observed then.
+    TSequencia* alvo = Form2->Sequencias->ObterItem(0);
+    int lacuna = 0;
+    while (lacuna < alvo->Quantidade() && alvo->ObterOrigem(lacuna) == ocAusente)
+        ++lacuna;
+    while (lacuna < alvo->Quantidade() && alvo->ObterOrigem(lacuna) != ocAusente)
+        ++lacuna;
+    ASSERT_LT(lacuna, alvo->Quantidade());
+    QString base;
+    for (int i = 1; i < Form2->Sequencias->Count() && base.isEmpty(); ++i)
+        if (Form2->Sequencias->ObterItem(i)->ObterOrigem(lacuna) == ocObservado)
+            base = Form2->Sequencias->ObterItem(i)->Nome;
+    ASSERT_FALSE(base.isEmpty());
+    const QDate mes = SerialToDate(alvo->DataInicial).addMonths(lacuna);
+    // The window opens on the twelve months from the station's first gap.
+    EXPECT_EQ(Form2->ComboBox1->currentText(), QString::number(mes.year()));
+    EXPECT_EQ(Form2->ComboBox2->currentIndex(), mes.month() - 1);
+    EXPECT_EQ(SerialToDate(Form2->DataInicial), mes);
+    QTableWidgetItem* celula = Form2->StringGrid1->item(1, 1);
+    ASSERT_NE(celula, nullptr);
+    EXPECT_EQ(celula->text(), "");
+
+    // "Preencher": a regression on the correlated station fills the gap.
+    const QString codigoAlvo = alvo->Nome;
+    QString log, resultado;
+    frmCFGEstimativas->Mensagem = [&](const QString&, const QString& t) { resultado = t; };
+    frmCFGEstimativas->Mostrar = [&] {
+        frmCFGEstimativas->RadioButton1->setChecked(true);
+        frmCFGEstimativas->cbxRioY->setCurrentText(codigoAlvo);
+        frmCFGEstimativas->cbxRioX->setCurrentText(base);
+        log = frmCFGEstimativas->fLog->toPlainText();
+        frmCFGEstimativas->BitBtn1->click();
+        return int(QDialog::Rejected);
+    };
+    Form2->btnEstimar->click();
+    EXPECT_TRUE(log.contains("Coeficiente de Correlação (R): 0,9")) << log.toStdString();
+    EXPECT_TRUE(resultado.contains(" Valores preenchidos e/ou estendidos")) << resultado.toStdString();
+    ASSERT_EQ(alvo->ObterOrigem(lacuna), ocEstimado);
+    const double estimado = alvo->ObterValor(lacuna);
+    EXPECT_GT(estimado, 0.0);
+    celula = Form2->StringGrid1->item(1, 1);
+    EXPECT_EQ(celula->text(), FloatToStrF(estimado, TFloatFormat::ffFixed, 15, 2));
+    EXPECT_EQ(celula->foreground().color(), CorParaQColor(CorDaOrigem(ocEstimado)));
+
+    // "Confirmar" stores the estimate under its own month, coded estimated.
+    Form2->btnPersistir->click();
+    EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join('\n').toStdString();
+    QSqlQuery linha = dtmDAO->Conexao().Executar(
+        "SELECT Media, OrigemInformacao FROM Vazoes WHERE EstacaoCodigo = ? AND Data = ?",
+        {codigoAlvo.toLongLong(), dtmDAO->Conexao().ParametroData(mes)});
+    ASSERT_TRUE(linha.next());
+    EXPECT_NEAR(LerReal(linha.value(0)), estimado, 0.005);
+    EXPECT_EQ(LerInteiro(linha.value(1)), 1);
+    linha.finish();
+
+    // Closed and opened again by another click: the estimate is green.
+    Form2->close();
+    const auto [estacao, ponto] = ObjetoNaTela(p.form, p.form->Projeto()->Camada(cpFluviometricas), codigoAlvo);
+    ASSERT_NE(estacao, nullptr);
+    QTest::mouseClick(p.form->Gis1, Qt::LeftButton, {}, ponto);
+    ASSERT_TRUE(Form2->isVisible());
+    ASSERT_EQ(Form2->Sequencias->ObterItem(0)->Nome, codigoAlvo);
+    EXPECT_EQ(Form2->Sequencias->ObterItem(0)->ObterOrigem(lacuna), ocEstimado);
+    EXPECT_EQ(Form2->ComboBox1->currentText(), QString::number(mes.year()));
+    EXPECT_EQ(SerialToDate(Form2->DataInicial), mes);
+    EXPECT_NEAR(Form2->Sequencias->ObterItem(0)->ObterValor(lacuna), estimado, 0.005);
+    celula = Form2->StringGrid1->item(1, 1);
+    EXPECT_EQ(celula->text(), FloatToStrF(estimado, TFloatFormat::ffFixed, 15, 2));
+    EXPECT_EQ(celula->foreground().color(), CorParaQColor(CorDaOrigem(ocEstimado)));
+    EXPECT_TRUE(celula->font().bold());
+    Form2->close();
 }
 
 TEST(Principal, LegendColoursOnePerCategoryAndTheLegendSurvivesItsDescriptor)

@@ -3,6 +3,8 @@
 // outlet and from inner reaches; each drainage area is checked against the
 // data's own area upstream of the reach (nuareamont).
 #include "torvelin/Demo.h"
+#include "torvelin/Grafico1.h"
+#include "torvelin/Sequencia.h"
 #include "torvelin/Montante.h"
 #include "torvelin/PontosInteresse.h"
 #include "torvelin/Projeto.h"
@@ -128,6 +130,56 @@ TEST_F(ProjetoDemoTest, OpensAndTracesAgainstTheDataOwnAreas)
     EXPECT_EQ(projeto.Arranjos, QStringList{"Demo 1"});
     projeto.AbrirArranjo("Demo 1", &montante);
     EXPECT_EQ(mapa.ObterCamada("Hidrografia"), mapa.Camadas()[0]);
+}
+
+TEST_F(ProjetoDemoTest, StationSeriesOnlyForGaugesAndBadStoredDatesAreReported)
+{
+    projeto.Abrir(dir->filePath("Dados/Demo.fxh"));
+    TForm2 janela(nullptr, &dao);
+    projeto.JanelaSeries = &janela;
+    QStringList erros;
+    projeto.MostrarErro = [&](const QString& t) { erros << t; };
+    auto primeiro = [this](TCamadaPonto c) {
+        return projeto.Camada(c)->Objetos.Count() ? projeto.Camada(c)->Objetos[0] : nullptr;
+    };
+
+    // Which clicked objects have series: flow stations and rain gauges only.
+    const struct {
+        TCamadaPonto camada;
+        bool series;
+    } casos[] = {{cpFluviometricas, true}, {cpPluviometricas, true}, {cpClimatologicas, false},
+                 {cpReservatorios, false}, {cpAmostraAgua, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(TProjeto::NomeCamada(c.camada).toStdString());
+        TGISObjeto* o = primeiro(c.camada);
+        ASSERT_NE(o, nullptr);
+        TSeqList lista;
+        EXPECT_EQ(projeto.CarregarSeriesEstacao(o, lista), c.series);
+        EXPECT_EQ(lista.Count() > 1, c.series);
+        if (c.series)
+            EXPECT_EQ(lista.ObterItem(0)->Nome, o->Informacoes.ObterValorCampoPorNome("ID").trimmed());
+        projeto.MostrarSeriesEstacao(o);
+        EXPECT_EQ(janela.isVisible(), c.series);
+        janela.close();
+    }
+    TSeqList lista;
+    EXPECT_FALSE(projeto.CarregarSeriesEstacao(nullptr, lista));
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+
+    // A stored date that cannot be read: a message, no window, nothing lost.
+    TGISObjeto* estacao = primeiro(cpFluviometricas);
+    const QString codigo = estacao->Informacoes.ObterValorCampoPorNome("ID").trimmed();
+    const qint64 antes = LerInteiro(dao.Conexao().ValorUnico("SELECT count(*) FROM Vazoes"));
+    dao.Conexao().ExecutarComando("INSERT INTO Vazoes (RegistroID, EstacaoCodigo, Data, Media, Removido)"
+                                  " VALUES (999999, ?, '1990-13-45', 1.0, 0)",
+                                  {codigo.toLongLong()});
+    projeto.MostrarSeriesEstacao(estacao);
+    EXPECT_EQ(erros.size(), 1);
+    EXPECT_FALSE(janela.isVisible());
+    dao.Conexao().ExecutarComando("DELETE FROM Vazoes WHERE RegistroID = 999999");
+    EXPECT_EQ(LerInteiro(dao.Conexao().ValorUnico("SELECT count(*) FROM Vazoes")), antes);
+    projeto.Fechar();
+    EXPECT_EQ(janela.Sequencias, nullptr);
 }
 
 TEST_F(ProjetoDemoTest, LocateOnAReachPutsTheArrowOnThePoint)

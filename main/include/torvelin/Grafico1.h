@@ -40,6 +40,12 @@ public:
     // when selected, and the years they cover in ComboBox1. nullptr empties
     // the window.
     void AtribuirSequencias(TSeqList* sequencias);
+    // The title of the chart's value axis: "Vazão Média (m3/s)" for flows,
+    // the caller's text for another quantity (rainfall).
+    void AtribuirTituloValores(const QString& titulo);
+    // Chooses the year (when ComboBox1 lists it) and the month (1 to 12) the
+    // twelve months start from, as the user would.
+    void EscolherMes(int ano, int mes);
 
     // Handlers, public so tests drive them as the user would.
     // Both combo boxes: the chart title, then with a year chosen the twelve
@@ -54,9 +60,15 @@ public:
     // with a message and the cell shows its value again.
     void StringGrid1SetEditText(int linha, int coluna, const QString& texto);
     void btnEstimarClick();
+    // GravarSequencia on every selected series; the stations whose values a
+    // protected month kept out are named in a message.
     void btnPersistirClick();
-    // Rebuilds the grid from the selected series and the period.
+    // Rebuilds the grid from the selected series and the period, then the
+    // chart.
     void AtualizarGrade();
+    // The chart: the first four selected series, all their months, one
+    // point per month that is not missing (x = the month's position).
+    void AtualizarGrafico();
 
     // The error box; replaceable so tests see the text.
     std::function<void(const QString& texto)> Mensagem;
@@ -96,8 +108,12 @@ private:
     // The series' cell under a grid position, or nullptr.
     TCelula* CelulaDaGrade(int linha, int coluna) const;
     int PontosDaPrimeiraSerie() const;
+    // The bottom axis shows the current page (all months when 0 per page).
+    void AjustarEixoX();
 
     TdtmDAO* m_dao;
+    // The year last chosen, kept while the window shows no series.
+    QString m_anoEscolhido;
     bool m_preenchendo = false;
     QChart* m_grafico = nullptr;
 };

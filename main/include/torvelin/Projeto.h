@@ -22,6 +22,8 @@ class TGis;
 class TGISCamada;
 class TGISObjeto;
 class TMontante;
+class TForm2;
+class TSeqList;
 class TTabelaDeSimbolos;
 class TdtmDAO;
 
@@ -130,6 +132,22 @@ public:
     // modally.
     void MostrarVazoesBarragem(TGISObjeto* objeto);
     void MostrarQualidadeAgua(TGISObjeto* objeto);
+    // The monthly series of a clicked flow station (layer "Est.
+    // Fluviométricas", its flows) or rain gauge ("Est. Pluviométricas", its
+    // rainfall), with those of the other stations of the same kind as
+    // candidate bases, all over one common period: the clicked station
+    // first, then the others that hold any value, every one selected.
+    // False (list emptied) for an object of another layer or a station
+    // without any monthly value.
+    bool CarregarSeriesEstacao(TGISObjeto* objeto, TSeqList& lista);
+    // Hands those series (owned by the project) to the mean-flow window,
+    // shows its "Confirmar" and "Preencher" buttons and shows it: the same
+    // station again on the months shown before, another one from its first
+    // month with a gap. Acts only for the objects of those two
+    // layers; a station without values is reported through MostrarErro.
+    void MostrarSeriesEstacao(TGISObjeto* objeto);
+    // The mean-flow window the series go to (the program's Form2 when null).
+    TForm2* JanelaSeries = nullptr;
     // The program of that name in `pasta`, found without regard to case (a
     // ".exe" ending allowed); empty when the folder has no such executable.
     static QString LocalizarPrograma(const QString& pasta, const QString& nome);
@@ -172,6 +190,8 @@ public:
 
 private:
     TdtmDAO& Dao() const;
+    // Takes the project's series away from the window that shows them.
+    void SoltarSeries();
     void LerProjeto(const QString& arquivo);
     void CarregarCamadas();
     void GravarProjeto(const QString& arquivo);
@@ -182,6 +202,10 @@ private:
     void Executar(const QString& caminhoBanco, const QString& subida, const QString& nome);
 
     std::array<TGISCamada*, cpTotal> m_camadas{};
+    // The series of the last station clicked, shown by m_janelaSeries.
+    std::unique_ptr<TSeqList> m_series;
+    QPointer<TForm2> m_janelaSeries;
+    QString m_chaveSeries;  // layer and code of the station they belong to
     QPointer<TTabelaDeSimbolos> m_simbolos;
     std::unique_ptr<TTabelaDeSimbolos> m_simbolosProprios;
 };

@@ -90,7 +90,10 @@ public:
     // of `anoTermino`, series named by station code.
     void CarregarVazoesPeriodo(TSeqList& lista, int anoInicio, int anoTermino);
     // The flows of the listed stations aligned on their common period within
-    // the years given. No row at all gives an empty list.
+    // the years given. No row at all gives an empty list. Every cell is
+    // dated (a missing month its first day) and the series' dates are the
+    // first and last month; values stored as estimated or typed come back
+    // ocEstimado or ocDigitado, the others ocObservado.
     void CarregarVazoesEstacoes(const QStringList& codigos, int anoInicio, int anoTermino,
                                 TSeqList& lista);
     // Fills the series already in the list (found by name = station code)
