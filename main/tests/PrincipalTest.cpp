@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <cstdlib>
+#include <QDialog>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -361,6 +362,24 @@ TEST(Principal, FirstViewShowsTheWholeBasinInTheSettledMap)
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(p.form->Gis1->Projecao()->Zoom(), zoom);
+}
+
+// Every form the program makes opens within a 1024 x 768 screen.
+TEST(Principal, EveryFormFitsA1024By768Screen)
+{
+    Programa p;
+    ASSERT_TRUE(p.EsperarProjeto());
+    const QSize area(1024, 768);
+    int formularios = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<QDialog*>(w) || w->objectName().isEmpty())
+            continue;
+        SCOPED_TRACE(w->objectName().toStdString());
+        ++formularios;
+        EXPECT_LE(w->width(), area.width()) << w->height();
+        EXPECT_LE(w->height(), area.height()) << w->width();
+    }
+    EXPECT_GT(formularios, 5);
 }
 
 TEST(Principal, LayerBarMakesButtonsAsNeededAndHidesTheRest)
