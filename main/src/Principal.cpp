@@ -542,7 +542,7 @@ void TForm1::AjustarVistaInicial()
                     juntar(TGISRet{o->Posicao(), o->Posicao()});
                 else if (o->ObterValido())
                     juntar(o->Area());
-            } catch (const Exception&) {
+            } catch (const std::exception&) {
                 // An object whose extent cannot be taken is left out.
             }
         }
