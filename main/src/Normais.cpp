@@ -11,7 +11,9 @@
 #include <QDate>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -105,7 +107,12 @@ TNormais::TNormais(QWidget* parent, TdtmDAO* dao) : QDialog(parent), m_dao(dao)
     auto* principal = new QVBoxLayout(this);
     principal->addWidget(TabControl1, 1);
     principal->addLayout(botoes);
-    resize(1090, 420);
+    // The months' grid wants 1090 pixels; on a narrower screen the window
+    // takes the screen's width and the grid scrolls.
+    QSize tamanho(1090, 420);
+    if (const QScreen* tela = QGuiApplication::primaryScreen())
+        tamanho = tamanho.boundedTo(tela->availableGeometry().size() - QSize(16, 40));
+    resize(tamanho);
 
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });

@@ -6,6 +6,7 @@
 #include "merrowin/util.h"
 #include "telvarn/GIS.h"
 #include "telvarn/GISBarraDeManipulacao.h"
+#include "telvarn/GISElementos.h"
 #include "telvarn/GISPopUpListBox.h"
 #include "torvelin/CFGEstimativas.h"
 #include "torvelin/Detalhes.h"
@@ -263,6 +264,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     mapa->setContentsMargins(0, 0, 0, 0);
     Gis1 = new TGis(Panel4);
     Gis1->setObjectName(QStringLiteral("Gis1"));
+    Gis1->installEventFilter(this);
     Gis1->AtribuirCor(0x000000);
     mapa->addWidget(Gis1);
     Gis1->Seta()->AtribuirRaio(25);
@@ -505,25 +507,6 @@ void TForm1::AbrirProjeto()
     if (!Gis1->Rotulos.contains(QStringLiteral("COBACIA")))
         Gis1->Rotulos.append(QStringLiteral("COBACIA"));
     Gis1->Rotulos.removeAll(QStringLiteral("COTRECHO"));
-    // Point symbols count with their world size until first drawn, which
-    // would fit a far wider area than the basin: the view is fitted to the
-    // hydrography when the project has it.
-    if (TGISCamada* hidro = Gis1->ObterCamada(QStringLiteral("Hidrografia")); hidro && hidro->Objetos.Count() > 0) {
-        TGISRet r = hidro->Objetos[0]->Area();
-        for (const TGISObjeto* o : hidro->Objetos)
-            r = Uniao(r, o->Area());
-        // A margin of a tenth of the basin on each side.
-        const int dLat = (r.Canto2.Lat - r.Canto1.Lat) / 10, dLon = (r.Canto2.Long - r.Canto1.Long) / 10;
-        r.Canto1.Lat -= dLat;
-        r.Canto2.Lat += dLat;
-        r.Canto1.Long -= dLon;
-        r.Canto2.Long += dLon;
-        Gis1->Projecao()->AtribuirAreaTela(TRect{0, 0, Gis1->width(), Gis1->height()});
-        Gis1->Projecao()->FitToRect(r);
-        Gis1->Desenhar();
-    } else {
-        Gis1->FitToWindow();
-    }
     {
         const QSignalBlocker b(ComboBox1);
         ComboBox1->clear();
@@ -533,6 +516,71 @@ void TForm1::AbrirProjeto()
     ComboBox1Change();
     Panel5->show();
     Splitter1->show();
+    // The layer bar and the legend change the map's size: the view is fitted
+    // once the window's layouts have taken them in.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    AjustarVistaInicial();
+}
+
+void TForm1::AjustarVistaInicial()
+{
+    m_vistaInicial = false;
+    // Point symbols count with their world size until first drawn, which
+    // would fit a far wider area than the basin: they count by position.
+    bool vazio = true;
+    TGISRet r{};
+    auto juntar = [&](const TGISRet& a) {
+        r = vazio ? a : Uniao(r, a);
+        vazio = false;
+    };
+    for (const TGISCamada* camada : Gis1->Camadas()) {
+        if (!camada->Visivel)
+            continue;
+        for (const TGISObjeto* o : camada->Objetos) {
+            try {
+                if (dynamic_cast<const TGISPonto*>(o))
+                    juntar(TGISRet{o->Posicao(), o->Posicao()});
+                else if (o->ObterValido())
+                    juntar(o->Area());
+            } catch (const std::exception&) {
+                // An object whose extent cannot be taken is left out.
+            }
+        }
+    }
+    if (vazio) {
+        Gis1->FitToWindow();
+        return;
+    }
+    r = ConcertaRect(r);
+    // A margin of a tenth of the basin on each side.
+    const int dLat = (r.Canto2.Lat - r.Canto1.Lat) / 10, dLon = (r.Canto2.Long - r.Canto1.Long) / 10;
+    r.Canto1.Lat -= dLat;
+    r.Canto2.Lat += dLat;
+    r.Canto1.Long -= dLon;
+    r.Canto2.Long += dLon;
+    Gis1->Projecao()->AtribuirAreaTela(TRect{0, 0, Gis1->width(), Gis1->height()});
+    Gis1->Projecao()->FitToRect(r);
+    Gis1->Desenhar();
+    m_vistaInicial = true;
+    m_zoomInicial = Gis1->Projecao()->Zoom();
+    m_centroInicial = Gis1->Projecao()->CentroMundo;
+}
+
+bool TForm1::eventFilter(QObject* objeto, QEvent* evento)
+{
+    if (objeto == Gis1 && evento->type() == QEvent::Resize && m_vistaInicial) {
+        // The filter sees the resize before the map takes it: the fit waits
+        // a turn of the event loop.
+        if (Gis1->Projecao()->Zoom() == m_zoomInicial && Gis1->Projecao()->CentroMundo == m_centroInicial)
+            QTimer::singleShot(0, this, [this] {
+                if (m_vistaInicial && Gis1->Projecao()->Zoom() == m_zoomInicial
+                    && Gis1->Projecao()->CentroMundo == m_centroInicial)
+                    Executar([this] { AjustarVistaInicial(); });
+            });
+        else
+            m_vistaInicial = false;
+    }
+    return QMainWindow::eventFilter(objeto, evento);
 }
 
 void TForm1::MontarBarraCamadas()

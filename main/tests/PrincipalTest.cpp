@@ -19,6 +19,7 @@
 #include <QLabel>
 #include "merrowin/Numeros.h"
 #include "telvarn/GIS.h"
+#include "telvarn/GISElementos.h"
 #include "torvelin/Demo.h"
 #include "torvelin/Dialogos.h"
 #include "torvelin/Montante.h"
@@ -32,6 +33,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <cstdlib>
+#include <QDialog>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -309,6 +311,103 @@ TEST(Principal, StartUpOpensTheDemoWhenTheSplashDies)
     // "Limpar Seleção" clears the trace.
     p.form->btnLimpar->click();
     EXPECT_TRUE(p.form->Montante()->Trechos.empty());
+}
+
+namespace {
+
+// The screen rectangle of every object of the visible layers (points at
+// their positions).
+QRect ExtensaoNaTela(TGis* gis, int& objetos)
+{
+    const TGISProjecao& proj = *gis->Projecao();
+    QRect extensao;
+    for (const TGISCamada* camada : gis->Camadas()) {
+        if (!camada->Visivel)
+            continue;
+        for (const TGISObjeto* o : camada->Objetos) {
+            QPoint a, b;
+            if (dynamic_cast<const TGISPonto*>(o)) {
+                const TPoint t = proj.MundoParaTela(o->Posicao());
+                a = b = QPoint(t.X, t.Y);
+            } else {
+                const TGISRet r = o->Area();
+                const TPoint t1 = proj.MundoParaTela(r.Canto1), t2 = proj.MundoParaTela(r.Canto2);
+                a = QPoint(t1.X, t1.Y);
+                b = QPoint(t2.X, t2.Y);
+            }
+            extensao |= QRect(a, b).normalized();
+            ++objetos;
+        }
+    }
+    return extensao;
+}
+
+}  // namespace
+
+// The first view shows the whole basin in the map as it stands once the
+// window has settled, also when the window is given its size late (a window
+// manager fitting it to a 1024 x 768 screen after the project opened).
+TEST(Principal, FirstViewShowsTheWholeBasinInTheSettledMap)
+{
+    const struct {
+        QSize inicial, final;
+    } casos[] = {
+        {{1024, 768}, {1024, 768}},
+        {{1920, 800}, {1920, 800}},
+        {{1550, 1000}, {1550, 770}},
+        {{1024, 900}, {1024, 700}},
+        {{800, 600}, {1280, 1024}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(testing::Message() << caso.inicial.width() << " x " << caso.inicial.height() << " -> "
+                                        << caso.final.width() << " x " << caso.final.height());
+        Programa p;
+        p.form->resize(caso.inicial);
+        ASSERT_TRUE(p.EsperarProjeto());
+        QApplication::processEvents();
+        p.form->resize(caso.final);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        TGis* gis = p.form->Gis1;
+        ASSERT_GT(gis->width(), 400);
+        int objetos = 0;
+        const QRect extensao = ExtensaoNaTela(gis, objetos);
+        ASSERT_GT(objetos, 100);
+        EXPECT_TRUE(gis->rect().contains(extensao))
+            << "basin " << extensao.x() << "," << extensao.y() << " " << extensao.width() << "x" << extensao.height()
+            << " map " << gis->width() << "x" << gis->height();
+        // The basin fills the map in one direction at least.
+        EXPECT_TRUE(extensao.width() > gis->width() * 2 / 3 || extensao.height() > gis->height() * 2 / 3)
+            << extensao.width() << "x" << extensao.height();
+    }
+    // A view the user has moved stays as it is when the window changes size.
+    Programa p;
+    ASSERT_TRUE(p.EsperarProjeto());
+    QApplication::processEvents();
+    p.form->Gis1->Projecao()->DoAtribuirZoom(p.form->Gis1->Projecao()->Zoom() * 4);
+    const double zoom = p.form->Gis1->Projecao()->Zoom();
+    p.form->resize(1200, 900);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(p.form->Gis1->Projecao()->Zoom(), zoom);
+}
+
+// Every form the program makes opens within a 1024 x 768 screen.
+TEST(Principal, EveryFormFitsA1024By768Screen)
+{
+    Programa p;
+    ASSERT_TRUE(p.EsperarProjeto());
+    const QSize area(1024, 768);
+    int formularios = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<QDialog*>(w) || w->objectName().isEmpty())
+            continue;
+        SCOPED_TRACE(w->objectName().toStdString());
+        ++formularios;
+        EXPECT_LE(w->width(), area.width()) << w->height();
+        EXPECT_LE(w->height(), area.height()) << w->width();
+    }
+    EXPECT_GT(formularios, 5);
 }
 
 TEST(Principal, LayerBarMakesButtonsAsNeededAndHidesTheRest)

@@ -142,6 +142,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // Follows the map's size with the start-up view (AjustarVistaInicial).
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
     QToolButton* BotaoComando(const QString& nome, const QString& dica, const QString& texto, bool visivel);
@@ -153,6 +155,11 @@ private:
     void ConfigurarCamadas();
     void GrupoModo(QToolButton* pressionado);
     void HoverExpirou();
+    // Fits the view, with a margin, to the project's extent: every object of
+    // the visible layers, point symbols at their positions. Until the user
+    // moves the view, a new size of the map (the window settling, a window
+    // manager maximising late) fits it again.
+    void AjustarVistaInicial();
 
     std::unique_ptr<TProjeto> m_projeto;
     std::unique_ptr<TMontante> m_montante;
@@ -169,6 +176,10 @@ private:
     QString m_nomeCarta;
     QPoint m_hoverPonto;
     bool m_splashInicialLigado = false;
+    // The view AjustarVistaInicial set (zoom, centre), while it still holds.
+    bool m_vistaInicial = false;
+    double m_zoomInicial = 0;
+    TGISPosicao m_centroInicial{};
 };
 
 extern TForm1* Form1;
