@@ -393,7 +393,8 @@ bool TPreparaAtualizacao::PrepararTratamento(TAtualizacao* pai, quint64 noPai, c
                 return;  // the parent node was freed meanwhile: nothing below it
             // A child of a new element is new as well; it is never matched
             // among the nodes of another parent.
-            TTreeNodeXML* no = (pai && noPai == 0) ? nullptr : arvore->ObterNoPeloXML(noDoPai, e, classe, &m_indice);
+            TTreeNodeXML* no =
+                (pai && noPai == 0) ? nullptr : arvore->ObterNoPeloXML(noDoPai, e, classe, &m_indice);
             auto a = std::make_unique<TAtualizacao>();
             a->AtribuirNoPai(noDoPai);
             a->Pai = pai;

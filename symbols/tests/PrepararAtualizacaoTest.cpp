@@ -410,11 +410,11 @@ TEST_F(Atualizacao, NestingBeyondTheLimitIsRefusedBeforeAnyNodeChanges)
         QString xml;
         bool aceito;
     };
+    const int limite = TPreparaAtualizacao::PROFUNDIDADE_MAXIMA;
     const Caso casos[] = {
-        {"at the limit", "<R>" + aninhado("<Item Nome='n'>", "</Item>", TPreparaAtualizacao::PROFUNDIDADE_MAXIMA - 1) + "</R>",
-         true},
-        {"one level more", "<R>" + aninhado("<Item Nome='n'>", "</Item>", TPreparaAtualizacao::PROFUNDIDADE_MAXIMA) + "</R>",
-         false},
+        // The root and limite - 1 nodes: limite levels.
+        {"at the limit", "<R>" + aninhado("<Item Nome='n'>", "</Item>", limite - 1) + "</R>", true},
+        {"one level more", "<R>" + aninhado("<Item Nome='n'>", "</Item>", limite) + "</R>", false},
         {"nodes", "<R>" + aninhado("<Item Nome='n'>", "</Item>", fundo) + "</R>", false},
         {"transparent containers", "<R>" + aninhado("<Grupo>", "</Grupo>", fundo) + "</R>", false},
         {"under an unregistered tag", "<R>" + aninhado("<Outro>", "</Outro>", fundo) + "</R>", false},
@@ -428,7 +428,7 @@ TEST_F(Atualizacao, NestingBeyondTheLimitIsRefusedBeforeAnyNodeChanges)
             int nivel = 0;
             for (QTreeWidgetItem* no = v.topLevelItem(1); no; no = no->childCount() ? no->child(0) : nullptr)
                 ++nivel;
-            EXPECT_EQ(nivel, TPreparaAtualizacao::PROFUNDIDADE_MAXIMA - 1);
+            EXPECT_EQ(nivel, limite - 1);
             continue;
         }
         try {
