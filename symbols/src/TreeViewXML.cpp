@@ -83,6 +83,24 @@ QString ChaveDeIdentificacao(const QString& texto, const QStringList& linhas, bo
     return chave;
 }
 
+// The first XML node among the children of `pai` (the top level when null)
+// with caption `texto` that carries `ident` (any when empty), looked at one
+// by one. Only nodes of the XML classes can be bound to an element.
+TTreeNodeXML* ProcurarIrmao(const TTreeViewXML* arvore, QTreeWidgetItem* pai, const QString& texto,
+                            const QStringList& ident)
+{
+    const int total = pai ? pai->childCount() : arvore->topLevelItemCount();
+    for (int i = 0; i < total; ++i) {
+        QTreeWidgetItem* irmao = pai ? pai->child(i) : arvore->topLevelItem(i);
+        if (irmao->text(0) != texto)
+            continue;
+        auto* no = dynamic_cast<TTreeNodeXML*>(irmao);
+        if (no && (ident.isEmpty() || no->Identifica(ident)))
+            return no;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -395,18 +413,8 @@ TTreeNodeXML* TIndiceDeIrmaos::Procurar(const TTreeViewXML* arvore, QTreeWidgetI
     const bool comIndice = !pai || noPai;
     const int total = pai ? pai->childCount() : arvore->topLevelItemCount();
     auto filho = [&](int i) { return pai ? pai->child(i) : arvore->topLevelItem(i); };
-    if (!comIndice) {
-        // Children of a node of another kind: looked at one by one.
-        for (int i = 0; i < total; ++i) {
-            QTreeWidgetItem* irmao = filho(i);
-            if (irmao->text(0) != texto)
-                continue;
-            auto* no = dynamic_cast<TTreeNodeXML*>(irmao);
-            if (no && (ident.isEmpty() || no->Identifica(ident)))
-                return no;
-        }
-        return nullptr;
-    }
+    if (!comIndice)  // children of a node of another kind
+        return ProcurarIrmao(arvore, pai, texto, ident);
     TIndice& indice = m_indices[noPai ? noPai->Serial() : 0];
     if (indice.quantidade != total) {
         indice = TIndice();
@@ -446,19 +454,7 @@ TTreeNodeXML* TTreeViewXML::ObterNoPeloXML(QTreeWidgetItem* pai, const TNoXML& e
     auto procurar = [&](const QString& texto) -> TTreeNodeXML* {
         if (texto.isEmpty())
             return nullptr;
-        if (indice)
-            return indice->Procurar(this, pai, texto, ident);
-        const int total = pai ? pai->childCount() : topLevelItemCount();
-        for (int i = 0; i < total; ++i) {
-            QTreeWidgetItem* irmao = pai ? pai->child(i) : topLevelItem(i);
-            if (irmao->text(0) != texto)
-                continue;
-            // Only nodes of the XML classes can be bound to an element.
-            auto* no = dynamic_cast<TTreeNodeXML*>(irmao);
-            if (no && (ident.isEmpty() || no->Identifica(ident)))
-                return no;
-        }
-        return nullptr;
+        return indice ? indice->Procurar(this, pai, texto, ident) : ProcurarIrmao(this, pai, texto, ident);
     };
     TTreeNodeXML* r = procurar(nome);
     if (!r && classe) {
