@@ -292,6 +292,29 @@ void CDados1Page::AtualizarVolumeUtil()
     VolumeUtil->setText(lidos ? FloatToStrPonto(VolumeUtilValor) : QString());
 }
 
+std::array<CDados1Page::TCampoColuna, 3> CDados1Page::CamposTexto() const
+{
+    return {{{Rio, "Rio"}, {Lat, "Lat"}, {Longitude, "Longitude"}}};
+}
+
+std::array<CDados1Page::TCampoColuna, 9> CDados1Page::CamposNumericos() const
+{
+    return {{{VMO, "VMO"},
+             {PotenciaInstalada, "PotenciaInstalada"},
+             {QuedaReferencia, "QuedadeReferencia"},
+             {VolumeTotal, "VolumeTotal"},
+             {VolumeMorto, "VolumeMorto"},
+             {VolumeUtilEngolimentoMaximo, "VolumeUtilEngolimentoMaximo"},
+             {PerdaHidraulica, "PerdaHidraulica"},
+             {Rendimento, "Rendimento"},
+             {EngolimentoMaximo, "EngolimentoMaximo"}}};
+}
+
+std::array<CDados1Page::TCampoColuna, 2> CDados1Page::CamposNiveis() const
+{
+    return {{{NivelMinimo, "MinimoNivelDeAguaReservatorio"}, {NivelMaximo, "MaximoNivelDeAguaReservatorio"}}};
+}
+
 void CDados1Page::ImportarDados(const QString& arquivo)
 {
     QHash<QString, QString> c;
@@ -305,23 +328,11 @@ void CDados1Page::ImportarDados(const QString& arquivo)
         MostrarMensagem(this, QStringLiteral("Erro ao processar a consulta: ") + e.Mensagem());
         return;
     }
-    const std::pair<QLineEdit*, const char*> campos[] = {
-        {Rio, "Rio"},
-        {Lat, "Lat"},
-        {Longitude, "Longitude"},
-        {VMO, "VMO"},
-        {PotenciaInstalada, "PotenciaInstalada"},
-        {QuedaReferencia, "QuedadeReferencia"},
-        {VolumeTotal, "VolumeTotal"},
-        {VolumeMorto, "VolumeMorto"},
-        {VolumeUtilEngolimentoMaximo, "VolumeUtilEngolimentoMaximo"},
-        {PerdaHidraulica, "PerdaHidraulica"},
-        {Rendimento, "Rendimento"},
-        {EngolimentoMaximo, "EngolimentoMaximo"},
-        {NivelMinimo, "MinimoNivelDeAguaReservatorio"},
-        {NivelMaximo, "MaximoNivelDeAguaReservatorio"},
-    };
-    for (const auto& [campo, coluna] : campos)
+    for (const auto& [campo, coluna] : CamposTexto())
+        campo->setText(c.value(QString::fromLatin1(coluna)));
+    for (const auto& [campo, coluna] : CamposNumericos())
+        campo->setText(c.value(QString::fromLatin1(coluna)));
+    for (const auto& [campo, coluna] : CamposNiveis())
         campo->setText(c.value(QString::fromLatin1(coluna)));
     for (int i = 2; i <= 3; ++i)
         for (int j = 0; j <= 4; ++j)
@@ -340,22 +351,10 @@ void CDados1Page::SalvarDados(const QString& arquivo)
         return;
     }
     QHash<QString, QVariant> valores;
-    valores.insert(QStringLiteral("Rio"), Rio->text());
-    valores.insert(QStringLiteral("Lat"), Lat->text());
-    valores.insert(QStringLiteral("Longitude"), Longitude->text());
-    const std::pair<QLineEdit*, const char*> numeros[] = {
-        {VMO, "VMO"},
-        {PotenciaInstalada, "PotenciaInstalada"},
-        {QuedaReferencia, "QuedadeReferencia"},
-        {VolumeTotal, "VolumeTotal"},
-        {VolumeMorto, "VolumeMorto"},
-        {VolumeUtilEngolimentoMaximo, "VolumeUtilEngolimentoMaximo"},
-        {PerdaHidraulica, "PerdaHidraulica"},
-        {Rendimento, "Rendimento"},
-        {EngolimentoMaximo, "EngolimentoMaximo"},
-    };
+    for (const auto& [campo, coluna] : CamposTexto())
+        valores.insert(QString::fromLatin1(coluna), campo->text());
     // An empty text is stored as NULL; the others were checked above.
-    for (const auto& [campo, coluna] : numeros)
+    for (const auto& [campo, coluna] : CamposNumericos())
         valores.insert(QString::fromLatin1(coluna),
                        campo->text().trimmed().isEmpty() ? QVariant() : QVariant(NumeroDigitado(campo->text())));
     try {

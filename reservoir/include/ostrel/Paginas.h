@@ -10,7 +10,9 @@
 #include <QWizard>
 #include <QWizardPage>
 
+#include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class CDlgTopologia;
@@ -69,6 +71,13 @@ public:
     bool validatePage() override;
 
 private:
+    // The fields stored in the plant database with their columns, one list
+    // for the import and "Salvar": texts, numbers, and the two levels (read
+    // by the import only).
+    using TCampoColuna = std::pair<QLineEdit*, const char*>;
+    std::array<TCampoColuna, 3> CamposTexto() const;
+    std::array<TCampoColuna, 9> CamposNumericos() const;
+    std::array<TCampoColuna, 2> CamposNiveis() const;
     void EscolherPeriodoEvaporacao(int periodo);
     // The checks shared by Next and "Salvar" (`completo`: also the grids
     // and the surface, which only Next uses); throws ECampoRecusado.
