@@ -662,20 +662,14 @@ int Vincular(sqlite3_stmt* comando, int i, const QVariant& v)
     }
 }
 
-// True when the UTF-8 text is a date LerData reads without trimming:
-// yyyy-MM-dd, alone or followed by a blank or "T" and text that does not end
-// in a blank. Anything else (a blank at either end, another form) is left to
-// LerData.
+// True when the UTF-8 text is a date as LerData reads it: yyyy-MM-dd, alone
+// or followed by a blank or "T" and anything. Its first character is a
+// digit, so LerData's trimming could only take characters after the date,
+// which changes nothing it accepts. Every other text is left to LerData.
 bool DataISO(const unsigned char* t, int n, QDate& data)
 {
-    if (!t || n < 10 || t[4] != '-' || t[7] != '-')
+    if (!t || n < 10 || t[4] != '-' || t[7] != '-' || (n > 10 && t[10] != ' ' && t[10] != 'T'))
         return false;
-    if (n > 10) {
-        const unsigned char ultimo = t[n - 1];
-        if ((t[10] != ' ' && t[10] != 'T') || ultimo >= 0x80 || ultimo == ' '
-            || (ultimo >= 0x09 && ultimo <= 0x0d))
-            return false;
-    }
     int v[3] = {0, 0, 0};
     static constexpr int kInicio[3] = {0, 5, 8};
     static constexpr int kFim[3] = {4, 7, 10};
