@@ -670,15 +670,14 @@ bool DataISO(const unsigned char* t, int n, QDate& data)
 {
     if (!t || n < 10 || t[4] != '-' || t[7] != '-' || (n > 10 && t[10] != ' ' && t[10] != 'T'))
         return false;
-    int v[3] = {0, 0, 0};
-    static constexpr int kInicio[3] = {0, 5, 8};
-    static constexpr int kFim[3] = {4, 7, 10};
-    for (int k = 0; k < 3; ++k)
-        for (int i = kInicio[k]; i < kFim[k]; ++i) {
-            if (t[i] < '0' || t[i] > '9')
-                return false;
-            v[k] = v[k] * 10 + (t[i] - '0');
-        }
+    const auto digito = [t](int i) { return static_cast<unsigned>(t[i]) - '0'; };
+    unsigned maior = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        maior = std::max(maior, digito(i));
+    if (maior > 9)
+        return false;
+    const int v[3] = {static_cast<int>(digito(0) * 1000 + digito(1) * 100 + digito(2) * 10 + digito(3)),
+                      static_cast<int>(digito(5) * 10 + digito(6)), static_cast<int>(digito(8) * 10 + digito(9))};
     data = QDate(v[0], v[1], v[2]);
     return data.isValid();
 }
