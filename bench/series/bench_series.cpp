@@ -185,7 +185,7 @@ int main(int argc, char** argv)
         Relator relator;
         benchmark::RunSpecifiedBenchmarks(&relator);
         if (g_tempoCarga > 0 && g_tempoBruto > 0)
-            std::printf("load / raw sqlite3 iteration: %.2f (target at most 2)\n", g_tempoCarga / g_tempoBruto);
+            std::printf("load / raw sqlite3 iteration: %.2f (target at most 1.5)\n", g_tempoCarga / g_tempoBruto);
         g_ambiente = nullptr;
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

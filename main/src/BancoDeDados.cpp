@@ -3,6 +3,7 @@
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,11 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <cmath>
 
 // The databases the program creates are told here ("torvelin.banco").
@@ -92,6 +97,9 @@ QStringList TabelasDoEsquema(const QStringList& comandos)
     }
     return tabelas;
 }
+
+// Julian day number of 1899-12-30, the origin of the date serials.
+constexpr qint64 kJulianoDaOrigem = 2415019;
 
 [[noreturn]] void DataInvalida(const QVariant& valor)
 {
@@ -476,8 +484,6 @@ QDate LerData(const QVariant& valor)
 
 TDateTime LerDataSerial(const QVariant& valor)
 {
-    // Julian day number of 1899-12-30, the origin of the date serials.
-    constexpr qint64 kJulianoDaOrigem = 2415019;
     const QDate data = LerData(valor);
     return data.isValid() ? static_cast<double>(data.toJulianDay() - kJulianoDaOrigem) : 0.0;
 }
@@ -565,4 +571,339 @@ qint64 LerInteiro(const QVariant& valor)
     }
     throw EConvertError(
         QStringLiteral("\"%1\" não é um número inteiro válido no banco de dados.").arg(valor.toString()));
+}
+
+// ---------------------------------------------------------------------------
+// TLeitorLinhas
+//
+// On SQLite the reader runs the statement on the sqlite3 connection of Qt's
+// own driver (the plug-in and this library share the system libsqlite3), so
+// it sees the same transaction, locks and busy timeout as every QSqlQuery of
+// the connection. Each column is taken as Qt's driver takes it: the type
+// first, then integer (qlonglong), real (double), text (UTF-16, QString),
+// blob (QByteArray) or NULL (a null QString QVariant). The readers below
+// take the common values (numbers, NULL, ISO dates) from the bare column
+// and hand every other value, as that QVariant, to the Ler* function, so
+// the two ways always agree.
+
+namespace {
+
+// The errors of Qt's SQLite driver, in its words (and translation).
+QString TextoSQLite(sqlite3* banco, const char* contexto)
+{
+    const QString texto = QString::fromUtf8(sqlite3_errmsg(banco));
+    const QString driver = QCoreApplication::translate("QSQLiteResult", contexto);
+    return texto.isEmpty() ? driver : texto + QLatin1Char(' ') + driver;
+}
+
+[[noreturn]] void FalhaSQLite(sqlite3* banco, const char* contexto, const QString& sql)
+{
+    QString texto = TextoSQLite(banco, contexto).trimmed();
+    if (texto.isEmpty())
+        texto = QStringLiteral("erro desconhecido");
+    throw EDatabaseError(QStringLiteral("Erro no banco de dados: %1\nComando: %2").arg(texto, sql.simplified()));
+}
+
+// The driver's sqlite3 connection, or nullptr when it has none.
+sqlite3* ConexaoSQLite(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
+// True when every value binds the same way as Qt's driver binds it with
+// the few calls below; anything else goes through a QSqlQuery.
+bool VinculoDireto(const QVariant& v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::Double:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return true;
+    case QMetaType::QString:
+        return !static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return !static_cast<const QByteArray*>(v.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
+int Vincular(sqlite3_stmt* comando, int i, const QVariant& v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(comando, i);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(comando, i, v.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(comando, i, v.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(comando, i, v.toLongLong());
+    case QMetaType::QByteArray: {
+        const auto* b = static_cast<const QByteArray*>(v.constData());
+        return sqlite3_bind_blob(comando, i, b->constData(), static_cast<int>(b->size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const auto* t = static_cast<const QString*>(v.constData());
+        return sqlite3_bind_text16(comando, i, t->utf16(), static_cast<int>(t->size() * sizeof(QChar)),
+                                   SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// True when the UTF-8 text is a date as LerData reads it: yyyy-MM-dd, alone
+// or followed by a blank or "T" and anything. Its first character is a
+// digit, so LerData's trimming could only take characters after the date,
+// which changes nothing it accepts. Every other text is left to LerData.
+bool DataISO(const unsigned char* t, int n, QDate& data)
+{
+    if (!t || n < 10 || t[4] != '-' || t[7] != '-' || (n > 10 && t[10] != ' ' && t[10] != 'T'))
+        return false;
+    const auto digito = [t](int i) { return static_cast<unsigned>(t[i]) - '0'; };
+    unsigned maior = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        maior = std::max(maior, digito(i));
+    if (maior > 9)
+        return false;
+    const int v[3] = {static_cast<int>(digito(0) * 1000 + digito(1) * 100 + digito(2) * 10 + digito(3)),
+                      static_cast<int>(digito(5) * 10 + digito(6)), static_cast<int>(digito(8) * 10 + digito(9))};
+    data = QDate(v[0], v[1], v[2]);
+    return data.isValid();
+}
+
+} // namespace
+
+struct TLeitorLinhas::Estado {
+    // The generic way.
+    std::optional<QSqlQuery> consulta;
+    // The direct way.
+    sqlite3* banco = nullptr;
+    sqlite3_stmt* comando = nullptr;
+    int colunas = 0;
+    bool naLinha = false;
+    bool fim = false;
+    QString sql;
+
+    ~Estado()
+    {
+        if (comando)
+            sqlite3_finalize(comando);
+    }
+
+    // The type of a column of the current row; SQLITE_NULL off a row.
+    int Tipo(int coluna) const
+    {
+        return naLinha && coluna >= 0 && coluna < colunas ? sqlite3_column_type(comando, coluna) : SQLITE_NULL;
+    }
+    bool Valida(int coluna) const { return naLinha && coluna >= 0 && coluna < colunas; }
+};
+
+namespace {
+
+// The text encoding of the main database ("UTF-8", "UTF-16le"...).
+QByteArray Codificacao(sqlite3* banco)
+{
+    sqlite3_stmt* st = nullptr;
+    QByteArray texto;
+    if (sqlite3_prepare_v2(banco, "PRAGMA encoding", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        texto = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return texto;
+}
+
+} // namespace
+
+TLeitorLinhas::TLeitorLinhas(const TBancoDeDados& banco, const QString& sql, const QVariantList& valores)
+    : d(std::make_unique<Estado>())
+{
+    d->sql = sql;
+    const QSqlDatabase db = banco.Banco();
+    sqlite3* conexao = nullptr;
+    if (banco.EhSQLite() && !banco.LeituraGenerica()
+        && std::all_of(valores.begin(), valores.end(), VinculoDireto))
+        conexao = ConexaoSQLite(db);
+    // The dates are read from UTF-8 text; a database of another encoding
+    // (a file made elsewhere) is read as Qt reads it.
+    if (conexao && Codificacao(conexao) != "UTF-8")
+        conexao = nullptr;
+
+    if (conexao) {
+        const QByteArray texto = sql.toUtf8();
+        const char* resto = nullptr;
+        if (sqlite3_prepare_v2(conexao, texto.constData(), static_cast<int>(texto.size()), &d->comando, &resto)
+            != SQLITE_OK)
+            FalhaSQLite(conexao, "Unable to execute statement", sql);
+        // Qt refuses several statements at once and counts the bound values
+        // its own way: anything but one statement with one value for each
+        // placeholder is left to it.
+        const bool umComando = !resto || QString::fromUtf8(resto).trimmed().isEmpty();
+        if (!d->comando || !umComando || sqlite3_bind_parameter_count(d->comando) != valores.size()) {
+            sqlite3_finalize(d->comando);
+            d->comando = nullptr;
+        } else {
+            for (int i = 0; i < valores.size(); ++i)
+                if (Vincular(d->comando, i + 1, valores[i]) != SQLITE_OK)
+                    FalhaSQLite(conexao, "Unable to bind parameters", sql);
+            d->banco = conexao;
+            d->colunas = sqlite3_column_count(d->comando);
+            return;
+        }
+    }
+    d->consulta.emplace(banco.Executar(sql, valores));
+}
+
+TLeitorLinhas::~TLeitorLinhas() = default;
+
+bool TLeitorLinhas::Direto() const
+{
+    return d->comando != nullptr;
+}
+
+bool TLeitorLinhas::Proxima()
+{
+    if (!d->comando) {
+        if (d->consulta->next())
+            return true;
+        // A row that cannot be read ends next() as the last row does: only
+        // the error tells them apart.
+        if (d->consulta->lastError().isValid())
+            FalhaNaConsulta(*d->consulta, d->sql);
+        return false;
+    }
+    if (d->fim)
+        return false;
+    const int r = sqlite3_step(d->comando);
+    if (r == SQLITE_ROW) {
+        d->naLinha = true;
+        return true;
+    }
+    d->naLinha = false;
+    d->fim = true;
+    if (r != SQLITE_DONE)
+        FalhaSQLite(d->banco, "Unable to fetch row", d->sql);
+    return false;
+}
+
+QVariant TLeitorLinhas::Valor(int coluna) const
+{
+    if (!d->comando)
+        return d->consulta->value(coluna);
+    if (!d->Valida(coluna))
+        return QVariant();
+    sqlite3_stmt* st = d->comando;
+    switch (sqlite3_column_type(st, coluna)) {
+    case SQLITE_BLOB: {
+        const char* dados = static_cast<const char*>(sqlite3_column_blob(st, coluna));
+        return QByteArray(dados, sqlite3_column_bytes(st, coluna));
+    }
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, coluna)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, coluna));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default: {
+        const auto* texto = static_cast<const QChar*>(sqlite3_column_text16(st, coluna));
+        return QString(texto, sqlite3_column_bytes16(st, coluna) / static_cast<int>(sizeof(QChar)));
+    }
+    }
+}
+
+bool TLeitorLinhas::Igual(int coluna, const QVariant& valor) const
+{
+    if (d->comando && d->Tipo(coluna) == SQLITE_INTEGER && valor.typeId() == QMetaType::LongLong)
+        return sqlite3_column_int64(d->comando, coluna) == *static_cast<const qlonglong*>(valor.constData());
+    return Valor(coluna) == valor;
+}
+
+bool TLeitorLinhas::NuloOuVazio(int coluna) const
+{
+    if (d->comando) {
+        switch (d->Tipo(coluna)) {
+        case SQLITE_NULL:
+            return true;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+        case SQLITE_BLOB:
+            return false;
+        default:
+            break;
+        }
+    }
+    return ::NuloOuVazio(Valor(coluna));
+}
+
+double TLeitorLinhas::Real(int coluna) const
+{
+    if (d->comando) {
+        switch (d->Tipo(coluna)) {
+        case SQLITE_NULL:
+            return 0.0;
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(d->comando, coluna);
+        case SQLITE_INTEGER:
+            return static_cast<double>(sqlite3_column_int64(d->comando, coluna));
+        default:
+            break;
+        }
+    }
+    return LerReal(Valor(coluna));
+}
+
+qint64 TLeitorLinhas::Inteiro(int coluna) const
+{
+    if (d->comando) {
+        switch (d->Tipo(coluna)) {
+        case SQLITE_NULL:
+            return 0;
+        case SQLITE_INTEGER:
+            return sqlite3_column_int64(d->comando, coluna);
+        default:
+            break;
+        }
+    }
+    return LerInteiro(Valor(coluna));
+}
+
+QDate TLeitorLinhas::Data(int coluna) const
+{
+    if (d->comando) {
+        switch (d->Tipo(coluna)) {
+        case SQLITE_NULL:
+            return QDate();
+        case SQLITE_TEXT: {
+            const unsigned char* texto = sqlite3_column_text(d->comando, coluna);
+            QDate data;
+            if (DataISO(texto, sqlite3_column_bytes(d->comando, coluna), data))
+                return data;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return LerData(Valor(coluna));
+}
+
+TDateTime TLeitorLinhas::DataSerial(int coluna) const
+{
+    const QDate data = Data(coluna);
+    return data.isValid() ? static_cast<double>(data.toJulianDay() - kJulianoDaOrigem) : 0.0;
+}
+
+QString TLeitorLinhas::Texto(int coluna) const
+{
+    return LerTexto(Valor(coluna));
 }

@@ -212,42 +212,46 @@ void TdtmDAO::ListarVazoesBarragem(QStringList& lista, int idBarragem)
 void TdtmDAO::CarregarSequencias(TSeqList& lista, TBancoDeDados& conexao, const QString& sql,
                                  const QVariantList& valores, int meses, int primeiroAno)
 {
-    QSqlQuery q = conexao.Executar(sql, valores);
+    TLeitorLinhas q(conexao, sql, valores);
     lista.Limpar();
     if (meses < 0)
         meses = 0;
 
-    bool temLinha = q.next();
-    while (temLinha) {
-        const QVariant chave = q.value(0);
-        auto sequencia = std::make_unique<TSequencia>(LerTexto(chave), meses);
-        for (int k = 0; k < meses; ++k)
-            sequencia->AtribuirCelula(k, ocAusente, -1.0);
+    try {
+        bool temLinha = q.Proxima();
+        while (temLinha) {
+            const QVariant chave = q.Valor(0);
+            auto sequencia = std::make_unique<TSequencia>(LerTexto(chave), meses);
+            for (int k = 0; k < meses; ++k)
+                sequencia->AtribuirCelula(k, ocAusente, -1.0);
 
-        bool primeira = true;
-        QVariant chaveLinha = chave;
-        while (temLinha && chaveLinha == chave) {
-            const TDateTime data = LerDataSerial(q.value(4));
-            const qint64 indice = (LerInteiro(q.value(3)) - primeiroAno) * 12 + LerInteiro(q.value(1)) - 1;
-            if (indice >= 0 && indice < meses) {
-                TCelula* celula = sequencia->ObterCelula(static_cast<int>(indice));
-                const QVariant valor = q.value(2);
-                if (NuloOuVazio(valor))
-                    celula->Atribuir(ocAusente, -1.0);
-                else
-                    celula->Atribuir(ocObservado, LerReal(valor));
-                celula->Data = data;
-            }
-            if (primeira) {
-                sequencia->DataInicial = data;
-                primeira = false;
-            }
-            sequencia->DataFinal = data;
-            temLinha = q.next();
-            if (temLinha)
-                chaveLinha = q.value(0);
+            bool primeira = true;
+            do {
+                const TDateTime data = q.DataSerial(4);
+                const qint64 ano = q.Inteiro(3);
+                const qint64 indice = (ano - primeiroAno) * 12 + q.Inteiro(1) - 1;
+                if (indice >= 0 && indice < meses) {
+                    TCelula* celula = sequencia->ObterCelula(static_cast<int>(indice));
+                    if (q.NuloOuVazio(2))
+                        celula->Atribuir(ocAusente, -1.0);
+                    else
+                        celula->Atribuir(ocObservado, q.Real(2));
+                    celula->Data = data;
+                }
+                if (primeira) {
+                    sequencia->DataInicial = data;
+                    primeira = false;
+                }
+                sequencia->DataFinal = data;
+                temLinha = q.Proxima();
+            } while (temLinha && q.Igual(0, chave));
+            lista.Adicionar(sequencia.release());
         }
-        lista.Adicionar(sequencia.release());
+    } catch (...) {
+        // A load that fails part way leaves no series behind that could be
+        // taken for complete.
+        lista.Limpar();
+        throw;
     }
 
     for (int i = 0; i < lista.Count(); ++i)
@@ -329,45 +333,53 @@ void TdtmDAO::CarregarVazoesEstacoes(const QStringList& codigos, int anoInicio, 
                                        " WHERE Removido = 0 AND Data >= ? AND Data < ?"
                                        " AND EstacaoCodigo = ?"
                                        " ORDER BY Data");
-    for (const QString& codigo : codigos) {
-        auto* sequencia = new TSequencia(codigo, meses);
-        lista.Adicionar(sequencia);
-        // Every month is dated, a missing one too: a value estimated or
-        // typed into it is stored under its own month.
-        sequencia->DataInicial = DateToSerial(QDate(y1, m1, 1));
-        sequencia->DataFinal = DateToSerial(QDate(y2, m2, 1));
+    try {
+        for (const QString& codigo : codigos) {
+            auto* sequencia = new TSequencia(codigo, meses);
+            lista.Adicionar(sequencia);
+            // Every month is dated, a missing one too: a value estimated or
+            // typed into it is stored under its own month.
+            sequencia->DataInicial = DateToSerial(QDate(y1, m1, 1));
+            sequencia->DataFinal = DateToSerial(QDate(y2, m2, 1));
 
-        QVariantList parametros = AnosComoIntervalo(m_principal, y1, y2);
-        parametros << ParametroCodigo(codigo);
-        QSqlQuery q = m_principal.Executar(sql, parametros);
-        bool temLinha = q.next();
-        QDate dataLinha = temLinha ? LerData(q.value(0)) : QDate();
-        int ano = y1, mes = m1;
-        for (int i = 0; i < meses; ++i) {
-            const int chaveMes = ano * 100 + mes;
-            TCelula* celula = sequencia->ObterCelula(i);
-            celula->Atribuir(ocAusente, -1.0);
-            celula->Data = DateToSerial(QDate(ano, mes, 1));
-            while (temLinha && dataLinha.year() * 100 + dataLinha.month() < chaveMes) {
-                temLinha = q.next();
-                if (temLinha)
-                    dataLinha = LerData(q.value(0));
-            }
-            if (temLinha && dataLinha.year() * 100 + dataLinha.month() == chaveMes) {
-                const QVariant valor = q.value(1);
-                if (!NuloOuVazio(valor))
-                    celula->Atribuir(OrigemLida(q.value(3)), LerReal(valor));
-                if (dataLinha.isValid())
-                    celula->Data = DateToSerial(dataLinha);
-                temLinha = q.next();
-                if (temLinha)
-                    dataLinha = LerData(q.value(0));
-            }
-            if (++mes > 12) {
-                mes = 1;
-                ++ano;
+            QVariantList parametros = AnosComoIntervalo(m_principal, y1, y2);
+            parametros << ParametroCodigo(codigo);
+            TLeitorLinhas q(m_principal, sql, parametros);
+            bool temLinha = q.Proxima();
+            QDate dataLinha = temLinha ? q.Data(0) : QDate();
+            int ano = y1, mes = m1;
+            for (int i = 0; i < meses; ++i) {
+                const int chaveMes = ano * 100 + mes;
+                TCelula* celula = sequencia->ObterCelula(i);
+                celula->Atribuir(ocAusente, -1.0);
+                celula->Data = DateToSerial(QDate(ano, mes, 1));
+                while (temLinha && dataLinha.year() * 100 + dataLinha.month() < chaveMes) {
+                    temLinha = q.Proxima();
+                    if (temLinha)
+                        dataLinha = q.Data(0);
+                }
+                if (temLinha && dataLinha.year() * 100 + dataLinha.month() == chaveMes) {
+                    if (!q.NuloOuVazio(1)) {
+                        const double valor = q.Real(1);
+                        celula->Atribuir(OrigemLida(q.Valor(3)), valor);
+                    }
+                    if (dataLinha.isValid())
+                        celula->Data = DateToSerial(dataLinha);
+                    temLinha = q.Proxima();
+                    if (temLinha)
+                        dataLinha = q.Data(0);
+                }
+                if (++mes > 12) {
+                    mes = 1;
+                    ++ano;
+                }
             }
         }
+    } catch (...) {
+        // No series of a load that failed part way is left to be taken for
+        // complete.
+        lista.Limpar();
+        throw;
     }
 }
 
@@ -379,29 +391,28 @@ void TdtmDAO::CarregarVazoes(TSeqList& lista, TDateTime /*dataInicial*/, TDateTi
     QVariantList codigos;
     for (int i = 0; i < lista.Count(); ++i)
         codigos << ParametroCodigo(lista.ObterItem(i)->Nome);
-    QSqlQuery q = m_principal.Executar(
+    TLeitorLinhas q(
+        m_principal,
         QStringLiteral("SELECT EstacaoCodigo AS Codigo, Data, Media, RegistroID, OrigemInformacao"
                        " FROM Vazoes WHERE EstacaoCodigo IN (%1) ORDER BY EstacaoCodigo, Data")
             .arg(Marcas(static_cast<int>(codigos.size()))),
         codigos);
     TSequencia* sequencia = nullptr;
     QVariant codigoAtual;
-    while (q.next()) {
-        const QVariant codigo = q.value(0);
-        if (!sequencia || codigo != codigoAtual) {
-            sequencia = lista.LocalizarPorNome(LerTexto(codigo));
-            codigoAtual = codigo;
+    while (q.Proxima()) {
+        if (!sequencia || !q.Igual(0, codigoAtual)) {
+            codigoAtual = q.Valor(0);
+            sequencia = lista.LocalizarPorNome(LerTexto(codigoAtual));
         }
         if (!sequencia)
             continue;
-        const QVariant media = q.value(2);
-        if (NuloOuVazio(media))
+        if (q.NuloOuVazio(2))
             continue;
         // Real flows below half a unit are kept: only zero and negative
         // values leave the cell as it was.
-        const double valor = LerReal(media);
+        const double valor = q.Real(2);
         if (valor > 0.0)
-            sequencia->AtribuirValorNaData(LerDataSerial(q.value(1)), ocObservado, valor);
+            sequencia->AtribuirValorNaData(q.DataSerial(1), ocObservado, valor);
     }
 }
 

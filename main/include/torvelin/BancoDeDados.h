@@ -13,6 +13,9 @@
 //    bound in order). Table and column names come from fixed lists in the
 //    code, never from outside input.
 //  * Every failure throws EDatabaseError with the driver's message.
+//  * Rows of a SELECT are read with `TLeitorLinhas`, which converts columns
+//    as the Ler* functions do; on SQLite it reads them straight from the
+//    driver's connection, on any other driver through a QSqlQuery.
 //  * Dates are bound with `ParametroData` (ISO text yyyy-MM-dd on SQLite) and
 //    read with `LerData`/`LerDataSerial`, so no statement depends on one
 //    engine's date functions; `ExpressaoAno`/`ExpressaoMes` give the year and
@@ -28,6 +31,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+
+#include <memory>
 
 class TBancoDeDados {
 public:
@@ -97,6 +102,12 @@ public:
     // Transaction depth, used by TTransacao (nested guards join the outer one).
     int ProfundidadeTransacao() const { return m_profundidade; }
 
+    // Makes TLeitorLinhas read this connection's rows through a QSqlQuery
+    // even on SQLite (the tests compare the two ways; the results are the
+    // same, only slower).
+    void AtribuirLeituraGenerica(bool generica) { m_leituraGenerica = generica; }
+    bool LeituraGenerica() const { return m_leituraGenerica; }
+
 private:
     friend class TTransacao;
     QString m_nome;
@@ -105,6 +116,54 @@ private:
     int m_profundidade = 0;
     bool m_transacaoReal = false;
     bool m_criado = false;
+    bool m_leituraGenerica = false;
+};
+
+// The rows of one SELECT, read in order:
+//
+//     TLeitorLinhas linhas(banco, "SELECT a, b FROM t WHERE c = ?", {valor});
+//     while (linhas.Proxima())
+//         ... linhas.Real(0), linhas.DataSerial(1) ...
+//
+// The statement is prepared, bound (`?` placeholders, in order) and run by
+// the constructor. Each column reader gives exactly what the Ler* function
+// of the same name gives for the value a QSqlQuery would hold (and throws
+// the same EConvertError); `Valor` is that value itself. On a SQLite
+// connection the rows come straight from the driver's own sqlite3
+// connection, without a QVariant per column; any other driver (or a
+// connection with AtribuirLeituraGenerica) goes through a forward-only
+// QSqlQuery. A failure to prepare or run the statement, or at any row (a
+// locked, damaged or vanished file), throws EDatabaseError: `Proxima` gives
+// false only after the last row was read. A reader must not outlive its
+// connection's Fechar.
+class TLeitorLinhas {
+public:
+    TLeitorLinhas(const TBancoDeDados& banco, const QString& sql, const QVariantList& valores = {});
+    ~TLeitorLinhas();
+    TLeitorLinhas(const TLeitorLinhas&) = delete;
+    TLeitorLinhas& operator=(const TLeitorLinhas&) = delete;
+
+    // Moves to the next row; false when there is none.
+    bool Proxima();
+
+    // The column as QSqlQuery::value gives it (an invalid QVariant off a row
+    // or past the last column).
+    QVariant Valor(int coluna) const;
+    // Valor(coluna) == valor, without building the QVariant for integers.
+    bool Igual(int coluna, const QVariant& valor) const;
+    bool NuloOuVazio(int coluna) const;    // ::NuloOuVazio
+    double Real(int coluna) const;         // LerReal
+    qint64 Inteiro(int coluna) const;      // LerInteiro
+    QDate Data(int coluna) const;          // LerData
+    TDateTime DataSerial(int coluna) const;  // LerDataSerial
+    QString Texto(int coluna) const;       // LerTexto
+
+    // True when the rows come straight from SQLite.
+    bool Direto() const;
+
+private:
+    struct Estado;
+    std::unique_ptr<Estado> d;
 };
 
 // All the rows written inside one guard go in one transaction: the guard
