@@ -24,6 +24,7 @@
 #include <map>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -395,9 +396,77 @@ std::map<QString, QString> RecuperarConjunto(const QString& base)
 // ---------------------------------------------------------------------------
 // Byte streams
 
+namespace {
+// The window a file is read through: large enough that a read costs little
+// per record, small enough to stay in the processor's cache.
+constexpr int64_t TAMANHO_JANELA = 256 * 1024;
+}  // namespace
+
 TFluxoLeitura::TFluxoLeitura(const QByteArray& dados, const QString& arquivo)
-    : m_dados(dados), m_p(m_dados.constData()), m_tamanho(m_dados.size()), m_limite(m_tamanho), m_arquivo(arquivo)
+    : m_dados(dados),
+      m_p(m_dados.constData()),
+      m_tamanho(m_dados.size()),
+      m_limite(m_tamanho),
+      m_fimJanela(m_tamanho),
+      m_arquivo(arquivo)
 {
+}
+
+TFluxoLeitura::TFluxoLeitura(const QString& arquivo) : m_arquivo(arquivo)
+{
+    auto f = std::make_unique<QFile>(arquivo);
+    if (!f->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw EInOutError(
+            QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(arquivo, f->errorString()));
+    struct stat info {};
+    if (::fstat(f->handle(), &info) == 0 && S_ISREG(info.st_mode)) {
+        m_tamanho = info.st_size;
+        m_arquivoAberto = std::move(f);
+    } else {
+        // Not a plain file (a pipe, a device): read whole as it comes.
+        f->close();
+        m_dados = LerArquivo(arquivo);
+        m_p = m_dados.constData();
+        m_tamanho = m_fimJanela = m_dados.size();
+    }
+    m_limite = m_tamanho;
+}
+
+TFluxoLeitura::~TFluxoLeitura() = default;
+
+void TFluxoLeitura::Carregar(int64_t n)
+{
+    // Only a file read through a window gets here: the checks before made
+    // sure the n bytes lie inside the file.
+    if (!m_arquivoAberto)
+        FalharLimite();
+    const int64_t quer = std::min(std::max(n, TAMANHO_JANELA), m_tamanho - m_pos);
+    if (m_dados.size() < quer) {
+        m_dados = QByteArray();  // the old bytes need not move along
+        m_dados.resize(qsizetype(std::max(quer, TAMANHO_JANELA)));
+    }
+    char* d = m_dados.data();
+    const int fd = m_arquivoAberto->handle();
+    int64_t lidos = 0;
+    while (lidos < quer) {
+        const ssize_t r = ::pread(fd, d + lidos, size_t(quer - lidos), off_t(m_pos + lidos));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            throw EInOutError(
+                QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(m_arquivo, ErroDoSistema()));
+        if (r == 0)
+            break;
+        lidos += r;
+    }
+    m_p = d;
+    m_janela = m_pos;
+    m_fimJanela = m_pos + lidos;
+    // A file that shrank under the read ends where its bytes end.
+    if (lidos < n) {
+        m_tamanho = m_limite = m_fimJanela;
+        FalharLimite();
+    }
 }
 
 void TFluxoLeitura::Falhar(const QString& motivo) const
@@ -405,11 +474,10 @@ void TFluxoLeitura::Falhar(const QString& motivo) const
     throw EInOutError(QStringLiteral("Arquivo \"%1\" inválido: %2 (posição %3).").arg(m_arquivo, motivo).arg(m_pos));
 }
 
-void TFluxoLeitura::Exigir(int64_t n) const
+void TFluxoLeitura::FalharLimite() const
 {
-    if (n < 0 || n > m_limite - m_pos)
-        Falhar(m_limite < m_tamanho ? QStringLiteral("dados além do fim do registro")
-                                    : QStringLiteral("fim de arquivo inesperado"));
+    Falhar(m_limite < m_tamanho ? QStringLiteral("dados além do fim do registro")
+                                : QStringLiteral("fim de arquivo inesperado"));
 }
 
 void TFluxoLeitura::Ir(int64_t posicao)
@@ -421,13 +489,19 @@ void TFluxoLeitura::Ir(int64_t posicao)
 
 void TFluxoLeitura::Limitar(int64_t fim)
 {
-    m_limite = (fim < 0 || fim > m_tamanho) ? m_tamanho : fim;
+    if (fim < 0 || fim > m_tamanho) {
+        m_limite = m_tamanho;
+        return;
+    }
+    m_limite = fim;
+    if (fim > m_pos)
+        Exigir(fim - m_pos);
 }
 
 int32_t TFluxoLeitura::LerInt32BE()
 {
     Exigir(4);
-    const auto* b = reinterpret_cast<const unsigned char*>(m_p + m_pos);
+    const auto* b = reinterpret_cast<const unsigned char*>(Atual());
     m_pos += 4;
     return static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);
 }
@@ -435,7 +509,7 @@ int32_t TFluxoLeitura::LerInt32BE()
 uint32_t TFluxoLeitura::LerUInt32LE()
 {
     Exigir(4);
-    const auto* b = reinterpret_cast<const unsigned char*>(m_p + m_pos);
+    const auto* b = reinterpret_cast<const unsigned char*>(Atual());
     m_pos += 4;
     return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
@@ -448,7 +522,7 @@ int32_t TFluxoLeitura::LerInt32LE()
 uint16_t TFluxoLeitura::LerUInt16LE()
 {
     Exigir(2);
-    const auto* b = reinterpret_cast<const unsigned char*>(m_p + m_pos);
+    const auto* b = reinterpret_cast<const unsigned char*>(Atual());
     m_pos += 2;
     return uint16_t(b[0] | (b[1] << 8));
 }
@@ -456,14 +530,16 @@ uint16_t TFluxoLeitura::LerUInt16LE()
 uint8_t TFluxoLeitura::LerByte()
 {
     Exigir(1);
-    return static_cast<uint8_t>(m_p[m_pos++]);
+    const auto v = static_cast<uint8_t>(*Atual());
+    ++m_pos;
+    return v;
 }
 
 double TFluxoLeitura::LerDouble()
 {
     Exigir(8);
     double v;
-    std::memcpy(&v, m_p + m_pos, 8);  // little-endian host
+    std::memcpy(&v, Atual(), 8);  // little-endian host
     m_pos += 8;
     return v;
 }
@@ -471,7 +547,7 @@ double TFluxoLeitura::LerDouble()
 const char* TFluxoLeitura::LerBytes(int64_t n)
 {
     Exigir(n);
-    const char* r = m_p + m_pos;
+    const char* r = Atual();
     m_pos += n;
     return r;
 }
@@ -808,10 +884,10 @@ void TTratadorDeShapeFile::Ler(const QString& arquivo)
     const QString nomeShx = caminho(".shx");
     const QString nomePrj = Localizar(base + QLatin1String(".prj"));
 
-    TFluxoLeitura shp(LerArquivo(nomeShp), nomeShp);
+    TFluxoLeitura shp(nomeShp);
     std::unique_ptr<TFluxoLeitura> shx;
     if (Existe(nomeShx))
-        shx = std::make_unique<TFluxoLeitura>(LerArquivo(nomeShx), nomeShx);
+        shx = std::make_unique<TFluxoLeitura>(nomeShx);
 
     // A failed read leaves the process's UTM settings as they were.
     const QString zonaAnterior = UTM_ZONA;
@@ -914,7 +990,7 @@ void TTratadorDeShapeFile::LerInformacoes(const QString& arquivo)
         return;
     try {
         const std::vector<TGISObjeto*> entradas = Entradas();
-        TFluxoLeitura dbf(LerArquivo(arquivo), arquivo);
+        TFluxoLeitura dbf(arquivo);
         dbf.Ir(4);
         const uint32_t registros = dbf.LerUInt32LE();
         const int tamanhoCabecalho = dbf.LerUInt16LE();
