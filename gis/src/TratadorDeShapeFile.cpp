@@ -399,7 +399,11 @@ std::map<QString, QString> RecuperarConjunto(const QString& base)
 namespace {
 // The window a file is read through: large enough that a read costs little
 // per record, small enough to stay in the processor's cache.
+#ifdef TELVARN_JANELA_LEITURA
+constexpr int64_t TAMANHO_JANELA = TELVARN_JANELA_LEITURA;
+#else
 constexpr int64_t TAMANHO_JANELA = 256 * 1024;
+#endif
 }  // namespace
 
 TFluxoLeitura::TFluxoLeitura(const QByteArray& dados, const QString& arquivo)

@@ -10,11 +10,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 using namespace shapefile_teste;
@@ -293,6 +295,124 @@ TEST_F(ShapeFile, IndexGivesTheOrderOfTheRecords)
     Ler(semIndice, Caminho("ordem.shp"));
     ASSERT_EQ(semIndice.Count(), 3);
     EXPECT_EQ(semIndice[0]->Posicao(), GISPosicao(10, 20));
+}
+
+TEST_F(ShapeFile, LargeSetReadsTheSameInFileOrderAndInAnyIndexOrder)
+{
+    // Files many times the reading window: records of every kind, one line
+    // far larger than the window, and records that straddle its edges.
+    TGISObjetoList lista;
+    uint32_t semente = 7;
+    auto aleatorio = [&](int n) {
+        semente = semente * 1103515245u + 12345u;
+        return int((semente >> 8) % uint32_t(n));
+    };
+    for (int i = 0; i < 1500; ++i) {
+        TGISObjeto* o;
+        if (i % 7 == 3) {
+            o = NovoPonto(-50000 + aleatorio(4000), -160000 + aleatorio(4000));
+        } else {
+            TGISLinha* l = i % 5 == 1 ? new TGISArea : new TGISLinha;
+            const int partes = 1 + i % 3;
+            int lat = -50000 + aleatorio(4000), lng = -160000 + aleatorio(4000);
+            for (int k = 0; k < partes; ++k) {
+                auto* parte = new TGISPosicaoList;
+                const int n = i == 700 && k == 0 ? 40000 : 2 + aleatorio(60);
+                for (int j = 0; j < n; ++j) {
+                    lat += aleatorio(41) - 20;
+                    lng += aleatorio(41) - 20;
+                    parte->Add(GISPosicao(lat, lng));
+                }
+                l->Partes.Add(parte);
+            }
+            l->CalcularLimites();
+            if (auto* a = dynamic_cast<TGISArea*>(l))
+                a->Brush = TPincel{static_cast<TColor>(aleatorio(0x1000000)), aleatorio(8)};
+            o = l;
+        }
+        o->Pen = TCaneta{static_cast<TColor>(aleatorio(0x1000000)), 1 + aleatorio(9), aleatorio(6)};
+        o->Informacoes.Adicionar(QStringLiteral("Nome"), QStringLiteral("Trecho %1").arg(i));
+        o->Informacoes.Adicionar(QStringLiteral("Obs"), QStringLiteral("Área %1 km²").arg(aleatorio(20000)));
+        lista.Add(o);
+    }
+    lista.CalcularLimites();
+    Gravar(lista, Caminho("grande.shp"));
+    ASSERT_GT(QFileInfo(Caminho("grande.shp")).size(), 1024 * 1024);
+
+    auto mesmaGeometria = [](const TGISObjeto* a, const TGISObjeto* b) {
+        if (typeid(*a) != typeid(*b))
+            return false;
+        if (const auto* la = dynamic_cast<const TGISLinha*>(a))
+            return Vertices(*la) == Vertices(*static_cast<const TGISLinha*>(b)) && la->Area() == b->Area();
+        return a->Posicao() == b->Posicao();
+    };
+    TGISObjetoList lido;
+    Ler(lido, Caminho("grande.shp"));
+    ASSERT_EQ(lido.Count(), lista.Count());
+    for (int i = 0; i < lista.Count(); ++i) {
+        ASSERT_TRUE(mesmaGeometria(lista[i], lido[i])) << i;
+        ASSERT_EQ(lido[i]->Informacoes.Lista(), lista[i]->Informacoes.Lista()) << i;
+        ASSERT_EQ(lido[i]->Pen, lista[i]->Pen) << i;
+        if (const auto* a = dynamic_cast<const TGISArea*>(lista[i])) {
+            ASSERT_EQ(static_cast<const TGISArea*>(lido[i])->Brush, a->Brush) << i;
+        }
+    }
+    EXPECT_EQ(lido.Limites, lista.Limites);
+
+    // The index read backwards takes the records from the end of the file to
+    // its start; without the index the records follow one another.
+    QByteArray shx = LerBytes(Caminho("grande.shx"));
+    const int n = lista.Count();
+    for (int i = 0; i < n / 2; ++i) {
+        const QByteArray a = shx.mid(100 + 8 * i, 8), b = shx.mid(100 + 8 * (n - 1 - i), 8);
+        shx.replace(100 + 8 * i, 8, b);
+        shx.replace(100 + 8 * (n - 1 - i), 8, a);
+    }
+    GravarBytes(Caminho("grande.shx"), shx);
+    QFile::remove(Caminho("grande.dbf"));
+    QFile::remove(Caminho("grande.cor"));
+    TGISObjetoList invertido;
+    Ler(invertido, Caminho("grande.shp"));
+    ASSERT_EQ(invertido.Count(), n);
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(mesmaGeometria(lista[i], invertido[n - 1 - i])) << i;
+    QFile::remove(Caminho("grande.shx"));
+    TGISObjetoList semIndice;
+    Ler(semIndice, Caminho("grande.shp"));
+    ASSERT_EQ(semIndice.Count(), n);
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(mesmaGeometria(lista[i], semIndice[i])) << i;
+}
+
+TEST_F(ShapeFile, FileThatShrinksUnderTheReadFailsLikeATruncatedOne)
+{
+    QByteArray bytes(3 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    GravarBytes(Caminho("encolhe.shp"), bytes);
+    TFluxoLeitura f(Caminho("encolhe.shp"));
+    ASSERT_EQ(f.Tamanho(), bytes.size());
+    f.Ir(1000);
+    EXPECT_EQ(f.LerByte(), uint8_t(1000 * 7));
+    // Another program cuts the file short in place.
+    ASSERT_TRUE(QFile::resize(Caminho("encolhe.shp"), 100000));
+    f.Ir(2 * 1024 * 1024);
+    try {
+        f.LerInt32LE();
+        FAIL() << "read past the end of the shrunk file";
+    } catch (const EInOutError& e) {
+        EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("fim de arquivo inesperado"))) << e.Mensagem().toStdString();
+    }
+    // A record that reaches past the new end fails as well; what is left
+    // still reads.
+    f.Ir(50);
+    EXPECT_THROW(f.Limitar(1024 * 1024), EInOutError);
+    f.Limitar(-1);
+    f.Ir(99990);
+    EXPECT_EQ(QByteArray(f.LerBytes(10), 10), bytes.mid(99990, 10));
+    EXPECT_THROW(f.LerByte(), EInOutError);
+    // A file that cannot be opened names itself.
+    EXPECT_THROW(TFluxoLeitura(Caminho("nao-existe.shp")), EInOutError);
 }
 
 TEST_F(ShapeFile, PointComesBackAtTheNearestArcSecond)
