@@ -98,22 +98,28 @@ double Graus(int32_t segundos)
 }
 
 // Reading of the sidecar as a text file: numbers are separated by blanks and
-// line ends, characters are taken as they stand.
+// line ends, characters are taken as they stand. The file is read through a
+// window that moves along; the text being read (a number, a font name) stays
+// whole in it however long it is.
 class TLeitorCor {
 public:
     // The file's bytes (Latin-1): only the font names become text.
-    explicit TLeitorCor(const QByteArray& bytes)
-        : m_b(bytes), m_t(reinterpret_cast<const unsigned char*>(m_b.constData())), m_n(m_b.size())
+    explicit TLeitorCor(const QString& arquivo, qsizetype janela) : m_arquivo(arquivo), m_janela(janela)
     {
+        if (!m_arquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2")
+                                  .arg(arquivo, m_arquivo.errorString()));
     }
 
     int Inteiro()
     {
-        while (m_pos < m_n && m_t[m_pos] <= ' ')
+        while (Ha() && m_t[m_pos] <= ' ')
             ++m_pos;
-        const qsizetype inicio = m_pos;
-        while (m_pos < m_n && m_t[m_pos] > ' ')
+        m_marca = m_pos;
+        while (Ha() && m_t[m_pos] > ' ')
             ++m_pos;
+        const qsizetype inicio = m_marca;
+        m_marca = -1;
         if (m_pos == inicio)
             throw EConvertError(QStringLiteral("Fim do arquivo de cores."));
         // Plain decimal numbers (all our files hold) are read in place; any
@@ -134,7 +140,7 @@ public:
     // Six hexadecimal digits.
     TColor Cor()
     {
-        if (m_pos + 6 > m_n)
+        if (!Ha(6))
             throw EConvertError(QStringLiteral("Fim do arquivo de cores."));
         uint32_t v = 0;
         for (int i = 0; i < 6; ++i) {
@@ -155,33 +161,76 @@ public:
     }
     void Pular(int n)
     {
-        if (m_pos + n > m_n)
+        if (!Ha(n))
             throw EConvertError(QStringLiteral("Fim do arquivo de cores."));
         m_pos += n;
     }
     // The rest of the line (without its CR LF or LF), moving past its end.
     QString RestoDaLinha()
     {
-        const qsizetype inicio = m_pos;
-        while (m_pos < m_n && m_t[m_pos] != '\n' && m_t[m_pos] != '\r')
+        m_marca = m_pos;
+        while (Ha() && m_t[m_pos] != '\n' && m_t[m_pos] != '\r')
             ++m_pos;
-        const QString r = DeLatin1(m_b.mid(inicio, m_pos - inicio));
+        const QString r = DeLatin1(m_b.mid(m_marca, m_pos - m_marca));
+        m_marca = -1;
         FinalizarLinha();
         return r;
     }
     void FinalizarLinha()
     {
-        while (m_pos < m_n && m_t[m_pos] != '\n')
+        while (Ha() && m_t[m_pos] != '\n')
             ++m_pos;
-        if (m_pos < m_n)
+        if (Ha())
             ++m_pos;
     }
 
 private:
+    // True when the next `n` bytes are at hand (reading on when needed).
+    bool Ha(qsizetype n = 1)
+    {
+        while (m_n - m_pos < n)
+            if (!Mais())
+                return false;
+        return true;
+    }
+    // Reads on: the bytes from the mark (else from the position) move to the
+    // buffer's start and the next bytes of the file follow them.
+    bool Mais()
+    {
+        if (m_fim)
+            return false;
+        const qsizetype guardar = m_marca >= 0 ? m_marca : m_pos;
+        const qsizetype resto = m_n - guardar;
+        if (m_b.size() < resto + m_janela) {
+            QByteArray maior(resto + m_janela, Qt::Uninitialized);
+            std::memcpy(maior.data(), m_b.constData() + guardar, size_t(resto));
+            m_b = std::move(maior);
+        } else if (guardar > 0) {
+            std::memmove(m_b.data(), m_b.constData() + guardar, size_t(resto));
+        }
+        m_pos -= guardar;
+        if (m_marca >= 0)
+            m_marca -= guardar;
+        const qint64 lidos = m_arquivo.read(m_b.data() + resto, m_janela);
+        if (lidos < 0)
+            throw EInOutError(QStringLiteral("Erro ao ler o arquivo \"%1\": %2")
+                                  .arg(m_arquivo.fileName(), m_arquivo.errorString()));
+        m_n = resto + lidos;
+        m_t = reinterpret_cast<const unsigned char*>(m_b.constData());
+        if (lidos == 0)
+            m_fim = true;
+        return lidos > 0;
+    }
+
+    QFile m_arquivo;
+    qsizetype m_janela;
     QByteArray m_b;
-    const unsigned char* m_t;
-    qsizetype m_n;
+    const unsigned char* m_t = nullptr;
+    qsizetype m_n = 0;
     qsizetype m_pos = 0;
+    // Start of the text being read (kept when the window moves), -1: none.
+    qsizetype m_marca = -1;
+    bool m_fim = false;
 };
 
 int Faixa(int v, int minimo, int maximo, const char* oque)
@@ -807,6 +856,7 @@ void TTratadorDeShapeFile::LerObjetoGISLinha(TFluxoLeitura& fluxo, TGISLinha& li
     // turned): they are stored as read and the limits gathered on the way.
     const bool mundo = linha.Posicao() == TGISPosicao{} && linha.Orientacao() == 0.0 && linha.Partes.isEmpty();
     TGISRet limites{};
+    linha.Partes.Reservar(linha.Partes.Count() + nPartes);
     try {
         for (int32_t k = 0; k < nPartes; ++k) {
             auto parte = std::make_unique<TGISPosicaoList>();
@@ -1079,7 +1129,7 @@ void TTratadorDeShapeFile::LerCor(const QString& arquivo)
         return;
     try {
         const std::vector<TGISObjeto*> entradas = Entradas();
-        TLeitorCor f(LerArquivo(arquivo));
+        TLeitorCor f(arquivo, TAMANHO_JANELA);
         for (size_t linha = 0; linha < entradas.size(); ++linha) {
             const int indice = f.Inteiro();
             const int tipo = f.Inteiro();

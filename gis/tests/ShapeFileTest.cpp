@@ -553,6 +553,41 @@ TEST_F(ShapeFile, SidecarFaultsAreIncompatible)
     EXPECT_EQ(lido[0]->Pen, (TCaneta{0x00FF00, 1, 0}));
 }
 
+TEST_F(ShapeFile, SidecarTextLongerThanTheReadingWindowReadsWhole)
+{
+    // Blanks, a number and a font name each far longer than the window the
+    // sidecar is read through.
+    TGISObjetoList lista;
+    lista.Add(NovoPonto(10, 20));
+    lista.Add(Nova({{GISPosicao(5, 6), GISPosicao(7, 8)}}));
+    Gravar(lista, Caminho("longo.shp"));
+    const QByteArray fonte(600000, 'F');
+    const QByteArray cor = QByteArray(700000, ' ') + "\r\n\r\n1 3 00FF00 1" + QByteArray(500000, ' ') + "7\r\n" +
+                           QByteArray(400000, '0') + "0 1 0000FF 0   2 4     5     6    50    60        100        200   65 " +
+                           fonte + "\r\n";
+    GravarBytes(Caminho("longo.cor"), cor);
+    TGISObjetoList lido;
+    Ler(lido, Caminho("longo.shp"));
+    ASSERT_EQ(lido.Count(), 2);
+    EXPECT_EQ(lido[1]->Pen, (TCaneta{0x00FF00, 7, 1}));
+    const auto* p = dynamic_cast<const TGISPonto*>(lido[0]);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Pen, (TCaneta{0x0000FF, 2, 0}));
+    EXPECT_EQ(p->TamanhoNoMundo, GISPosicao(100, 200));
+    EXPECT_EQ(p->Letra, QChar(u'A'));
+    EXPECT_EQ(p->Fonte.Fonte.family(), QString::fromLatin1(fonte));
+    // Cut short inside the long font line: the point still reads its name up
+    // to the end; cut inside the long number run: incompatible.
+    GravarBytes(Caminho("longo.cor"), cor.left(cor.size() - 300000));
+    TGISObjetoList curto;
+    Ler(curto, Caminho("longo.shp"));
+    EXPECT_EQ(static_cast<const TGISPonto*>(curto[0])->Fonte.Fonte.family().size(), fonte.size() - 300000 + 2);
+    GravarBytes(Caminho("longo.cor"), cor.left(700000 + 4 + 12 + 300000));
+    TGISObjetoList cortado;
+    EXPECT_THROW(Ler(cortado, Caminho("longo.shp")), EInOutError);
+    EXPECT_EQ(cortado.Count(), 0);
+}
+
 TEST_F(ShapeFile, ValidationEventDropsRefusedObjectsWithTheirAttributes)
 {
     TGISObjetoList lista;
