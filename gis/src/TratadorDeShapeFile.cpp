@@ -201,8 +201,11 @@ private:
             return false;
         const qsizetype guardar = m_marca >= 0 ? m_marca : m_pos;
         const qsizetype resto = m_n - guardar;
-        if (m_b.size() < resto + m_janela) {
-            QByteArray maior(resto + m_janela, Qt::Uninitialized);
+        // A long text doubles what is read next, so that it moves only a
+        // few times however long it is.
+        const qsizetype ler = std::max(m_janela, resto);
+        if (m_b.size() < resto + ler) {
+            QByteArray maior(resto + ler, Qt::Uninitialized);
             std::memcpy(maior.data(), m_b.constData() + guardar, size_t(resto));
             m_b = std::move(maior);
         } else if (guardar > 0) {
@@ -211,7 +214,7 @@ private:
         m_pos -= guardar;
         if (m_marca >= 0)
             m_marca -= guardar;
-        const qint64 lidos = m_arquivo.read(m_b.data() + resto, m_janela);
+        const qint64 lidos = m_arquivo.read(m_b.data() + resto, ler);
         if (lidos < 0)
             throw EInOutError(QStringLiteral("Erro ao ler o arquivo \"%1\": %2")
                                   .arg(m_arquivo.fileName(), m_arquivo.errorString()));
@@ -493,7 +496,22 @@ void TFluxoLeitura::Carregar(int64_t n)
     // sure the n bytes lie inside the file.
     if (!m_arquivoAberto)
         FalharLimite();
-    const int64_t quer = std::min(std::max(n, TAMANHO_JANELA), m_tamanho - m_pos);
+    int64_t inicio = m_pos;
+    int64_t quer;
+    if (m_relidos + std::max(n, TAMANHO_JANELA) > 2 * m_tamanho) {
+        // Records visited in a scattered order (an index that jumps about)
+        // would read the file over and over: the rest is read whole.
+        inicio = 0;
+        quer = m_tamanho;
+    } else if (m_pos < m_janela) {
+        // Going back (an index that lists the records from the end): the
+        // window mostly holds what comes before the bytes asked for, with
+        // room for a record after them.
+        inicio = std::max<int64_t>(0, m_pos - (TAMANHO_JANELA - TAMANHO_JANELA / 16));
+        quer = std::min(std::max(TAMANHO_JANELA, m_pos + n - inicio), m_tamanho - inicio);
+    } else {
+        quer = std::min(std::max(n, TAMANHO_JANELA), m_tamanho - m_pos);
+    }
     if (m_dados.size() < quer) {
         m_dados = QByteArray();  // the old bytes need not move along
         m_dados.resize(qsizetype(std::max(quer, TAMANHO_JANELA)));
@@ -502,7 +520,7 @@ void TFluxoLeitura::Carregar(int64_t n)
     const int fd = m_arquivoAberto->handle();
     int64_t lidos = 0;
     while (lidos < quer) {
-        const ssize_t r = ::pread(fd, d + lidos, size_t(quer - lidos), off_t(m_pos + lidos));
+        const ssize_t r = ::pread(fd, d + lidos, size_t(quer - lidos), off_t(inicio + lidos));
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
@@ -512,12 +530,14 @@ void TFluxoLeitura::Carregar(int64_t n)
             break;
         lidos += r;
     }
+    m_relidos += lidos;
     m_p = d;
-    m_janela = m_pos;
-    m_fimJanela = m_pos + lidos;
+    m_janela = inicio;
+    m_fimJanela = inicio + lidos;
     // A file that shrank under the read ends where its bytes end.
-    if (lidos < n) {
-        m_tamanho = m_limite = m_fimJanela;
+    if (m_fimJanela < m_pos + n) {
+        m_tamanho = std::min(m_tamanho, std::max(m_fimJanela, m_pos));
+        m_limite = std::min(m_limite, m_tamanho);
         FalharLimite();
     }
 }

@@ -376,6 +376,18 @@ TEST_F(ShapeFile, LargeSetReadsTheSameInFileOrderAndInAnyIndexOrder)
     ASSERT_EQ(invertido.Count(), n);
     for (int i = 0; i < n; ++i)
         ASSERT_TRUE(mesmaGeometria(lista[i], invertido[n - 1 - i])) << i;
+    // An index that jumps about the file.
+    const QByteArray original = LerBytes(Caminho("grande.shx"));
+    for (int i = 0; i < n; ++i) {
+        const int j = int((int64_t(i) * 7919) % n);
+        shx.replace(100 + 8 * i, 8, original.mid(100 + 8 * (n - 1 - j), 8));
+    }
+    GravarBytes(Caminho("grande.shx"), shx);
+    TGISObjetoList salteado;
+    Ler(salteado, Caminho("grande.shp"));
+    ASSERT_EQ(salteado.Count(), n);
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(mesmaGeometria(lista[int((int64_t(i) * 7919) % n)], salteado[i])) << i;
     QFile::remove(Caminho("grande.shx"));
     TGISObjetoList semIndice;
     Ler(semIndice, Caminho("grande.shp"));

@@ -94,6 +94,8 @@ private:
     // The file offsets held in m_dados.
     int64_t m_janela = 0;
     int64_t m_fimJanela = 0;
+    // Bytes read from the file so far.
+    int64_t m_relidos = 0;
     std::unique_ptr<QFile> m_arquivoAberto;
     QString m_arquivo;
 };
