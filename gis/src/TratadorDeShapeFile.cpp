@@ -1087,6 +1087,13 @@ void TTratadorDeShapeFile::LerInformacoes(const QString& arquivo)
             dbf.Ir(32 + 32 * int64_t(i));
             TCampo c;
             c.nome = LerString(dbf, TAMANHO_NOME_CAMPO);
+            // An attribute is kept as a "name=value" line: the name is what
+            // such a line gives back (up to a '=', without blanks at its
+            // ends), so that the set written again has the fields read.
+            const qsizetype igual = c.nome.indexOf(QLatin1Char('='));
+            if (igual >= 0)
+                c.nome.truncate(igual);
+            c.nome = c.nome.trimmed();
             dbf.Pular(16 - TAMANHO_NOME_CAMPO);
             c.tamanho = dbf.LerByte();
             c.deslocamento = 1 + soma;
@@ -1102,7 +1109,7 @@ void TTratadorDeShapeFile::LerInformacoes(const QString& arquivo)
         {
             QHash<QString, int> vistos;
             for (const TCampo& c : campos) {
-                const QString n = c.nome.trimmed();
+                const QString& n = c.nome;
                 if (n.isEmpty() || vistos.contains(n.toCaseFolded()))
                     nomesDistintos = false;
                 vistos.insert(n.toCaseFolded(), 1);

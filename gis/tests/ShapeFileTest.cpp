@@ -1073,6 +1073,55 @@ TEST_F(ShapeFile, LongerHeadersAndPaddedRecordsOfOtherProducers)
                   (QStringList{QStringLiteral("A=a%1").arg(i), QStringLiteral("B=bb%1").arg(i)}));
 }
 
+TEST_F(ShapeFile, FieldNamesTheAttributeListCannotHoldReadAsItShowsThem)
+{
+    // An attribute is a "name=value" line: a field name with a '=' or blanks
+    // at its ends reads as the name such a line gives back, and a name that
+    // then repeats keeps the last value, so that writing the set read and
+    // reading it again gives the same attributes and the same files.
+    struct TCaso {
+        std::vector<const char*> nomes;
+        QStringList esperado;
+    };
+    const TCaso casos[] = {
+        {{"a=b", "c"}, {"a=v0", "c=v1"}},
+        {{"a=b", "a"}, {"a=v1"}},
+        {{"a", "a=b", "c"}, {"a=v1", "c=v2"}},
+        {{" d\n", "e"}, {"d=v0", "e=v1"}},
+        {{"=z", "f"}, {"=v0", "f=v1"}},
+        {{"g= h", "G"}, {"g=v1"}},
+    };
+    TGISObjetoList um;
+    um.Add(NovoPonto(10, 20));
+    Gravar(um, Caminho("nomes.shp"));
+    for (const TCaso& c : casos) {
+        const int n = int(c.nomes.size());
+        QByteArray dbf(32, '\0');
+        dbf[0] = 3;
+        PorLE(dbf, 4, 1);
+        qToLittleEndian<uint16_t>(uint16_t(32 * (n + 1) + 1), dbf.data() + 8);
+        qToLittleEndian<uint16_t>(uint16_t(1 + 2 * n), dbf.data() + 10);
+        for (const char* nome : c.nomes)
+            dbf += Descritor(nome, 2);
+        dbf += '\x0D';
+        dbf += ' ';
+        for (int k = 0; k < n; ++k)
+            dbf += QByteArray("v") + char('0' + k);
+        GravarBytes(Caminho("nomes.dbf"), dbf);
+        TGISObjetoList lido;
+        Ler(lido, Caminho("nomes.shp"));
+        ASSERT_EQ(lido.Count(), 1);
+        EXPECT_EQ(lido[0]->Informacoes.Lista(), c.esperado) << c.nomes[0];
+        Gravar(lido, Caminho("g1.shp"));
+        TGISObjetoList relido;
+        Ler(relido, Caminho("g1.shp"));
+        ASSERT_EQ(relido.Count(), 1);
+        EXPECT_EQ(relido[0]->Informacoes.Lista(), lido[0]->Informacoes.Lista()) << c.nomes[0];
+        Gravar(relido, Caminho("g2.shp"));
+        EXPECT_EQ(LerBytes(Caminho("g2.dbf")), LerBytes(Caminho("g1.dbf"))) << c.nomes[0];
+    }
+}
+
 TEST_F(ShapeFile, RecordLengthShorterThanTheFieldsIsNotUsedAsTheStep)
 {
     // The header's record length is not what the records are read by: they
