@@ -24,6 +24,7 @@
 #include <map>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -97,22 +98,28 @@ double Graus(int32_t segundos)
 }
 
 // Reading of the sidecar as a text file: numbers are separated by blanks and
-// line ends, characters are taken as they stand.
+// line ends, characters are taken as they stand. The file is read through a
+// window that moves along; the text being read (a number, a font name) stays
+// whole in it however long it is.
 class TLeitorCor {
 public:
     // The file's bytes (Latin-1): only the font names become text.
-    explicit TLeitorCor(const QByteArray& bytes)
-        : m_b(bytes), m_t(reinterpret_cast<const unsigned char*>(m_b.constData())), m_n(m_b.size())
+    explicit TLeitorCor(const QString& arquivo, qsizetype janela) : m_arquivo(arquivo), m_janela(janela)
     {
+        if (!m_arquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2")
+                                  .arg(arquivo, m_arquivo.errorString()));
     }
 
     int Inteiro()
     {
-        while (m_pos < m_n && m_t[m_pos] <= ' ')
+        while (Ha() && m_t[m_pos] <= ' ')
             ++m_pos;
-        const qsizetype inicio = m_pos;
-        while (m_pos < m_n && m_t[m_pos] > ' ')
+        m_marca = m_pos;
+        while (Ha() && m_t[m_pos] > ' ')
             ++m_pos;
+        const qsizetype inicio = m_marca;
+        m_marca = -1;
         if (m_pos == inicio)
             throw EConvertError(QStringLiteral("Fim do arquivo de cores."));
         // Plain decimal numbers (all our files hold) are read in place; any
@@ -133,7 +140,7 @@ public:
     // Six hexadecimal digits.
     TColor Cor()
     {
-        if (m_pos + 6 > m_n)
+        if (!Ha(6))
             throw EConvertError(QStringLiteral("Fim do arquivo de cores."));
         uint32_t v = 0;
         for (int i = 0; i < 6; ++i) {
@@ -154,33 +161,79 @@ public:
     }
     void Pular(int n)
     {
-        if (m_pos + n > m_n)
+        if (!Ha(n))
             throw EConvertError(QStringLiteral("Fim do arquivo de cores."));
         m_pos += n;
     }
     // The rest of the line (without its CR LF or LF), moving past its end.
     QString RestoDaLinha()
     {
-        const qsizetype inicio = m_pos;
-        while (m_pos < m_n && m_t[m_pos] != '\n' && m_t[m_pos] != '\r')
+        m_marca = m_pos;
+        while (Ha() && m_t[m_pos] != '\n' && m_t[m_pos] != '\r')
             ++m_pos;
-        const QString r = DeLatin1(m_b.mid(inicio, m_pos - inicio));
+        const QString r = DeLatin1(m_b.mid(m_marca, m_pos - m_marca));
+        m_marca = -1;
         FinalizarLinha();
         return r;
     }
     void FinalizarLinha()
     {
-        while (m_pos < m_n && m_t[m_pos] != '\n')
+        while (Ha() && m_t[m_pos] != '\n')
             ++m_pos;
-        if (m_pos < m_n)
+        if (Ha())
             ++m_pos;
     }
 
 private:
+    // True when the next `n` bytes are at hand (reading on when needed).
+    bool Ha(qsizetype n = 1)
+    {
+        while (m_n - m_pos < n)
+            if (!Mais())
+                return false;
+        return true;
+    }
+    // Reads on: the bytes from the mark (else from the position) move to the
+    // buffer's start and the next bytes of the file follow them.
+    bool Mais()
+    {
+        if (m_fim)
+            return false;
+        const qsizetype guardar = m_marca >= 0 ? m_marca : m_pos;
+        const qsizetype resto = m_n - guardar;
+        // A long text doubles what is read next, so that it moves only a
+        // few times however long it is.
+        const qsizetype ler = std::max(m_janela, resto);
+        if (m_b.size() < resto + ler) {
+            QByteArray maior(resto + ler, Qt::Uninitialized);
+            std::memcpy(maior.data(), m_b.constData() + guardar, size_t(resto));
+            m_b = std::move(maior);
+        } else if (guardar > 0) {
+            std::memmove(m_b.data(), m_b.constData() + guardar, size_t(resto));
+        }
+        m_pos -= guardar;
+        if (m_marca >= 0)
+            m_marca -= guardar;
+        const qint64 lidos = m_arquivo.read(m_b.data() + resto, ler);
+        if (lidos < 0)
+            throw EInOutError(QStringLiteral("Erro ao ler o arquivo \"%1\": %2")
+                                  .arg(m_arquivo.fileName(), m_arquivo.errorString()));
+        m_n = resto + lidos;
+        m_t = reinterpret_cast<const unsigned char*>(m_b.constData());
+        if (lidos == 0)
+            m_fim = true;
+        return lidos > 0;
+    }
+
+    QFile m_arquivo;
+    qsizetype m_janela;
     QByteArray m_b;
-    const unsigned char* m_t;
-    qsizetype m_n;
+    const unsigned char* m_t = nullptr;
+    qsizetype m_n = 0;
     qsizetype m_pos = 0;
+    // Start of the text being read (kept when the window moves), -1: none.
+    qsizetype m_marca = -1;
+    bool m_fim = false;
 };
 
 int Faixa(int v, int minimo, int maximo, const char* oque)
@@ -395,9 +448,98 @@ std::map<QString, QString> RecuperarConjunto(const QString& base)
 // ---------------------------------------------------------------------------
 // Byte streams
 
+namespace {
+// The window a file is read through: large enough that a read costs little
+// per record, small enough to stay in the processor's cache.
+#ifdef TELVARN_JANELA_LEITURA
+constexpr int64_t TAMANHO_JANELA = TELVARN_JANELA_LEITURA;
+#else
+constexpr int64_t TAMANHO_JANELA = 256 * 1024;
+#endif
+}  // namespace
+
 TFluxoLeitura::TFluxoLeitura(const QByteArray& dados, const QString& arquivo)
-    : m_dados(dados), m_p(m_dados.constData()), m_tamanho(m_dados.size()), m_limite(m_tamanho), m_arquivo(arquivo)
+    : m_dados(dados),
+      m_p(m_dados.constData()),
+      m_tamanho(m_dados.size()),
+      m_limite(m_tamanho),
+      m_fimJanela(m_tamanho),
+      m_arquivo(arquivo)
 {
+}
+
+TFluxoLeitura::TFluxoLeitura(const QString& arquivo) : m_arquivo(arquivo)
+{
+    auto f = std::make_unique<QFile>(arquivo);
+    if (!f->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw EInOutError(
+            QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(arquivo, f->errorString()));
+    struct stat info {};
+    if (::fstat(f->handle(), &info) == 0 && S_ISREG(info.st_mode)) {
+        m_tamanho = info.st_size;
+        m_arquivoAberto = std::move(f);
+    } else {
+        // Not a plain file (a pipe, a device): read whole as it comes.
+        f->close();
+        m_dados = LerArquivo(arquivo);
+        m_p = m_dados.constData();
+        m_tamanho = m_fimJanela = m_dados.size();
+    }
+    m_limite = m_tamanho;
+}
+
+TFluxoLeitura::~TFluxoLeitura() = default;
+
+void TFluxoLeitura::Carregar(int64_t n)
+{
+    // Only a file read through a window gets here: the checks before made
+    // sure the n bytes lie inside the file.
+    if (!m_arquivoAberto)
+        FalharLimite();
+    int64_t inicio = m_pos;
+    int64_t quer;
+    if (m_relidos + std::max(n, TAMANHO_JANELA) > 2 * m_tamanho) {
+        // Records visited in a scattered order (an index that jumps about)
+        // would read the file over and over: the rest is read whole.
+        inicio = 0;
+        quer = m_tamanho;
+    } else if (m_pos < m_janela) {
+        // Going back (an index that lists the records from the end): the
+        // window mostly holds what comes before the bytes asked for, with
+        // room for a record after them.
+        inicio = std::max<int64_t>(0, m_pos - (TAMANHO_JANELA - TAMANHO_JANELA / 16));
+        quer = std::min(std::max(TAMANHO_JANELA, m_pos + n - inicio), m_tamanho - inicio);
+    } else {
+        quer = std::min(std::max(n, TAMANHO_JANELA), m_tamanho - m_pos);
+    }
+    if (m_dados.size() < quer) {
+        m_dados = QByteArray();  // the old bytes need not move along
+        m_dados.resize(qsizetype(std::max(quer, TAMANHO_JANELA)));
+    }
+    char* d = m_dados.data();
+    const int fd = m_arquivoAberto->handle();
+    int64_t lidos = 0;
+    while (lidos < quer) {
+        const ssize_t r = ::pread(fd, d + lidos, size_t(quer - lidos), off_t(inicio + lidos));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            throw EInOutError(
+                QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(m_arquivo, ErroDoSistema()));
+        if (r == 0)
+            break;
+        lidos += r;
+    }
+    m_relidos += lidos;
+    m_p = d;
+    m_janela = inicio;
+    m_fimJanela = inicio + lidos;
+    // A file that shrank under the read ends where its bytes end.
+    if (m_fimJanela < m_pos + n) {
+        m_tamanho = std::min(m_tamanho, std::max(m_fimJanela, m_pos));
+        m_limite = std::min(m_limite, m_tamanho);
+        FalharLimite();
+    }
 }
 
 void TFluxoLeitura::Falhar(const QString& motivo) const
@@ -405,11 +547,10 @@ void TFluxoLeitura::Falhar(const QString& motivo) const
     throw EInOutError(QStringLiteral("Arquivo \"%1\" inválido: %2 (posição %3).").arg(m_arquivo, motivo).arg(m_pos));
 }
 
-void TFluxoLeitura::Exigir(int64_t n) const
+void TFluxoLeitura::FalharLimite() const
 {
-    if (n < 0 || n > m_limite - m_pos)
-        Falhar(m_limite < m_tamanho ? QStringLiteral("dados além do fim do registro")
-                                    : QStringLiteral("fim de arquivo inesperado"));
+    Falhar(m_limite < m_tamanho ? QStringLiteral("dados além do fim do registro")
+                                : QStringLiteral("fim de arquivo inesperado"));
 }
 
 void TFluxoLeitura::Ir(int64_t posicao)
@@ -421,13 +562,19 @@ void TFluxoLeitura::Ir(int64_t posicao)
 
 void TFluxoLeitura::Limitar(int64_t fim)
 {
-    m_limite = (fim < 0 || fim > m_tamanho) ? m_tamanho : fim;
+    if (fim < 0 || fim > m_tamanho) {
+        m_limite = m_tamanho;
+        return;
+    }
+    m_limite = fim;
+    if (fim > m_pos)
+        Exigir(fim - m_pos);
 }
 
 int32_t TFluxoLeitura::LerInt32BE()
 {
     Exigir(4);
-    const auto* b = reinterpret_cast<const unsigned char*>(m_p + m_pos);
+    const auto* b = reinterpret_cast<const unsigned char*>(Atual());
     m_pos += 4;
     return static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);
 }
@@ -435,7 +582,7 @@ int32_t TFluxoLeitura::LerInt32BE()
 uint32_t TFluxoLeitura::LerUInt32LE()
 {
     Exigir(4);
-    const auto* b = reinterpret_cast<const unsigned char*>(m_p + m_pos);
+    const auto* b = reinterpret_cast<const unsigned char*>(Atual());
     m_pos += 4;
     return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
@@ -448,7 +595,7 @@ int32_t TFluxoLeitura::LerInt32LE()
 uint16_t TFluxoLeitura::LerUInt16LE()
 {
     Exigir(2);
-    const auto* b = reinterpret_cast<const unsigned char*>(m_p + m_pos);
+    const auto* b = reinterpret_cast<const unsigned char*>(Atual());
     m_pos += 2;
     return uint16_t(b[0] | (b[1] << 8));
 }
@@ -456,14 +603,16 @@ uint16_t TFluxoLeitura::LerUInt16LE()
 uint8_t TFluxoLeitura::LerByte()
 {
     Exigir(1);
-    return static_cast<uint8_t>(m_p[m_pos++]);
+    const auto v = static_cast<uint8_t>(*Atual());
+    ++m_pos;
+    return v;
 }
 
 double TFluxoLeitura::LerDouble()
 {
     Exigir(8);
     double v;
-    std::memcpy(&v, m_p + m_pos, 8);  // little-endian host
+    std::memcpy(&v, Atual(), 8);  // little-endian host
     m_pos += 8;
     return v;
 }
@@ -471,7 +620,7 @@ double TFluxoLeitura::LerDouble()
 const char* TFluxoLeitura::LerBytes(int64_t n)
 {
     Exigir(n);
-    const char* r = m_p + m_pos;
+    const char* r = Atual();
     m_pos += n;
     return r;
 }
@@ -727,6 +876,7 @@ void TTratadorDeShapeFile::LerObjetoGISLinha(TFluxoLeitura& fluxo, TGISLinha& li
     // turned): they are stored as read and the limits gathered on the way.
     const bool mundo = linha.Posicao() == TGISPosicao{} && linha.Orientacao() == 0.0 && linha.Partes.isEmpty();
     TGISRet limites{};
+    linha.Partes.Reservar(linha.Partes.Count() + nPartes);
     try {
         for (int32_t k = 0; k < nPartes; ++k) {
             auto parte = std::make_unique<TGISPosicaoList>();
@@ -808,10 +958,10 @@ void TTratadorDeShapeFile::Ler(const QString& arquivo)
     const QString nomeShx = caminho(".shx");
     const QString nomePrj = Localizar(base + QLatin1String(".prj"));
 
-    TFluxoLeitura shp(LerArquivo(nomeShp), nomeShp);
+    TFluxoLeitura shp(nomeShp);
     std::unique_ptr<TFluxoLeitura> shx;
     if (Existe(nomeShx))
-        shx = std::make_unique<TFluxoLeitura>(LerArquivo(nomeShx), nomeShx);
+        shx = std::make_unique<TFluxoLeitura>(nomeShx);
 
     // A failed read leaves the process's UTM settings as they were.
     const QString zonaAnterior = UTM_ZONA;
@@ -914,7 +1064,7 @@ void TTratadorDeShapeFile::LerInformacoes(const QString& arquivo)
         return;
     try {
         const std::vector<TGISObjeto*> entradas = Entradas();
-        TFluxoLeitura dbf(LerArquivo(arquivo), arquivo);
+        TFluxoLeitura dbf(arquivo);
         dbf.Ir(4);
         const uint32_t registros = dbf.LerUInt32LE();
         const int tamanhoCabecalho = dbf.LerUInt16LE();
@@ -937,6 +1087,13 @@ void TTratadorDeShapeFile::LerInformacoes(const QString& arquivo)
             dbf.Ir(32 + 32 * int64_t(i));
             TCampo c;
             c.nome = LerString(dbf, TAMANHO_NOME_CAMPO);
+            // An attribute is kept as a "name=value" line: the name is what
+            // such a line gives back (up to a '=', without blanks at its
+            // ends), so that the set written again has the fields read.
+            const qsizetype igual = c.nome.indexOf(QLatin1Char('='));
+            if (igual >= 0)
+                c.nome.truncate(igual);
+            c.nome = c.nome.trimmed();
             dbf.Pular(16 - TAMANHO_NOME_CAMPO);
             c.tamanho = dbf.LerByte();
             c.deslocamento = 1 + soma;
@@ -952,7 +1109,7 @@ void TTratadorDeShapeFile::LerInformacoes(const QString& arquivo)
         {
             QHash<QString, int> vistos;
             for (const TCampo& c : campos) {
-                const QString n = c.nome.trimmed();
+                const QString& n = c.nome;
                 if (n.isEmpty() || vistos.contains(n.toCaseFolded()))
                     nomesDistintos = false;
                 vistos.insert(n.toCaseFolded(), 1);
@@ -999,7 +1156,7 @@ void TTratadorDeShapeFile::LerCor(const QString& arquivo)
         return;
     try {
         const std::vector<TGISObjeto*> entradas = Entradas();
-        TLeitorCor f(LerArquivo(arquivo));
+        TLeitorCor f(arquivo, TAMANHO_JANELA);
         for (size_t linha = 0; linha < entradas.size(); ++linha) {
             const int indice = f.Inteiro();
             const int tipo = f.Inteiro();

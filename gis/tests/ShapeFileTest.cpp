@@ -10,11 +10,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 using namespace shapefile_teste;
@@ -295,6 +297,136 @@ TEST_F(ShapeFile, IndexGivesTheOrderOfTheRecords)
     EXPECT_EQ(semIndice[0]->Posicao(), GISPosicao(10, 20));
 }
 
+TEST_F(ShapeFile, LargeSetReadsTheSameInFileOrderAndInAnyIndexOrder)
+{
+    // Files many times the reading window: records of every kind, one line
+    // far larger than the window, and records that straddle its edges.
+    TGISObjetoList lista;
+    uint32_t semente = 7;
+    auto aleatorio = [&](int n) {
+        semente = semente * 1103515245u + 12345u;
+        return int((semente >> 8) % uint32_t(n));
+    };
+    for (int i = 0; i < 1500; ++i) {
+        TGISObjeto* o;
+        if (i % 7 == 3) {
+            o = NovoPonto(-50000 + aleatorio(4000), -160000 + aleatorio(4000));
+        } else {
+            TGISLinha* l = i % 5 == 1 ? new TGISArea : new TGISLinha;
+            const int partes = 1 + i % 3;
+            int lat = -50000 + aleatorio(4000), lng = -160000 + aleatorio(4000);
+            for (int k = 0; k < partes; ++k) {
+                auto* parte = new TGISPosicaoList;
+                const int n = i == 700 && k == 0 ? 40000 : 2 + aleatorio(60);
+                for (int j = 0; j < n; ++j) {
+                    lat += aleatorio(41) - 20;
+                    lng += aleatorio(41) - 20;
+                    parte->Add(GISPosicao(lat, lng));
+                }
+                l->Partes.Add(parte);
+            }
+            l->CalcularLimites();
+            if (auto* a = dynamic_cast<TGISArea*>(l))
+                a->Brush = TPincel{static_cast<TColor>(aleatorio(0x1000000)), aleatorio(8)};
+            o = l;
+        }
+        o->Pen = TCaneta{static_cast<TColor>(aleatorio(0x1000000)), 1 + aleatorio(9), aleatorio(6)};
+        o->Informacoes.Adicionar(QStringLiteral("Nome"), QStringLiteral("Trecho %1").arg(i));
+        o->Informacoes.Adicionar(QStringLiteral("Obs"), QStringLiteral("Área %1 km²").arg(aleatorio(20000)));
+        lista.Add(o);
+    }
+    lista.CalcularLimites();
+    Gravar(lista, Caminho("grande.shp"));
+    ASSERT_GT(QFileInfo(Caminho("grande.shp")).size(), 1024 * 1024);
+
+    auto mesmaGeometria = [](const TGISObjeto* a, const TGISObjeto* b) {
+        if (typeid(*a) != typeid(*b))
+            return false;
+        if (const auto* la = dynamic_cast<const TGISLinha*>(a))
+            return Vertices(*la) == Vertices(*static_cast<const TGISLinha*>(b)) && la->Area() == b->Area();
+        return a->Posicao() == b->Posicao();
+    };
+    TGISObjetoList lido;
+    Ler(lido, Caminho("grande.shp"));
+    ASSERT_EQ(lido.Count(), lista.Count());
+    for (int i = 0; i < lista.Count(); ++i) {
+        ASSERT_TRUE(mesmaGeometria(lista[i], lido[i])) << i;
+        ASSERT_EQ(lido[i]->Informacoes.Lista(), lista[i]->Informacoes.Lista()) << i;
+        ASSERT_EQ(lido[i]->Pen, lista[i]->Pen) << i;
+        if (const auto* a = dynamic_cast<const TGISArea*>(lista[i])) {
+            ASSERT_EQ(static_cast<const TGISArea*>(lido[i])->Brush, a->Brush) << i;
+        }
+    }
+    EXPECT_EQ(lido.Limites, lista.Limites);
+
+    // The index read backwards takes the records from the end of the file to
+    // its start; without the index the records follow one another.
+    QByteArray shx = LerBytes(Caminho("grande.shx"));
+    const int n = lista.Count();
+    for (int i = 0; i < n / 2; ++i) {
+        const QByteArray a = shx.mid(100 + 8 * i, 8), b = shx.mid(100 + 8 * (n - 1 - i), 8);
+        shx.replace(100 + 8 * i, 8, b);
+        shx.replace(100 + 8 * (n - 1 - i), 8, a);
+    }
+    GravarBytes(Caminho("grande.shx"), shx);
+    QFile::remove(Caminho("grande.dbf"));
+    QFile::remove(Caminho("grande.cor"));
+    TGISObjetoList invertido;
+    Ler(invertido, Caminho("grande.shp"));
+    ASSERT_EQ(invertido.Count(), n);
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(mesmaGeometria(lista[i], invertido[n - 1 - i])) << i;
+    // An index that jumps about the file.
+    const QByteArray original = LerBytes(Caminho("grande.shx"));
+    for (int i = 0; i < n; ++i) {
+        const int j = int((int64_t(i) * 7919) % n);
+        shx.replace(100 + 8 * i, 8, original.mid(100 + 8 * (n - 1 - j), 8));
+    }
+    GravarBytes(Caminho("grande.shx"), shx);
+    TGISObjetoList salteado;
+    Ler(salteado, Caminho("grande.shp"));
+    ASSERT_EQ(salteado.Count(), n);
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(mesmaGeometria(lista[int((int64_t(i) * 7919) % n)], salteado[i])) << i;
+    QFile::remove(Caminho("grande.shx"));
+    TGISObjetoList semIndice;
+    Ler(semIndice, Caminho("grande.shp"));
+    ASSERT_EQ(semIndice.Count(), n);
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(mesmaGeometria(lista[i], semIndice[i])) << i;
+}
+
+TEST_F(ShapeFile, FileThatShrinksUnderTheReadFailsLikeATruncatedOne)
+{
+    QByteArray bytes(3 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    GravarBytes(Caminho("encolhe.shp"), bytes);
+    TFluxoLeitura f(Caminho("encolhe.shp"));
+    ASSERT_EQ(f.Tamanho(), bytes.size());
+    f.Ir(1000);
+    EXPECT_EQ(f.LerByte(), uint8_t(1000 * 7));
+    // Another program cuts the file short in place.
+    ASSERT_TRUE(QFile::resize(Caminho("encolhe.shp"), 100000));
+    f.Ir(2 * 1024 * 1024);
+    try {
+        f.LerInt32LE();
+        FAIL() << "read past the end of the shrunk file";
+    } catch (const EInOutError& e) {
+        EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("fim de arquivo inesperado"))) << e.Mensagem().toStdString();
+    }
+    // A record that reaches past the new end fails as well; what is left
+    // still reads.
+    f.Ir(50);
+    EXPECT_THROW(f.Limitar(1024 * 1024), EInOutError);
+    f.Limitar(-1);
+    f.Ir(99990);
+    EXPECT_EQ(QByteArray(f.LerBytes(10), 10), bytes.mid(99990, 10));
+    EXPECT_THROW(f.LerByte(), EInOutError);
+    // A file that cannot be opened names itself.
+    EXPECT_THROW(TFluxoLeitura(Caminho("nao-existe.shp")), EInOutError);
+}
+
 TEST_F(ShapeFile, PointComesBackAtTheNearestArcSecond)
 {
     TGISObjetoList lista;
@@ -431,6 +563,41 @@ TEST_F(ShapeFile, SidecarFaultsAreIncompatible)
     ASSERT_EQ(lido.Count(), 2);
     EXPECT_EQ(lido[1]->Pen, (TCaneta{0x0000FF, 4, 1}));
     EXPECT_EQ(lido[0]->Pen, (TCaneta{0x00FF00, 1, 0}));
+}
+
+TEST_F(ShapeFile, SidecarTextLongerThanTheReadingWindowReadsWhole)
+{
+    // Blanks, a number and a font name each far longer than the window the
+    // sidecar is read through.
+    TGISObjetoList lista;
+    lista.Add(NovoPonto(10, 20));
+    lista.Add(Nova({{GISPosicao(5, 6), GISPosicao(7, 8)}}));
+    Gravar(lista, Caminho("longo.shp"));
+    const QByteArray fonte(600000, 'F');
+    const QByteArray cor = QByteArray(700000, ' ') + "\r\n\r\n1 3 00FF00 1" + QByteArray(500000, ' ') + "7\r\n" +
+                           QByteArray(400000, '0') + "0 1 0000FF 0   2 4     5     6    50    60        100        200   65 " +
+                           fonte + "\r\n";
+    GravarBytes(Caminho("longo.cor"), cor);
+    TGISObjetoList lido;
+    Ler(lido, Caminho("longo.shp"));
+    ASSERT_EQ(lido.Count(), 2);
+    EXPECT_EQ(lido[1]->Pen, (TCaneta{0x00FF00, 7, 1}));
+    const auto* p = dynamic_cast<const TGISPonto*>(lido[0]);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Pen, (TCaneta{0x0000FF, 2, 0}));
+    EXPECT_EQ(p->TamanhoNoMundo, GISPosicao(100, 200));
+    EXPECT_EQ(p->Letra, QChar(u'A'));
+    EXPECT_EQ(p->Fonte.Fonte.family(), QString::fromLatin1(fonte));
+    // Cut short inside the long font line: the point still reads its name up
+    // to the end; cut inside the long number run: incompatible.
+    GravarBytes(Caminho("longo.cor"), cor.left(cor.size() - 300000));
+    TGISObjetoList curto;
+    Ler(curto, Caminho("longo.shp"));
+    EXPECT_EQ(static_cast<const TGISPonto*>(curto[0])->Fonte.Fonte.family().size(), fonte.size() - 300000 + 2);
+    GravarBytes(Caminho("longo.cor"), cor.left(700000 + 4 + 12 + 300000));
+    TGISObjetoList cortado;
+    EXPECT_THROW(Ler(cortado, Caminho("longo.shp")), EInOutError);
+    EXPECT_EQ(cortado.Count(), 0);
 }
 
 TEST_F(ShapeFile, ValidationEventDropsRefusedObjectsWithTheirAttributes)
@@ -904,6 +1071,55 @@ TEST_F(ShapeFile, LongerHeadersAndPaddedRecordsOfOtherProducers)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(lido[i]->Informacoes.Lista(),
                   (QStringList{QStringLiteral("A=a%1").arg(i), QStringLiteral("B=bb%1").arg(i)}));
+}
+
+TEST_F(ShapeFile, FieldNamesTheAttributeListCannotHoldReadAsItShowsThem)
+{
+    // An attribute is a "name=value" line: a field name with a '=' or blanks
+    // at its ends reads as the name such a line gives back, and a name that
+    // then repeats keeps the last value, so that writing the set read and
+    // reading it again gives the same attributes and the same files.
+    struct TCaso {
+        std::vector<const char*> nomes;
+        QStringList esperado;
+    };
+    const TCaso casos[] = {
+        {{"a=b", "c"}, {"a=v0", "c=v1"}},
+        {{"a=b", "a"}, {"a=v1"}},
+        {{"a", "a=b", "c"}, {"a=v1", "c=v2"}},
+        {{" d\n", "e"}, {"d=v0", "e=v1"}},
+        {{"=z", "f"}, {"=v0", "f=v1"}},
+        {{"g= h", "G"}, {"g=v1"}},
+    };
+    TGISObjetoList um;
+    um.Add(NovoPonto(10, 20));
+    Gravar(um, Caminho("nomes.shp"));
+    for (const TCaso& c : casos) {
+        const int n = int(c.nomes.size());
+        QByteArray dbf(32, '\0');
+        dbf[0] = 3;
+        PorLE(dbf, 4, 1);
+        qToLittleEndian<uint16_t>(uint16_t(32 * (n + 1) + 1), dbf.data() + 8);
+        qToLittleEndian<uint16_t>(uint16_t(1 + 2 * n), dbf.data() + 10);
+        for (const char* nome : c.nomes)
+            dbf += Descritor(nome, 2);
+        dbf += '\x0D';
+        dbf += ' ';
+        for (int k = 0; k < n; ++k)
+            dbf += QByteArray("v") + char('0' + k);
+        GravarBytes(Caminho("nomes.dbf"), dbf);
+        TGISObjetoList lido;
+        Ler(lido, Caminho("nomes.shp"));
+        ASSERT_EQ(lido.Count(), 1);
+        EXPECT_EQ(lido[0]->Informacoes.Lista(), c.esperado) << c.nomes[0];
+        Gravar(lido, Caminho("g1.shp"));
+        TGISObjetoList relido;
+        Ler(relido, Caminho("g1.shp"));
+        ASSERT_EQ(relido.Count(), 1);
+        EXPECT_EQ(relido[0]->Informacoes.Lista(), lido[0]->Informacoes.Lista()) << c.nomes[0];
+        Gravar(relido, Caminho("g2.shp"));
+        EXPECT_EQ(LerBytes(Caminho("g2.dbf")), LerBytes(Caminho("g1.dbf"))) << c.nomes[0];
+    }
 }
 
 TEST_F(ShapeFile, RecordLengthShorterThanTheFieldsIsNotUsedAsTheStep)

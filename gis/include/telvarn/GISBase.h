@@ -146,6 +146,13 @@ public:
     TGISPosicaoList* First() const;
     TGISPosicaoList* Last() const;
     void Clear() { m_listas.clear(); }
+    // Room for `n` lists without moving the ones held (a reader that knows
+    // the count of parts).
+    void Reservar(int n)
+    {
+        if (n > 0)
+            m_listas.reserve(size_t(n));
+    }
 
 private:
     void VerificarIndice(int indice) const;

@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class QFile;
 class TGISPonto;
 class TGISLinha;
 class TGISArea;
@@ -33,10 +34,19 @@ class TGISAreaCircular;
 
 // The bytes of one file of a set, read with bounds checks: reading past the
 // end, or past the limit set for the current record, throws EInOutError
-// naming the file.
+// naming the file. The bytes are either all in memory or read from the file
+// through a window of bounded size that moves along (a large layer's file
+// never lands in memory whole); a file that shrinks under the read fails
+// like a truncated one.
 class TFluxoLeitura {
 public:
     TFluxoLeitura(const QByteArray& dados, const QString& arquivo);
+    // Opens the file for reading through a window; throws EInOutError when
+    // it cannot be opened.
+    explicit TFluxoLeitura(const QString& arquivo);
+    ~TFluxoLeitura();
+    TFluxoLeitura(const TFluxoLeitura&) = delete;
+    TFluxoLeitura& operator=(const TFluxoLeitura&) = delete;
 
     int64_t Tamanho() const { return m_tamanho; }
     int64_t Posicao() const { return m_pos; }
@@ -44,7 +54,8 @@ public:
     void Ir(int64_t posicao);
     void Pular(int64_t bytes) { Ir(m_pos + bytes); }
     // Reads beyond this offset fail (the end of the current record); -1
-    // restores the file's end.
+    // restores the file's end. The bytes from the position up to `fim` are
+    // then at hand together.
     void Limitar(int64_t fim);
 
     int32_t LerInt32BE();
@@ -53,7 +64,8 @@ public:
     uint16_t LerUInt16LE();
     uint8_t LerByte();
     double LerDouble();
-    // `n` bytes, without copying; valid while the data lives.
+    // `n` bytes, without copying: valid while the data lives (in memory),
+    // or until the next read outside the current record (through a window).
     const char* LerBytes(int64_t n);
 
     const QString& Arquivo() const { return m_arquivo; }
@@ -61,12 +73,30 @@ public:
     [[noreturn]] void Falhar(const QString& motivo) const;
 
 private:
-    void Exigir(int64_t n) const;
+    // The next `n` bytes at hand, or EInOutError.
+    void Exigir(int64_t n)
+    {
+        if (n < 0 || n > m_limite - m_pos)
+            FalharLimite();
+        if (m_pos < m_janela || m_pos + n > m_fimJanela)
+            Carregar(n);
+    }
+    [[noreturn]] void FalharLimite() const;
+    // Reads the window from the position on, with at least `n` bytes.
+    void Carregar(int64_t n);
+    const char* Atual() const { return m_p + (m_pos - m_janela); }
+
     QByteArray m_dados;
     const char* m_p = nullptr;
     int64_t m_tamanho = 0;
     int64_t m_limite = 0;
     int64_t m_pos = 0;
+    // The file offsets held in m_dados.
+    int64_t m_janela = 0;
+    int64_t m_fimJanela = 0;
+    // Bytes read from the file so far.
+    int64_t m_relidos = 0;
+    std::unique_ptr<QFile> m_arquivoAberto;
     QString m_arquivo;
 };
 
