@@ -168,10 +168,12 @@ void TMontante::Limpar()
             m_versaoIndexada = Camada->Objetos.Versao();
     }
     m_marcadorNaCamada = false;
-    // Upstream reaches get back the colour each had before the trace (the
-    // layer's colour, or its category's).
-    for (size_t i = 0; i < Trechos.size() && i < m_coresOriginais.size(); ++i)
-        Trechos[i]->AtribuirCor(m_coresOriginais[i]);
+    // Upstream reaches show their own colour again (the layer's, or their
+    // category's): the highlight comes off all of them at once, and the few
+    // objects painted one by one get back the colour each had.
+    m_destaque.Encerrar();
+    for (auto it = m_coresOriginais.rbegin(); it != m_coresOriginais.rend(); ++it)
+        it->first->AtribuirCor(it->second);
     for (TGISObjeto* b : Bacias)
         b->AtribuirCor(kBranco);
     Trechos.clear();
@@ -242,8 +244,6 @@ void TMontante::SelecionarTrechosMontante(TGISObjeto* trecho, TGISCamada* camada
     m_codigoClicado = k;
     Trechos.push_back(trecho);
     m_cursoPrincipal.push_back(true);
-    m_coresOriginais.clear();
-    m_coresOriginais.push_back(trecho->ObterCor());
     Limites = ConcertaRect(trecho->Area());
     AtualizarIndice(camada);
     std::vector<int> posicoes;
@@ -251,7 +251,6 @@ void TMontante::SelecionarTrechosMontante(TGISObjeto* trecho, TGISCamada* camada
     m_indice.Montante(k, posicoes, principal);
     Trechos.reserve(posicoes.size() + 1);
     m_cursoPrincipal.reserve(posicoes.size() + 1);
-    m_coresOriginais.reserve(posicoes.size() + 1);
     const auto objetos = camada->Objetos.begin();
     for (size_t j = 0; j < posicoes.size(); ++j) {
         TGISObjeto* o = objetos[posicoes[j]];
@@ -259,7 +258,6 @@ void TMontante::SelecionarTrechosMontante(TGISObjeto* trecho, TGISCamada* camada
             continue;
         Trechos.push_back(o);
         m_cursoPrincipal.push_back(principal[j]);
-        m_coresOriginais.push_back(o->ObterCor());
         Limites = Uniao(Limites, ConcertaRect(o->Area()));
     }
     // Scaling by 1.1 turns the box inside out; normalised, it is the box
@@ -319,8 +317,15 @@ void TMontante::PosicionarMarcador(const TGISPosicao& posicao)
 
 void TMontante::ColorirTrechos(TColor cor)
 {
-    for (TGISObjeto* o : Trechos)
+    if (Trechos.empty())
+        return;
+    m_destaque.Iniciar(cor);
+    for (TGISObjeto* o : Trechos) {
+        if (m_destaque.Aplicar(o))
+            continue;
+        m_coresOriginais.emplace_back(o, o->ObterCor());
         o->AtribuirCor(cor);
+    }
 }
 
 bool TMontante::BaciaEstaAMontante(const TGISObjeto* objeto) const
