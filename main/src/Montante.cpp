@@ -126,6 +126,48 @@ QString Reagrupar(const QString& t)
     return QString();
 }
 
+// Asks the memory, ahead of the measures, for what they read of each
+// upstream object: the object (as long as a line: asking past the end of a
+// smaller object reads nothing), the lines of its attributes and the
+// vertices of a line's first part. After a trace over a large network the
+// next trace's reaches are out of the caches; each pass below only starts
+// reads that do not wait on one another, so they overlap instead of
+// following one another. Nothing changes but the time. A large trace would
+// push out of the caches what it asked for before reading it: it asks for
+// nothing.
+void PedirObjetos(const std::vector<TGISObjeto*>& objetos)
+{
+    constexpr size_t kMaximo = 2048;
+    if (objetos.size() > kMaximo)
+        return;
+    auto pedir = [](const void* p, size_t bytes) {
+        const char* c = static_cast<const char*>(p);
+        for (size_t i = 0; i < bytes; i += 64)
+            __builtin_prefetch(c + i);
+        __builtin_prefetch(c + bytes - 1);
+    };
+    for (const TGISObjeto* o : objetos)
+        pedir(o, sizeof(TGISLinha));
+    std::vector<const TGISPosicaoList*> partes;
+    partes.reserve(objetos.size());
+    for (const TGISObjeto* o : objetos) {
+        const QStringList& linhas = o->Informacoes.Lista();
+        if (!linhas.isEmpty())
+            pedir(linhas.constData(), size_t(linhas.size()) * sizeof(QString));
+        const auto* linha = dynamic_cast<const TGISLinha*>(o);
+        if (linha && !linha->Partes.isEmpty())
+            partes.push_back(linha->Partes[0]);
+    }
+    for (const TGISPosicaoList* p : partes)
+        __builtin_prefetch(p);
+    for (const TGISObjeto* o : objetos)
+        for (const QString& l : o->Informacoes.Lista())
+            __builtin_prefetch(l.constData());
+    for (const TGISPosicaoList* p : partes)
+        if (!p->isEmpty())
+            pedir(p->Posicoes().constData(), size_t(p->Count()) * sizeof(TGISPosicao));
+}
+
 QString Fixo2(double v)
 {
     return FloatToStrF(v, TFloatFormat::ffFixed, 10, 2);
@@ -258,8 +300,10 @@ void TMontante::SelecionarTrechosMontante(TGISObjeto* trecho, TGISCamada* camada
             continue;
         Trechos.push_back(o);
         m_cursoPrincipal.push_back(principal[j]);
-        Limites = Uniao(Limites, ConcertaRect(o->Area()));
     }
+    PedirObjetos(Trechos);
+    for (size_t i = 1; i < Trechos.size(); ++i)
+        Limites = Uniao(Limites, ConcertaRect(Trechos[i]->Area()));
     // Scaling by 1.1 turns the box inside out; normalised, it is the box
     // widened by a tenth of its extent on each side.
     Limites = ConcertaRect(Escalonar(Limites, 1.1));
