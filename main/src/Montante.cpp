@@ -126,46 +126,58 @@ QString Reagrupar(const QString& t)
     return QString();
 }
 
-// Asks the memory, ahead of the measures, for what they read of each
-// upstream object: the object (as long as a line: asking past the end of a
-// smaller object reads nothing), the lines of its attributes and the
-// vertices of a line's first part. After a trace over a large network the
-// next trace's reaches are out of the caches; each pass below only starts
-// reads that do not wait on one another, so they overlap instead of
+// Asks the memory, ahead of the trace's reads, for what it reads of each
+// upstream object: the head of the object (its class, colour and attribute
+// list), a line's parts, box and stamp, the first `linhasLidas` attribute
+// lines (the measures look their fields up by name from the first line) and
+// the vertices of a line's first part. After a trace over a large network
+// the next trace's reaches are out of the caches; each pass below only
+// starts reads that do not wait on one another, so they overlap instead of
 // following one another. Nothing changes but the time. A large trace would
 // push out of the caches what it asked for before reading it: it asks for
 // nothing.
-void PedirObjetos(const std::vector<TGISObjeto*>& objetos)
+void PedirObjetos(const std::vector<TGISObjeto*>& objetos, int linhasLidas)
 {
     constexpr size_t kMaximo = 2048;
     if (objetos.size() > kMaximo)
         return;
-    auto pedir = [](const void* p, size_t bytes) {
-        const char* c = static_cast<const char*>(p);
-        for (size_t i = 0; i < bytes; i += 64)
-            __builtin_prefetch(c + i);
-        __builtin_prefetch(c + bytes - 1);
+    auto pedir = [](const void* inicio, const void* fim) {
+        const char* c = static_cast<const char*>(inicio);
+        const char* f = static_cast<const char*>(fim);
+        for (; c < f; c += 64)
+            __builtin_prefetch(c);
+        __builtin_prefetch(f - 1);
     };
     for (const TGISObjeto* o : objetos)
-        pedir(o, sizeof(TGISLinha));
-    std::vector<const TGISPosicaoList*> partes;
-    partes.reserve(objetos.size());
+        pedir(o, &o->Informacoes + 1);
+    std::vector<const TGISLinha*> linhas;
+    linhas.reserve(objetos.size());
     for (const TGISObjeto* o : objetos) {
-        const QStringList& linhas = o->Informacoes.Lista();
-        if (!linhas.isEmpty())
-            pedir(linhas.constData(), size_t(linhas.size()) * sizeof(QString));
-        const auto* linha = dynamic_cast<const TGISLinha*>(o);
-        if (linha && !linha->Partes.isEmpty())
-            partes.push_back(linha->Partes[0]);
+        const QStringList& lista = o->Informacoes.Lista();
+        const qsizetype n = std::min<qsizetype>(lista.size(), linhasLidas);
+        if (n > 0)
+            pedir(lista.constData(), lista.constData() + n);
+        if (const auto* linha = dynamic_cast<const TGISLinha*>(o)) {
+            pedir(&linha->Partes, &linha->Limites + 1);
+            linhas.push_back(linha);
+        }
+    }
+    std::vector<const TGISPosicaoList*> partes;
+    partes.reserve(linhas.size());
+    for (const TGISLinha* l : linhas)
+        if (!l->Partes.isEmpty()) {
+            partes.push_back(l->Partes[0]);
+            __builtin_prefetch(partes.back());
+        }
+    for (const TGISObjeto* o : objetos) {
+        const QStringList& lista = o->Informacoes.Lista();
+        const qsizetype n = std::min<qsizetype>(lista.size(), linhasLidas);
+        for (qsizetype i = 0; i < n; ++i)
+            __builtin_prefetch(lista[i].constData());
     }
     for (const TGISPosicaoList* p : partes)
-        __builtin_prefetch(p);
-    for (const TGISObjeto* o : objetos)
-        for (const QString& l : o->Informacoes.Lista())
-            __builtin_prefetch(l.constData());
-    for (const TGISPosicaoList* p : partes)
         if (!p->isEmpty())
-            pedir(p->Posicoes().constData(), size_t(p->Count()) * sizeof(TGISPosicao));
+            pedir(p->Posicoes().constData(), p->Posicoes().constData() + p->Count());
 }
 
 QString Fixo2(double v)
@@ -301,7 +313,12 @@ void TMontante::SelecionarTrechosMontante(TGISObjeto* trecho, TGISCamada* camada
         Trechos.push_back(o);
         m_cursoPrincipal.push_back(principal[j]);
     }
-    PedirObjetos(Trechos);
+    // The measures read the upstream reaches' fields when the clicked reach
+    // has both; the reaches of one layer mostly keep its fields in one order.
+    const int campoArea = trecho->Informacoes.ObterIndiceCampo(kAreaCont);
+    const int campoComp = trecho->Informacoes.ObterIndiceCampo(kCompTrec);
+    const int linhasLidas = campoArea >= 0 && campoComp >= 0 ? 1 + std::max(campoArea, campoComp) : 0;
+    PedirObjetos(Trechos, linhasLidas);
     for (size_t i = 1; i < Trechos.size(); ++i)
         Limites = Uniao(Limites, ConcertaRect(Trechos[i]->Area()));
     // Scaling by 1.1 turns the box inside out; normalised, it is the box
