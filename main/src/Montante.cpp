@@ -312,7 +312,6 @@ void TMontante::SelecionarTrechosMontante(TGISObjeto* trecho, TGISCamada* camada
             continue;
         Trechos.push_back(o);
         m_cursoPrincipal.push_back(principal[j]);
-        __builtin_prefetch(o);
     }
     // The measures read the upstream reaches' fields when the clicked reach
     // has both; the reaches of one layer mostly keep its fields in one order.
