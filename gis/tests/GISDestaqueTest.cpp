@@ -27,7 +27,8 @@ constexpr TColor kDestaque = 0x0000FF;
 TGISLinha* Linha(TGISObjetoList& lista, int y, TColor cor, int largura = 1, int estilo = 0)
 {
     auto* l = new TGISLinha;
-    l->Partes.Add(new TGISPosicaoList(QVector<TGISPosicao>{GISPosicao(240 - y, 20 - 320), GISPosicao(240 - y - 15, 600 - 320)}));
+    l->Partes.Add(
+        new TGISPosicaoList(QVector<TGISPosicao>{GISPosicao(240 - y, 20 - 320), GISPosicao(240 - y - 15, 600 - 320)}));
     l->CalcularLimites();
     l->AtribuirCor(cor);
     l->Pen.Largura = largura;

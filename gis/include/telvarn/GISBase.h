@@ -224,7 +224,10 @@ public:
     // Whether a TDestaque can be laid on the object (plain lines only).
     virtual bool AceitaDestaque() const { return false; }
     // The pen colour as drawn and saved: a standing highlight's colour over Pen.Cor.
-    TColor CorDaCaneta() const { return m_marcaDestaque == 0 ? Pen.Cor : TDestaque::CorDaMarca(m_marcaDestaque, Pen.Cor); }
+    TColor CorDaCaneta() const
+    {
+        return m_marcaDestaque == 0 ? Pen.Cor : TDestaque::CorDaMarca(m_marcaDestaque, Pen.Cor);
+    }
     // The table's colour at IndiceCor when 0 <= IndiceCor < count, else the
     // table's default colour, handed to AtribuirCor.
     virtual void AtualizarCores(const TTabelaDeCores& tabela);
