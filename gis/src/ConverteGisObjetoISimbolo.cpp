@@ -254,7 +254,7 @@ void AdicionarPoligonos(TListaElementosGraficos& elementos, const TGISLinha& o)
     const auto* area = dynamic_cast<const TGISArea*>(&o);
     for (int k = 0; k < o.Partes.Count(); ++k) {
         auto p = std::make_unique<TPoligono>();
-        p->CorLinha = o.Pen.Cor;
+        p->CorLinha = o.CorDaCaneta();
         p->EstiloLinha = o.Pen.Estilo;
         if (area) {
             p->CorFundo = area->Brush.Cor;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -190,6 +191,62 @@ TTabelaDeSimbolos*& TabelaSimbolos()
 TTabelaDeSimbolos* TGISObjeto::ObterTabelaSimbolos() { return TabelaSimbolos(); }
 
 void TGISObjeto::AtribuirTabelaSimbolos(TTabelaDeSimbolos* tabela) { TabelaSimbolos() = tabela; }
+
+// ---------------------------------------------------------------------------
+// TDestaque
+
+namespace {
+
+// The standing highlights. Slot i holds (stamp << 32 | colour), or 0 while
+// free. A stamp is the slot's number in its low bits and how many highlights
+// the slot has held above them, so no stamp is given twice; a slot that has
+// used up its count stays free for good.
+constexpr uint32_t kBitsVaga = 6;
+constexpr uint32_t kVagas = 1u << kBitsVaga;
+constexpr uint32_t kUltimaGeracao = (1u << (32 - kBitsVaga)) - 1;
+std::atomic<uint64_t> g_destaques[kVagas] = {};
+uint32_t g_geracoes[kVagas] = {};
+std::mutex g_travaDestaques;
+
+}  // namespace
+
+bool TDestaque::Iniciar(TColor cor)
+{
+    Encerrar();
+    const std::lock_guard<std::mutex> trava(g_travaDestaques);
+    for (uint32_t i = 0; i < kVagas; ++i) {
+        if (g_destaques[i].load(std::memory_order_relaxed) != 0 || g_geracoes[i] >= kUltimaGeracao)
+            continue;
+        const uint32_t marca = (++g_geracoes[i] << kBitsVaga) | i;
+        g_destaques[i].store((uint64_t(marca) << 32) | uint32_t(cor), std::memory_order_release);
+        m_marca = marca;
+        return true;
+    }
+    return false;
+}
+
+bool TDestaque::Aplicar(TGISObjeto* objeto) const
+{
+    if (m_marca == 0 || !objeto || !objeto->AceitaDestaque())
+        return false;
+    objeto->m_marcaDestaque = m_marca;
+    return true;
+}
+
+void TDestaque::Encerrar()
+{
+    if (m_marca == 0)
+        return;
+    const std::lock_guard<std::mutex> trava(g_travaDestaques);
+    g_destaques[m_marca & (kVagas - 1)].store(0, std::memory_order_release);
+    m_marca = 0;
+}
+
+TColor TDestaque::CorDaMarca(uint32_t marca, TColor propria)
+{
+    const uint64_t v = g_destaques[marca & (kVagas - 1)].load(std::memory_order_acquire);
+    return uint32_t(v >> 32) == marca ? TColor(uint32_t(v)) : propria;
+}
 
 TGISObjeto::TGISObjeto() = default;
 

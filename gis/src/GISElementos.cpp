@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -795,6 +796,11 @@ TGISRet TGISAreaCircular::Area() const
 // ---------------------------------------------------------------------------
 // TGISLinha
 
+bool TGISLinha::AceitaDestaque() const
+{
+    return typeid(*this) == typeid(TGISLinha);
+}
+
 void TGISLinha::AtribuirPosicao(const TGISPosicao& posicao)
 {
     TGISObjeto::AtribuirPosicao(posicao);
@@ -881,7 +887,9 @@ void TGISLinha::Desenhar(QPainter& canvas, const TGISProjecao& projecao, bool se
 {
     if (!selecionado) {
         canvas.setBrush(Qt::NoBrush);
-        canvas.setPen(CanetaDeLinha(Pen));
+        TCaneta caneta = Pen;
+        caneta.Cor = CorDaCaneta();
+        canvas.setPen(CanetaDeLinha(caneta));
     }
     QVector<TPoint>& tela = BufferTela();
     for (int k = 0; k < Partes.Count(); ++k) {

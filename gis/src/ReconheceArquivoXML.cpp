@@ -815,7 +815,7 @@ void TTratadorDeArquivosXML::GravarTrajeto(QStringList& linhas, const TGISTrajet
 void TTratadorDeArquivosXML::GravarLinha(QStringList& linhas, const TGISLinha& o)
 {
     linhas.append(QLatin1Char('<') + E_LINHA + Atributo(_ESTILO_, Inteiro(o.Pen.Estilo)) +
-                  Atributo(_COR_, CorOuIndice(o.Pen.Cor, o.IndiceCor)) + QLatin1Char('>'));
+                  Atributo(_COR_, CorOuIndice(o.CorDaCaneta(), o.IndiceCor)) + QLatin1Char('>'));
     GravarPartes(linhas, o);
     GravarInformacoes(linhas, o.Informacoes.Lista());
     linhas.append(QStringLiteral("</") + E_LINHA + QLatin1Char('>'));

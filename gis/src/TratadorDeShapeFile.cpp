@@ -1431,7 +1431,7 @@ QByteArray TTratadorDeShapeFile::MontarCor(const std::vector<const TGISObjeto*>&
         else if (dynamic_cast<const TGISAreaCircular*>(o) || dynamic_cast<const TGISArea*>(o))
             tipo = COR_AREA;
         int n = std::snprintf(linha, sizeof linha, "%2d%2d %06X%2d%4d", indice, tipo,
-                              unsigned(CorDoArquivo(pen.Cor)), pen.Estilo, largura);
+                              unsigned(CorDoArquivo(o->CorDaCaneta())), pen.Estilo, largura);
         r.append(linha, n);
         if (tipo == COR_PONTO) {
             const auto* p = static_cast<const TGISPonto*>(o);

@@ -126,6 +126,60 @@ QString Reagrupar(const QString& t)
     return QString();
 }
 
+// Asks the memory, ahead of the trace's reads, for what it reads of each
+// upstream object: the head of the object (its class, colour and attribute
+// list), a line's parts, box and stamp, the first `linhasLidas` attribute
+// lines (the measures look their fields up by name from the first line) and
+// the vertices of a line's first part. After a trace over a large network
+// the next trace's reaches are out of the caches; each pass below only
+// starts reads that do not wait on one another, so they overlap instead of
+// following one another. Nothing changes but the time. A large trace would
+// push out of the caches what it asked for before reading it: it asks for
+// nothing.
+void PedirObjetos(const std::vector<TGISObjeto*>& objetos, int linhasLidas)
+{
+    constexpr size_t kMaximo = 2048;
+    if (objetos.size() > kMaximo)
+        return;
+    auto pedir = [](const void* inicio, const void* fim) {
+        const char* c = static_cast<const char*>(inicio);
+        const char* f = static_cast<const char*>(fim);
+        for (; c < f; c += 64)
+            __builtin_prefetch(c);
+        __builtin_prefetch(f - 1);
+    };
+    for (const TGISObjeto* o : objetos)
+        pedir(o, &o->Informacoes + 1);
+    std::vector<const TGISLinha*> linhas;
+    linhas.reserve(objetos.size());
+    for (const TGISObjeto* o : objetos) {
+        const QStringList& lista = o->Informacoes.Lista();
+        const qsizetype n = std::min<qsizetype>(lista.size(), linhasLidas);
+        if (n > 0)
+            pedir(lista.constData(), lista.constData() + n);
+        if (const auto* linha = dynamic_cast<const TGISLinha*>(o)) {
+            pedir(&linha->Partes, &linha->Limites + 1);
+            linhas.push_back(linha);
+        }
+    }
+    std::vector<const TGISPosicaoList*> partes;
+    partes.reserve(linhas.size());
+    for (const TGISLinha* l : linhas)
+        if (!l->Partes.isEmpty()) {
+            partes.push_back(l->Partes[0]);
+            __builtin_prefetch(partes.back());
+        }
+    for (const TGISObjeto* o : objetos) {
+        const QStringList& lista = o->Informacoes.Lista();
+        const qsizetype n = std::min<qsizetype>(lista.size(), linhasLidas);
+        for (qsizetype i = 0; i < n; ++i)
+            __builtin_prefetch(lista[i].constData());
+    }
+    for (const TGISPosicaoList* p : partes)
+        if (!p->isEmpty())
+            pedir(p->Posicoes().constData(), p->Posicoes().constData() + p->Count());
+}
+
 QString Fixo2(double v)
 {
     return FloatToStrF(v, TFloatFormat::ffFixed, 10, 2);
@@ -168,10 +222,12 @@ void TMontante::Limpar()
             m_versaoIndexada = Camada->Objetos.Versao();
     }
     m_marcadorNaCamada = false;
-    // Upstream reaches get back the colour each had before the trace (the
-    // layer's colour, or its category's).
-    for (size_t i = 0; i < Trechos.size() && i < m_coresOriginais.size(); ++i)
-        Trechos[i]->AtribuirCor(m_coresOriginais[i]);
+    // Upstream reaches show their own colour again (the layer's, or their
+    // category's): the highlight comes off all of them at once, and the few
+    // objects painted one by one get back the colour each had.
+    m_destaque.Encerrar();
+    for (auto it = m_coresOriginais.rbegin(); it != m_coresOriginais.rend(); ++it)
+        it->first->AtribuirCor(it->second);
     for (TGISObjeto* b : Bacias)
         b->AtribuirCor(kBranco);
     Trechos.clear();
@@ -242,8 +298,6 @@ void TMontante::SelecionarTrechosMontante(TGISObjeto* trecho, TGISCamada* camada
     m_codigoClicado = k;
     Trechos.push_back(trecho);
     m_cursoPrincipal.push_back(true);
-    m_coresOriginais.clear();
-    m_coresOriginais.push_back(trecho->ObterCor());
     Limites = ConcertaRect(trecho->Area());
     AtualizarIndice(camada);
     std::vector<int> posicoes;
@@ -251,7 +305,6 @@ void TMontante::SelecionarTrechosMontante(TGISObjeto* trecho, TGISCamada* camada
     m_indice.Montante(k, posicoes, principal);
     Trechos.reserve(posicoes.size() + 1);
     m_cursoPrincipal.reserve(posicoes.size() + 1);
-    m_coresOriginais.reserve(posicoes.size() + 1);
     const auto objetos = camada->Objetos.begin();
     for (size_t j = 0; j < posicoes.size(); ++j) {
         TGISObjeto* o = objetos[posicoes[j]];
@@ -259,9 +312,15 @@ void TMontante::SelecionarTrechosMontante(TGISObjeto* trecho, TGISCamada* camada
             continue;
         Trechos.push_back(o);
         m_cursoPrincipal.push_back(principal[j]);
-        m_coresOriginais.push_back(o->ObterCor());
-        Limites = Uniao(Limites, ConcertaRect(o->Area()));
     }
+    // The measures read the upstream reaches' fields when the clicked reach
+    // has both; the reaches of one layer mostly keep its fields in one order.
+    const int campoArea = trecho->Informacoes.ObterIndiceCampo(kAreaCont);
+    const int campoComp = trecho->Informacoes.ObterIndiceCampo(kCompTrec);
+    const int linhasLidas = campoArea >= 0 && campoComp >= 0 ? 1 + std::max(campoArea, campoComp) : 0;
+    PedirObjetos(Trechos, linhasLidas);
+    for (size_t i = 1; i < Trechos.size(); ++i)
+        Limites = Uniao(Limites, ConcertaRect(Trechos[i]->Area()));
     // Scaling by 1.1 turns the box inside out; normalised, it is the box
     // widened by a tenth of its extent on each side.
     Limites = ConcertaRect(Escalonar(Limites, 1.1));
@@ -319,8 +378,15 @@ void TMontante::PosicionarMarcador(const TGISPosicao& posicao)
 
 void TMontante::ColorirTrechos(TColor cor)
 {
-    for (TGISObjeto* o : Trechos)
+    if (Trechos.empty())
+        return;
+    m_destaque.Iniciar(cor);
+    for (TGISObjeto* o : Trechos) {
+        if (m_destaque.Aplicar(o))
+            continue;
+        m_coresOriginais.emplace_back(o, o->ObterCor());
         o->AtribuirCor(cor);
+    }
 }
 
 bool TMontante::BaciaEstaAMontante(const TGISObjeto* objeto) const

@@ -99,6 +99,7 @@ bool CodigoNoCursoPrincipal(const QString& codigo, const QString& clicado)
 void TIndiceOtto::Limpar()
 {
     m_chaves.clear();
+    m_resumo.clear();
     m_itens.clear();
     m_textos = false;
     m_ordenado = true;
@@ -149,6 +150,12 @@ void TIndiceOtto::Ordenar()
         });
     else
         std::sort(m_chaves.begin(), m_chaves.end());
+    m_resumo.clear();
+    if (!m_textos) {
+        m_resumo.reserve(m_chaves.size() / kPassoResumo + 1);
+        for (size_t i = 0; i < m_chaves.size(); i += kPassoResumo)
+            m_resumo.push_back(m_chaves[i].first);
+    }
     m_ordenado = true;
 }
 
@@ -211,9 +218,20 @@ void TIndiceOtto::Montante(const QString& clicado, std::vector<int>& posicoes, s
                 if (bloco(chave) && naoAntes(chave))
                     achados.emplace_back(posicao, naPrincipal(chave));
         } else {
-            auto it = std::lower_bound(m_chaves.begin(), m_chaves.end(), k, [](const auto& item, const QString& chave) {
-                return CompararChave(item.first, chave) < 0;
-            });
+            // The summary's first code not before k, at block s, bounds the
+            // answer: every code up to block s - 1's first is before k, and
+            // block s's first is not.
+            const auto s = size_t(std::lower_bound(m_resumo.begin(), m_resumo.end(), k,
+                                                   [](uint64_t chave, const QString& c) {
+                                                       return CompararChave(chave, c) < 0;
+                                                   })
+                                  - m_resumo.begin());
+            const size_t de = s == 0 ? 0 : (s - 1) * kPassoResumo + 1;
+            const size_t ate = std::min(m_chaves.size(), s * kPassoResumo);
+            auto it = std::lower_bound(m_chaves.begin() + std::ptrdiff_t(de), m_chaves.begin() + std::ptrdiff_t(ate), k,
+                                       [](const auto& item, const QString& chave) {
+                                           return CompararChave(item.first, chave) < 0;
+                                       });
             for (; it != m_chaves.end() && bloco(it->first); ++it)
                 achados.emplace_back(it->second, naPrincipal(it->first));
         }

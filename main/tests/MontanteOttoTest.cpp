@@ -128,6 +128,33 @@ TEST(OttoTest, IndexMatchesScanOnANetwork)
     EXPECT_TRUE(indice.Montante(QString()).empty());
 }
 
+// Clicks on the codes at each end of the index's blocks, and on codes that
+// fall between stored ones, before all or after all, answer as the rules.
+TEST(OttoTest, IndexAnswersAsTheRulesAtEveryBlockEdge)
+{
+    QStringList codigos;
+    GerarRede(QString(), 5000, codigos);
+    std::mt19937 rng(7);
+    std::shuffle(codigos.begin(), codigos.end(), rng);
+    TIndiceOtto indice;
+    for (int i = 0; i < codigos.size(); ++i)
+        indice.Adicionar(codigos[i], i);
+    indice.Ordenar();
+    QStringList ordenados = codigos;
+    std::sort(ordenados.begin(), ordenados.end());
+    QStringList cliques = {"0", "1", "11", "99999999", "5", "55555555"};
+    for (qsizetype i = 0; i < ordenados.size(); i += 256)
+        for (qsizetype j = std::max<qsizetype>(0, i - 2); j < std::min(ordenados.size(), i + 3); ++j)
+            cliques << ordenados[j] << ordenados[j] + QLatin1Char('0') << ordenados[j].chopped(1);
+    for (const QString& k : cliques) {
+        std::vector<int> varredura;
+        for (int i = 0; i < codigos.size(); ++i)
+            if (CodigoEstaAMontante(codigos[i], k))
+                varredura.push_back(i);
+        ASSERT_EQ(indice.Montante(k), varredura) << "clicked " << k.toStdString();
+    }
+}
+
 TEST(OttoTest, UnsortedIndexStillAnswers)
 {
     TIndiceOtto indice;

@@ -3,15 +3,23 @@
 // results shown, and the marking of stations.
 #include "torvelin/Montante.h"
 
+#include "halvium/TabelaDeCores.h"
 #include "halvium/VisualizadorInformacoes.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 #include "telvarn/GISBase.h"
 #include "telvarn/GISElementos.h"
+#include "telvarn/GISProjecao.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 
 namespace {
@@ -264,6 +272,187 @@ TEST_F(MontanteTest, LayerFreedAfterLimparLeavesTheMarkerAlone)
     delete outra;  // the marker is no longer in it
     ASSERT_TRUE(m.Executar(P(0, 0), clicado, camadas));
     EXPECT_EQ(m.Trechos.size(), 4u);
+}
+
+// --- the trace's colours ----------------------------------------------------
+
+namespace {
+
+std::vector<TColor> CoresDe(const TGISCamada& c)
+{
+    std::vector<TColor> r;
+    for (const TGISObjeto* o : c.Objetos)
+        r.push_back(o->ObterCor());
+    return r;
+}
+
+QByteArray LerBytes(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Reaches of distinct own colours, two of them from a category table, and an
+// upstream polygon (an object that takes no highlight).
+class CoresDoTracadoTest : public MontanteTest {
+protected:
+    void SetUp() override
+    {
+        MontanteTest::SetUp();
+        tabela.Cores().Add(0x0A0B0C);
+        tabela.Cores().Add(0x0D0E0F);
+        int i = 0;
+        for (TGISObjeto* o : rios.Objetos)
+            o->AtribuirCor(0x010203 * ++i);
+        t77422->IndiceCor = 0;
+        t77422->AtualizarCores(tabela);
+        jusante->IndiceCor = 1;
+        jusante->AtualizarCores(tabela);
+        poligono = new TGISArea;
+        poligono->Partes.Add(new TGISPosicaoList(QVector<TGISPosicao>{P(0, 1800), P(0, 2400), P(300, 2400)}));
+        poligono->CalcularLimites();
+        poligono->Informacoes.Adicionar("COBACIA", "7742131");
+        poligono->AtribuirCor(0x445566);
+        rios.Objetos.Add(poligono);
+        proprias = CoresDe(rios);
+    }
+    // Every object shows its own colour but those of `destacados`, which show the highlight.
+    void EsperarCores(const std::vector<TGISObjeto*>& destacados)
+    {
+        int i = 0;
+        for (TGISObjeto* o : rios.Objetos) {
+            if (o == m.Marcador())
+                continue;
+            const bool d = std::find(destacados.begin(), destacados.end(), o) != destacados.end();
+            EXPECT_EQ(o->ObterCor(), d ? m.CorDestaque : proprias[size_t(i)]) << i;
+            ++i;
+        }
+    }
+    TTabelaDeCores tabela;
+    TGISArea* poligono = nullptr;
+    std::vector<TColor> proprias;
+};
+
+TEST_F(CoresDoTracadoTest, OwnColoursBackAfterLimparAndAfterASecondTrace)
+{
+    ASSERT_TRUE(m.Executar(P(0, 0), clicado, camadas));
+    EXPECT_EQ(m.Trechos, (std::vector<TGISObjeto*>{clicado, t77421, t77422, t774213, poligono}));
+    EsperarCores(m.Trechos);
+    EXPECT_GT(m.AreaDrenagem, 0.0);  // the measures read the highlight through ObterCor
+    m.Limpar();
+    EsperarCores({});
+    ASSERT_TRUE(m.Executar(P(0, 0), clicado, camadas));
+    ASSERT_TRUE(m.Executar(P(0, 900), t77421, camadas));
+    EXPECT_EQ(m.Trechos.size(), 4u);
+    EsperarCores(m.Trechos);
+    ASSERT_TRUE(m.Executar(P(300, 600), t77422, camadas));
+    EXPECT_EQ(m.Trechos, (std::vector<TGISObjeto*>{t77422}));
+    EsperarCores(m.Trechos);
+    m.Limpar();
+    EsperarCores({});
+    EXPECT_EQ(CoresDe(rios), proprias);
+}
+
+TEST_F(CoresDoTracadoTest, ColourGivenDuringATraceStaysAfterLimpar)
+{
+    ASSERT_TRUE(m.Executar(P(0, 0), clicado, camadas));
+    t77421->AtribuirCor(0x00AA00);
+    t774213->IndiceCor = 1;
+    t774213->AtualizarCores(tabela);
+    EXPECT_EQ(t77421->ObterCor(), 0x00AA00);
+    EXPECT_EQ(t774213->ObterCor(), 0x0D0E0F);
+    EXPECT_EQ(t77422->ObterCor(), m.CorDestaque);
+    m.Limpar();
+    EXPECT_EQ(t77421->ObterCor(), 0x00AA00);
+    EXPECT_EQ(t774213->ObterCor(), 0x0D0E0F);
+    EXPECT_EQ(t77422->ObterCor(), 0x0A0B0C);
+}
+
+TEST_F(CoresDoTracadoTest, PaintedOneByOneWhenNoHighlightIsFree)
+{
+    std::vector<std::unique_ptr<TDestaque>> ocupados;
+    for (int i = 0; i < 10000; ++i) {
+        ocupados.push_back(std::make_unique<TDestaque>());
+        if (!ocupados.back()->Iniciar(0x777777))
+            break;
+    }
+    ASSERT_FALSE(ocupados.back()->Ativo());
+    ASSERT_TRUE(m.Executar(P(0, 0), clicado, camadas));
+    EsperarCores({clicado, t77421, t77422, t774213, poligono});
+    const double area = m.AreaDrenagem;
+    ocupados.clear();
+    ASSERT_TRUE(m.Executar(P(0, 0), clicado, camadas));
+    EXPECT_EQ(m.AreaDrenagem, area);
+    m.Limpar();
+    EsperarCores({});
+}
+
+// While a trace is shown the layer draws and saves as when its reaches were
+// given the highlight's colour.
+TEST_F(CoresDoTracadoTest, DrawnAndSavedAsWhenPaintedReachByReach)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TGISProjecaoMercator projecao;
+    projecao.DoAtribuirAreaTela(TRect{0, 0, 400, 300});
+    projecao.FitToRect(TGISRet{P(-1400, -800), P(1000, 2600)});
+    auto desenharEGravar = [&](const QString& nome) {
+        QImage imagem(400, 300, QImage::Format_RGB32);
+        imagem.fill(Qt::white);
+        {
+            QPainter p(&imagem);
+            for (TGISObjeto* o : rios.Objetos)
+                o->Desenhar(p, projecao, false);
+        }
+        EXPECT_TRUE(rios.Objetos.Gravar(dir.filePath(nome + ".shp"), "ShapeFile"));
+        EXPECT_TRUE(rios.Objetos.Gravar(dir.filePath(nome + ".xml"), "XML"));
+        return imagem;
+    };
+    for (TGISObjeto* o : rios.Objetos)
+        o->Pen.Largura = 3;
+    const QImage antes = desenharEGravar("antes");
+    ASSERT_TRUE(m.Executar(P(0, 0), clicado, camadas));
+    const QImage destacada = desenharEGravar("destacada");
+    for (TGISObjeto* o : m.Trechos)
+        o->AtribuirCor(m.CorDestaque);
+    const QImage pintada = desenharEGravar("pintada");
+    EXPECT_TRUE(destacada == pintada);
+    EXPECT_FALSE(destacada == antes);
+    for (const char* ext : {".shp", ".cor", ".xml"}) {
+        const QByteArray a = LerBytes(dir.filePath(QStringLiteral("destacada") + ext));
+        EXPECT_FALSE(a.isEmpty()) << ext;
+        EXPECT_EQ(a, LerBytes(dir.filePath(QStringLiteral("pintada") + ext))) << ext;
+    }
+}
+
+TEST_F(CoresDoTracadoTest, TracedReachFreedBeforeLimpar)
+{
+    ASSERT_TRUE(m.Executar(P(0, 0), clicado, camadas));
+    // The polygon is painted one by one and given back its colour by Limpar:
+    // only lines may go while a trace is shown.
+    rios.Objetos.Remove(t774213);
+    rios.Objetos.Remove(t77422);
+    m.Limpar();
+    EXPECT_EQ(t77421->ObterCor(), proprias[2]);
+    EXPECT_EQ(poligono->ObterCor(), 0x445566);
+    ASSERT_TRUE(m.Executar(P(0, 0), clicado, camadas));
+    EXPECT_EQ(m.Trechos, (std::vector<TGISObjeto*>{clicado, t77421, poligono}));
+}
+
+TEST_F(CoresDoTracadoTest, TracerGoneBeforeTheLayer)
+{
+    auto outro = std::make_unique<TMontante>();
+    ASSERT_TRUE(outro->Executar(P(0, 0), clicado, camadas));
+    // Another trace over one of its reaches.
+    ASSERT_TRUE(m.Executar(P(300, 600), t77422, camadas));
+    EXPECT_EQ(rios.Objetos.Count(), 11);  // both markers
+    outro.reset();
+    EXPECT_EQ(rios.Objetos.Count(), 10);
+    EsperarCores(m.Trechos);
+    m.Limpar();
+    EsperarCores({});
 }
 
 // --- stations ---------------------------------------------------------------

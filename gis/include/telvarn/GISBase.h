@@ -165,6 +165,46 @@ private:
 // The XML tree node bound to an object (any pointer-sized reference).
 using TVinculo = uintptr_t;
 
+class TGISObjeto;
+
+// A colour laid over many objects at once and taken off them all at once
+// (the upstream trace paints its reaches so). An object keeps its own colour
+// and a stamp naming the highlight laid on it; while that highlight stands,
+// ObterCor and what the object draws and saves give the highlight's colour.
+// Taking a highlight off touches no object, so it costs the same for one
+// object or a million; a stamp is never given twice, so objects stamped by a
+// highlight that was taken off, or whose owner is gone, show their own
+// colour again. AtribuirCor on an object takes the highlight off that object
+// (the colour given wins). Only plain lines take highlights (their pen
+// colour); Aplicar answers false for every other object.
+// Start, end and lay highlights on the GUI thread; reading a colour is safe
+// on any thread.
+class TDestaque {
+public:
+    TDestaque() = default;
+    ~TDestaque() { Encerrar(); }
+    TDestaque(const TDestaque&) = delete;
+    TDestaque& operator=(const TDestaque&) = delete;
+
+    // Takes off the highlight this held and starts a new one in `cor`.
+    // False (nothing stands) when too many highlights stand at once: the
+    // caller then paints the objects itself.
+    bool Iniciar(TColor cor);
+    // Lays the highlight on the object; false when none stands or the object
+    // takes none.
+    bool Aplicar(TGISObjeto* objeto) const;
+    // Takes the highlight off every object it was laid on.
+    void Encerrar();
+    bool Ativo() const { return m_marca != 0; }
+
+    // The highlight's colour for an object stamped `marca`, or `propria`
+    // when that highlight no longer stands.
+    static TColor CorDaMarca(uint32_t marca, TColor propria);
+
+private:
+    uint32_t m_marca = 0;
+};
+
 // An object of a map. Descendants implement colour, default configuration at
 // a clicked point, drawing through a projection, hit test and the world
 // rectangle they cover. Objects are neither copied nor moved; Criar makes a
@@ -188,6 +228,13 @@ public:
     virtual bool ObterValido() const;
     virtual void AtribuirCor(TColor cor) = 0;
     virtual TColor ObterCor() const = 0;
+    // Whether a TDestaque can be laid on the object (plain lines only).
+    virtual bool AceitaDestaque() const { return false; }
+    // The pen colour as drawn and saved: a standing highlight's colour over Pen.Cor.
+    TColor CorDaCaneta() const
+    {
+        return m_marcaDestaque == 0 ? Pen.Cor : TDestaque::CorDaMarca(m_marcaDestaque, Pen.Cor);
+    }
     // The table's colour at IndiceCor when 0 <= IndiceCor < count, else the
     // table's default colour, handed to AtribuirCor.
     virtual void AtualizarCores(const TTabelaDeCores& tabela);
@@ -235,17 +282,24 @@ public:
     bool RotuloVisivel = false;
 
 protected:
+    // The object's own colour was given: a highlight laid on it comes off.
+    void RetirarDestaque() { m_marcaDestaque = 0; }
+
     TGISPosicao m_posicao;
     double m_orientacao = 0.0;
 
 private:
     friend class TGis;
+    friend class TDestaque;
     bool EhAncestralOuEuMesmo(const TGISObjeto* objeto) const;
     std::vector<TGISObjeto*> m_dependentes;
     std::vector<TGISObjeto*> m_pais;
     // How many maps hold this object selected (kept by the maps, on the GUI
     // thread).
     int m_mapasQueSelecionam = 0;
+    // The stamp of the highlight laid on the object (0: none); it fills
+    // what was padding, so objects are no larger.
+    uint32_t m_marcaDestaque = 0;
 };
 
 // ---------------------------------------------------------------------------

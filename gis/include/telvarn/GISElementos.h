@@ -292,9 +292,16 @@ public:
 
     // The base behaviour, then CalcularLimites.
     void AtribuirPosicao(const TGISPosicao& posicao) override;
-    // The pen colour.
-    void AtribuirCor(TColor cor) override { Pen.Cor = cor; }
-    TColor ObterCor() const override { return Pen.Cor; }
+    // The pen colour (a standing highlight's, see TDestaque).
+    void AtribuirCor(TColor cor) override
+    {
+        Pen.Cor = cor;
+        RetirarDestaque();
+    }
+    TColor ObterCor() const override { return CorDaCaneta(); }
+    // A plain line only: the kinds of line below colour, draw or save
+    // otherwise.
+    bool AceitaDestaque() const override;
     // Asks for a number of points (2 to 200, 0 gives up) and builds a wave
     // through the point.
     bool ConfiguracaoPadrao(const TGISProjecao& projecao, const TPoint& ponto) override;

@@ -9,8 +9,15 @@
 // objects of the trace) and puts its marker into the reach layer as that
 // layer's first object: whoever frees or replaces map layers calls Limpar()
 // first, which takes the marker back and forgets every pointer.
+//
+// The upstream reaches are painted through a highlight (TDestaque) that
+// leaves each reach's own colour in place: Limpar takes it off every reach
+// at once, whatever the size of the trace, so a click after a large trace
+// does not pay for it. Objects that take no highlight are painted and given
+// their colour back one by one.
 #include "halvium/Cores.h"
 #include "merrowin/GISUtils.h"
+#include "telvarn/GISBase.h"
 #include "torvelin/Otto.h"
 
 #include <QList>
@@ -43,8 +50,9 @@ public:
     // a number throws EConvertError (the trace then stands as far as it got).
     bool Executar(const TGISPosicao& posicao, TGISObjeto* objeto, const QList<TGISCamada*>& camadas);
 
-    // Takes the marker off the reach layer (without freeing it), paints the
-    // upstream reaches back in the layer's colour and the basins white,
+    // Takes the marker off the reach layer (without freeing it), shows the
+    // upstream reaches in their own colour again (the one each had before
+    // the trace, or the one given to it since) and paints the basins white,
     // forgets the layer and the reach, zeroes the measures.
     void Limpar();
 
@@ -111,7 +119,9 @@ private:
 
     std::unique_ptr<TGISPonto> m_marcador;
     bool m_marcadorNaCamada = false;
-    std::vector<TColor> m_coresOriginais;
+    TDestaque m_destaque;
+    // Upstream objects that took no highlight, with the colour each had.
+    std::vector<std::pair<TGISObjeto*, TColor>> m_coresOriginais;
     std::vector<bool> m_cursoPrincipal;  // beside Trechos: on the clicked code's main stem
     QString m_codigoClicado;
 

@@ -58,6 +58,11 @@ private:
     // Packed codes (the first digit in the top nibble, a digit d as d + 1,
     // zero nibbles after the last digit) and positions, while every code packs.
     std::vector<std::pair<uint64_t, int>> m_chaves;
+    // Every kPassoResumo-th sorted packed code: a search reads this small
+    // table first, then one block of m_chaves, and so touches few pages of
+    // a large index (a click right after a large trace finds none cached).
+    static constexpr size_t kPassoResumo = 256;
+    std::vector<uint64_t> m_resumo;
     // The codes as texts, once one did not pack.
     std::vector<std::pair<QString, int>> m_itens;
     bool m_textos = false;
