@@ -167,10 +167,21 @@ int main(int argc, char** argv)
         Razao(nome, tExecutar, "loop summing areas", tLaco, 3.0);
     }
     {
-        const double tSozinho = Mediana(21, [&] { m.Executar(ponto(pequeno), pequeno, {&camada}); },
-                                        [&] { m.Executar(ponto(pequeno2), pequeno2, {&camada}); });
-        const double tDepois = Mediana(5, [&] { m.Executar(ponto(pequeno), pequeno, {&camada}); },
-                                       [&] { m.Executar(ponto(foz), foz, {&camada}); });
+        // The two clicks are timed in turns, so that both medians come from
+        // the same stretch of the run (the processor's speed drifts between
+        // stretches by more than the ratio's margin).
+        std::vector<double> sozinho, depois;
+        for (int i = 0; i < 11; ++i) {
+            depois.push_back(Mediana(1, [&] { m.Executar(ponto(pequeno), pequeno, {&camada}); },
+                                     [&] { m.Executar(ponto(foz), foz, {&camada}); }));
+            for (int j = 0; j < 3; ++j)
+                sozinho.push_back(Mediana(1, [&] { m.Executar(ponto(pequeno), pequeno, {&camada}); },
+                                          [&] { m.Executar(ponto(pequeno2), pequeno2, {&camada}); }));
+        }
+        std::sort(sozinho.begin(), sozinho.end());
+        std::sort(depois.begin(), depois.end());
+        const double tSozinho = sozinho[sozinho.size() / 2];
+        const double tDepois = depois[depois.size() / 2];
         char nome[80];
         std::snprintf(nome, sizeof nome, "small click (%zu reaches) after the outlet", m.Trechos.size());
         Razao(nome, tDepois, "after a small click", tSozinho, 2.0);
