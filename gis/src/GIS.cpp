@@ -306,6 +306,11 @@ void TGis::Desenhar()
     TGISObjeto::AtribuirTabelaSimbolos(m_tabelaDeSimbolos.data());
     {
         QPainter canvas(&m_buffer);
+        // A clip of the whole buffer changes no pixel, but with a rectangular
+        // clip of its own Qt's raster engine writes the pixels of 1-pixel
+        // pens straight into the image instead of collecting and blending
+        // spans of them: most of the map's lines draw in far less time.
+        canvas.setClipRect(m_buffer.rect());
         const double zoom = m_projecao->Zoom();
         for (TGISCamada* camada : m_camadas)
             if (camada->ZoomMinimo <= zoom && zoom <= camada->ZoomMaximo)
@@ -346,7 +351,36 @@ void TGis::DesenharCamada(TGISCamada* camada, QPainter& canvas, const TGISProjec
     bool fonteNoCanvas = false;
     bool fonteConferida = false;  // the label font is on the canvas
 
-    for (TGISObjeto* objeto : camada->Objetos) {
+    // A layer of many objects waits mostly on memory: the objects lie all
+    // over the heap and each is a chain of links to its vertices. So while
+    // one object is drawn, the next ones are fetched: the object itself
+    // ANTECIPACAO * 4 objects ahead, then the stages of Antecipar, one link
+    // at a time, each ANTECIPACAO objects later (only for objects the world
+    // filter lets through). Only the cache sees this; what is drawn and in
+    // which order does not change.
+    constexpr std::ptrdiff_t ANTECIPACAO = 2;
+    constexpr std::ptrdiff_t ANEL = 8;  // > 3 * ANTECIPACAO
+    bool alcancavel[ANEL] = {};
+    const auto objetos = camada->Objetos.begin();
+    const std::ptrdiff_t total = camada->Objetos.end() - objetos;
+    for (std::ptrdiff_t i = -4 * ANTECIPACAO; i < total; ++i) {
+        if (const std::ptrdiff_t j = i + 4 * ANTECIPACAO; j >= 0 && j < total) {
+            const char* p = reinterpret_cast<const char*>(objetos[j]);
+            for (int linha = 0; linha < 4; ++linha)
+                __builtin_prefetch(p + 64 * linha);
+        }
+        if (const std::ptrdiff_t j = i + 3 * ANTECIPACAO; j >= 0 && j < total) {
+            alcancavel[j % ANEL] = filtro.PodeAlcancar(objetos[j]->Area());
+            if (alcancavel[j % ANEL])
+                objetos[j]->Antecipar(1);
+        }
+        if (const std::ptrdiff_t j = i + 2 * ANTECIPACAO; j >= 0 && j < total && alcancavel[j % ANEL])
+            objetos[j]->Antecipar(2);
+        if (const std::ptrdiff_t j = i + ANTECIPACAO; j >= 0 && j < total && alcancavel[j % ANEL])
+            objetos[j]->Antecipar(3);
+        if (i < 0)
+            continue;
+        TGISObjeto* objeto = objetos[i];
         const TGISRet area = objeto->Area();
         if (!filtro.PodeAlcancar(area))
             continue;

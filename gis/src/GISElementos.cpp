@@ -61,23 +61,30 @@ TColor CorDaTabela(const TTabelaDeCores& tabela, int indice)
     return tabela.CorPadrao();
 }
 
-// Scratch buffers of the drawing routines (drawing happens on the
-// interface thread; thread_local keeps other threads safe anyway).
-std::vector<QPoint>& BufferQPoint()
+// Scratch storage of the drawing routines (drawing happens on the interface
+// thread; thread_local keeps other threads safe anyway), fetched once for an
+// object: reaching a thread_local of a library is a call.
+struct TRascunho {
+    QVector<TPoint> Tela;       // screen points of a part
+    std::vector<QPoint> Q;      // points handed to the painter
+    std::vector<QPointF> QF;
+    // The painter's pen for the last line's pen (see CanetaDeLinha).
+    TCaneta Caneta;
+    QPen Pen = ParaQPen(Caneta);
+    bool PenGuardada = true;
+};
+
+TRascunho& Rascunho()
 {
-    static thread_local std::vector<QPoint> buffer;
-    return buffer;
+    static thread_local TRascunho rascunho;
+    return rascunho;
 }
 
-QVector<TPoint>& BufferTela()
-{
-    static thread_local QVector<TPoint> buffer;
-    return buffer;
-}
+QVector<TPoint>& BufferTela() { return Rascunho().Tela; }
 
 void DesenharPoligono(QPainter& canvas, std::span<const TPoint> pontos)
 {
-    std::vector<QPoint>& q = BufferQPoint();
+    std::vector<QPoint>& q = Rascunho().Q;
     q.clear();
     q.reserve(pontos.size());
     for (const TPoint& p : pontos)
@@ -129,27 +136,55 @@ void TracarLinha(const TGISPosicao& de, const TGISPosicao& para, int pontos, TGI
 // ---------------------------------------------------------------------------
 // Unit routines
 
-void DesenharOtimizado(QPainter& canvas, std::span<const TPoint> pontos, bool aberto)
+namespace {
+
+// The points DesenharOtimizado keeps, written to `saida` (room for every
+// point); returns how many.
+template <class Ponto>
+int Desbastar(std::span<const TPoint> pontos, Ponto* saida)
+{
+    // Without branches: which points are kept follows no pattern a branch
+    // predictor could learn. Every point is written after the last kept
+    // one, and counts only when kept.
+    int64_t ultimoX = pontos[0].X, ultimoY = pontos[0].Y;
+    saida[0] = Ponto(pontos[0].X, pontos[0].Y);
+    int n = 1;
+    for (size_t i = 1; i < pontos.size(); ++i) {
+        const int64_t x = pontos[i].X, y = pontos[i].Y;
+        // |dx| >= 2 or |dy| >= 2, as unsigned: dx + 1 > 2.
+        const bool mantido = (uint64_t(x - ultimoX + 1) > 2) | (uint64_t(y - ultimoY + 1) > 2);
+        saida[n] = Ponto(pontos[i].X, pontos[i].Y);
+        n += mantido;
+        ultimoX = mantido ? x : ultimoX;
+        ultimoY = mantido ? y : ultimoY;
+    }
+    return n;
+}
+
+void DesenharOtimizado(TRascunho& rascunho, QPainter& canvas, std::span<const TPoint> pontos, bool aberto)
 {
     if (pontos.empty())
         return;
-    std::vector<QPoint>& q = BufferQPoint();
-    q.clear();
-    q.reserve(pontos.size());
-    TPoint ultimo = pontos[0];
-    q.emplace_back(ultimo.X, ultimo.Y);
-    for (size_t i = 1; i < pontos.size(); ++i) {
-        const TPoint& p = pontos[i];
-        const int64_t dx = int64_t(p.X) - ultimo.X, dy = int64_t(p.Y) - ultimo.Y;
-        if (dx >= 2 || dx <= -2 || dy >= 2 || dy <= -2) {
-            ultimo = p;
-            q.emplace_back(p.X, p.Y);
-        }
+    if (aberto) {
+        // Whole numbers as floating-point points: the painter strokes exactly
+        // the same path as for integer points, which it would first convert.
+        std::vector<QPointF>& q = rascunho.QF;
+        if (q.size() < pontos.size())
+            q.resize(pontos.size());
+        canvas.drawPolyline(q.data(), Desbastar(pontos, q.data()));
+    } else {
+        std::vector<QPoint>& q = rascunho.Q;
+        if (q.size() < pontos.size())
+            q.resize(pontos.size());
+        canvas.drawPolygon(q.data(), Desbastar(pontos, q.data()), Qt::OddEvenFill);
     }
-    if (aberto)
-        canvas.drawPolyline(q.data(), int(q.size()));
-    else
-        canvas.drawPolygon(q.data(), int(q.size()), Qt::OddEvenFill);
+}
+
+}  // namespace
+
+void DesenharOtimizado(QPainter& canvas, std::span<const TPoint> pontos, bool aberto)
+{
+    DesenharOtimizado(Rascunho(), canvas, pontos, aberto);
 }
 
 TLimite Limite(double a, double b) { return TLimite{a, b}; }
@@ -862,33 +897,31 @@ namespace {
 // of a layer mostly share one, and the painter recognises a pen it already
 // holds at once. A system colour (resolved through the palette, which may
 // change) is made anew every time.
-QPen CanetaDeLinha(const TCaneta& caneta)
+const QPen& CanetaDeLinha(TRascunho& rascunho, const TCaneta& caneta)
 {
-    if ((uint32_t(caneta.Cor) & 0xFF000000u) == 0xFF000000u)
-        return ParaQPen(caneta);
-    thread_local TCaneta ultima{};
-    thread_local QPen pen = ParaQPen(ultima);
-    if (!(caneta == ultima)) {
-        pen = ParaQPen(caneta);
-        ultima = caneta;
+    const bool sistema = (uint32_t(caneta.Cor) & 0xFF000000u) == 0xFF000000u;
+    if (sistema || !rascunho.PenGuardada || !(caneta == rascunho.Caneta)) {
+        rascunho.Pen = ParaQPen(caneta);
+        rascunho.Caneta = caneta;
+        rascunho.PenGuardada = !sistema;
     }
-    return pen;
+    return rascunho.Pen;
 }
 
 }  // namespace
 
 void TGISLinha::Desenhar(QPainter& canvas, const TGISProjecao& projecao, bool selecionado)
 {
+    TRascunho& rascunho = Rascunho();
     if (!selecionado) {
         canvas.setBrush(Qt::NoBrush);
-        canvas.setPen(CanetaDeLinha(Pen));
+        canvas.setPen(CanetaDeLinha(rascunho, Pen));
     }
-    QVector<TPoint>& tela = BufferTela();
     for (int k = 0; k < Partes.Count(); ++k) {
         if (Partes.ObterGISPosicaoList(k)->isEmpty())
             continue;
-        AjustarPontos(projecao, k, tela);
-        DesenharOtimizado(canvas, tela, true);
+        AjustarPontos(projecao, k, rascunho.Tela);
+        DesenharOtimizado(rascunho, canvas, rascunho.Tela, true);
     }
 }
 

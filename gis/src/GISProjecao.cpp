@@ -173,9 +173,19 @@ void TGISProjecaoMercator::DoMundoParaTelaPontos(std::span<const TGISPosicao> po
     const int64_t cx = m_centroTela.X;
     const int64_t baseLong = int64_t(deslocamento.Long) - CentroMundo.Long;
     const int64_t baseLat = int64_t(deslocamento.Lat) - CentroMundo.Lat;
+    const double cyReal = cy;
     for (size_t i = 0; i < posicoes.size(); ++i) {
-        pontos[i].X = Saturar(ParaTelaX(cx, posicoes[i].Long + baseLong, e));
-        pontos[i].Y = Saturar(ParaTelaY(cy, posicoes[i].Lat + baseLat, e));
+        const int64_t dLong = posicoes[i].Long + baseLong;
+        const int64_t dLat = posicoes[i].Lat + baseLat;
+        int64_t x, y;
+        // Both coordinates in one test: the exact form is seldom needed.
+        if (ArredondarRapido(double(dLong) * e, cyReal - double(dLat) * e, x, y)) [[likely]] {
+            pontos[i].X = Saturar(cx + x);
+            pontos[i].Y = Saturar(y);
+        } else {
+            pontos[i].X = Saturar(ParaTelaX(cx, dLong, e));
+            pontos[i].Y = Saturar(ParaTelaY(cy, dLat, e));
+        }
     }
 }
 

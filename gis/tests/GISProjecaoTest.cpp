@@ -214,7 +214,9 @@ TEST(GISProjecaoTest, ProductsCloseToHalvesAgreeWithExtendedPrecision)
         p.AtribuirAreaMundo(GISRet(0, 0, 1000, 1000));
         p.AtribuirZoom(e);  // one pixel per arc-second at zoom 1
         ASSERT_EQ(p.Escala(), e);
-        for (const TGISPosicao w : {GISPosicao(d, d), GISPosicao(-d, -d)}) {
+        // Also with only one coordinate near a half: the batch tests both
+        // coordinates of a point at once.
+        for (const TGISPosicao w : {GISPosicao(d, d), GISPosicao(-d, -d), GISPosicao(d, 7), GISPosicao(-7, -d)}) {
             ASSERT_EQ(p.MundoParaTela(w), ReferenciaParaTela(p, w)) << d << " " << e;
             TPoint lote;
             p.MundoParaTelaPontos(std::span<const TGISPosicao>(&w, 1), &lote);

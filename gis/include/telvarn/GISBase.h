@@ -128,7 +128,12 @@ public:
     int Count() const { return int(m_listas.size()); }
     bool isEmpty() const { return m_listas.empty(); }
 
-    TGISPosicaoList* ObterGISPosicaoList(int indice) const;
+    TGISPosicaoList* ObterGISPosicaoList(int indice) const
+    {
+        if (indice < 0 || size_t(indice) >= m_listas.size())
+            ErroIndice(indice);
+        return m_listas[size_t(indice)].get();
+    }
     // Frees the list held at the index (unless it is the same) and takes `lista`.
     void AtribuirGISPosicaoList(int indice, TGISPosicaoList* lista);
     TGISPosicaoList* operator[](int indice) const { return ObterGISPosicaoList(indice); }
@@ -147,8 +152,12 @@ public:
     TGISPosicaoList* Last() const;
     void Clear() { m_listas.clear(); }
 
+    // Stage 1, 2 or 3 of TGISObjeto::Antecipar for the vertices of the lists.
+    void Antecipar(int etapa) const;
+
 private:
     void VerificarIndice(int indice) const;
+    [[noreturn]] static void ErroIndice(int indice);
     std::vector<std::unique_ptr<TGISPosicaoList>> m_listas;
 };
 
@@ -200,6 +209,12 @@ public:
     virtual bool Pertence(const TGISProjecao& projecao, const TPoint& ponto) const = 0;
     // World rectangle covered by the object.
     virtual TGISRet Area() const = 0;
+    // Drawing a large layer waits mostly on memory. The map brings in the
+    // object itself ahead of drawing it, then calls this in stages 1, 2 and
+    // 3 before it calls Desenhar; stage n may read what stage n - 1 asked
+    // for, so that each stage asks the cache for the next link of what
+    // Desenhar will read. It changes nothing; by default it asks for nothing.
+    virtual void Antecipar(int etapa) const {}
 
     const TGISPosicao& Posicao() const { return m_posicao; }
     double Orientacao() const { return m_orientacao; }
