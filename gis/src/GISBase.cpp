@@ -1,10 +1,12 @@
 #include "telvarn/GISBase.h"
 
+#include "Desbaste.h"
 #include "halvium/TabelaDeCores.h"
 #include "merrowin/Numeros.h"
 #include "merrowin/util.h"
 #include "telvarn/GIS.h"
 
+#include <QPointF>
 #include <QSet>
 #include <algorithm>
 #include <atomic>
@@ -751,6 +753,20 @@ void TGISProjecao::DoMundoParaTelaPontos(std::span<const TGISPosicao> posicoes, 
     for (size_t i = 0; i < posicoes.size(); ++i)
         pontos[i] = MundoParaTela(TGISPosicao{Limitar32(int64_t(posicoes[i].Lat) + deslocamento.Lat),
                                               Limitar32(int64_t(posicoes[i].Long) + deslocamento.Long)});
+}
+
+int TGISProjecao::DoMundoParaTelaDesbastado(std::span<const TGISPosicao> posicoes, QPointF* saida,
+                                            const TGISPosicao& deslocamento) const
+{
+    constexpr size_t BLOCO = 256;
+    TPoint tela[BLOCO];
+    telvarn_interno::TDesbaste desbaste;
+    for (size_t i = 0; i < posicoes.size(); i += BLOCO) {
+        const size_t n = std::min(BLOCO, posicoes.size() - i);
+        DoMundoParaTelaPontos(posicoes.subspan(i, n), tela, deslocamento);
+        desbaste.Acrescentar(std::span<const TPoint>(tela, n), saida);
+    }
+    return desbaste.Mantidos();
 }
 
 TPoint TGISProjecao::ObterCentroTela() const { return Centro(m_areaTela); }

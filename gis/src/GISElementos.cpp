@@ -1,5 +1,6 @@
 #include "telvarn/GISElementos.h"
 
+#include "Desbaste.h"
 #include "halvium/TabelaDeCores.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
@@ -143,22 +144,9 @@ namespace {
 template <class Ponto>
 int Desbastar(std::span<const TPoint> pontos, Ponto* saida)
 {
-    // Without branches: which points are kept follows no pattern a branch
-    // predictor could learn. Every point is written after the last kept
-    // one, and counts only when kept.
-    int64_t ultimoX = pontos[0].X, ultimoY = pontos[0].Y;
-    saida[0] = Ponto(pontos[0].X, pontos[0].Y);
-    int n = 1;
-    for (size_t i = 1; i < pontos.size(); ++i) {
-        const int64_t x = pontos[i].X, y = pontos[i].Y;
-        // |dx| >= 2 or |dy| >= 2, as unsigned: dx + 1 > 2.
-        const bool mantido = (uint64_t(x - ultimoX + 1) > 2) | (uint64_t(y - ultimoY + 1) > 2);
-        saida[n] = Ponto(pontos[i].X, pontos[i].Y);
-        n += mantido;
-        ultimoX = mantido ? x : ultimoX;
-        ultimoY = mantido ? y : ultimoY;
-    }
-    return n;
+    telvarn_interno::TDesbaste desbaste;
+    desbaste.Acrescentar(pontos, saida);
+    return desbaste.Mantidos();
 }
 
 void DesenharOtimizado(TRascunho& rascunho, QPainter& canvas, std::span<const TPoint> pontos, bool aberto)
@@ -918,10 +906,20 @@ void TGISLinha::Desenhar(QPainter& canvas, const TGISProjecao& projecao, bool se
         canvas.setPen(CanetaDeLinha(rascunho, Pen));
     }
     for (int k = 0; k < Partes.Count(); ++k) {
-        if (Partes.ObterGISPosicaoList(k)->isEmpty())
+        const TGISPosicaoList& lista = *Partes.ObterGISPosicaoList(k);
+        if (lista.isEmpty())
             continue;
-        AjustarPontos(projecao, k, rascunho.Tela);
-        DesenharOtimizado(rascunho, canvas, rascunho.Tela, true);
+        if (m_orientacao != 0.0) {
+            AjustarPontos(projecao, k, rascunho.Tela);
+            DesenharOtimizado(rascunho, canvas, rascunho.Tela, true);
+            continue;
+        }
+        // An unturned line: projected and thinned in one pass (the same
+        // points as AjustarPontos and DesenharOtimizado).
+        std::vector<QPointF>& q = rascunho.QF;
+        if (q.size() < size_t(lista.Count()))
+            q.resize(size_t(lista.Count()));
+        canvas.drawPolyline(q.data(), projecao.MundoParaTelaDesbastado(lista.Span(), q.data(), m_posicao));
     }
 }
 

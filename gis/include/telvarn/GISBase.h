@@ -12,6 +12,7 @@
 #include "merrowin/Excecoes.h"
 #include "merrowin/GISUtils.h"
 
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -485,6 +486,17 @@ public:
         DoMundoParaTelaPontos(posicoes, pontos, deslocamento);
     }
 
+    // Fast form for drawing a line: the points MundoParaTelaPontos gives for
+    // posicoes + deslocamento, thinned as DesenharOtimizado thins them (the
+    // first, then each point 2 pixels or more away on either axis from the
+    // last one kept), written to `saida` (room for every position) as
+    // floating-point points of whole values; returns how many were kept.
+    int MundoParaTelaDesbastado(std::span<const TGISPosicao> posicoes, QPointF* saida,
+                                const TGISPosicao& deslocamento = {}) const
+    {
+        return DoMundoParaTelaDesbastado(posicoes, saida, deslocamento);
+    }
+
     double Zoom() const { return m_zoom; }
     void AtribuirZoom(double zoom) { DoAtribuirZoom(zoom); }
     const TRect& AreaTela() const { return m_areaTela; }
@@ -531,6 +543,9 @@ public:
 protected:
     virtual void DoMundoParaTelaPontos(std::span<const TGISPosicao> posicoes, TPoint* pontos,
                                        const TGISPosicao& deslocamento) const;
+    // DoMundoParaTelaPontos, then the thinning.
+    virtual int DoMundoParaTelaDesbastado(std::span<const TGISPosicao> posicoes, QPointF* saida,
+                                          const TGISPosicao& deslocamento) const;
     // Clamps a screen coordinate computed in 64 bits.
     static int Saturar(int64_t v)
     {
