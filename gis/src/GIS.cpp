@@ -191,7 +191,28 @@ public:
         m_longMax = centro.Long + (r + folga - c.X) / e;
         m_latMin = centro.Lat + (c.Y - b - folga) / e;
         m_latMax = centro.Lat + (c.Y - t + folga) / e;
+        // The widened screen rectangle narrowed by the same two pixels: a
+        // box that reaches into it has a screen box that meets the widened
+        // screen rectangle (a corner moves less than a pixel in the
+        // rounding, and the projection keeps the order of coordinates).
+        const double dentro = 2.0 - margem;
+        m_longMinDentro = centro.Long + (l + dentro - c.X) / e;
+        m_longMaxDentro = centro.Long + (r - dentro - c.X) / e;
+        m_latMinDentro = centro.Lat + (c.Y - b + dentro) / e;
+        m_latMaxDentro = centro.Lat + (c.Y - t - dentro) / e;
         m_ativo = true;
+    }
+
+    // True only when the object's screen box certainly meets the widened
+    // screen rectangle (the exact test would say so too).
+    bool CertamenteAlcanca(const TGISRet& area) const
+    {
+        if (!m_ativo)
+            return false;
+        const auto [long1, long2] = std::minmax(area.Canto1.Long, area.Canto2.Long);
+        const auto [lat1, lat2] = std::minmax(area.Canto1.Lat, area.Canto2.Lat);
+        return long2 >= m_longMinDentro && long1 <= m_longMaxDentro && lat2 >= m_latMinDentro
+            && lat1 <= m_latMaxDentro;
     }
 
     bool PodeAlcancar(const TGISRet& area) const
@@ -206,6 +227,7 @@ public:
 private:
     bool m_ativo = false;
     double m_longMin = 0, m_longMax = 0, m_latMin = 0, m_latMax = 0;
+    double m_longMinDentro = 0, m_longMaxDentro = 0, m_latMinDentro = 0, m_latMaxDentro = 0;
 };
 
 // The world filter of a screen point for the hit test: the widest margin
@@ -384,8 +406,7 @@ void TGis::DesenharCamada(TGISCamada* camada, QPainter& canvas, const TGISProjec
         const TGISRet area = objeto->Area();
         if (!filtro.PodeAlcancar(area))
             continue;
-        const TRect r = projecao.MundoParaTelaRet(area);
-        if (!Intersecao(r, areaTela))
+        if (!filtro.CertamenteAlcanca(area) && !Intersecao(projecao.MundoParaTelaRet(area), areaTela))
             continue;
         // Changing the painter's pen or brush is not free either: the
         // layer's are set only for an object that draws with them.

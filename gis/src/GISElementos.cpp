@@ -902,7 +902,9 @@ void TGISLinha::Desenhar(QPainter& canvas, const TGISProjecao& projecao, bool se
 {
     TRascunho& rascunho = Rascunho();
     if (!selecionado) {
-        canvas.setBrush(Qt::NoBrush);
+        // A clear brush is only a style: nothing to set when it is there.
+        if (canvas.brush().style() != Qt::NoBrush)
+            canvas.setBrush(Qt::NoBrush);
         canvas.setPen(CanetaDeLinha(rascunho, Pen));
     }
     for (int k = 0; k < Partes.Count(); ++k) {
