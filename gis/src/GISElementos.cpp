@@ -896,6 +896,36 @@ const QPen& CanetaDeLinha(TRascunho& rascunho, const TCaneta& caneta)
     return rascunho.Pen;
 }
 
+// Drawing a thin line, Qt's raster engine reads every pixel it writes, and
+// on a map of many lines over a large image most of those reads wait on
+// memory. The pixels at the line's points and halfway along each segment
+// are asked for just before the line is drawn, so that many are on their
+// way by the time Qt reads them. Only the cache sees this.
+void AnteciparPixels(const QPainter& canvas, const QPointF* pontos, int n)
+{
+    const QPaintDevice* dispositivo = canvas.device();
+    if (!dispositivo || dispositivo->devType() != QInternal::Image)
+        return;
+    const QImage* imagem = static_cast<const QImage*>(dispositivo);
+    if (imagem->depth() != 32)
+        return;
+    const uchar* bits = imagem->constBits();
+    const qsizetype porLinha = imagem->bytesPerLine();
+    const int largura = imagem->width(), altura = imagem->height();
+    // Whole numbers within the screen limits (+-2^30).
+    int anteriorX = 0, anteriorY = 0;
+    for (int i = 0; i < n; ++i) {
+        const int x = int(pontos[i].x()), y = int(pontos[i].y());
+        if (x >= 0 && x < largura && y >= 0 && y < altura)
+            __builtin_prefetch(bits + y * porLinha + x * 4, 1);
+        const int meioX = int((int64_t(x) + anteriorX) / 2), meioY = int((int64_t(y) + anteriorY) / 2);
+        if (i > 0 && meioX >= 0 && meioX < largura && meioY >= 0 && meioY < altura)
+            __builtin_prefetch(bits + meioY * porLinha + meioX * 4, 1);
+        anteriorX = x;
+        anteriorY = y;
+    }
+}
+
 }  // namespace
 
 void TGISLinha::Desenhar(QPainter& canvas, const TGISProjecao& projecao, bool selecionado)
@@ -921,7 +951,9 @@ void TGISLinha::Desenhar(QPainter& canvas, const TGISProjecao& projecao, bool se
         std::vector<QPointF>& q = rascunho.QF;
         if (q.size() < size_t(lista.Count()))
             q.resize(size_t(lista.Count()));
-        canvas.drawPolyline(q.data(), projecao.MundoParaTelaDesbastado(lista.Span(), q.data(), m_posicao));
+        const int n = projecao.MundoParaTelaDesbastado(lista.Span(), q.data(), m_posicao);
+        AnteciparPixels(canvas, q.data(), n);
+        canvas.drawPolyline(q.data(), n);
     }
 }
 
