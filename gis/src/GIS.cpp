@@ -191,7 +191,28 @@ public:
         m_longMax = centro.Long + (r + folga - c.X) / e;
         m_latMin = centro.Lat + (c.Y - b - folga) / e;
         m_latMax = centro.Lat + (c.Y - t + folga) / e;
+        // The widened screen rectangle narrowed by the same two pixels: a
+        // box that reaches into it has a screen box that meets the widened
+        // screen rectangle (a corner moves less than a pixel in the
+        // rounding, and the projection keeps the order of coordinates).
+        const double dentro = 2.0 - margem;
+        m_longMinDentro = centro.Long + (l + dentro - c.X) / e;
+        m_longMaxDentro = centro.Long + (r - dentro - c.X) / e;
+        m_latMinDentro = centro.Lat + (c.Y - b + dentro) / e;
+        m_latMaxDentro = centro.Lat + (c.Y - t - dentro) / e;
         m_ativo = true;
+    }
+
+    // True only when the object's screen box certainly meets the widened
+    // screen rectangle (the exact test would say so too).
+    bool CertamenteAlcanca(const TGISRet& area) const
+    {
+        if (!m_ativo)
+            return false;
+        const auto [long1, long2] = std::minmax(area.Canto1.Long, area.Canto2.Long);
+        const auto [lat1, lat2] = std::minmax(area.Canto1.Lat, area.Canto2.Lat);
+        return long2 >= m_longMinDentro && long1 <= m_longMaxDentro && lat2 >= m_latMinDentro
+            && lat1 <= m_latMaxDentro;
     }
 
     bool PodeAlcancar(const TGISRet& area) const
@@ -206,6 +227,7 @@ public:
 private:
     bool m_ativo = false;
     double m_longMin = 0, m_longMax = 0, m_latMin = 0, m_latMax = 0;
+    double m_longMinDentro = 0, m_longMaxDentro = 0, m_latMinDentro = 0, m_latMaxDentro = 0;
 };
 
 // The world filter of a screen point for the hit test: the widest margin
@@ -306,6 +328,11 @@ void TGis::Desenhar()
     TGISObjeto::AtribuirTabelaSimbolos(m_tabelaDeSimbolos.data());
     {
         QPainter canvas(&m_buffer);
+        // A clip of the whole buffer changes no pixel, but with a rectangular
+        // clip of its own Qt's raster engine writes the pixels of 1-pixel
+        // pens straight into the image instead of collecting and blending
+        // spans of them: most of the map's lines draw in far less time.
+        canvas.setClipRect(m_buffer.rect());
         const double zoom = m_projecao->Zoom();
         for (TGISCamada* camada : m_camadas)
             if (camada->ZoomMinimo <= zoom && zoom <= camada->ZoomMaximo)
@@ -346,12 +373,40 @@ void TGis::DesenharCamada(TGISCamada* camada, QPainter& canvas, const TGISProjec
     bool fonteNoCanvas = false;
     bool fonteConferida = false;  // the label font is on the canvas
 
-    for (TGISObjeto* objeto : camada->Objetos) {
+    // A layer of many objects waits mostly on memory: the objects lie all
+    // over the heap and each is a chain of links to its vertices. So while
+    // one object is drawn, the next ones are fetched: the object itself
+    // ANTECIPACAO * 4 objects ahead, then the stages of Antecipar, one link
+    // at a time, each ANTECIPACAO objects later (only for objects the world
+    // filter lets through). Only the cache sees this; what is drawn and in
+    // which order does not change.
+    constexpr std::ptrdiff_t ANTECIPACAO = 2;
+    constexpr std::ptrdiff_t ANEL = 8;  // > 3 * ANTECIPACAO
+    bool alcancavel[ANEL] = {};
+    const auto objetos = camada->Objetos.begin();
+    const std::ptrdiff_t total = camada->Objetos.end() - objetos;
+    for (std::ptrdiff_t i = -4 * ANTECIPACAO; i < total; ++i) {
+        if (const std::ptrdiff_t j = i + 4 * ANTECIPACAO; j >= 0 && j < total) {
+            const char* p = reinterpret_cast<const char*>(objetos[j]);
+            for (int linha = 0; linha < 4; ++linha)
+                __builtin_prefetch(p + 64 * linha);
+        }
+        if (const std::ptrdiff_t j = i + 3 * ANTECIPACAO; j >= 0 && j < total) {
+            alcancavel[j % ANEL] = filtro.PodeAlcancar(objetos[j]->Area());
+            if (alcancavel[j % ANEL])
+                objetos[j]->Antecipar(1);
+        }
+        if (const std::ptrdiff_t j = i + 2 * ANTECIPACAO; j >= 0 && j < total && alcancavel[j % ANEL])
+            objetos[j]->Antecipar(2);
+        if (const std::ptrdiff_t j = i + ANTECIPACAO; j >= 0 && j < total && alcancavel[j % ANEL])
+            objetos[j]->Antecipar(3);
+        if (i < 0)
+            continue;
+        TGISObjeto* objeto = objetos[i];
         const TGISRet area = objeto->Area();
         if (!filtro.PodeAlcancar(area))
             continue;
-        const TRect r = projecao.MundoParaTelaRet(area);
-        if (!Intersecao(r, areaTela))
+        if (!filtro.CertamenteAlcanca(area) && !Intersecao(projecao.MundoParaTelaRet(area), areaTela))
             continue;
         // Changing the painter's pen or brush is not free either: the
         // layer's are set only for an object that draws with them.

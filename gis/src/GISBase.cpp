@@ -1,10 +1,12 @@
 #include "telvarn/GISBase.h"
 
+#include "Desbaste.h"
 #include "halvium/TabelaDeCores.h"
 #include "merrowin/Numeros.h"
 #include "merrowin/util.h"
 #include "telvarn/GIS.h"
 
+#include <QPointF>
 #include <QSet>
 #include <algorithm>
 #include <atomic>
@@ -115,10 +117,40 @@ void TGISPosicaoListList::VerificarIndice(int indice) const
         ErroIndiceLista(indice);
 }
 
-TGISPosicaoList* TGISPosicaoListList::ObterGISPosicaoList(int indice) const
+void TGISPosicaoListList::ErroIndice(int indice)
 {
-    VerificarIndice(indice);
-    return m_listas[size_t(indice)].get();
+    ErroIndiceLista(indice);
+}
+
+void TGISPosicaoListList::Antecipar(int etapa) const
+{
+    // The first parts only: a line of many parts is rare and costs more to
+    // draw than its fetching.
+    constexpr size_t PARTES = 4;
+    // The first vertices of each part (8 to a cache line).
+    constexpr size_t LINHAS_DE_CACHE = 8;
+    const size_t partes = std::min(m_listas.size(), PARTES);
+    switch (etapa) {
+    case 1:
+        if (!m_listas.empty())
+            __builtin_prefetch(m_listas.data());
+        break;
+    case 2:
+        for (size_t i = 0; i < partes; ++i)
+            __builtin_prefetch(m_listas[i].get());
+        break;
+    case 3:
+        for (size_t i = 0; i < partes; ++i) {
+            const std::span<const TGISPosicao> v = m_listas[i]->Span();
+            const uintptr_t inicio = reinterpret_cast<uintptr_t>(v.data());
+            const uintptr_t fim = inicio + std::min(v.size_bytes(), LINHAS_DE_CACHE * 64);
+            for (uintptr_t a = inicio & ~uintptr_t(63); a < fim; a += 64)
+                __builtin_prefetch(reinterpret_cast<const void*>(a));
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void TGISPosicaoListList::AtribuirGISPosicaoList(int indice, TGISPosicaoList* lista)
@@ -778,6 +810,20 @@ void TGISProjecao::DoMundoParaTelaPontos(std::span<const TGISPosicao> posicoes, 
     for (size_t i = 0; i < posicoes.size(); ++i)
         pontos[i] = MundoParaTela(TGISPosicao{Limitar32(int64_t(posicoes[i].Lat) + deslocamento.Lat),
                                               Limitar32(int64_t(posicoes[i].Long) + deslocamento.Long)});
+}
+
+int TGISProjecao::DoMundoParaTelaDesbastado(std::span<const TGISPosicao> posicoes, QPointF* saida,
+                                            const TGISPosicao& deslocamento) const
+{
+    constexpr size_t BLOCO = 256;
+    TPoint tela[BLOCO];
+    telvarn_interno::TDesbaste desbaste;
+    for (size_t i = 0; i < posicoes.size(); i += BLOCO) {
+        const size_t n = std::min(BLOCO, posicoes.size() - i);
+        DoMundoParaTelaPontos(posicoes.subspan(i, n), tela, deslocamento);
+        desbaste.Acrescentar(std::span<const TPoint>(tela, n), saida);
+    }
+    return desbaste.Mantidos();
 }
 
 TPoint TGISProjecao::ObterCentroTela() const { return Centro(m_areaTela); }

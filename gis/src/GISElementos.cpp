@@ -1,5 +1,6 @@
 #include "telvarn/GISElementos.h"
 
+#include "Desbaste.h"
 #include "halvium/TabelaDeCores.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
@@ -62,23 +63,30 @@ TColor CorDaTabela(const TTabelaDeCores& tabela, int indice)
     return tabela.CorPadrao();
 }
 
-// Scratch buffers of the drawing routines (drawing happens on the
-// interface thread; thread_local keeps other threads safe anyway).
-std::vector<QPoint>& BufferQPoint()
+// Scratch storage of the drawing routines (drawing happens on the interface
+// thread; thread_local keeps other threads safe anyway), fetched once for an
+// object: reaching a thread_local of a library is a call.
+struct TRascunho {
+    QVector<TPoint> Tela;       // screen points of a part
+    std::vector<QPoint> Q;      // points handed to the painter
+    std::vector<QPointF> QF;
+    // The painter's pen for the last line's pen (see CanetaDeLinha).
+    TCaneta Caneta;
+    QPen Pen = ParaQPen(Caneta);
+    bool PenGuardada = true;
+};
+
+TRascunho& Rascunho()
 {
-    static thread_local std::vector<QPoint> buffer;
-    return buffer;
+    static thread_local TRascunho rascunho;
+    return rascunho;
 }
 
-QVector<TPoint>& BufferTela()
-{
-    static thread_local QVector<TPoint> buffer;
-    return buffer;
-}
+QVector<TPoint>& BufferTela() { return Rascunho().Tela; }
 
 void DesenharPoligono(QPainter& canvas, std::span<const TPoint> pontos)
 {
-    std::vector<QPoint>& q = BufferQPoint();
+    std::vector<QPoint>& q = Rascunho().Q;
     q.clear();
     q.reserve(pontos.size());
     for (const TPoint& p : pontos)
@@ -130,27 +138,42 @@ void TracarLinha(const TGISPosicao& de, const TGISPosicao& para, int pontos, TGI
 // ---------------------------------------------------------------------------
 // Unit routines
 
-void DesenharOtimizado(QPainter& canvas, std::span<const TPoint> pontos, bool aberto)
+namespace {
+
+// The points DesenharOtimizado keeps, written to `saida` (room for every
+// point); returns how many.
+template <class Ponto>
+int Desbastar(std::span<const TPoint> pontos, Ponto* saida)
+{
+    telvarn_interno::TDesbaste desbaste;
+    desbaste.Acrescentar(pontos, saida);
+    return desbaste.Mantidos();
+}
+
+void DesenharOtimizado(TRascunho& rascunho, QPainter& canvas, std::span<const TPoint> pontos, bool aberto)
 {
     if (pontos.empty())
         return;
-    std::vector<QPoint>& q = BufferQPoint();
-    q.clear();
-    q.reserve(pontos.size());
-    TPoint ultimo = pontos[0];
-    q.emplace_back(ultimo.X, ultimo.Y);
-    for (size_t i = 1; i < pontos.size(); ++i) {
-        const TPoint& p = pontos[i];
-        const int64_t dx = int64_t(p.X) - ultimo.X, dy = int64_t(p.Y) - ultimo.Y;
-        if (dx >= 2 || dx <= -2 || dy >= 2 || dy <= -2) {
-            ultimo = p;
-            q.emplace_back(p.X, p.Y);
-        }
+    if (aberto) {
+        // Whole numbers as floating-point points: the painter strokes exactly
+        // the same path as for integer points, which it would first convert.
+        std::vector<QPointF>& q = rascunho.QF;
+        if (q.size() < pontos.size())
+            q.resize(pontos.size());
+        canvas.drawPolyline(q.data(), Desbastar(pontos, q.data()));
+    } else {
+        std::vector<QPoint>& q = rascunho.Q;
+        if (q.size() < pontos.size())
+            q.resize(pontos.size());
+        canvas.drawPolygon(q.data(), Desbastar(pontos, q.data()), Qt::OddEvenFill);
     }
-    if (aberto)
-        canvas.drawPolyline(q.data(), int(q.size()));
-    else
-        canvas.drawPolygon(q.data(), int(q.size()), Qt::OddEvenFill);
+}
+
+}  // namespace
+
+void DesenharOtimizado(QPainter& canvas, std::span<const TPoint> pontos, bool aberto)
+{
+    DesenharOtimizado(Rascunho(), canvas, pontos, aberto);
 }
 
 TLimite Limite(double a, double b) { return TLimite{a, b}; }
@@ -868,35 +891,78 @@ namespace {
 // of a layer mostly share one, and the painter recognises a pen it already
 // holds at once. A system colour (resolved through the palette, which may
 // change) is made anew every time.
-QPen CanetaDeLinha(const TCaneta& caneta)
+const QPen& CanetaDeLinha(TRascunho& rascunho, const TCaneta& caneta)
 {
-    if ((uint32_t(caneta.Cor) & 0xFF000000u) == 0xFF000000u)
-        return ParaQPen(caneta);
-    thread_local TCaneta ultima{};
-    thread_local QPen pen = ParaQPen(ultima);
-    if (!(caneta == ultima)) {
-        pen = ParaQPen(caneta);
-        ultima = caneta;
+    const bool sistema = (uint32_t(caneta.Cor) & 0xFF000000u) == 0xFF000000u;
+    if (sistema || !rascunho.PenGuardada || !(caneta == rascunho.Caneta)) {
+        rascunho.Pen = ParaQPen(caneta);
+        rascunho.Caneta = caneta;
+        rascunho.PenGuardada = !sistema;
     }
-    return pen;
+    return rascunho.Pen;
+}
+
+// Drawing a thin line, Qt's raster engine reads every pixel it writes, and
+// on a map of many lines over a large image most of those reads wait on
+// memory. The pixels at the line's points and halfway along each segment
+// are asked for just before the line is drawn, so that many are on their
+// way by the time Qt reads them. Only the cache sees this.
+void AnteciparPixels(const QPainter& canvas, const QPointF* pontos, int n)
+{
+    const QPaintDevice* dispositivo = canvas.device();
+    if (!dispositivo || dispositivo->devType() != QInternal::Image)
+        return;
+    const QImage* imagem = static_cast<const QImage*>(dispositivo);
+    if (imagem->depth() != 32)
+        return;
+    const uchar* bits = imagem->constBits();
+    const qsizetype porLinha = imagem->bytesPerLine();
+    const int largura = imagem->width(), altura = imagem->height();
+    // Whole numbers within the screen limits (+-2^30).
+    int anteriorX = 0, anteriorY = 0;
+    for (int i = 0; i < n; ++i) {
+        const int x = int(pontos[i].x()), y = int(pontos[i].y());
+        if (x >= 0 && x < largura && y >= 0 && y < altura)
+            __builtin_prefetch(bits + y * porLinha + x * 4, 1);
+        const int meioX = int((int64_t(x) + anteriorX) / 2), meioY = int((int64_t(y) + anteriorY) / 2);
+        if (i > 0 && meioX >= 0 && meioX < largura && meioY >= 0 && meioY < altura)
+            __builtin_prefetch(bits + meioY * porLinha + meioX * 4, 1);
+        anteriorX = x;
+        anteriorY = y;
+    }
 }
 
 }  // namespace
 
 void TGISLinha::Desenhar(QPainter& canvas, const TGISProjecao& projecao, bool selecionado)
 {
+    TRascunho& rascunho = Rascunho();
     if (!selecionado) {
-        canvas.setBrush(Qt::NoBrush);
+        // A clear brush is only a style: nothing to set when it is there.
+        if (canvas.brush().style() != Qt::NoBrush)
+            canvas.setBrush(Qt::NoBrush);
+        // The pen in the colour shown: a trace's highlight while one stands.
         TCaneta caneta = Pen;
         caneta.Cor = CorDaCaneta();
-        canvas.setPen(CanetaDeLinha(caneta));
+        canvas.setPen(CanetaDeLinha(rascunho, caneta));
     }
-    QVector<TPoint>& tela = BufferTela();
     for (int k = 0; k < Partes.Count(); ++k) {
-        if (Partes.ObterGISPosicaoList(k)->isEmpty())
+        const TGISPosicaoList& lista = *Partes.ObterGISPosicaoList(k);
+        if (lista.isEmpty())
             continue;
-        AjustarPontos(projecao, k, tela);
-        DesenharOtimizado(canvas, tela, true);
+        if (m_orientacao != 0.0) {
+            AjustarPontos(projecao, k, rascunho.Tela);
+            DesenharOtimizado(rascunho, canvas, rascunho.Tela, true);
+            continue;
+        }
+        // An unturned line: projected and thinned in one pass (the same
+        // points as AjustarPontos and DesenharOtimizado).
+        std::vector<QPointF>& q = rascunho.QF;
+        if (q.size() < size_t(lista.Count()))
+            q.resize(size_t(lista.Count()));
+        const int n = projecao.MundoParaTelaDesbastado(lista.Span(), q.data(), m_posicao);
+        AnteciparPixels(canvas, q.data(), n);
+        canvas.drawPolyline(q.data(), n);
     }
 }
 

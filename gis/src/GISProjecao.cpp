@@ -3,9 +3,15 @@
 #include "ArredondamentoRapido.h"
 #include "merrowin/Numeros.h"
 
+#include <QPointF>
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -173,10 +179,91 @@ void TGISProjecaoMercator::DoMundoParaTelaPontos(std::span<const TGISPosicao> po
     const int64_t cx = m_centroTela.X;
     const int64_t baseLong = int64_t(deslocamento.Long) - CentroMundo.Long;
     const int64_t baseLat = int64_t(deslocamento.Lat) - CentroMundo.Lat;
+    const double cyReal = cy;
     for (size_t i = 0; i < posicoes.size(); ++i) {
-        pontos[i].X = Saturar(ParaTelaX(cx, posicoes[i].Long + baseLong, e));
-        pontos[i].Y = Saturar(ParaTelaY(cy, posicoes[i].Lat + baseLat, e));
+        const int64_t dLong = posicoes[i].Long + baseLong;
+        const int64_t dLat = posicoes[i].Lat + baseLat;
+        int64_t x, y;
+        // Both coordinates in one test: the exact form is seldom needed.
+        if (ArredondarRapido(double(dLong) * e, cyReal - double(dLat) * e, x, y)) [[likely]] {
+            pontos[i].X = Saturar(cx + x);
+            pontos[i].Y = Saturar(y);
+        } else {
+            pontos[i].X = Saturar(ParaTelaX(cx, dLong, e));
+            pontos[i].Y = Saturar(ParaTelaY(cy, dLat, e));
+        }
     }
+}
+
+// Both coordinates of a point in the two lanes of one register (x, then y),
+// with the arithmetic of DoMundoParaTelaPontos lane by lane: the same
+// products, differences and rounding, the same exact form when either lane
+// is near a half or huge, the same saturation. The points are whole numbers
+// in double, so thinning them there compares what the integers compare.
+int TGISProjecaoMercator::DoMundoParaTelaDesbastado(std::span<const TGISPosicao> posicoes, QPointF* saida,
+                                                    const TGISPosicao& deslocamento) const
+{
+#if defined(__SSE2__)
+    if (posicoes.empty())
+        return 0;
+    const double e = m_escala;
+    const int cy = m_centroTela.Y;
+    const int64_t cx = m_centroTela.X;
+    const int64_t baseLong = int64_t(deslocamento.Long) - CentroMundo.Long;
+    const int64_t baseLat = int64_t(deslocamento.Lat) - CentroMundo.Lat;
+    // _mm_set_pd takes the y lane first. Positions and bases are below 2^35:
+    // their sums are exact in double.
+    const __m128d base = _mm_set_pd(double(baseLat), double(baseLong));
+    // y = cy + dLat x (-e) is cy - dLat x e exactly.
+    const __m128d escala = _mm_set_pd(-e, e);
+    const __m128d origem = _mm_set_pd(double(cy), 0.0);
+    const __m128d centroX = _mm_set_pd(0.0, double(cx));
+    const __m128d magico = _mm_set1_pd(6755399441055744.0);  // 1.5 x 2^52
+    const __m128d limiteRapido = _mm_set1_pd(1073741824.0);  // 2^30
+    const __m128d quaseMeio = _mm_set1_pd(0.5 - 1.0 / 1048576.0);
+    const __m128d limiteTela = _mm_set1_pd(LIMITE_TELA);
+    const __m128d menosLimiteTela = _mm_set1_pd(-LIMITE_TELA);
+    const __m128d semSinal = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+
+    auto projetar = [&](const TGISPosicao& posicao) -> __m128d {
+        // (Lat, Long) in memory: swapped into the (x, y) lanes.
+        const __m128i inteiros = _mm_shuffle_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&posicao)), _MM_SHUFFLE(3, 2, 0, 1));
+        const __m128d d = _mm_add_pd(_mm_cvtepi32_pd(inteiros), base);
+        const __m128d v = _mm_add_pd(_mm_mul_pd(d, escala), origem);
+        const __m128d r = _mm_sub_pd(_mm_add_pd(v, magico), magico);
+        const __m128d rapido = _mm_and_pd(_mm_cmplt_pd(_mm_and_pd(v, semSinal), limiteRapido),
+                                          _mm_cmplt_pd(_mm_and_pd(_mm_sub_pd(v, r), semSinal), quaseMeio));
+        if (_mm_movemask_pd(rapido) == 3) [[likely]]
+            return _mm_min_pd(_mm_max_pd(_mm_add_pd(r, centroX), menosLimiteTela), limiteTela);
+        const int64_t dLong = posicao.Long + baseLong;
+        const int64_t dLat = posicao.Lat + baseLat;
+        return _mm_set_pd(Saturar(ParaTelaY(cy, dLat, e)), Saturar(ParaTelaX(cx, dLong, e)));
+    };
+
+    static_assert(sizeof(TGISPosicao) == 8 && offsetof(TGISPosicao, Long) == 4);
+    static_assert(sizeof(QPointF) == 2 * sizeof(double));
+    double* destino = reinterpret_cast<double*>(saida);
+    // The last kept point as integers: the comparison with it chains one
+    // point to the next, and integers go round that chain fastest.
+    int64_t ultimoX = 0, ultimoY = 0;
+    int mantidos = 0;
+    for (size_t i = 0; i < posicoes.size(); ++i) {
+        const __m128d p = projetar(posicoes[i]);
+        const int64_t xy = _mm_cvtsi128_si64(_mm_cvttpd_epi32(p));
+        const int64_t x = int32_t(uint32_t(xy)), y = xy >> 32;
+        // Without branches, as in DesenharOtimizado: written after the last
+        // kept point, counted only when kept (the first always is).
+        const bool mantido = (uint64_t(x - ultimoX + 1) > 2) | (uint64_t(y - ultimoY + 1) > 2) | (i == 0);
+        _mm_storeu_pd(destino + 2 * mantidos, p);
+        mantidos += mantido;
+        ultimoX = mantido ? x : ultimoX;
+        ultimoY = mantido ? y : ultimoY;
+    }
+    return mantidos;
+#else
+    return TGISProjecao::DoMundoParaTelaDesbastado(posicoes, saida, deslocamento);
+#endif
 }
 
 TGISPosicao TGISProjecaoMercator::TelaParaMundo(const TPoint& t) const

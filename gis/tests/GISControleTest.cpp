@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -1058,6 +1059,112 @@ TEST_F(GISControle, RedrawEqualsSettingPenBrushAndFontBeforeEveryObject)
             pintados += esperado.pixel(x, y) != esperado.pixel(0, 0);
     EXPECT_GT(pintados, 5000);
 }
+
+// The screen points a line or polygon part draws with, as the drawing rule
+// states it: the first point, then every point 2 pixels or more away on
+// either axis from the last one kept. Projected one by one.
+QPolygon PontosDesbastados(const TGISLinha& linha, int parte, const TGISProjecao& projecao)
+{
+    QPolygon r;
+    const int n = linha.Partes[parte]->Count();
+    for (int i = 0; i < n; ++i) {
+        const TPoint p = projecao.MundoParaTela(linha.ObterPonto(parte, i));
+        if (r.isEmpty() || std::abs(p.X - r.last().x()) >= 2 || std::abs(p.Y - r.last().y()) >= 2)
+            r << QPoint(p.X, p.Y);
+    }
+    return r;
+}
+
+// Many random lines and some polygons, with every pen a layer can give them
+// (widths 0 to 5, every style, dashed ones included, opaque, clear and
+// system colours), drawn by the map, against each part's thinned integer
+// points drawn one object at a time on a plain painter. The parts run in
+// steps of 0 or 1 pixel (runs of duplicates and of points the thinning
+// drops), with some long jumps, closed rings, single points, parts wholly
+// inside one pixel and lines partly or wholly off the screen, at scales
+// where vertices fall on and between pixels.
+class GISRedesenhoIdentico : public ::testing::TestWithParam<double> {};
+
+TEST_P(GISRedesenhoIdentico, MapLinesEqualThinnedIntegerPolylinesOnAPlainPainter)
+{
+    TGis mapa;
+    UmSegundoPorPixel(mapa);
+    mapa.Projecao()->DoAtribuirZoom(GetParam());
+    TGISCamada* camada = Camada(mapa, QStringLiteral("Linhas"));
+    const TColor cores[] = {Cor::Preto, 0x3060C0, Cor::Vermelho, Cor::Nenhuma, Cor::TextoJanelaSistema,
+                            Cor::JanelaSistema, 0x00A0FF};
+    std::mt19937 gerador(77);
+    auto uniforme = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(gerador); };
+    // World positions around the screen (wider by the scale), and 40 pixels
+    // beyond it: a wide pen never reaches the screen from a box outside it.
+    const double porPixel = 1.0 / GetParam();
+    const int meiaLargura = int(360 * porPixel), meiaAltura = int(280 * porPixel);
+    for (int n = 0; n < 3000; ++n) {
+        TGISLinha* linha = n % 7 == 0 ? new TGISArea : new TGISLinha;
+        const int partes = uniforme(0, 5) == 0 ? 2 : 1;
+        for (int k = 0; k < partes; ++k) {
+            QVector<TGISPosicao> vertices;
+            int lat = uniforme(-meiaAltura, meiaAltura), lng = uniforme(-meiaLargura, meiaLargura);
+            const int total = uniforme(0, 9) == 0 ? uniforme(1, 3) : uniforme(2, 60);
+            const bool minusculo = uniforme(0, 12) == 0;  // every vertex within one pixel
+            for (int v = 0; v < total; ++v) {
+                vertices << GISPosicao(lat, lng);
+                const int salto = minusculo ? 0 : uniforme(0, 15);
+                const int passo = salto == 0 ? int(40 * porPixel) : (salto < 3 ? 2 : 1);
+                lat += uniforme(-1, 1) * (salto == 0 ? uniforme(1, passo + 1) : uniforme(0, passo));
+                lng += uniforme(-1, 1) * (salto == 0 ? uniforme(1, passo + 1) : uniforme(0, passo));
+                if (minusculo) {
+                    lat = vertices.first().Lat;
+                    lng = vertices.first().Long;
+                }
+            }
+            if (total > 3 && uniforme(0, 6) == 0)
+                vertices << vertices.first();  // a closed ring
+            linha->Partes.Add(new TGISPosicaoList(vertices));
+        }
+        linha->CalcularLimites();
+        // Wholly off the screen, far from its edges.
+        const int longe = uniforme(0, 15) == 0 ? 1 : 0;
+        if (longe)
+            linha->AtribuirPosicao(GISPosicao(uniforme(0, 1) ? int(400 * porPixel) : 0, int(800 * porPixel)));
+        linha->Pen = TCaneta{cores[uniforme(0, 6)], uniforme(0, 5), uniforme(0, 5)};
+        if (auto* area = dynamic_cast<TGISArea*>(linha))
+            area->Brush = TPincel{cores[uniforme(0, 6)], uniforme(0, 7)};
+        camada->Objetos.Add(linha);
+    }
+    mapa.Desenhar();
+
+    QImage esperado(mapa.size(), QImage::Format_RGB32);
+    esperado.fill(CorParaQColor(mapa.Cor()));
+    {
+        QPainter canvas(&esperado);
+        for (TGISObjeto* o : camada->Objetos) {
+            const auto* linha = static_cast<const TGISLinha*>(o);
+            const auto* area = dynamic_cast<const TGISArea*>(o);
+            canvas.setPen(ParaQPen(linha->Pen));
+            canvas.setBrush(area ? ParaQBrush(area->Brush) : QBrush(Qt::NoBrush));
+            for (int k = 0; k < linha->Partes.Count(); ++k) {
+                const QPolygon pontos = PontosDesbastados(*linha, k, *mapa.Projecao());
+                if (area)
+                    canvas.drawPolygon(pontos, Qt::OddEvenFill);
+                else
+                    canvas.drawPolyline(pontos);
+            }
+        }
+    }
+    const QImage& imagem = mapa.ObterAreaDeDesenho();
+    ASSERT_EQ(imagem.size(), esperado.size());
+    int diferentes = 0, pintados = 0;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < imagem.width(); ++x) {
+            diferentes += imagem.pixel(x, y) != esperado.pixel(x, y);
+            pintados += esperado.pixel(x, y) != esperado.pixel(0, 0);
+        }
+    EXPECT_EQ(diferentes, 0);
+    EXPECT_GT(pintados, 20000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Escalas, GISRedesenhoIdentico, ::testing::Values(1.0, 0.37, 2.6));
 
 }  // namespace
 

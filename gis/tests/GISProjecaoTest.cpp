@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -214,7 +215,9 @@ TEST(GISProjecaoTest, ProductsCloseToHalvesAgreeWithExtendedPrecision)
         p.AtribuirAreaMundo(GISRet(0, 0, 1000, 1000));
         p.AtribuirZoom(e);  // one pixel per arc-second at zoom 1
         ASSERT_EQ(p.Escala(), e);
-        for (const TGISPosicao w : {GISPosicao(d, d), GISPosicao(-d, -d)}) {
+        // Also with only one coordinate near a half: the batch tests both
+        // coordinates of a point at once.
+        for (const TGISPosicao w : {GISPosicao(d, d), GISPosicao(-d, -d), GISPosicao(d, 7), GISPosicao(-7, -d)}) {
             ASSERT_EQ(p.MundoParaTela(w), ReferenciaParaTela(p, w)) << d << " " << e;
             TPoint lote;
             p.MundoParaTelaPontos(std::span<const TGISPosicao>(&w, 1), &lote);
@@ -295,6 +298,65 @@ TEST(GISProjecaoTest, AnEmptyDrawingAreaThrowsInsteadOfDividingByZero)
     EXPECT_DOUBLE_EQ(q.ProporcaoMundoTelaHorizontal(), 1296000.0 / 640);
     EXPECT_DOUBLE_EQ(q.ProporcaoMundoTelaVertical(), 648000.0 / 480);
     EXPECT_DOUBLE_EQ(q.ProporcaoMundoTela(), 648000.0 / 480);
+}
+
+// The drawing form: each point as the extended-precision reference gives
+// it, thinned by the drawing rule (the first point, then each point 2 pixels
+// or more away on either axis from the last one kept).
+std::vector<QPointF> ReferenciaDesbastada(const TGISProjecao& p, const std::vector<TGISPosicao>& posicoes,
+                                          const TGISPosicao& desloc)
+{
+    std::vector<QPointF> r;
+    for (const TGISPosicao& w : posicoes) {
+        const TPoint t = p.MundoParaTela(GISPosicao(w.Lat + desloc.Lat, w.Long + desloc.Long));
+        if (r.empty() || std::abs(t.X - r.back().x()) >= 2 || std::abs(t.Y - r.back().y()) >= 2)
+            r.emplace_back(t.X, t.Y);
+    }
+    return r;
+}
+
+TEST(GISProjecaoTest, TheDrawingFormIsTheProjectionThinned)
+{
+    // Walks of steps of 0 to 3 arc-seconds (runs of equal and near screen
+    // points at most scales), with jumps far off the screen (saturation),
+    // at random scales and at scales that put products within a hair of a
+    // half; the linear projection has a form of its own, the test
+    // projection the base one.
+    std::mt19937_64 gerador(31);
+    std::uniform_int_distribution<int> lat(-324000, 324000), lng(-648000, 648000), passo(-3, 3);
+    std::uniform_real_distribution<double> zoom(0.1, 50000);
+    for (int caso = 0; caso < 3000; ++caso) {
+        TGISProjecaoMercator linear;
+        TGISProjecaoTeste teste;
+        for (TGISProjecao* p : {static_cast<TGISProjecao*>(&linear), static_cast<TGISProjecao*>(&teste)}) {
+            p->AtribuirAreaTela(Rect(0, 0, 1000, 800));
+            p->AtribuirAreaMundo(GISRet(0, 0, 1000, 1000));
+        }
+        if (caso % 3 == 0) {
+            const int d = std::uniform_int_distribution<int>(1, 3000)(gerador);
+            linear.AtribuirZoom((std::uniform_int_distribution<int>(1, 3 * d)(gerador) + 0.5) / d);
+        } else {
+            linear.AtribuirZoom(caso % 3 == 1 ? zoom(gerador)
+                                              : std::exp(std::uniform_real_distribution<double>(-2, 3)(gerador)));
+        }
+        teste.AtribuirZoom(linear.Zoom());
+        linear.CentroMundo = teste.CentroMundo = GISPosicao(lat(gerador) / 100, lng(gerador) / 100);
+        const TGISPosicao desloc = GISPosicao(lat(gerador) / 100, lng(gerador) / 100);
+        std::vector<TGISPosicao> posicoes;
+        TGISPosicao w = GISPosicao(lat(gerador) / 1000, lng(gerador) / 1000);
+        const int total = std::uniform_int_distribution<int>(1, 300)(gerador);
+        for (int i = 0; i < total; ++i) {
+            posicoes.push_back(w);
+            w = passo(gerador) == 3 && i % 17 == 0 ? GISPosicao(lat(gerador), lng(gerador))
+                                                   : GISPosicao(w.Lat + passo(gerador), w.Long + passo(gerador));
+        }
+        for (const TGISProjecao* p : {static_cast<const TGISProjecao*>(&linear), static_cast<const TGISProjecao*>(&teste)}) {
+            std::vector<QPointF> saida(posicoes.size());
+            const int n = p->MundoParaTelaDesbastado(posicoes, saida.data(), desloc);
+            saida.resize(size_t(n));
+            ASSERT_EQ(saida, ReferenciaDesbastada(*p, posicoes, desloc)) << caso;
+        }
+    }
 }
 
 TEST(GISProjecaoTest, FarPositionsSaturateInsteadOfOverflowing)

@@ -12,6 +12,7 @@
 #include "merrowin/Excecoes.h"
 #include "merrowin/GISUtils.h"
 
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -128,7 +129,12 @@ public:
     int Count() const { return int(m_listas.size()); }
     bool isEmpty() const { return m_listas.empty(); }
 
-    TGISPosicaoList* ObterGISPosicaoList(int indice) const;
+    TGISPosicaoList* ObterGISPosicaoList(int indice) const
+    {
+        if (indice < 0 || size_t(indice) >= m_listas.size())
+            ErroIndice(indice);
+        return m_listas[size_t(indice)].get();
+    }
     // Frees the list held at the index (unless it is the same) and takes `lista`.
     void AtribuirGISPosicaoList(int indice, TGISPosicaoList* lista);
     TGISPosicaoList* operator[](int indice) const { return ObterGISPosicaoList(indice); }
@@ -154,8 +160,12 @@ public:
             m_listas.reserve(size_t(n));
     }
 
+    // Stage 1, 2 or 3 of TGISObjeto::Antecipar for the vertices of the lists.
+    void Antecipar(int etapa) const;
+
 private:
     void VerificarIndice(int indice) const;
+    [[noreturn]] static void ErroIndice(int indice);
     std::vector<std::unique_ptr<TGISPosicaoList>> m_listas;
 };
 
@@ -254,6 +264,12 @@ public:
     virtual bool Pertence(const TGISProjecao& projecao, const TPoint& ponto) const = 0;
     // World rectangle covered by the object.
     virtual TGISRet Area() const = 0;
+    // Drawing a large layer waits mostly on memory. The map brings in the
+    // object itself ahead of drawing it, then calls this in stages 1, 2 and
+    // 3 before it calls Desenhar; stage n may read what stage n - 1 asked
+    // for, so that each stage asks the cache for the next link of what
+    // Desenhar will read. It changes nothing; by default it asks for nothing.
+    virtual void Antecipar(int etapa) const {}
 
     const TGISPosicao& Posicao() const { return m_posicao; }
     double Orientacao() const { return m_orientacao; }
@@ -531,6 +547,17 @@ public:
         DoMundoParaTelaPontos(posicoes, pontos, deslocamento);
     }
 
+    // Fast form for drawing a line: the points MundoParaTelaPontos gives for
+    // posicoes + deslocamento, thinned as DesenharOtimizado thins them (the
+    // first, then each point 2 pixels or more away on either axis from the
+    // last one kept), written to `saida` (room for every position) as
+    // floating-point points of whole values; returns how many were kept.
+    int MundoParaTelaDesbastado(std::span<const TGISPosicao> posicoes, QPointF* saida,
+                                const TGISPosicao& deslocamento = {}) const
+    {
+        return DoMundoParaTelaDesbastado(posicoes, saida, deslocamento);
+    }
+
     double Zoom() const { return m_zoom; }
     void AtribuirZoom(double zoom) { DoAtribuirZoom(zoom); }
     const TRect& AreaTela() const { return m_areaTela; }
@@ -577,6 +604,9 @@ public:
 protected:
     virtual void DoMundoParaTelaPontos(std::span<const TGISPosicao> posicoes, TPoint* pontos,
                                        const TGISPosicao& deslocamento) const;
+    // DoMundoParaTelaPontos, then the thinning.
+    virtual int DoMundoParaTelaDesbastado(std::span<const TGISPosicao> posicoes, QPointF* saida,
+                                          const TGISPosicao& deslocamento) const;
     // Clamps a screen coordinate computed in 64 bits.
     static int Saturar(int64_t v)
     {

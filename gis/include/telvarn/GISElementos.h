@@ -313,6 +313,8 @@ public:
     bool Pertence(const TGISProjecao& projecao, const TPoint& ponto) const override;
     // Limites as last computed.
     TGISRet Area() const override { return Limites; }
+    // Brings in the vertices of the first parts.
+    void Antecipar(int etapa) const override { Partes.Antecipar(etapa); }
 
     // World position of a stored vertex.
     TGISPosicao ObterPonto(int parte, int indice) const;

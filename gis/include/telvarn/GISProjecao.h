@@ -35,6 +35,8 @@ public:
 protected:
     void DoMundoParaTelaPontos(std::span<const TGISPosicao> posicoes, TPoint* pontos,
                                const TGISPosicao& deslocamento) const override;
+    int DoMundoParaTelaDesbastado(std::span<const TGISPosicao> posicoes, QPointF* saida,
+                                  const TGISPosicao& deslocamento) const override;
 
     double m_escala = 0.0;
     TPoint m_centroTela;
