@@ -130,7 +130,7 @@ QString Reagrupar(const QString& t)
 // upstream object: the head of the object (its class, colour and attribute
 // list), a line's parts, box and stamp, the first `linhasLidas` attribute
 // lines (the measures look their fields up by name from the first line) and
-// the vertices of a line's first part. After a trace over a large network
+// the first vertices of a line's parts. After a trace over a large network
 // the next trace's reaches are out of the caches; each pass below only
 // starts reads that do not wait on one another, so they overlap instead of
 // following one another. Nothing changes but the time. A large trace would
@@ -162,22 +162,19 @@ void PedirObjetos(const std::vector<TGISObjeto*>& objetos, int linhasLidas)
             linhas.push_back(linha);
         }
     }
-    std::vector<const TGISPosicaoList*> partes;
-    partes.reserve(linhas.size());
-    for (const TGISLinha* l : linhas)
-        if (!l->Partes.isEmpty()) {
-            partes.push_back(l->Partes[0]);
-            __builtin_prefetch(partes.back());
-        }
+    // The lines' parts and vertices, one link of the chain a pass, as the
+    // map's drawing asks for them.
+    for (int etapa = 1; etapa <= 2; ++etapa)
+        for (const TGISLinha* l : linhas)
+            l->Antecipar(etapa);
     for (const TGISObjeto* o : objetos) {
         const QStringList& lista = o->Informacoes.Lista();
         const qsizetype n = std::min<qsizetype>(lista.size(), linhasLidas);
         for (qsizetype i = 0; i < n; ++i)
             __builtin_prefetch(lista[i].constData());
     }
-    for (const TGISPosicaoList* p : partes)
-        if (!p->isEmpty())
-            pedir(p->Posicoes().constData(), p->Posicoes().constData() + p->Count());
+    for (const TGISLinha* l : linhas)
+        l->Antecipar(3);
 }
 
 QString Fixo2(double v)
