@@ -17,13 +17,17 @@
 
 #ifdef BASIN_GERADOR_DEMO
 
-TEST(DemoBacia, TheMapViewOpensOnTheBasinAndDrawsAWellTypedInsideIt)
+TEST(CadastroDaDemo, TheMapViewOpensOnTheBasinAndDrawsAWellTypedInsideIt)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QProcess gerador;
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     ambiente.insert("QT_QPA_PLATFORM", "offscreen");
+    // In a sanitizer tree the generator is run for what it writes; the
+    // memory its toolkit keeps at exit is not what this test looks at.
+    const QString asan = ambiente.value("ASAN_OPTIONS");
+    ambiente.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
     gerador.setProcessEnvironment(ambiente);
     gerador.start(QStringLiteral(BASIN_GERADOR_DEMO), {dir.path()});
     ASSERT_TRUE(gerador.waitForFinished(-1)) << gerador.errorString().toStdString();
