@@ -91,7 +91,9 @@ run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target torvelin torvelin_demo vimbrel
 	@if [ ! -f $(BUILD)/bin/Dados/Demo.fxh ] \
 		|| [ "$$(cat $(BUILD)/bin/Dados/Demo.versao 2>/dev/null)" != "$$($(BUILD)/bin/torvelin_demo --versao)" ] \
-		|| [ register/data/demo.sql -nt $(BUILD)/bin/Dados/Demo.fxh ]; then \
+		|| [ register/data/demo.sql -nt $(BUILD)/bin/Dados/Demo.fxh ] \
+		|| [ register/data/mapa_total.bmp -nt $(BUILD)/bin/Dados/Demo.fxh ] \
+		|| [ register/data/mapa_total.bpw -nt $(BUILD)/bin/Dados/Demo.fxh ]; then \
 		QT_QPA_PLATFORM=offscreen $(BUILD)/bin/torvelin_demo $(abspath $(BUILD))/bin; fi
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 		echo "No display: run it headless with  xvfb-run -a make run"; exit 1; fi

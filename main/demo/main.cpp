@@ -1,8 +1,10 @@
 // Writes the demonstration project beside the program (or into the folder
 // given as first argument), from the Carinhanha reaches of the repository
-// (or of the folder given as second argument) and the register's demo script
-// of the repository (or the file given as third argument). "--versao" prints
-// the edition of the demo it writes.
+// (or of the folder given as second argument), the register's demo script
+// of the repository (or the file given as third argument) and the register's
+// demo basin map of the repository (or the picture given as fourth argument,
+// its world file beside it). "--versao" prints the edition of the demo it
+// writes.
 #include "merrowin/Excecoes.h"
 #include "torvelin/Demo.h"
 
@@ -24,7 +26,8 @@ int main(int argc, char** argv)
     const QString destino = args.size() > 1 ? args[1] : QCoreApplication::applicationDirPath();
     const QString dados = args.size() > 2 ? args[2] : QStringLiteral(BASIN_DADOS_CARINHANHA);
     try {
-        GerarDemo(destino, dados, args.size() > 3 ? args[3] : QStringLiteral(BASIN_CADASTRO_DEMO));
+        GerarDemo(destino, dados, args.size() > 3 ? args[3] : QStringLiteral(BASIN_CADASTRO_DEMO),
+                  args.size() > 4 ? args[4] : QStringLiteral(BASIN_MAPA_CADASTRO_DEMO));
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Mensagem().toLocal8Bit().constData());
         return 1;

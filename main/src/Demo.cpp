@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -189,7 +190,8 @@ QStringList Comandos(const QString& script)
 
 } // namespace
 
-void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, const QString& scriptCadastro)
+void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, const QString& scriptCadastro,
+               const QString& mapaCadastro)
 {
     QDir raiz(pastaPrograma);
     if (!raiz.mkpath(QStringLiteral("Dados")) || !raiz.mkpath(QStringLiteral("db")))
@@ -197,6 +199,16 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
     QString cadastroSql;
     if (!scriptCadastro.isEmpty())
         cadastroSql = QString::fromUtf8(LerArquivo(scriptCadastro));
+    // The register's basin map and its world file, read before anything is
+    // written: a missing or unreadable one leaves the earlier demo as it was.
+    QByteArray mapa, mundoMapa;
+    if (!mapaCadastro.isEmpty()) {
+        const QFileInfo info(mapaCadastro);
+        mapa = LerArquivo(mapaCadastro);
+        if (QImage::fromData(mapa).isNull())
+            throw EInOutError(QStringLiteral("%1 não é uma imagem que se possa ler.").arg(mapaCadastro));
+        mundoMapa = LerArquivo(info.dir().filePath(info.completeBaseName() + QStringLiteral(".bpw")));
+    }
 
     // --- the reaches, as delivered, with the fields the tracer reads -------
     TGISObjetoList trechos;
@@ -293,13 +305,14 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
 
         // Climatological stations: 29 complete years (to 2009, the year the
         // normals window opens on) of the eight variables the normals and the
-        // evaporation models read.
+        // evaporation models read. Their names are in capitals, as the rain
+        // stations the normals window lists for precipitation have them.
         const struct {
             const char* nome;
             double altitude;
             double chuva;  // share of the regional normal
-        } clima[] = {{"Fazenda Santa Rita", 780, 1.04}, {"Vereda Grande", 690, 0.98},
-                     {"Barra do Itaguari", 520, 0.92}, {"Chapada Alta", 870, 1.06}};
+        } clima[] = {{"FAZENDA SANTA RITA", 780, 1.04}, {"VEREDA GRANDE", 690, 0.98},
+                     {"BARRA DO ITAGUARI", 520, 0.92}, {"CHAPADA ALTA", 870, 1.06}};
         const QString sqlClima = QStringLiteral("INSERT INTO tb_climaestacao (id_estacao, num_tipo, dat_data, val_valor)"
                                                 " VALUES (?, ?, ?, ?)");
         for (int i = 0; i < 4; ++i) {
@@ -488,6 +501,12 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
 
     for (TBancoDeDados* b : {&principal, &amortecimento, &cadastro, &regularizacao})
         b->Fechar();
+    // The register's map view reads its picture and world file from the
+    // register's own folder.
+    if (!mapa.isEmpty()) {
+        GravarArquivo(raiz.filePath(QStringLiteral("db/mapa_total.bmp")), mapa);
+        GravarArquivo(raiz.filePath(QStringLiteral("db/mapa_total.bpw")), mundoMapa);
+    }
     for (const QString& f : {dbPrincipal, dbCheias, dbCadastro, dbRegularizacao})
         if (std::rename(QFile::encodeName(f + novo).constData(), QFile::encodeName(f).constData()) != 0)
             throw EInOutError(QStringLiteral("Não foi possível gravar %1.").arg(f));
@@ -536,7 +555,7 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
             "(nucomptrec x 1,000). The other fields are as delivered.\r\n\r\n"
             "INVENTED DATA: everything in the databases under db/ is made up by the demo generator for\r\n"
             "demonstration only and describes no real station, user or measurement:\r\n"
-            "- four climatological stations (ids 101 to 104, with names and altitudes of 520 to 870 m),\r\n"
+            "- four climatological stations (ids 101 to 104, named in capitals, 520 to 870 m high),\r\n"
             "  each with 29 complete years (1981-2009) of monthly mean, maximum and minimum temperature,\r\n"
             "  relative humidity, wind, sunshine hours, pan evaporation and rainfall, in ranges plausible\r\n"
             "  for a plateau basin at 14-15 degrees south (about 1,100 mm of rain a year, mostly from\r\n"
@@ -552,6 +571,9 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
             "- the register of water users (db/vimbrel.mdb): the register's own demo data of the\r\n"
             "  repository (register/data/demo.sql), three intakes, three other uses and three monitoring\r\n"
             "  wells of the generator.\r\n"
+            "The register's basin map (db/mapa_total.bmp, with its world file db/mapa_total.bpw) is the\r\n"
+            "one of the repository's demo register (register/data), drawn from the same real reaches;\r\n"
+            "its shading around the reaches only suggests the basin, not its surveyed boundary.\r\n"
             "The stations and uses stand on or 40 arc-seconds north of real reaches. The station pictures\r\n"
             "(*.bmp) are drawn by the generator.\r\n"));
 }

@@ -10,6 +10,7 @@
 #include "torvelin/DialogosProjeto.h"
 #include "torvelin/EvaporacaoLiquida.h"
 #include "torvelin/Montante.h"
+#include "torvelin/Normais.h"
 #include "torvelin/Projeto.h"
 #include "torvelin/Sequencia.h"
 #include "torvelin/dtmPersistencia.h"
@@ -22,12 +23,15 @@
 #include "telvarn/GISElementos.h"
 #include "telvarn/GISProjecao.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QMap>
 #include <QImage>
+#include <QListWidget>
 #include <QPainter>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,7 +65,8 @@ protected:
         dir = new QTemporaryDir;
         ASSERT_TRUE(dir->isValid());
         GerarDemo(dir->path(), QString(kRepositorio) + "/data/carinhanha",
-                  QString(kRepositorio) + "/register/data/demo.sql");
+                  QString(kRepositorio) + "/register/data/demo.sql",
+                  QString(kRepositorio) + "/register/data/mapa_total.bmp");
     }
     static void TearDownTestSuite()
     {
@@ -175,6 +180,34 @@ TEST_F(DemoBacia, ClimateOfEveryStationFitsAPlateauBasinWithADryWinter)
     calculo.CalcularPonto(1995, e.Latitude + 0.05, e.Longitude + 0.05, 0, 0, 0, estacoes);
     for (int m = 0; m < 12; ++m)
         EXPECT_NE(calculo.EL[size_t(m)], -1.0L) << m;
+}
+
+TEST_F(DemoBacia, PrecipitationNormalsListEveryClimatologicalStationAndShowTheirRain)
+{
+    QStringList estacoes;
+    dao.ListarEstacoesClimatologicas(estacoes);
+    ASSERT_GE(estacoes.size(), 1);
+    TNormais normais(nullptr, &dao);
+    normais.Mostrar = [] { return 0; };
+    normais.Executar(1);  // as the main window opens it: 2009
+    normais.ComboBox2->setCurrentIndex(normais.ComboBox2->findText(QStringLiteral("Precipitação")));
+    ASSERT_EQ(normais.ObterTipoVariavel(), 70);
+    for (const QString ano : {QStringLiteral("2009"), QStringLiteral("1981"), QStringLiteral("1995")}) {
+        normais.ComboBox1->setCurrentIndex(normais.ComboBox1->findText(ano));
+        ASSERT_EQ(normais.CheckListBox1->count(), estacoes.size()) << ano.toStdString();
+        for (int i = 0; i < normais.CheckListBox1->count(); ++i)
+            normais.CheckListBox1->item(i)->setCheckState(Qt::Checked);
+        ASSERT_EQ(normais.StringGrid1->rowCount(), estacoes.size() + 1) << ano.toStdString();
+        for (int l = 1; l < normais.StringGrid1->rowCount(); ++l) {
+            double total = 0;
+            for (int c = 1; c <= 12; ++c) {
+                const QTableWidgetItem* item = normais.StringGrid1->item(l, c);
+                ASSERT_NE(item, nullptr) << ano.toStdString() << " " << l << " " << c;
+                total += StrToFloatLivre(item->text());
+            }
+            EXPECT_GT(total, 500.0) << ano.toStdString() << " " << l;
+        }
+    }
 }
 
 TEST_F(DemoBacia, FlowAndRainSeriesHaveGapsThatCorrelatedStationsFill)
@@ -402,11 +435,15 @@ TEST(DemoBaciaRegistro, BrokenScriptKeepsTheEarlierDemo)
     EXPECT_EQ(registro.ValorUnico("SELECT Nome FROM Responsavel WHERE Codigo = 901").toString(), "x");
     registro.Fechar();
 
-    GerarDemo(d.path(), carinhanha, QString(kRepositorio) + "/register/data/demo.sql");
+    const QString mapa = QString(kRepositorio) + "/register/data/mapa_total.bmp";
+    GerarDemo(d.path(), carinhanha, QString(kRepositorio) + "/register/data/demo.sql", mapa);
     QMap<QString, QByteArray> antes;
     for (const QString& f : QDir(d.filePath("db")).entryList(QDir::Files))
         antes[f] = LerArquivo(d.filePath("db/" + f));
-    ASSERT_EQ(antes.size(), 4);
+    ASSERT_EQ(antes.size(), 6);
+    // The register's map and its world file, as the repository has them.
+    EXPECT_EQ(antes.value("mapa_total.bmp"), LerArquivo(mapa));
+    EXPECT_EQ(antes.value("mapa_total.bpw"), LerArquivo(QString(kRepositorio) + "/register/data/mapa_total.bpw"));
 
     const QString ruim = d.filePath("ruim.sql");
     GravarArquivo(ruim, QByteArray("INSERT INTO Responsavel (Codigo, Nome) VALUES (900, 'a; b');\n"
@@ -414,6 +451,13 @@ TEST(DemoBaciaRegistro, BrokenScriptKeepsTheEarlierDemo)
                                    "INSERT INTO TabelaQueNaoExiste VALUES (1);\n"));
     EXPECT_THROW(GerarDemo(d.path(), carinhanha, ruim), Exception);
     EXPECT_THROW(GerarDemo(d.path(), carinhanha, d.filePath("nao-existe.sql")), Exception);
+    // A map that is no picture, or a picture without its world file.
+    const QString script = QString(kRepositorio) + "/register/data/demo.sql";
+    GravarArquivo(d.filePath("ruim.bmp"), QByteArray("BM not a picture"));
+    GravarArquivo(d.filePath("ruim.bpw"), LerArquivo(QString(kRepositorio) + "/register/data/mapa_total.bpw"));
+    EXPECT_THROW(GerarDemo(d.path(), carinhanha, script, d.filePath("ruim.bmp")), Exception);
+    GravarArquivo(d.filePath("sozinho.bmp"), LerArquivo(mapa));
+    EXPECT_THROW(GerarDemo(d.path(), carinhanha, script, d.filePath("sozinho.bmp")), Exception);
     QMap<QString, QByteArray> depois;
     for (const QString& f : QDir(d.filePath("db")).entryList(QDir::Files))
         depois[f] = LerArquivo(d.filePath("db/" + f));
