@@ -581,6 +581,13 @@ int TForm3::Executar()
     CBestacao->setCurrentIndex(0);
     CBestacaoChange();
 
+    EsvaziarGrade();
+    Limpar();
+    return Mostrar ? Mostrar() : 0;
+}
+
+void TForm3::EsvaziarGrade()
+{
     StringGrid1->clear();
     StringGrid1->setRowCount(13);
     StringGrid1->setColumnCount(4);
@@ -589,8 +596,7 @@ int TForm3::Executar()
     CelulaFixa(0, 0, QString());
     for (int m = 0; m < 12; ++m)
         CelulaFixa(m + 1, 0, QString::fromLatin1(meses[m]));
-    Limpar();
-    return Mostrar ? Mostrar() : 0;
+    m_escolhasDaGrade.reset();
 }
 
 void TForm3::Limpar()
@@ -604,6 +610,33 @@ void TForm3::Limpar()
         for (int c = 1; c < StringGrid1->columnCount(); ++c)
             if (QTableWidgetItem* item = StringGrid1->item(l, c))
                 item->setText(QString());
+    m_escolhasDaGrade.reset();
+}
+
+TForm3::TEscolhas TForm3::EscolhasMostradas() const
+{
+    TEscolhas e;
+    e.Estacao = CBestacao->currentText();
+    e.Latitude = EDlat->text();
+    e.Longitude = EDlong->text();
+    e.Altitude = EDalt->text();
+    e.Inicio = CBanoInicio->currentText();
+    e.Fim = CBAnoFim->currentText();
+    e.Metodo = RGmetodo->ItemIndex();
+    // The Morton models take none of the classical inputs.
+    if (e.Metodo == meClassico) {
+        e.MetodoETo = RGETo->ItemIndex();
+        e.MetodoELa = RGETLa->ItemIndex();
+        e.CAD = EdCAD->text().trimmed();
+        if (e.MetodoELa == elaTanqueClasseA)
+            e.Coeficiente = EDcoef->text().trimmed();
+    }
+    return e;
+}
+
+bool TForm3::GradeDasEscolhas() const
+{
+    return m_escolhasDaGrade && *m_escolhasDaGrade == EscolhasMostradas();
 }
 
 void TForm3::RGmetodoClick()
@@ -760,6 +793,8 @@ void TForm3::PreencherAno(int bloco, int ano)
 void TForm3::BitBtn1Click()
 {
     TCursorEspera espera;
+    // A grid left half filled by an error belongs to no choice.
+    m_escolhasDaGrade.reset();
     Comando(this, [&] {
         const bool morton = RGmetodo->ItemIndex() == meMorton;
         const QStringList titulos = morton ? QStringList{QStringLiteral("Ew"), QStringLiteral("ETR"), QStringLiteral("EL")}
@@ -778,6 +813,9 @@ void TForm3::BitBtn1Click()
         StringGrid1->setRowCount(anos * 12 + 1);
         for (int b = 0; b < anos; ++b)
             PreencherAno(b, CBanoInicio->itemText(inicio + b).toInt());
+        // Taken after the computation: a point's computation writes its
+        // position back as it was typed.
+        m_escolhasDaGrade = EscolhasMostradas();
     });
 }
 
@@ -803,6 +841,9 @@ void TForm3::BitBtn3Click()
         CBanoInicio->setCurrentIndex(CBanoInicio->count() - 1);
         CBestacao->setCurrentIndex(CBestacao->count() - 1);
         MostrarPosicaoEstacao();
+        // The grid was computed for other choices than those now shown: it
+        // is emptied, and "Visualizar" computes it for these.
+        EsvaziarGrade();
         Informar(TEvaporacaoLiquida::TextoResumo(resumo));
     });
 }
@@ -817,6 +858,18 @@ QString TForm3::LinhaMetodo() const
 
 void TForm3::Exportar()
 {
+    // The report writes the position shown beside the grid's values: they
+    // must be of the same station, period and methods.
+    if (!GradeDasEscolhas()) {
+        if (MostrarErro)
+            MostrarErro(m_escolhasDaGrade
+                            ? QStringLiteral("Os valores da tabela não foram calculados para a estação, a posição, "
+                                             "o período e os métodos mostrados. Pressione \"Visualizar\" para "
+                                             "calculá-los antes de exportar.")
+                            : QStringLiteral("A tabela não tem valores calculados. Pressione \"Visualizar\" para "
+                                             "calculá-los antes de exportar."));
+        return;
+    }
     const QString arquivo = EscolherArquivo ? EscolherArquivo() : QString();
     if (arquivo.isEmpty())
         return;

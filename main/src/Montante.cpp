@@ -245,6 +245,10 @@ bool TMontante::Executar(const TGISPosicao& posicao, TGISObjeto* objeto, const Q
 {
     if (!objeto || camadas.isEmpty() || !camadas[0] || !dynamic_cast<TGISLinha*>(objeto))
         return false;
+    // A line without an Otto code (a pipeline, a canal) is no reach: there
+    // is nothing to trace, and the trace that stands is left as it is.
+    if (Atributo(objeto, kCobacia).trimmed().isEmpty())
+        return false;
     // The wait cursor is restored however the trace ends; no window message
     // runs inside it, so a click cannot start a second trace over this one.
     TCursorEspera cursor;

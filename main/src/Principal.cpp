@@ -695,12 +695,27 @@ void TForm1::LimparSelecao()
     m_projeto->RecarregarCamadas();
 }
 
+TGISObjeto* TForm1::ObjetoConsulta(const TPoint& ponto)
+{
+    // A reach under the point wins over any line drawn above it (a pipeline,
+    // a canal, a dam axis crossing the river): the query is about rivers.
+    TGISObjeto* topo = Gis1->ObterObjeto(ponto);
+    TGISCamada* hidro = Gis1->ObterCamada(QStringLiteral("Hidrografia"));
+    if (!topo || !hidro || hidro->Objetos.IndexOf(topo) >= 0)
+        return topo;
+    TListaDeObjetos lista;
+    Gis1->ObterListaDeObjetos(ponto, lista);
+    for (const TItemObjeto& item : lista)
+        if (hidro->Objetos.IndexOf(item.Objeto) >= 0)
+            return item.Objeto;
+    return topo;
+}
+
 void TForm1::TratarCliqueMapa(const TPoint& ponto, bool verificarEquacoes)
 {
-    TGISObjeto* objeto = Gis1->ObterObjeto(ponto);
     LimparSelecao();
-    // The layers were filled again: the object under the point is asked anew.
-    objeto = Gis1->ObterObjeto(ponto);
+    // The layers were filled again: the object under the point is asked now.
+    TGISObjeto* objeto = ObjetoConsulta(ponto);
     Gis1->Desenhar();
     QList<TGISCamada*> camadas;
     if (objeto)
@@ -723,6 +738,10 @@ void TForm1::TratarCliqueMapa(const TPoint& ponto, bool verificarEquacoes)
         QCursor::setPos(Gis1->mapToGlobal(QPoint(ponto.X, ponto.Y)));
         if (verificarEquacoes && frmEquacoes)
             frmEquacoes->VerificarPonto(ponto, m_montante.get());
+    } else if (verificarEquacoes && frmEquacoes) {
+        // Nothing traced (no reach under the point): the user is told so,
+        // and no area is shown.
+        frmEquacoes->VerificarPonto(ponto, nullptr);
     }
     Gis1->SelecionarObjeto(objeto);
 }

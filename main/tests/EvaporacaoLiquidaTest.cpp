@@ -13,9 +13,11 @@
 
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
+#include "merrowin/Planilha.h"
 
 #include <QComboBox>
 #include <QDate>
+#include <QFile>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -406,6 +408,89 @@ TEST_F(Form3Test, ExportClosesTheWindowEvenWhenCancelled)
     form->BitBtn4Click();
     EXPECT_EQ(mensagens, QStringList{"Arquivo exportado"});
     EXPECT_TRUE(QFile::exists(arquivo));
+}
+
+// Indexing leaves the window on its last station and year; the grid, which
+// holds the values of the station and years the user had computed, is
+// emptied, and a grid is exported only under the choices it was computed
+// for, so the report never puts one station's position over another's values.
+TEST_F(Form3Test, IndexingEmptiesTheGridAndExportTakesOnlyTheGridOfTheChoicesShown)
+{
+    Estacao(101, -20.5, -44.25, 750);
+    Estacao(104, -14.25, -45.5, 600);
+    Ano(101, 1981);
+    Ano(104, 2004, 2);
+    form->Executar();
+    Selecionar(form->CBestacao, "101");
+    form->CBestacaoChange();
+    Selecionar(form->CBanoInicio, "1981");
+    form->BitBtn1Click();
+    ASSERT_TRUE(erros.isEmpty()) << erros.join(" ").toStdString();
+    QTableWidget* g = form->StringGrid1;
+    ASSERT_EQ(g->rowCount(), 24 * 12 + 1);
+    ASSERT_FALSE(g->item(1, 1)->text().isEmpty());
+
+    form->BitBtn3Click();  // Indexar, Sim
+    ASSERT_TRUE(erros.isEmpty()) << erros.join(" ").toStdString();
+    EXPECT_EQ(form->CBestacao->currentText(), "104");
+    EXPECT_EQ(form->EDlat->text(), "-14,25");
+    EXPECT_EQ(form->CBanoInicio->currentText(), "2004");
+    EXPECT_EQ(form->CBAnoFim->currentText(), "2004");
+    int valores = 0;
+    for (int l = 1; l < g->rowCount(); ++l)
+        for (int c = 1; c < g->columnCount(); ++c)
+            valores += g->item(l, c) && !g->item(l, c)->text().isEmpty();
+    EXPECT_EQ(valores, 0) << "the grid still holds values computed for 101 from 1981";
+
+    // Nothing computed for 104 and 2004: nothing is written.
+    const QString arquivo = dir.filePath("clima.xlsx");
+    int escolhas = 0;
+    form->EscolherArquivo = [&] {
+        ++escolhas;
+        return arquivo;
+    };
+    mensagens.clear();
+    form->BitBtn4Click();
+    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_EQ(escolhas, 0);
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros[0].contains("Visualizar")) << erros[0].toStdString();
+    EXPECT_TRUE(mensagens.isEmpty());
+    erros.clear();
+
+    // Computed for what the window shows, the report holds 104's position
+    // and 104's values.
+    form->BitBtn1Click();
+    ASSERT_TRUE(erros.isEmpty()) << erros.join(" ").toStdString();
+    ASSERT_EQ(g->rowCount(), 13);
+    form->BitBtn4Click();
+    ASSERT_TRUE(erros.isEmpty()) << erros.join(" ").toStdString();
+    EXPECT_EQ(mensagens, QStringList{"Arquivo exportado"});
+    TEvaporacaoLiquida esperado(&dao);
+    esperado.CAD = 100;
+    ASSERT_TRUE(esperado.CalcularVariaveis(104, 2004, 600, -14.25L, meClassico, etoPenmanMonteith, elaLinacre));
+    const TPlanilha p(arquivo);
+    EXPECT_DOUBLE_EQ(p.Celula(2, 6).Valor, -14.25);
+    EXPECT_DOUBLE_EQ(p.Celula(2, 8).Valor, -45.5);
+    EXPECT_DOUBLE_EQ(p.Celula(2, 10).Valor, 600);
+    EXPECT_EQ(p.Celula(5, 2).Texto, form->LinhaMetodo());
+    EXPECT_EQ(p.Celula(6, 2).Texto, "ETo");
+    for (int mes = 1; mes <= 12; ++mes) {
+        EXPECT_EQ(p.Celula(6 + mes, 1).Texto, QDate(2004, mes, 1).toString(Qt::ISODate));  // a date cell
+        EXPECT_NEAR(p.Celula(6 + mes, 2).Valor, double(esperado.ETo[mes - 1]), 0.051) << mes;
+        EXPECT_NEAR(p.Celula(6 + mes, 5).Valor, double(esperado.EL[mes - 1]), 0.051) << mes;
+    }
+
+    // Another station chosen after the computation: its position is shown,
+    // the grid is still 104's, and the export refuses it.
+    QFile::remove(arquivo);
+    mensagens.clear();
+    Selecionar(form->CBestacao, "101");
+    form->CBestacaoChange();
+    form->BitBtn4Click();
+    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_EQ(erros.size(), 1);
+    EXPECT_TRUE(mensagens.isEmpty());
 }
 
 TEST_F(Form3Test, MethodChoicesStayHiddenAndOpeningResetsThem)

@@ -199,18 +199,43 @@ TEST_F(MontanteTest, ReachWithoutPartsOrWithOnePosition)
     EXPECT_NEAR(TMontante::DistanciaPontoLinha(um, P(0, 0)), 1.0, 0.01);
 }
 
-TEST_F(MontanteTest, EmptyCodeIsNoCode)
+// A line without an Otto code (a blank one, or none: a pipeline, a canal)
+// is no reach: nothing is traced, and a trace that stands stays as it was.
+TEST_F(MontanteTest, LineWithoutCodeIsNoReachAndChangesNothing)
 {
-    clicado->Informacoes.Adicionar("COBACIA", "   ");
+    TGISLinha* branco = Trecho(rios, "   ", "9", {P(300, 300), P(400, 400)}, "1000000", "100");
+    TVisualizadorInformacoes v;
+    m.Visualizador = &v;
+    for (TGISLinha* l : {branco, semCodigo}) {
+        EXPECT_FALSE(m.Executar(P(300, 300), l, camadas));
+        EXPECT_TRUE(m.Trechos.empty());
+        EXPECT_EQ(m.Trecho, nullptr);
+        EXPECT_EQ(m.Camada, nullptr);
+        EXPECT_EQ(m.AreaDrenagem, 0.0);
+        EXPECT_EQ(rios.Objetos.Count(), 9);  // no marker
+        for (TGISObjeto* o : rios.Objetos)
+            EXPECT_EQ(o->ObterCor(), 0x112233);
+        EXPECT_TRUE(v.Informacoes().isEmpty());  // no area shown
+    }
+
     ASSERT_TRUE(m.Executar(P(0, 0), clicado, camadas));
-    EXPECT_TRUE(m.Trechos.empty());
-    EXPECT_EQ(m.Trecho, nullptr);
-    EXPECT_EQ(m.AreaDrenagem, 0.0);
-    EXPECT_EQ(rios.Objetos.Count(), 8);  // no marker
-    for (TGISObjeto* o : rios.Objetos)
-        EXPECT_EQ(o->ObterCor(), 0x112233);
-    ASSERT_TRUE(m.Executar(P(0, 0), semCodigo, camadas));
-    EXPECT_TRUE(m.Trechos.empty());
+    const std::vector<TGISObjeto*> trechos = m.Trechos;
+    const double area = m.AreaDrenagem;
+    const TGISRet limites = m.Limites;
+    const QStringList mostradas = v.Informacoes();
+    ASSERT_GT(area, 0.0);
+    for (TGISLinha* l : {branco, semCodigo}) {
+        EXPECT_FALSE(m.Executar(P(300, 300), l, camadas));
+        EXPECT_EQ(m.Trechos, trechos);
+        EXPECT_EQ(m.Trecho, clicado);
+        EXPECT_EQ(m.AreaDrenagem, area);
+        EXPECT_EQ(m.Limites, limites);
+        EXPECT_EQ(m.Marcador()->Posicao(), P(0, 0));
+        EXPECT_EQ(rios.Objetos[0], m.Marcador());
+        EXPECT_EQ(rios.Objetos.Count(), 10);
+        EXPECT_EQ(t77422->ObterCor(), m.CorDestaque);
+        EXPECT_EQ(v.Informacoes(), mostradas);
+    }
 }
 
 TEST_F(MontanteTest, BasinsByTrimmedCodesAndLimitsKeepTheReach)

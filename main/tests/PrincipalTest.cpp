@@ -315,6 +315,99 @@ TEST(Principal, StartUpOpensTheDemoWhenTheSplashDies)
 
 namespace {
 
+// Client points on the drawn lines of a layer, one a pixel along each segment.
+std::vector<QPoint> PontosDasLinhas(TGis* gis, TGISCamada* camada)
+{
+    std::vector<QPoint> pontos;
+    for (const TGISObjeto* o : camada->Objetos) {
+        const auto* linha = dynamic_cast<const TGISLinha*>(o);
+        if (!linha)
+            continue;
+        for (int parte = 0; parte < linha->Partes.Count(); ++parte)
+            for (int i = 0; i + 1 < linha->Partes[parte]->Count(); ++i) {
+                const TPoint a = gis->Projecao()->MundoParaTela(linha->ObterPonto(parte, i));
+                const TPoint b = gis->Projecao()->MundoParaTela(linha->ObterPonto(parte, i + 1));
+                const int n = std::max({std::abs(b.X - a.X), std::abs(b.Y - a.Y), 1});
+                for (int k = 0; k <= n; ++k)
+                    pontos.emplace_back(a.X + (b.X - a.X) * k / n, a.Y + (b.Y - a.Y) * k / n);
+            }
+    }
+    return pontos;
+}
+
+}  // namespace
+
+// In query mode a click on a pipeline drawn over a river traces the river's
+// reach under the point; a click on the pipeline away from every reach traces
+// nothing, says so and shows no area.
+TEST(Principal, QueryClickTakesTheReachUnderAPipelineAndSaysWhenThereIsNone)
+{
+    Programa p;
+    ASSERT_TRUE(p.EsperarProjeto());
+    TGis* gis = p.form->Gis1;
+    TGISCamada* hidro = gis->ObterCamada("Hidrografia");
+    TGISCamada* gasoduto = p.form->Projeto()->Camada(cpGasoduto);
+    ASSERT_NE(hidro, nullptr);
+    ASSERT_NE(gasoduto, nullptr);
+    ASSERT_GT(gasoduto->Objetos.Count(), 0);
+    gasoduto->Visivel = true;
+    gis->Desenhar();
+
+    // Points where the pipeline is the object on top: one with a reach
+    // within the hit distance under it, one with none.
+    QPoint comRio, semRio;
+    TGISObjeto* rio = nullptr;
+    for (const QPoint& q : PontosDasLinhas(gis, gasoduto)) {
+        if (!gis->rect().adjusted(2, 2, -2, -2).contains(q))
+            continue;
+        TGISObjeto* topo = gis->ObterObjeto(TPoint{q.x(), q.y()});
+        if (!topo || gasoduto->Objetos.IndexOf(topo) < 0)
+            continue;
+        TListaDeObjetos lista;
+        gis->ObterListaDeObjetos(TPoint{q.x(), q.y()}, lista);
+        const auto r = std::find_if(lista.begin(), lista.end(),
+                                    [&](const TItemObjeto& i) { return hidro->Objetos.IndexOf(i.Objeto) >= 0; });
+        if (r != lista.end() && !rio) {
+            rio = r->Objeto;
+            comRio = q;
+        } else if (r == lista.end() && semRio.isNull()) {
+            semRio = q;
+        }
+    }
+    ASSERT_NE(rio, nullptr) << "no reach under the pipeline";
+    ASSERT_FALSE(semRio.isNull()) << "the pipeline is everywhere over a reach";
+
+    QStringList mensagens;
+    int janelas = 0;
+    frmEquacoes->Mensagem = [&](TMsgDlgType, const QString& m) { mensagens << m; };
+    frmEquacoes->Mostrar = [&] { return ++janelas, 0; };
+    p.form->btnInterrogar->click();
+    ASSERT_TRUE(p.form->ModoConsulta());
+    TMontante* montante = p.form->Montante();
+
+    QTest::mouseClick(gis, Qt::LeftButton, {}, comRio);
+    EXPECT_EQ(montante->Trecho, rio);
+    ASSERT_FALSE(montante->Trechos.empty());
+    EXPECT_EQ(montante->Trechos.front(), rio);
+    EXPECT_GT(montante->AreaDrenagem, 0.0);
+    EXPECT_FALSE(mensagens.contains("Ponto localizado fora da hidrografia"));
+    EXPECT_EQ(gis->ObjetoSelecionado(), rio);
+
+    mensagens.clear();
+    janelas = 0;
+    QTest::mouseClick(gis, Qt::LeftButton, {}, semRio);
+    EXPECT_TRUE(montante->Trechos.empty());
+    EXPECT_EQ(montante->Trecho, nullptr);
+    EXPECT_EQ(montante->AreaDrenagem, 0.0);
+    EXPECT_EQ(mensagens, QStringList{"Ponto localizado fora da hidrografia"});
+    EXPECT_EQ(janelas, 0);
+    for (const QString& l : p.form->VisualizadorInformacoesXML1->Informacoes())
+        EXPECT_FALSE(l.startsWith("AreaDrenagem")) << l.toStdString();
+    EXPECT_TRUE(p.erros.isEmpty()) << p.erros.join("\n").toStdString();
+}
+
+namespace {
+
 // The screen rectangle of every object of the visible layers (points at
 // their positions).
 QRect ExtensaoNaTela(TGis* gis, int& objetos)

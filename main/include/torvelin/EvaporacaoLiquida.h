@@ -17,6 +17,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -186,7 +187,20 @@ public:
     QPushButton* BitBtn2 = nullptr;
     QTableWidget* StringGrid1 = nullptr;
 
+    // The grid as the window opens: the month labels, no value.
+    void EsvaziarGrade();
+    // True when the grid holds the results computed by "Visualizar" for the
+    // station, position, period and methods the window shows now.
+    bool GradeDasEscolhas() const;
+
 private:
+    // What a grid was computed for.
+    struct TEscolhas {
+        QString Estacao, Latitude, Longitude, Altitude, Inicio, Fim, CAD, Coeficiente;
+        int Metodo = -1, MetodoETo = -1, MetodoELa = -1;
+        friend bool operator==(const TEscolhas&, const TEscolhas&) = default;
+    };
+    TEscolhas EscolhasMostradas() const;
     void MostrarInicioPosicao();
     void PrepararEntradasClassicas();
     QStringList Estacoes() const;
@@ -195,6 +209,8 @@ private:
 
     TEvaporacaoLiquida m_motor;
     TdtmDAO* m_dao;
+    // The choices the grid's values were computed for (none: no values).
+    std::optional<TEscolhas> m_escolhasDaGrade;
 };
 
 // A choice among captions shown as radio buttons (hidden in this window;

@@ -46,7 +46,8 @@ public:
     // Traces upstream of `objeto` clicked at `posicao`. `camadas[0]` is the
     // reach layer (the clicked object's), the optional `camadas[1]` the
     // sub-basin layer. False, with nothing changed, when there is no object,
-    // no layer or the object is not a line. A numeric attribute that is not
+    // no layer, or the object is not a line or has no "COBACIA" (a pipeline,
+    // a canal: no reach, so no trace). A numeric attribute that is not
     // a number throws EConvertError (the trace then stands as far as it got).
     bool Executar(const TGISPosicao& posicao, TGISObjeto* objeto, const QList<TGISCamada*>& camadas);
 

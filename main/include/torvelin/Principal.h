@@ -71,7 +71,13 @@ public:
     void MontarBarraCamadas();
     void ToolButton1Click(QToolButton* botao);
     void BarradeCamadas1Click();
+    // The upstream query of a click: the reach under the point is traced;
+    // with `verificarEquacoes` its area is checked against the regional
+    // equations, and a click that traces nothing says so.
     void TratarCliqueMapa(const TPoint& ponto, bool verificarEquacoes);
+    // The object a query click takes: the reach ("Hidrografia") under the
+    // point when there is one, else the top-most object (or none).
+    TGISObjeto* ObjetoConsulta(const TPoint& ponto);
     void LimparSelecao();
     void SalvarArranjo();
     void AbrirArranjo();
