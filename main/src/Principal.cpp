@@ -695,27 +695,11 @@ void TForm1::LimparSelecao()
     m_projeto->RecarregarCamadas();
 }
 
-TGISObjeto* TForm1::ObjetoConsulta(const TPoint& ponto)
-{
-    // A reach under the point wins over any line drawn above it (a pipeline,
-    // a canal, a dam axis crossing the river): the query is about rivers.
-    TGISObjeto* topo = Gis1->ObterObjeto(ponto);
-    TGISCamada* hidro = Gis1->ObterCamada(QStringLiteral("Hidrografia"));
-    if (!topo || !hidro || hidro->Objetos.IndexOf(topo) >= 0)
-        return topo;
-    TListaDeObjetos lista;
-    Gis1->ObterListaDeObjetos(ponto, lista);
-    for (const TItemObjeto& item : lista)
-        if (hidro->Objetos.IndexOf(item.Objeto) >= 0)
-            return item.Objeto;
-    return topo;
-}
-
 void TForm1::TratarCliqueMapa(const TPoint& ponto, bool verificarEquacoes)
 {
     LimparSelecao();
     // The layers were filled again: the object under the point is asked now.
-    TGISObjeto* objeto = ObjetoConsulta(ponto);
+    TGISObjeto* objeto = m_projeto->ObjetoConsulta(ponto);
     Gis1->Desenhar();
     QList<TGISCamada*> camadas;
     if (objeto)

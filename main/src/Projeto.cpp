@@ -507,6 +507,24 @@ void TProjeto::SalvarArranjo(const QString& nome, TMontante* montante)
     GravarProjeto(ArquivoProjeto);
 }
 
+TGISObjeto* TProjeto::ObjetoConsulta(const TPoint& ponto) const
+{
+    // A reach under the point wins over any line drawn above it (a pipeline,
+    // a canal, a dam axis crossing the river): the query is about rivers.
+    if (!Mapa)
+        return nullptr;
+    TGISObjeto* topo = Mapa->ObterObjeto(ponto);
+    TGISCamada* hidro = Mapa->ObterCamada(QStringLiteral("Hidrografia"));
+    if (!topo || !hidro || hidro->Objetos.IndexOf(topo) >= 0)
+        return topo;
+    TListaDeObjetos lista;
+    Mapa->ObterListaDeObjetos(ponto, lista);
+    for (const TItemObjeto& item : lista)
+        if (hidro->Objetos.IndexOf(item.Objeto) >= 0)
+            return item.Objeto;
+    return topo;
+}
+
 void TProjeto::AbrirArranjo(const QString& nome, TMontante* montante)
 {
     QString motivo;
@@ -540,7 +558,7 @@ void TProjeto::AbrirArranjo(const QString& nome, TMontante* montante)
     if (a.TemMontante && montante) {
         try {
             const TPoint t = Mapa->Projecao()->MundoParaTela(a.Montante);
-            TGISObjeto* o = Mapa->ObterObjeto(t);
+            TGISObjeto* o = ObjetoConsulta(t);
             TGISCamada* camada = o ? Mapa->Camadas().ObterCamadaPeloObjeto(o) : nullptr;
             if (camada)
                 montante->Executar(a.Montante, o, {camada});

@@ -393,6 +393,17 @@ TEST(Principal, QueryClickTakesTheReachUnderAPipelineAndSaysWhenThereIsNone)
     EXPECT_FALSE(mensagens.contains("Ponto localizado fora da hidrografia"));
     EXPECT_EQ(gis->ObjetoSelecionado(), rio);
 
+    // An arrangement saved with that trace replays it on the same reach,
+    // not on the pipeline drawn above it.
+    TProjeto* projeto = p.form->Projeto();
+    projeto->SalvarArranjo("Sobre o gasoduto", montante);
+    montante->Limpar();
+    ASSERT_TRUE(montante->Trechos.empty());
+    projeto->AbrirArranjo("Sobre o gasoduto", montante);
+    EXPECT_EQ(montante->Trecho, rio);
+    ASSERT_FALSE(montante->Trechos.empty());
+    EXPECT_EQ(montante->Trechos.front(), rio);
+
     mensagens.clear();
     janelas = 0;
     QTest::mouseClick(gis, Qt::LeftButton, {}, semRio);

@@ -75,9 +75,6 @@ public:
     // with `verificarEquacoes` its area is checked against the regional
     // equations, and a click that traces nothing says so.
     void TratarCliqueMapa(const TPoint& ponto, bool verificarEquacoes);
-    // The object a query click takes: the reach ("Hidrografia") under the
-    // point when there is one, else the top-most object (or none).
-    TGISObjeto* ObjetoConsulta(const TPoint& ponto);
     void LimparSelecao();
     void SalvarArranjo();
     void AbrirArranjo();

@@ -132,6 +132,10 @@ public:
     // modally.
     void MostrarVazoesBarragem(TGISObjeto* objeto);
     void MostrarQualidadeAgua(TGISObjeto* objeto);
+    // The object an upstream query at the screen point `ponto` takes: the
+    // reach ("Hidrografia") under the point when there is one, even beneath
+    // another line, else the top-most object (or none).
+    TGISObjeto* ObjetoConsulta(const TPoint& ponto) const;
     // The monthly series of a clicked flow station (layer "Est.
     // Fluviométricas", its flows) or rain gauge ("Est. Pluviométricas", its
     // rainfall), with those of the other stations of the same kind as
