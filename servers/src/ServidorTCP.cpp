@@ -229,6 +229,8 @@ bool TServidorTCP::EnviarMensagem(const QString& mensagem, QString& resposta)
         resposta.clear();
         TLeitorQuadro leitor;
         while (!leitor.Completo() && !Cancelado()) {
+            // Between pieces too: while the peer keeps more waiting than the
+            // client has taken in, the wait below is never reached.
             if (prazo.hasExpired())
                 throw EErroComunicacao(MSG_TIMEOUT);
             while (s.bytesAvailable() == 0 && !Cancelado()) {
