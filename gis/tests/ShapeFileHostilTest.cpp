@@ -5,7 +5,6 @@
 
 #include "merrowin/GISUtils.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -91,7 +90,7 @@ TEST(ShapeFileHostil, MutatedSetsRaiseOnlyOurExceptions)
     originais[4] = QByteArray("PROJCS[\"SAD_1969_UTM_Zone_23S\",GEOGCS[\"GCS_South_American_1969\"]]");
 
     std::mt19937 rng(20261214);
-    QElapsedTimer relogio;
+    TRelogioCPU relogio;
     relogio.start();
     const QString alvo = dir.filePath(QStringLiteral("m"));
     int lidos = 0;

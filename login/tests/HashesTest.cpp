@@ -4,7 +4,6 @@
 // valid UTF-16 are refused.
 #include "gandrel/Login.h"
 
-#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -17,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <time.h>
 
 namespace {
 
@@ -31,6 +31,13 @@ QStringList& Verificados()
 {
     static QStringList l;
     return l;
+}
+
+// How many hashes the library was asked to compute from scratch.
+int& Calculados()
+{
+    static int n = 0;
+    return n;
 }
 
 }  // namespace
@@ -48,6 +55,33 @@ extern "C" int crypto_pwhash_str_verify(const char* str, const char* passwd, uns
     return real(str, passwd, passwdlen);
 }
 
+// The same for the two ways of computing a new hash: counted, then run.
+extern "C" int crypto_pwhash_str(char* out, const char* passwd, unsigned long long passwdlen,
+                                 unsigned long long opslimit, size_t memlimit)
+{
+    using TCalcular = int (*)(char*, const char*, unsigned long long, unsigned long long, size_t);
+    static const auto real = reinterpret_cast<TCalcular>(dlsym(RTLD_NEXT, "crypto_pwhash_str"));
+    {
+        std::lock_guard<std::mutex> t(Trava());
+        ++Calculados();
+    }
+    return real(out, passwd, passwdlen, opslimit, memlimit);
+}
+
+extern "C" int crypto_pwhash(unsigned char* out, unsigned long long outlen, const char* passwd,
+                             unsigned long long passwdlen, const unsigned char* salt, unsigned long long opslimit,
+                             size_t memlimit, int alg)
+{
+    using TDerivar = int (*)(unsigned char*, unsigned long long, const char*, unsigned long long,
+                             const unsigned char*, unsigned long long, size_t, int);
+    static const auto real = reinterpret_cast<TDerivar>(dlsym(RTLD_NEXT, "crypto_pwhash"));
+    {
+        std::lock_guard<std::mutex> t(Trava());
+        ++Calculados();
+    }
+    return real(out, outlen, passwd, passwdlen, salt, opslimit, memlimit, alg);
+}
+
 namespace {
 
 QStringList TomarVerificados()
@@ -56,6 +90,23 @@ QStringList TomarVerificados()
     QStringList l = Verificados();
     Verificados().clear();
     return l;
+}
+
+int TomarCalculados()
+{
+    std::lock_guard<std::mutex> t(Trava());
+    const int n = Calculados();
+    Calculados() = 0;
+    return n;
+}
+
+// The CPU time this thread has spent, in nanoseconds: the hash runs on the
+// calling thread, and other programs on a busy machine do not add to it.
+qint64 TempoCPU()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
 const QString Interativo = QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$");
@@ -140,19 +191,24 @@ TEST_F(Usuarios, EveryFailedLoginChecksOneHashWithinTheLimitsAndTakesAsLong)
         Inserir(10 + i, QStringLiteral("adulterado%1").arg(i), adulterados[i]);
     TomarVerificados();
 
-    // The time of the faster of two attempts.
+    TomarCalculados();
+
+    // The work of a failed login is the hashes it checks: each check is
+    // recorded with its parameters, and nothing else may compute a hash.
+    // The CPU time of the thread, the cheaper of two attempts, backs this up
+    // against work done some other way.
     auto tempo = [this](const QString& login, const QString& senha) {
         qint64 menor = std::numeric_limits<qint64>::max();
         for (int k = 0; k < 2; ++k) {
-            QElapsedTimer t;
-            t.start();
+            const qint64 inicio = TempoCPU();
             EXPECT_FALSE(Login().Logar(login, senha)) << login.toStdString();
-            menor = std::min(menor, t.nsecsElapsed());
+            menor = std::min(menor, TempoCPU() - inicio);
         }
         return menor;
     };
     const qint64 senhaErrada = tempo(QStringLiteral("ana"), QStringLiteral("errada"));
     EXPECT_EQ(TomarVerificados(), QStringList(2, daAna));
+    EXPECT_EQ(TomarCalculados(), 0);
 
     QStringList logins{QStringLiteral("ninguem"), QStringLiteral("bia")};
     for (int i = 0; i < int(std::size(adulterados)); ++i)
@@ -166,8 +222,9 @@ TEST_F(Usuarios, EveryFailedLoginChecksOneHashWithinTheLimitsAndTakesAsLong)
             EXPECT_TRUE(v.startsWith(Interativo)) << v.toStdString();
             EXPECT_NE(v, daAna);
         }
+        EXPECT_EQ(TomarCalculados(), 0);
         EXPECT_GT(t, senhaErrada / 4);
-        EXPECT_LT(t, senhaErrada * 4 + 1'000'000'000);
+        EXPECT_LT(t, senhaErrada * 4 + 100'000'000);
     }
     EXPECT_FALSE(Login().Logado());
 }

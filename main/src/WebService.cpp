@@ -254,11 +254,13 @@ QByteArray TDocumentoXMLWeb::Baixar(const QUrl& url)
     const qint64 bufferLeitura = std::clamp<qint64>(tamanhoMaximo / 8, 16 * 1024, 1024 * 1024);
     r->setReadBufferSize(bufferLeitura);
     // The body grows geometrically, but never past what the cap lets in.
-    auto acrescentar = [&corpo, teto = tamanhoMaximo + bufferLeitura + 1](const QByteArray& pedaco) {
+    m_bytesLidos = 0;
+    auto acrescentar = [this, &corpo, teto = tamanhoMaximo + bufferLeitura + 1](const QByteArray& pedaco) {
         const qint64 preciso = corpo.size() + pedaco.size();
         if (preciso > corpo.capacity())
             corpo.reserve(std::max(preciso, std::min<qint64>(2 * corpo.capacity(), teto)));
         corpo += pedaco;
+        m_bytesLidos = corpo.size();
     };
     QString falha;
     QEventLoop laco;

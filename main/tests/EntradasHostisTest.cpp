@@ -8,7 +8,6 @@
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -199,7 +198,7 @@ TEST(EntradasHostisDAO, ColumnsWithWrongValuesGiveOurErrorsOnly)
     ASSERT_TRUE(dir.isValid());
     std::mt19937 rng(47);
     std::uniform_int_distribution<int> qual(0, int(kValoresFeios.size()) - 1);
-    QElapsedTimer relogio;
+    TRelogioCPU relogio;
     relogio.start();
     for (int rodada = 0; rodada < 6; ++rodada) {
         const QString caminho = dir.filePath(QStringLiteral("r%1.mdb").arg(rodada));

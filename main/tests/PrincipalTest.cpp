@@ -292,8 +292,8 @@ TEST(Principal, StartUpOpensTheDemoWhenTheSplashDies)
     // elsewhere, so a move reaches the map even when it already rested there.
     QTest::mouseMove(p.form->Gis1, QPoint(0, 0));
     QTest::mouseMove(p.form->Gis1, alvo);
-    QTest::qWait(300);
-    ASSERT_NE(p.form->Gis1->ObjetoSelecionado(), nullptr);
+    // The hover timer selects it a moment later; the bound only guards a hang.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.form->Gis1->ObjetoSelecionado() != nullptr; }, 30000));
     EXPECT_EQ(p.form->Gis1->Camadas().ObterCamadaPeloObjeto(p.form->Gis1->ObjetoSelecionado()), hidro);
     EXPECT_NE(p.form->lblPosicao->text(), "0:0");
     p.form->Gis1->SelecionarObjeto(nullptr);
@@ -976,7 +976,15 @@ TEST(ArranqueXcb, SplashOnTopThenTheMap)
     ASSERT_FALSE(TelaSplash.isNull());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(p.form));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(TelaSplash.data()));
-    QTest::qWait(300);
+    // The X server shows the painted splash a moment later; waiting longer
+    // than the splash stays would only lose it.
+    QTest::qWaitFor(
+        [&] {
+            return TelaSplash.isNull()
+                || Semelhanca(Tela(), TelaSplash->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                              TelaSplash->mapToGlobal(QPoint(0, 0))) > 0.9;
+        },
+        3500);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_GE(p.form->width(), area.width() * 9 / 10);
     EXPECT_GE(p.form->height(), area.height() * 8 / 10);
@@ -990,7 +998,14 @@ TEST(ArranqueXcb, SplashOnTopThenTheMap)
 
     // When it goes the project opens and the screen shows the map.
     ASSERT_TRUE(p.EsperarProjeto());
-    QTest::qWait(500);
+    // The map is drawn and shown a moment later; the bound only guards a hang.
+    QTest::qWaitFor(
+        [&] {
+            const QImage m = p.form->Gis1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            return PixelsColoridos(m, Qt::black) > 200
+                && Semelhanca(Tela(), m, p.form->Gis1->mapToGlobal(QPoint(0, 0))) > 0.9;
+        },
+        30000);
     const QImage mapa = p.form->Gis1->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_GT(PixelsColoridos(mapa, Qt::black), 200);
     const QImage tela = Tela();

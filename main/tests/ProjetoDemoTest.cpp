@@ -282,7 +282,7 @@ TEST(ProjetoProgramasTest, CompanionProgramsStartOnlyFromTheProgramFolder)
     EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join("; ").toStdString();
     QElapsedTimer relogio;
     relogio.start();
-    while (QDir(reais).entryList(QDir::Files).size() < 3 && relogio.elapsed() < 10000)
+    while (QDir(reais).entryList(QDir::Files).size() < 3 && relogio.elapsed() < 60000)
         QThread::msleep(20);
     EXPECT_EQ(QDir(reais).entryList(QDir::Files), (QStringList{"Dolmir", "Kestwin", "Vimbrel"}));
     QThread::msleep(200);

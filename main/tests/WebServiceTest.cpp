@@ -11,9 +11,13 @@
 #include "telvarn/GISElementos.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QRadioButton>
 #include <QElapsedTimer>
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QTableWidget>
@@ -21,6 +25,9 @@
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -532,6 +539,149 @@ TEST(Usos, FailedRequestEndsWithAMessage)
     ASSERT_EQ(msgs.lista.size(), 1);
     EXPECT_EQ(msgs.lista[0].first, mtError);
     EXPECT_EQ(amb.servidor.Pedidos.size(), 1);
+}
+
+namespace {
+
+// A peer on its own thread that answers one request with a body without
+// Content-Length: the headers and a first block, then, once the test says
+// the client's thread is held, blocks without a pause as fast as the client
+// takes them, until the client goes away or `limite` bytes have gone (then
+// it closes, ending the body).
+class TParJorro : public QThread {
+public:
+    explicit TParJorro(qint64 limite) : FLimite(limite)
+    {
+        start();
+        FPronto.tryAcquire(1, 30000);
+    }
+    ~TParJorro() override
+    {
+        FParar = true;
+        wait(60000);
+    }
+    quint16 Porta() const { return FPorta; }
+
+    QSemaphore Comecou;  // released when the headers and the first block have gone
+    QSemaphore Segurou;  // released by the test once the client's thread is held
+    // Released once the client takes no more (nothing went for half a
+    // second) or the limit has gone.
+    QSemaphore Cheio;
+    std::atomic<qint64> Enviados{0};
+
+protected:
+    void run() override
+    {
+        QTcpServer servidor;
+        if (!servidor.listen(QHostAddress::LocalHost, 0)) {
+            FPronto.release();
+            return;
+        }
+        FPorta = servidor.serverPort();
+        FPronto.release();
+        QDeadlineTimer prazo(30000);
+        while (!servidor.hasPendingConnections() && !FParar && !prazo.hasExpired())
+            servidor.waitForNewConnection(100);
+        if (!servidor.hasPendingConnections())
+            return;
+        std::unique_ptr<QTcpSocket> s(servidor.nextPendingConnection());
+        s->setParent(nullptr);
+        QByteArray pedido;
+        while (!pedido.contains("\r\n\r\n") && !FParar && !prazo.hasExpired()
+               && s->state() == QAbstractSocket::ConnectedState)
+            if (s->waitForReadyRead(100))
+                pedido += s->readAll();
+        const QByteArray bloco(64 * 1024, ' ');
+        qint64 entregues = 0;  // handed to the socket
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n" + bloco);
+        entregues += bloco.size();
+        while (s->bytesToWrite() > 0 && !FParar && !prazo.hasExpired()
+               && s->state() == QAbstractSocket::ConnectedState)
+            s->waitForBytesWritten(100);
+        Comecou.release();
+        if (!Segurou.tryAcquire(1, 30000))
+            return;
+        QDeadlineTimer fim(60000);
+        QElapsedTimer semProgresso;
+        semProgresso.start();
+        bool avisou = false;
+        while (!FParar && !fim.hasExpired() && s->state() == QAbstractSocket::ConnectedState) {
+            if (s->bytesToWrite() < bloco.size() && entregues < FLimite) {
+                s->write(bloco);
+                entregues += bloco.size();
+            }
+            s->waitForBytesWritten(100);
+            s->readAll();
+            const qint64 enviados = entregues - s->bytesToWrite();
+            if (enviados != Enviados) {
+                Enviados = enviados;
+                semProgresso.restart();
+            }
+            if (!avisou && (enviados >= FLimite || semProgresso.elapsed() > 500)) {
+                avisou = true;
+                Cheio.release();
+            }
+            if (enviados >= FLimite) {
+                s->disconnectFromHost();
+                if (s->state() != QAbstractSocket::UnconnectedState)
+                    s->waitForDisconnected(10000);
+                break;
+            }
+        }
+        if (!avisou)
+            Cheio.release();
+    }
+
+private:
+    qint64 FLimite;
+    QSemaphore FPronto;
+    quint16 FPorta = 0;
+    std::atomic<bool> FParar{false};
+};
+
+}  // namespace
+
+// An answer without Content-Length sent faster than it is read: the client's
+// thread is held while the peer streams, as a busy program would be. What
+// the network layer holds for the reply meanwhile stays bounded, so the
+// answer is refused with the bytes taken in near the cap, not with all that
+// the peer could send.
+TEST(WebServiceLimites, AnAnswerFasterThanItIsReadIsRefusedNearTheCap)
+{
+    const qint64 limite = 64 * 1024 * 1024;
+    TParJorro par(limite);
+    ASSERT_NE(par.Porta(), 0);
+    TDocumentoXMLWeb doc;
+    doc.Gerenciador().setProxy(QNetworkProxy::NoProxy);
+    const qint64 teto = 256 * 1024;
+    doc.TamanhoMaximo = teto;
+    // Only guards here: the thread is held for a while on purpose.
+    doc.TempoInatividadeMs = 120000;
+    doc.PrazoTotalMs = 240000;
+    // Holds the client's thread, inside its wait for the answer, from the
+    // first block until the peer can send no more.
+    QTimer vigia;
+    vigia.setInterval(5);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (!par.Comecou.tryAcquire())
+            return;
+        vigia.stop();
+        par.Segurou.release();
+        par.Cheio.tryAcquire(1, 60000);
+    });
+    vigia.start();
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/jorro").arg(par.Porta()));
+    QString mensagem;
+    try {
+        doc.Carregar(url);
+    } catch (const Exception& e) {
+        mensagem = e.Mensagem();
+    }
+    vigia.stop();
+    EXPECT_EQ(mensagem, TDocumentoXMLWeb::MensagemTamanho(url.toString(QUrl::FullyEncoded)));
+    EXPECT_FALSE(doc.Ativo());
+    EXPECT_GT(doc.BytesLidos(), teto);
+    EXPECT_LE(doc.BytesLidos(), teto + teto / 2) << "the peer sent " << par.Enviados.load();
 }
 
 TEST(Usos, FailedQueryShowsItsErrorAndOpensNoWindow)

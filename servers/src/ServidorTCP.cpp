@@ -61,6 +61,16 @@ void TServidorTCP::AtribuirPorta(const QString& porta)
     FPorta = porta.trimmed();
 }
 
+QString TServidorTCP::UltimoErro() const
+{
+    QMutexLocker l(&FDadosTCP);
+    return FUltimoErro;
+}
+
+void TServidorTCP::PedacoRecebido(int64_t, const QDeadlineTimer&)
+{
+}
+
 double TServidorTCP::TaxaTransferencia() const
 {
     QMutexLocker l(&FDadosTCP);
@@ -174,6 +184,10 @@ bool TServidorTCP::EnviarMensagem(const QString& mensagem, QString& resposta)
         return false;
 
     QTcpSocket s;  // this exchange's own connection, on the calling thread
+    {
+        QMutexLocker l(&FDadosTCP);
+        FUltimoErro.clear();
+    }
     try {
         AtribuirEstadoConexao(ecConectando);
         QElapsedTimer inicio;
@@ -215,6 +229,8 @@ bool TServidorTCP::EnviarMensagem(const QString& mensagem, QString& resposta)
         resposta.clear();
         TLeitorQuadro leitor;
         while (!leitor.Completo() && !Cancelado()) {
+            // Between pieces too: while the peer keeps more waiting than the
+            // client has taken in, the wait below is never reached.
             if (prazo.hasExpired())
                 throw EErroComunicacao(MSG_TIMEOUT);
             while (s.bytesAvailable() == 0 && !Cancelado()) {
@@ -230,6 +246,7 @@ bool TServidorTCP::EnviarMensagem(const QString& mensagem, QString& resposta)
             if (pedaco.isEmpty())
                 throw EErroComunicacao(MSG_TIMEOUT);
             leitor.Alimentar(pedaco);
+            PedacoRecebido(int64_t(leitor.Corpo().size()), prazo);
         }
         s.abort();
         // A reply cut short by termination or cancellation is no reply.
@@ -242,7 +259,11 @@ bool TServidorTCP::EnviarMensagem(const QString& mensagem, QString& resposta)
             FTaxaTransferencia = (double(leitor.Tamanho()) / 131072.0) / segundos;
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        {
+            QMutexLocker l(&FDadosTCP);
+            FUltimoErro = QString::fromUtf8(e.what());
+        }
         AtribuirEstadoConexao(ecSemConexao);
         Cancelar();
         s.abort();

@@ -17,8 +17,10 @@
 
 struct TPassoPar {
     // Gotejar: sends `resposta`, then one byte every `intervaloMs` until
-    // the client goes away (at most 20 s).
-    enum Acao { Responder, Silencio, Fechar, ParcialEEsperar, Gotejar };
+    // the client goes away (at most 20 s). Jorrar: sends `resposta` with the
+    // first block of a body, then more blocks without a pause, as fast as
+    // the client takes them, until the client goes away (at most 20 s).
+    enum Acao { Responder, Silencio, Fechar, ParcialEEsperar, Gotejar, Jorrar };
     Acao acao = Responder;
     QByteArray resposta;  // raw bytes sent after the request (framing included)
     int intervaloMs = 0;
@@ -113,6 +115,20 @@ protected:
                     if (s->state() != QAbstractSocket::ConnectedState)
                         break;
                     Enviar(*s, "x");
+                }
+                s->abort();
+                break;
+            }
+            case TPassoPar::Jorrar: {
+                const QByteArray bloco(256 * 1024, 'j');
+                s->write(passo.resposta + bloco);
+                EnviouParcial.release();
+                QDeadlineTimer fim(20000);
+                while (!fim.hasExpired() && !FParar && s->state() == QAbstractSocket::ConnectedState) {
+                    if (s->bytesToWrite() < bloco.size())
+                        s->write(bloco);
+                    s->waitForBytesWritten(100);
+                    s->readAll();
                 }
                 s->abort();
                 break;

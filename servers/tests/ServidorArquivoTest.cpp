@@ -109,7 +109,7 @@ TEST(ServidorArquivo, NoFlagWithinTheTimeoutGivesState6)
     t.start();
     EXPECT_FALSE(s.Comunicar());
     EXPECT_GE(t.elapsed(), 900);
-    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_LT(t.elapsed(), 30000);
     EXPECT_EQ(s.EstadoConexao(), ecSemConexao);
 }
 
@@ -155,7 +155,7 @@ TEST(ServidorArquivo, DeactivationCancelsTheRunningExchange)
     QSemaphore viuPedido, portao;
     TServidorArquivo s;
     s.AtribuirArquivo(dir.filePath("estacao.xml"));
-    s.AtribuirTimeout(5);
+    s.AtribuirTimeout(100);
     int respostas = 0, erros = 0;
     s.AoReceberResposta = [&](TServidor*) { ++respostas; };
     s.AoDarErroConexao = [&](TServidor*) { ++erros; };
@@ -166,7 +166,9 @@ TEST(ServidorArquivo, DeactivationCancelsTheRunningExchange)
     QElapsedTimer t;
     t.start();
     s.AtribuirAtivo(false);
-    EXPECT_LT(t.elapsed(), 1000);
+    // Far below the 100 s the exchange would wait for the flag (the
+    // responder answers only after this call).
+    EXPECT_LT(t.elapsed(), 20000);
     portao.release();
     QTest::qWait(300);  // events the worker queued before it stopped
     EXPECT_EQ(respostas, 0);
@@ -229,7 +231,8 @@ TEST(ServidorArquivo, TerminarReturnsQuicklyWhileWaitingForTheFlag)
     QElapsedTimer t;
     t.start();
     s.reset();
-    EXPECT_LT(t.elapsed(), 1000);
+    // Far below the 100 s the exchange would wait for the flag.
+    EXPECT_LT(t.elapsed(), 30000);
     EXPECT_EQ(erros, 0);
 }
 

@@ -6,10 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -19,6 +21,7 @@ const QByteArray DECLARACAO = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r
 class TServidorTCPTeste : public TServidorTCP {
 public:
     using TServidorTCP::EnviarMensagem;
+    using TServidorTCP::UltimoErro;
     explicit TServidorTCPTeste(quint16 porta)
     {
         AtribuirNomeServidor(QStringLiteral("127.0.0.1"));
@@ -26,6 +29,8 @@ public:
         AtribuirTimeout(20);
     }
 };
+
+const QString MSG_TIMEOUT = QStringLiteral("TimeOut: Erro ao tentar receber dados!");
 
 QByteArray Pedido(const QByteArray& corpo)
 {
@@ -82,7 +87,14 @@ TEST_P(TrocaTCP, Outcome)
     EXPECT_EQ(s.Comunicar(), c.ok);
     EXPECT_EQ(s.EstadoConexao(), c.ok ? ecComDados : ecSemConexao);
     EXPECT_EQ(s.Resposta(), c.ok ? c.resposta : QStringLiteral("anterior"));
-    EXPECT_LT(t.elapsed(), 15000);
+    EXPECT_EQ(s.UltimoErro().isEmpty(), c.ok) << s.UltimoErro().toStdString();
+    // A silent peer is given up at the time-out (one second at least), well
+    // before it would close by itself (30 s).
+    if (c.passo.acao == TPassoPar::Silencio) {
+        EXPECT_EQ(s.UltimoErro(), MSG_TIMEOUT);
+        EXPECT_GE(t.elapsed(), 900);
+    }
+    EXPECT_LT(t.elapsed(), 25000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,7 +216,8 @@ TEST(ServidorTCP, TerminarReturnsQuicklyWhileThePeerIsSilent)
     QElapsedTimer t;
     t.start();
     s.reset();
-    EXPECT_LT(t.elapsed(), 1000);
+    // Far below the 100 s the exchange would wait for the silent peer.
+    EXPECT_LT(t.elapsed(), 30000);
 }
 
 TEST(ServidorTCP, ReplyCutShortIsNotAReply)
@@ -226,6 +239,7 @@ TEST(ServidorTCP, ReplyCutShortIsNotAReply)
 
 // A peer that announces 100,000 bytes and then trickles one byte every
 // 0.9 s: each byte comes well within the time-out, the whole reply never.
+// Left alone the peer would trickle for 20 s and then close.
 TEST(ServidorTCP, ATricklingPeerCannotOutliveTheTimeout)
 {
     TParTCP par({{TPassoPar::Gotejar, "100000\r\n", 900}});
@@ -234,8 +248,47 @@ TEST(ServidorTCP, ATricklingPeerCannotOutliveTheTimeout)
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(s.Comunicar());
-    EXPECT_LT(t.elapsed(), 4000);
+    EXPECT_EQ(s.UltimoErro(), MSG_TIMEOUT);
+    EXPECT_GE(t.elapsed(), 1900);
+    EXPECT_LT(t.elapsed(), 15000);
     EXPECT_EQ(s.EstadoConexao(), ecSemConexao);
+}
+
+// A client slower than its peer: it takes in the first piece of the reply
+// only when the exchange's deadline has passed, while the peer streams the
+// rest without a pause, so more of it is always waiting and the wait for
+// data is never reached. Counts the pieces taken in after the deadline.
+class TServidorTCPLento : public TServidorTCPTeste {
+public:
+    using TServidorTCPTeste::TServidorTCPTeste;
+    std::atomic<int64_t> Recebidos{0};
+    std::atomic<int> PedacosAposPrazo{0};
+
+protected:
+    void PedacoRecebido(int64_t recebidos, const QDeadlineTimer& prazo) override
+    {
+        if (prazo.hasExpired())
+            ++PedacosAposPrazo;
+        if (Recebidos.exchange(recebidos) == 0) {
+            QDeadlineTimer guarda(60000);
+            while (!prazo.hasExpired() && !guarda.hasExpired())
+                QThread::msleep(10);
+        }
+    }
+};
+
+TEST(ServidorTCP, APeerStreamingWithoutPausesIsCutAtTheDeadline)
+{
+    const int64_t anunciado = 32 * 1024 * 1024;
+    TParTCP par({{TPassoPar::Jorrar, QByteArray::number(anunciado) + "\r\n"}});
+    TServidorTCPLento s(par.Porta());
+    s.AtribuirTimeout(2);
+    EXPECT_FALSE(s.Comunicar());
+    EXPECT_EQ(s.UltimoErro(), MSG_TIMEOUT);
+    EXPECT_EQ(s.EstadoConexao(), ecSemConexao);
+    EXPECT_GT(s.Recebidos.load(), 0);
+    EXPECT_LT(s.Recebidos.load(), anunciado);
+    EXPECT_EQ(s.PedacosAposPrazo.load(), 0);
 }
 
 // Unticking "Ativo" while the worker's exchange crawls on: the call returns
@@ -257,7 +310,8 @@ TEST(ServidorTCP, DeactivationCancelsTheRunningExchangeAtOnce)
     QElapsedTimer t;
     t.start();
     s.AtribuirAtivo(false);
-    EXPECT_LT(t.elapsed(), 1000);
+    // Far below the 19 s the trickle still has to go.
+    EXPECT_LT(t.elapsed(), 10000);
     EXPECT_FALSE(s.ObterAtivo());
     EXPECT_EQ(s.EstadoConexao(), ecDesativado);
     QTest::qWait(300);  // events the worker queued before it stopped

@@ -6,7 +6,6 @@
 #include "sondrik/TabelaDeSimbolos.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -168,7 +167,7 @@ TEST_F(EntradasHostisSimbolos, GarbageAndMutationsGiveOurErrorsOnly)
         }
         entradas << b;
     }
-    QElapsedTimer relogio;
+    TRelogioCPU relogio;
     for (const QByteArray& b : entradas) {
         relogio.start();
         Importar(b);

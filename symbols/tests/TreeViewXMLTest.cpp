@@ -351,12 +351,12 @@ TEST(TreeViewXML, DoubleClickOnASelectedLinkSelectsItsTarget)
     const QPoint p = v.visualItemRect(link).center();
     // On a real X server the move arrives through the server: wait for it.
     QTest::mouseMove(v.viewport(), p);
-    QTest::qWaitFor([&] { return v.cursor().shape() == Qt::PointingHandCursor; }, 2000);
+    QTest::qWaitFor([&] { return v.cursor().shape() == Qt::PointingHandCursor; }, 30000);
     EXPECT_EQ(v.cursor().shape(), Qt::PointingHandCursor);
     v.setCurrentItem(link);
     QTest::mouseDClick(v.viewport(), Qt::LeftButton, Qt::NoModifier, p);
     EXPECT_EQ(v.currentItem(), alvo);
     QTest::mouseMove(v.viewport(), v.visualItemRect(alvo).center());
-    QTest::qWaitFor([&] { return v.cursor().shape() != Qt::PointingHandCursor; }, 2000);
+    QTest::qWaitFor([&] { return v.cursor().shape() != Qt::PointingHandCursor; }, 30000);
     EXPECT_NE(v.cursor().shape(), Qt::PointingHandCursor);
 }

@@ -9,13 +9,35 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <time.h>
 
-// Runs `f`; our exceptions are fine, anything else fails the test. `entrada`
-// names the input in the failure message.
-// The bound of a "gives up instead of hanging" check, from the time the work
-// takes on an idle machine: three times that, for a busy machine running the
-// tests in parallel, and fifteen times in a build with AddressSanitizer, which
-// runs several times slower. A hang or a quadratic blow-up still trips it.
+// The CPU time the calling thread has spent since start(), with the calls
+// of QElapsedTimer. A reader's work runs on the test's thread, and other
+// programs on a busy machine do not add to it, as they add to the clock on
+// the wall.
+class TRelogioCPU {
+public:
+    void start() { FInicio = Agora(); }
+    qint64 nsecsElapsed() const { return Agora() - FInicio; }
+    qint64 elapsed() const { return nsecsElapsed() / 1000000; }
+
+private:
+    static qint64 Agora()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    qint64 FInicio = Agora();
+};
+
+// The bound of a "gives up instead of hanging" check, in the CPU time of the
+// test's thread (TRelogioCPU), from the time the work takes on an idle
+// machine: three times that, and fifteen times in a build with
+// AddressSanitizer, which runs several times slower. A hang or a quadratic
+// blow-up still trips it. Where the work waits on another thread or a peer,
+// the bound is a hang guard on the wall clock and far above what the work
+// needs.
 inline qint64 LimiteSemTravar(qint64 ms)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -37,6 +59,8 @@ inline int RodadasDeVarredura(int rodadas)
 #endif
 }
 
+// Runs `f`; our exceptions are fine, anything else fails the test. `entrada`
+// names the input in the failure message.
 inline void SoExcecoesNossas(const QString& entrada, const std::function<void()>& f)
 {
     try {

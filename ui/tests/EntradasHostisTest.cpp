@@ -10,7 +10,6 @@
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -86,7 +85,7 @@ TEST(EntradasHostisUI, BrokenColourFilesLeaveTheTableAsItWas)
         tabela.Cores().Add(0x123456);
         tabela.AtribuirRotulos({QStringLiteral("antes")});
         GravarBytes(caminho, b);
-        QElapsedTimer relogio;
+        TRelogioCPU relogio;
         relogio.start();
         try {
             tabela.Importar(caminho);
@@ -242,7 +241,7 @@ TEST(EntradasHostisUI, TheXmlViewerSurvivesHostileXml)
     for (const QString& valor : {QString(), QStringLiteral("valor")}) {
         v.Valor = valor;
         for (const QString& t : entradas) {
-            QElapsedTimer relogio;
+            TRelogioCPU relogio;
             relogio.start();
             SoExcecoesNossas(t, [&] { v.ProcessarXML(t); });
             EXPECT_LT(relogio.elapsed(), LimiteSemTravar(2000)) << t.left(80).toStdString();

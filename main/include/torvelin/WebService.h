@@ -118,6 +118,9 @@ public:
     const TDocumentoXML& Documento() const { return m_documento; }
     // The address of the last request.
     QUrl UltimaUrl() const { return m_url; }
+    // The bytes of the body the last request took in, also when the answer
+    // was refused: a refused answer stops a little past TamanhoMaximo.
+    qint64 BytesLidos() const { return m_bytesLidos; }
 
     QNetworkAccessManager& Gerenciador();
 
@@ -132,6 +135,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_gerenciador;
     TDocumentoXML m_documento;
     QUrl m_url;
+    qint64 m_bytesLidos = 0;
     bool m_ativo = false;
 };
 

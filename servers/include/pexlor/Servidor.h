@@ -217,6 +217,13 @@ public:
 protected:
     bool ExecutarComunicacao(QString& resposta) override;
     bool EnviarMensagem(const QString& mensagem, QString& resposta) override;
+    // Why the last exchange failed ("" after one that did not fail). Not
+    // shown to the user; subclasses may log it.
+    QString UltimoErro() const;
+    // Called after each piece of the reply has been taken in, with the
+    // bytes of the body received so far and the exchange's deadline. Does
+    // nothing here; a subclass may watch the exchange's pace with it.
+    virtual void PedacoRecebido(int64_t recebidos, const QDeadlineTimer& prazo);
 
 private:
     void EsperarEscrita(QTcpSocket& s, const QDeadlineTimer& prazo);
@@ -224,6 +231,7 @@ private:
     QString FHost = QStringLiteral("localhost");
     QString FPorta = QStringLiteral("9091");
     double FTaxaTransferencia = 0;
+    QString FUltimoErro;
     QTcpSocket* FClienteTeste = nullptr;
 };
 
