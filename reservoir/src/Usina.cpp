@@ -343,6 +343,10 @@ void CUsina::ExigirMesFinito(size_t i) const
                                  "armazenamento",    "percentual útil",  "volume acumulado", "nível de montante",
                                  "vazão turbinada",  "vazão defluente",  "vazão vertida",    "nível de jusante",
                                  "queda líquida",    "energia"};
+    enum {
+        Disponivel, Evaporado, Afluente, Balanco_, Armazenado, Percentual, Acumulado, Montante, Turbinada,
+        Defluente, Vertida, Jusante, Queda, Energia_
+    };
     // The first value that is not finite, in the order the month computes
     // them: the values before it are finite and show what carried it out.
     size_t k = 0;
@@ -362,22 +366,23 @@ void CUsina::ExigirMesFinito(size_t i) const
     const std::vector<TParte> balanco = {{{vazao}, VazoesAfluentes[i]}, {{engolimento}, VazaoRegularizada}};
     const std::vector<TParte> volumes = {{{QStringLiteral("Volume total"), QStringLiteral("Volume morto")},
                                           std::fabs(VolumeUtil) < 1 ? std::numeric_limits<double>::infinity() : 0.0}};
+    const std::vector<TParte> montante =
+        Termos(CoefVolumeNivel, QString::fromUtf8(CurvaVolumeNivel), VolumeAcumulado[i] / 1000000.0);
+    const std::vector<TParte> jusante = Termos(CoefJusante, QStringLiteral("Coeficientes de jusante"), VazaoDefluente[i]);
     const std::vector<TParte> queda =
-        Termos(CoefVolumeNivel, QString::fromUtf8(CurvaVolumeNivel), VolumeAcumulado[i] / 1000000.0)
-        + Termos(CoefJusante, QStringLiteral("Coeficientes de jusante"), VazaoDefluente[i])
-        + std::vector<TParte>{{{QStringLiteral("Perda hidráulica")}, PerdaHidraulica}};
+        montante + jusante + std::vector<TParte>{{{QStringLiteral("Perda hidráulica")}, PerdaHidraulica}};
     std::vector<TParte> partes;
     switch (k) {
-    case 0: partes = {{{vazao}, 1.0}}; break;
-    case 1: partes = evaporacao; break;
-    case 2: partes = evaporacao + std::vector<TParte>{{{vazao}, VazoesDisponiveis[i]}}; break;
-    case 5: partes = volumes + balanco; break;
-    case 6: partes = std::vector<TParte>{{{QStringLiteral("Volume morto")}, VolumeMorto}} + balanco; break;
-    case 7: partes = Termos(CoefVolumeNivel, QString::fromUtf8(CurvaVolumeNivel), VolumeAcumulado[i] / 1000000.0); break;
-    case 11: partes = Termos(CoefJusante, QStringLiteral("Coeficientes de jusante"), VazaoDefluente[i]); break;
-    case 12: partes = queda; break;
-    case 13: partes = queda + std::vector<TParte>{{{engolimento}, VazaoTurbinada[i]}}; break;
-    default: partes = balanco; break;
+    case Disponivel: partes = {{{vazao}, 1.0}}; break;
+    case Evaporado: partes = evaporacao; break;
+    case Afluente: partes = evaporacao + std::vector<TParte>{{{vazao}, VazoesDisponiveis[i]}}; break;
+    case Percentual: partes = volumes + balanco; break;
+    case Acumulado: partes = std::vector<TParte>{{{QStringLiteral("Volume morto")}, VolumeMorto}} + balanco; break;
+    case Montante: partes = montante; break;
+    case Jusante: partes = jusante; break;
+    case Queda: partes = queda; break;
+    case Energia_: partes = queda + std::vector<TParte>{{{engolimento}, VazaoTurbinada[i]}}; break;
+    default: partes = balanco; break;  // the balance, storage and the flows out
     }
     ErroNaoFinito(partes, QStringLiteral("%1 de %2").arg(QString::fromUtf8(nomes[k]), rotuloMes));
 }
