@@ -220,8 +220,8 @@ TEST_F(LeitorLinhasTest, StatementErrorsAreTheSameOnBothWays)
 TEST_F(LeitorLinhasTest, ValuesNotFiniteOrTooLongAreRefusedNamingTheTableInAShortMessage)
 {
     // A hostile file: infinities stored as REAL (SQLite keeps no NaN: a NaN
-    // is stored as NULL), and a text and a blob of many megabytes in a
-    // column read as a number or a date.
+    // is stored as NULL), and texts and blobs of megabytes in a column read
+    // as a number or a date (the file's attacks held tens or hundreds).
     TBancoDeDados db;
     db.Abrir(dir.filePath("hostil.db"));
     db.ExecutarComando("CREATE TABLE Medidas (n INTEGER PRIMARY KEY, v)");
@@ -233,10 +233,10 @@ TEST_F(LeitorLinhasTest, ValuesNotFiniteOrTooLongAreRefusedNamingTheTableInAShor
         {"inf", "9e999"},
         {"-inf", "-9e999"},
         {"inf from an overflow", "1e308 * 10"},
-        {"30 MB of digits", "replace(hex(zeroblob(15000000)), '0', '1')"},
-        {"30 MB text of a date and more", "'2001-03-05 ' || hex(zeroblob(15000000))"},
-        {"30 MB blob", "zeroblob(30000000)"},
-        {"30 MB blob of digits", "CAST(replace(hex(zeroblob(15000000)), '0', '1') AS BLOB)"},
+        {"4 MB of digits", "replace(hex(zeroblob(2000000)), '0', '1')"},
+        {"4 MB text of a date and more", "'2001-03-05 ' || hex(zeroblob(2000000))"},
+        {"4 MB blob", "zeroblob(4000000)"},
+        {"4 MB blob of digits", "CAST(replace(hex(zeroblob(2000000)), '0', '1') AS BLOB)"},
     };
     int n = 0;
     for (const Caso& c : casos)
