@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <cstdio>
+#include <sys/stat.h>
 
 TTempo* TListaTempos::Localizar(const QString& nome) const
 {
@@ -53,9 +55,42 @@ QString TListaTempos::Relatorio() const
     return r;
 }
 
+namespace {
+
+// Why the report may not go to `caminho`, or "": only a missing file or a
+// regular file of its own is replaced. The safe writer follows a link to its
+// target, so a link planted there would have the report overwrite whatever
+// it points to.
+QString RecusaDoCaminho(const QString& caminho)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0)
+        return QString();
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("O relatório de tempos não é gravado em \"%1\": o caminho é uma ligação simbólica.")
+            .arg(caminho);
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("O relatório de tempos não é gravado em \"%1\": o caminho não é um arquivo comum.")
+            .arg(caminho);
+    return QString();
+}
+
+}  // namespace
+
 void TListaTempos::GravarRelatorio(const QString& caminho) const
 {
+    const QString recusa = RecusaDoCaminho(caminho);
+    if (!recusa.isEmpty())
+        throw EInOutError(recusa);
     GravarArquivoLatin1(caminho, Relatorio());
+}
+
+QString PastaDeDadosDoRelatorio(const QString& caminhoPrograma)
+{
+    const QString dados = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dados.isEmpty())
+        return QString();
+    return QDir(dados).filePath(QFileInfo(caminhoPrograma).completeBaseName());
 }
 
 QString CaminhoRelatorioDeTempos(const QString& caminhoPrograma)
@@ -67,21 +102,26 @@ QString CaminhoRelatorioDeTempos(const QString& caminhoPrograma)
 }
 
 QString GravarRelatorioDeTemposAoTerminar(const TListaTempos& lista, const QString& caminhoPrograma,
-                                          const QString& pastaDeTrabalho)
+                                          const QString& pastaDeDados)
 {
-    QString primeiro;
     try {
-        primeiro = CaminhoRelatorioDeTempos(caminhoPrograma);
-        lista.GravarRelatorio(primeiro);
-        return primeiro;
-    } catch (...) {
-    }
-    try {
-        const QString alternativo =
-            QDir(pastaDeTrabalho).filePath(QFileInfo(CaminhoRelatorioDeTempos(caminhoPrograma)).fileName());
-        if (alternativo != primeiro) {
-            lista.GravarRelatorio(alternativo);
-            return alternativo;
+        const QString primeiro = CaminhoRelatorioDeTempos(caminhoPrograma);
+        QStringList lugares{primeiro};
+        if (!pastaDeDados.isEmpty())
+            lugares << QDir(pastaDeDados).filePath(QFileInfo(primeiro).fileName());
+        for (const QString& caminho : lugares) {
+            const QString recusa = RecusaDoCaminho(caminho);
+            if (!recusa.isEmpty()) {
+                qWarning("%s", qUtf8Printable(recusa));
+                continue;
+            }
+            try {
+                if (caminho != primeiro)
+                    QDir().mkpath(pastaDeDados);
+                lista.GravarRelatorio(caminho);
+                return caminho;
+            } catch (const Exception&) {
+            }
         }
     } catch (...) {
     }
@@ -102,7 +142,7 @@ struct TRelatorioAoTerminar {
             const QString programa = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
             if (programa.isEmpty())
                 return;
-            if (GravarRelatorioDeTemposAoTerminar(g_tempos, programa, QDir::currentPath()).isEmpty())
+            if (GravarRelatorioDeTemposAoTerminar(g_tempos, programa, PastaDeDadosDoRelatorio(programa)).isEmpty())
                 std::fputs("Não foi possível gravar o relatório de tempos.\n", stderr);
         } catch (...) {
         }

@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -102,7 +104,7 @@ TEST(Cronometro, ProcessWideStopwatch)
     EXPECT_LE(t->Acumulado - acumulado, decorrido + 0.002);
 }
 
-TEST(RelatorioAoTerminar, PathAndFallbackToTheWorkingFolder)
+TEST(RelatorioAoTerminar, PathAndFallbackToTheUsersDataFolder)
 {
     EXPECT_EQ(CaminhoRelatorioDeTempos(QStringLiteral("/a/b/prog")), QLatin1String("/a/b/prog.per"));
     EXPECT_EQ(CaminhoRelatorioDeTempos(QStringLiteral("/a/b/prog.exe")), QLatin1String("/a/b/prog.per"));
@@ -115,19 +117,103 @@ TEST(RelatorioAoTerminar, PathAndFallbackToTheWorkingFolder)
 
     const QString programa = tmp.filePath(QStringLiteral("bin/prog"));
     QDir().mkpath(tmp.filePath(QStringLiteral("bin")));
-    QDir().mkpath(tmp.filePath(QStringLiteral("trabalho")));
-    EXPECT_EQ(GravarRelatorioDeTemposAoTerminar(lista, programa, tmp.filePath(QStringLiteral("trabalho"))),
+    QDir().mkpath(tmp.filePath(QStringLiteral("dados")));
+    EXPECT_EQ(GravarRelatorioDeTemposAoTerminar(lista, programa, tmp.filePath(QStringLiteral("dados"))),
               tmp.filePath(QStringLiteral("bin/prog.per")));
     EXPECT_EQ(Ler(tmp.filePath(QStringLiteral("bin/prog.per"))), lista.Relatorio().toLatin1());
 
-    // The program's folder cannot be written: the working folder gets it.
+    // The program's folder cannot be written: the user's data folder gets
+    // it, made when missing.
     const QString semPasta = tmp.filePath(QStringLiteral("sumida/prog"));
-    EXPECT_EQ(GravarRelatorioDeTemposAoTerminar(lista, semPasta, tmp.filePath(QStringLiteral("trabalho"))),
-              tmp.filePath(QStringLiteral("trabalho/prog.per")));
-    EXPECT_EQ(Ler(tmp.filePath(QStringLiteral("trabalho/prog.per"))), lista.Relatorio().toLatin1());
+    EXPECT_EQ(GravarRelatorioDeTemposAoTerminar(lista, semPasta, tmp.filePath(QStringLiteral("dados/prog"))),
+              tmp.filePath(QStringLiteral("dados/prog/prog.per")));
+    EXPECT_EQ(Ler(tmp.filePath(QStringLiteral("dados/prog/prog.per"))), lista.Relatorio().toLatin1());
 
     // Neither can be written: nothing is thrown.
-    EXPECT_EQ(GravarRelatorioDeTemposAoTerminar(lista, semPasta, tmp.filePath(QStringLiteral("outra/sumida"))),
+    QFile(tmp.filePath(QStringLiteral("arquivo"))).open(QIODevice::WriteOnly);
+    EXPECT_EQ(GravarRelatorioDeTemposAoTerminar(lista, semPasta, tmp.filePath(QStringLiteral("arquivo/dados"))),
               QString());
     EXPECT_THROW(lista.GravarRelatorio(semPasta), EInOutError);
+}
+
+TEST(RelatorioAoTerminar, UsersDataFolderIsTheProgramsOwnUnderTheDataLocation)
+{
+    const QString pasta = PastaDeDadosDoRelatorio(QStringLiteral("/opt/bacia/bin/prog.exe"));
+    EXPECT_TRUE(pasta.endsWith(QLatin1String("/prog"))) << pasta.toStdString();
+    EXPECT_TRUE(pasta.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)))
+        << pasta.toStdString();
+}
+
+namespace {
+
+// Collects the warnings written to the log while it lives.
+class TAvisos {
+public:
+    TAvisos()
+    {
+        s_avisos.clear();
+        m_anterior = qInstallMessageHandler([](QtMsgType tipo, const QMessageLogContext&, const QString& texto) {
+            if (tipo == QtWarningMsg)
+                s_avisos << texto;
+        });
+    }
+    ~TAvisos() { qInstallMessageHandler(m_anterior); }
+    const QStringList& Avisos() const { return s_avisos; }
+
+private:
+    static inline QStringList s_avisos;
+    QtMessageHandler m_anterior;
+};
+
+}  // namespace
+
+TEST(RelatorioAoTerminar, NeverWritesThroughALinkWhereTheReportGoes)
+{
+    // A folder someone else prepared: the report's name in it is a link to
+    // a file of the user's. The report is not written through the link, the
+    // link and its target stay as they were, and the log says why.
+    QTemporaryDir tmp;
+    TListaTempos lista;
+    lista.Iniciar(QStringLiteral("Ler"), kBase);
+    lista.Parar(QStringLiteral("Ler"), kBase.addSecs(1));
+    const QByteArray conteudo("dados do usuário\n");
+    const QString vitima = tmp.filePath(QStringLiteral("vitima.txt"));
+    {
+        QFile f(vitima);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+    }
+    QDir().mkpath(tmp.filePath(QStringLiteral("bin")));
+    QDir().mkpath(tmp.filePath(QStringLiteral("dados")));
+    const QString programa = tmp.filePath(QStringLiteral("bin/prog"));
+    const QString noPrograma = tmp.filePath(QStringLiteral("bin/prog.per"));
+    const QString nosDados = tmp.filePath(QStringLiteral("dados/prog.per"));
+
+    // The writer itself refuses the link.
+    ASSERT_TRUE(QFile::link(vitima, noPrograma));
+    EXPECT_THROW(lista.GravarRelatorio(noPrograma), EInOutError);
+    EXPECT_EQ(Ler(vitima), conteudo);
+
+    // Beside the program: refused and logged, the data folder gets it.
+    {
+        TAvisos avisos;
+        EXPECT_EQ(GravarRelatorioDeTemposAoTerminar(lista, programa, tmp.filePath(QStringLiteral("dados"))), nosDados);
+        ASSERT_EQ(avisos.Avisos().size(), 1);
+        EXPECT_TRUE(avisos.Avisos()[0].contains(noPrograma)) << avisos.Avisos()[0].toStdString();
+    }
+    EXPECT_EQ(Ler(vitima), conteudo);
+    EXPECT_EQ(QFileInfo(noPrograma).symLinkTarget(), vitima);
+    EXPECT_EQ(Ler(nosDados), lista.Relatorio().toLatin1());
+
+    // A link in both places (also a dangling one): nothing is written.
+    ASSERT_TRUE(QFile::remove(nosDados));
+    ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("nova.txt")), nosDados));
+    {
+        TAvisos avisos;
+        EXPECT_EQ(GravarRelatorioDeTemposAoTerminar(lista, programa, tmp.filePath(QStringLiteral("dados"))), QString());
+        EXPECT_EQ(avisos.Avisos().size(), 2);
+    }
+    EXPECT_EQ(Ler(vitima), conteudo);
+    EXPECT_FALSE(QFile::exists(tmp.filePath(QStringLiteral("nova.txt"))));
+    EXPECT_EQ(QFileInfo(nosDados).symLinkTarget(), tmp.filePath(QStringLiteral("nova.txt")));
 }

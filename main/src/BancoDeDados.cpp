@@ -11,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
 
 #include <sqlite3.h>
 
@@ -101,10 +103,93 @@ QStringList TabelasDoEsquema(const QStringList& comandos)
 // Julian day number of 1899-12-30, the origin of the date serials.
 constexpr qint64 kJulianoDaOrigem = 2415019;
 
-[[noreturn]] void DataInvalida(const QVariant& valor)
+// No number or date a column holds is longer than this many bytes (UTF-8):
+// a longer value is refused before any conversion.
+constexpr qsizetype kMaximoBytesConvertidos = 400;
+// Characters of a refused value an error message shows.
+constexpr qsizetype kCaracteresMostrados = 40;
+
+QString Recortado(const QString& texto)
+{
+    if (texto.size() <= kCaracteresMostrados)
+        return texto;
+    return texto.left(kCaracteresMostrados) + QChar(0x2026);
+}
+
+// The start of a UTF-8 text, as Recortado shows it: enough bytes for one
+// character more than is shown, so a longer text always gets its ellipsis.
+QString RecortadoUtf8(const char* dados, qsizetype bytes)
+{
+    return Recortado(QString::fromUtf8(dados, std::min(bytes, 4 * (kCaracteresMostrados + 1))));
+}
+
+QString TextoNaoFinito(double v)
+{
+    return std::isnan(v) ? QStringLiteral("nan") : v < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+}
+
+// A value as an error shows it: its text, cut short.
+QString ValorMostrado(const QVariant& valor)
+{
+    switch (valor.typeId()) {
+    case QMetaType::QByteArray: {
+        const auto* b = static_cast<const QByteArray*>(valor.constData());
+        return RecortadoUtf8(b->constData(), b->size());
+    }
+    case QMetaType::QString:
+        return Recortado(*static_cast<const QString*>(valor.constData()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        if (!std::isfinite(valor.toDouble()))
+            return TextoNaoFinito(valor.toDouble());
+        return Recortado(valor.toString());
+    default:
+        return Recortado(valor.toString());
+    }
+}
+
+// A text or blob longer than any number or date: never converted.
+bool LongoDemais(const QVariant& valor)
+{
+    switch (valor.typeId()) {
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray*>(valor.constData())->size() > kMaximoBytesConvertidos;
+    case QMetaType::QString: {
+        const auto* t = static_cast<const QString*>(valor.constData());
+        return t->size() > kMaximoBytesConvertidos || t->toUtf8().size() > kMaximoBytesConvertidos;
+    }
+    default:
+        return false;
+    }
+}
+
+[[noreturn]] void NaoFinito(double v)
 {
     throw EConvertError(
-        QStringLiteral("Data inválida no banco de dados: \"%1\"").arg(valor.toString()));
+        QStringLiteral("\"%1\" não é um número finito no banco de dados.").arg(TextoNaoFinito(v)));
+}
+
+bool Finito(const QVariant& valor)
+{
+    return (valor.typeId() != QMetaType::Double && valor.typeId() != QMetaType::Float)
+           || std::isfinite(valor.toDouble());
+}
+
+[[noreturn]] void DataInvalida(const QVariant& valor)
+{
+    throw EConvertError(QStringLiteral("Data inválida no banco de dados: \"%1\"").arg(ValorMostrado(valor)));
+}
+
+[[noreturn]] void RealInvalido(const QVariant& valor)
+{
+    throw EConvertError(
+        QStringLiteral("\"%1\" não é um número válido no banco de dados.").arg(ValorMostrado(valor)));
+}
+
+[[noreturn]] void InteiroInvalido(const QVariant& valor)
+{
+    throw EConvertError(
+        QStringLiteral("\"%1\" não é um número inteiro válido no banco de dados.").arg(ValorMostrado(valor)));
 }
 
 } // namespace
@@ -453,6 +538,8 @@ QDate LerData(const QVariant& valor)
 {
     if (valor.isNull() || !valor.isValid())
         return QDate();
+    if (LongoDemais(valor) || !Finito(valor))
+        DataInvalida(valor);
     switch (valor.typeId()) {
     case QMetaType::QDate:
         return valor.toDate();
@@ -495,6 +582,8 @@ QString LerTexto(const QVariant& valor)
     switch (valor.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
+        if (!Finito(valor))
+            NaoFinito(valor.toDouble());
         return FloatToStr(valor.toDouble());
     default:
         return valor.toString();
@@ -514,6 +603,10 @@ double LerReal(const QVariant& valor)
 {
     if (valor.isNull() || !valor.isValid())
         return 0.0;
+    if (!Finito(valor))
+        NaoFinito(valor.toDouble());
+    if (LongoDemais(valor))
+        RealInvalido(valor);
     switch (valor.typeId()) {
     case QMetaType::Double:
         return valor.toDouble();
@@ -537,14 +630,15 @@ double LerReal(const QVariant& valor)
     default:
         break;
     }
-    throw EConvertError(
-        QStringLiteral("\"%1\" não é um número válido no banco de dados.").arg(valor.toString()));
+    RealInvalido(valor);
 }
 
 qint64 LerInteiro(const QVariant& valor)
 {
     if (valor.isNull() || !valor.isValid())
         return 0;
+    if (LongoDemais(valor))
+        InteiroInvalido(valor);
     switch (valor.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -569,8 +663,7 @@ qint64 LerInteiro(const QVariant& valor)
     default:
         break;
     }
-    throw EConvertError(
-        QStringLiteral("\"%1\" não é um número inteiro válido no banco de dados.").arg(valor.toString()));
+    InteiroInvalido(valor);
 }
 
 // ---------------------------------------------------------------------------
@@ -689,6 +782,8 @@ struct TLeitorLinhas::Estado {
     std::optional<QSqlQuery> consulta;
     // The direct way.
     sqlite3* banco = nullptr;
+    // The SQLite connection of either way (the names of a column).
+    sqlite3* metadados = nullptr;
     sqlite3_stmt* comando = nullptr;
     int colunas = 0;
     bool naLinha = false;
@@ -707,6 +802,61 @@ struct TLeitorLinhas::Estado {
         return naLinha && coluna >= 0 && coluna < colunas ? sqlite3_column_type(comando, coluna) : SQLITE_NULL;
     }
     bool Valida(int coluna) const { return naLinha && coluna >= 0 && coluna < colunas; }
+
+    // A text or blob column of the direct way longer than any number or
+    // date: its first bytes, as the messages show it. Invalid otherwise.
+    QVariant InicioDeValorLongo(int coluna) const
+    {
+        const int tipo = Tipo(coluna);
+        if (tipo != SQLITE_TEXT && tipo != SQLITE_BLOB)
+            return QVariant();
+        const char* dados = tipo == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(comando, coluna))
+                                                : static_cast<const char*>(sqlite3_column_blob(comando, coluna));
+        const qsizetype bytes = sqlite3_column_bytes(comando, coluna);
+        if (bytes <= kMaximoBytesConvertidos)
+            return QVariant();
+        return QByteArray(dados, std::min(bytes, 4 * (kCaracteresMostrados + 1)));
+    }
+
+    // The table and the name of a column, as SQLite tells them (on either
+    // way), else as the driver's record does; a column that is no table's
+    // (an expression) is credited to the first table of the statement.
+    std::pair<QString, QString> Origem(int coluna) const
+    {
+        QString tabela, nome;
+        sqlite3_stmt* st = comando;
+        sqlite3_stmt* proprio = nullptr;
+        if (!st && metadados) {
+            const QByteArray texto = sql.toUtf8();
+            if (sqlite3_prepare_v2(metadados, texto.constData(), static_cast<int>(texto.size()), &proprio, nullptr)
+                == SQLITE_OK)
+                st = proprio;
+        }
+        if (st && coluna >= 0 && coluna < sqlite3_column_count(st)) {
+            tabela = QString::fromUtf8(sqlite3_column_table_name(st, coluna));
+            nome = QString::fromUtf8(sqlite3_column_name(st, coluna));
+        } else if (!st && consulta) {
+            const QSqlRecord registro = consulta->record();
+            tabela = registro.field(coluna).tableName();
+            nome = registro.fieldName(coluna);
+        }
+        sqlite3_finalize(proprio);
+        if (tabela.isEmpty()) {
+            static const QRegularExpression primeira(QStringLiteral("\\bFROM\\s+[\"`\\[]?(\\w+)"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+            tabela = primeira.match(sql).captured(1);
+        }
+        return {tabela, nome};
+    }
+
+    // A value of the column that cannot be read, as the database error
+    // naming its table and column.
+    [[noreturn]] void Recusar(int coluna, const Exception& erro) const
+    {
+        const auto [tabela, nome] = Origem(coluna);
+        throw EDatabaseError(QStringLiteral("Erro no banco de dados: tabela \"%1\", coluna \"%2\": %3")
+                                 .arg(tabela, nome, erro.Mensagem()));
+    }
 };
 
 namespace {
@@ -731,9 +881,11 @@ TLeitorLinhas::TLeitorLinhas(const TBancoDeDados& banco, const QString& sql, con
     d->sql = sql;
     const QSqlDatabase db = banco.Banco();
     sqlite3* conexao = nullptr;
+    if (banco.EhSQLite())
+        d->metadados = ConexaoSQLite(db);
     if (banco.EhSQLite() && !banco.LeituraGenerica()
         && std::all_of(valores.begin(), valores.end(), VinculoDireto))
-        conexao = ConexaoSQLite(db);
+        conexao = d->metadados;
     // The dates are read from UTF-8 text; a database of another encoding
     // (a file made elsewhere) is read as Qt reads it.
     if (conexao && Codificacao(conexao) != "UTF-8")
@@ -845,56 +997,86 @@ bool TLeitorLinhas::NuloOuVazio(int coluna) const
     return ::NuloOuVazio(Valor(coluna));
 }
 
+// Each typed reader refuses what it cannot read with the database error
+// naming the column's table: a value that is not finite, a text or blob too
+// long to be a number or date (never converted), anything the Ler*
+// function refuses.
+
 double TLeitorLinhas::Real(int coluna) const
 {
-    if (d->comando) {
-        switch (d->Tipo(coluna)) {
-        case SQLITE_NULL:
-            return 0.0;
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(d->comando, coluna);
-        case SQLITE_INTEGER:
-            return static_cast<double>(sqlite3_column_int64(d->comando, coluna));
-        default:
-            break;
+    try {
+        if (d->comando) {
+            switch (d->Tipo(coluna)) {
+            case SQLITE_NULL:
+                return 0.0;
+            case SQLITE_FLOAT: {
+                const double v = sqlite3_column_double(d->comando, coluna);
+                if (!std::isfinite(v))
+                    NaoFinito(v);
+                return v;
+            }
+            case SQLITE_INTEGER:
+                return static_cast<double>(sqlite3_column_int64(d->comando, coluna));
+            default:
+                if (const QVariant inicio = d->InicioDeValorLongo(coluna); inicio.isValid())
+                    RealInvalido(inicio);
+                break;
+            }
         }
+        return LerReal(Valor(coluna));
+    } catch (const EConvertError& e) {
+        d->Recusar(coluna, e);
     }
-    return LerReal(Valor(coluna));
 }
 
 qint64 TLeitorLinhas::Inteiro(int coluna) const
 {
-    if (d->comando) {
-        switch (d->Tipo(coluna)) {
-        case SQLITE_NULL:
-            return 0;
-        case SQLITE_INTEGER:
-            return sqlite3_column_int64(d->comando, coluna);
-        default:
-            break;
+    try {
+        if (d->comando) {
+            switch (d->Tipo(coluna)) {
+            case SQLITE_NULL:
+                return 0;
+            case SQLITE_INTEGER:
+                return sqlite3_column_int64(d->comando, coluna);
+            default:
+                if (const QVariant inicio = d->InicioDeValorLongo(coluna); inicio.isValid())
+                    InteiroInvalido(inicio);
+                break;
+            }
         }
+        return LerInteiro(Valor(coluna));
+    } catch (const EConvertError& e) {
+        d->Recusar(coluna, e);
     }
-    return LerInteiro(Valor(coluna));
 }
 
 QDate TLeitorLinhas::Data(int coluna) const
 {
-    if (d->comando) {
-        switch (d->Tipo(coluna)) {
-        case SQLITE_NULL:
-            return QDate();
-        case SQLITE_TEXT: {
-            const unsigned char* texto = sqlite3_column_text(d->comando, coluna);
-            QDate data;
-            if (DataISO(texto, sqlite3_column_bytes(d->comando, coluna), data))
-                return data;
-            break;
+    try {
+        if (d->comando) {
+            switch (d->Tipo(coluna)) {
+            case SQLITE_NULL:
+                return QDate();
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                if (const QVariant inicio = d->InicioDeValorLongo(coluna); inicio.isValid())
+                    DataInvalida(inicio);
+                if (d->Tipo(coluna) != SQLITE_TEXT)
+                    break;
+                const unsigned char* texto = sqlite3_column_text(d->comando, coluna);
+                QDate data;
+                if (DataISO(texto, sqlite3_column_bytes(d->comando, coluna), data))
+                    return data;
+                break;
+            }
+            default:
+                break;
+            }
         }
-        default:
-            break;
-        }
+        return LerData(Valor(coluna));
+    } catch (const EConvertError& e) {
+        d->Recusar(coluna, e);
     }
-    return LerData(Valor(coluna));
 }
 
 TDateTime TLeitorLinhas::DataSerial(int coluna) const
@@ -905,5 +1087,9 @@ TDateTime TLeitorLinhas::DataSerial(int coluna) const
 
 QString TLeitorLinhas::Texto(int coluna) const
 {
-    return LerTexto(Valor(coluna));
+    try {
+        return LerTexto(Valor(coluna));
+    } catch (const EConvertError& e) {
+        d->Recusar(coluna, e);
+    }
 }

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -216,6 +217,83 @@ TEST_F(LeitorLinhasTest, StatementErrorsAreTheSameOnBothWays)
     EXPECT_THROW(TLeitorLinhas(db, "SELECT 1"), EDatabaseError);
 }
 
+TEST_F(LeitorLinhasTest, ValuesNotFiniteOrTooLongAreRefusedNamingTheTableInAShortMessage)
+{
+    // A hostile file: infinities stored as REAL (SQLite keeps no NaN: a NaN
+    // is stored as NULL), and texts and blobs of megabytes in a column read
+    // as a number or a date (the file's attacks held tens or hundreds).
+    TBancoDeDados db;
+    db.Abrir(dir.filePath("hostil.db"));
+    db.ExecutarComando("CREATE TABLE Medidas (n INTEGER PRIMARY KEY, v)");
+    struct Caso {
+        const char* nome;
+        const char* literal;
+    };
+    const Caso casos[] = {
+        {"inf", "9e999"},
+        {"-inf", "-9e999"},
+        {"inf from an overflow", "1e308 * 10"},
+        {"4 MB of digits", "replace(hex(zeroblob(2000000)), '0', '1')"},
+        {"4 MB text of a date and more", "'2001-03-05 ' || hex(zeroblob(2000000))"},
+        {"4 MB blob", "zeroblob(4000000)"},
+        {"4 MB blob of digits", "CAST(replace(hex(zeroblob(2000000)), '0', '1') AS BLOB)"},
+    };
+    int n = 0;
+    for (const Caso& c : casos)
+        db.ExecutarComando(QStringLiteral("INSERT INTO Medidas (n, v) VALUES (%1, %2)").arg(++n).arg(QLatin1String(c.literal)));
+    const std::function<void(const TLeitorLinhas&)> leitores[] = {
+        [](const TLeitorLinhas& l) { l.Real(0); },
+        [](const TLeitorLinhas& l) { l.Inteiro(0); },
+        [](const TLeitorLinhas& l) { l.Data(0); },
+        [](const TLeitorLinhas& l) { l.DataSerial(0); },
+    };
+    for (bool generica : {false, true}) {
+        db.AtribuirLeituraGenerica(generica);
+        TLeitorLinhas l(db, "SELECT v FROM Medidas ORDER BY n");
+        for (const Caso& c : casos) {
+            ASSERT_TRUE(l.Proxima());
+            for (size_t k = 0; k < std::size(leitores); ++k) {
+                SCOPED_TRACE(::testing::Message() << c.nome << ", reader " << k << ", generic " << generica);
+                try {
+                    leitores[k](l);
+                    ADD_FAILURE() << "read";
+                } catch (const EDatabaseError& e) {
+                    EXPECT_TRUE(e.Mensagem().contains(QLatin1String("\"Medidas\""))) << e.what();
+                    EXPECT_LT(e.Mensagem().size(), 200) << e.Mensagem().left(300).toStdString();
+                } catch (const Exception& e) {
+                    ADD_FAILURE() << e.Mensagem().left(300).toStdString();
+                }
+            }
+        }
+        EXPECT_FALSE(l.Proxima());
+    }
+    // A text column holding an infinity is no text to show either.
+    for (bool generica : {false, true}) {
+        db.AtribuirLeituraGenerica(generica);
+        TLeitorLinhas l(db, "SELECT v FROM Medidas WHERE n = 1");
+        ASSERT_TRUE(l.Proxima());
+        EXPECT_THROW(l.Texto(0), EDatabaseError) << generica;
+    }
+    // The converting functions themselves refuse them, with the value cut short.
+    const double infinito = std::numeric_limits<double>::infinity();
+    EXPECT_THROW(LerReal(infinito), EConvertError);
+    EXPECT_THROW(LerReal(-infinito), EConvertError);
+    EXPECT_THROW(LerReal(std::numeric_limits<double>::quiet_NaN()), EConvertError);
+    EXPECT_THROW(LerTexto(infinito), EConvertError);
+    for (const QVariant& longo : {QVariant(QString(3000000, QLatin1Char('1'))), QVariant(QByteArray(3000000, '1')),
+                                  QVariant(QStringLiteral("2001-03-05 ") + QString(3000000, QLatin1Char('x')))}) {
+        for (const std::function<void()>& f : std::initializer_list<std::function<void()>>{
+                 [&] { LerReal(longo); }, [&] { LerInteiro(longo); }, [&] { LerData(longo); }}) {
+            try {
+                f();
+                ADD_FAILURE() << "read";
+            } catch (const EConvertError& e) {
+                EXPECT_LT(e.Mensagem().size(), 200);
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The series loaders on a hostile flow table: no column types (every value
 // keeps its storage class), duplicate months, gaps, text in number columns.
@@ -321,6 +399,25 @@ TEST_F(CargaHostilTest, BothWaysGiveTheSameSeries)
     // key is a series of its own.
     EXPECT_EQ(rapida.find("Error"), std::string::npos) << rapida;
     EXPECT_NE(rapida.find("'30' sel 1"), std::string::npos) << rapida;
+}
+
+TEST_F(CargaHostilTest, AnInfiniteFlowIsADatabaseErrorNamingTheTableBothWays)
+{
+    Inserir("1000, 30, '2000-03-01', 9e999, 0, 0");
+    for (bool generica : {false, true}) {
+        db().AtribuirLeituraGenerica(generica);
+        TSeqList lista;
+        try {
+            dao.CarregarVazoesPeriodo(lista, 2000, 2002);
+            ADD_FAILURE() << "loaded, generic " << generica;
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Mensagem().contains(QLatin1String("\"Vazoes\""))) << e.what();
+        }
+        EXPECT_EQ(lista.Count(), 0);
+        TSeqList listadas;
+        listadas.Adicionar(new TSequencia("30", DateToSerial(QDate(1999, 1, 1)), DateToSerial(QDate(2003, 12, 1))));
+        EXPECT_THROW(dao.CarregarVazoes(listadas, 0, 0), EDatabaseError) << generica;
+    }
 }
 
 TEST_F(CargaHostilTest, OneHostileValueInAnyColumnGivesTheSameResultBothWays)

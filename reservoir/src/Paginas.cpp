@@ -25,9 +25,6 @@
 
 namespace {
 
-const char* const Meses[12] = {"Jan", "Fev", "Mar", "Abr", "Mai", "Jun",
-                               "Jul", "Ago", "Set", "Out", "Nov", "Dez"};
-
 class TCursorDeEspera {
 public:
     TCursorDeEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -200,8 +197,8 @@ CDados1Page::CDados1Page(COstrelPs* ps, CUsina* usina)
     Curvas->setColumnWidth(0, 80);
     for (int j = 1; j <= 5; ++j)
         Curvas->setColumnWidth(j, 110);
-    DefinirCelula(Curvas, 1, 0, QStringLiteral("Volume X NA reservatório"));
-    DefinirCelula(Curvas, 2, 0, QStringLiteral("NA reservatório X Área"));
+    DefinirCelula(Curvas, 1, 0, QString::fromUtf8(CurvaVolumeNivel));
+    DefinirCelula(Curvas, 2, 0, QString::fromUtf8(CurvaNivelArea));
     for (int j = 1; j <= 5; ++j)
         DefinirCelula(Curvas, 0, j, QStringLiteral("A%1").arg(j - 1));
     Curvas->resizeColumnToContents(0);
@@ -210,7 +207,7 @@ CDados1Page::CDados1Page(COstrelPs* ps, CUsina* usina)
     Evaporacoes = NovaGrade(this, 2, 13);
     Evaporacoes->setColumnWidth(0, 150);
     for (int m = 1; m <= 12; ++m)
-        DefinirCelula(Evaporacoes, 0, m, QString::fromLatin1(Meses[m - 1]));
+        DefinirCelula(Evaporacoes, 0, m, NomeDoMes(m));
     DefinirCelula(Evaporacoes, 1, 0, QStringLiteral("mm/mês"));
     for (int m = 1; m <= 12; ++m)
         Evaporacoes->setColumnWidth(m, 58);
@@ -338,7 +335,7 @@ void CDados1Page::ImportarDados(const QString& arquivo)
         for (int j = 0; j <= 4; ++j)
             DefinirCelula(Curvas, i - 1, j + 1, TrocarVirgulaPorPonto(c.value(QStringLiteral("A%1_%2").arg(j).arg(i))));
     for (int m = 1; m <= 12; ++m)
-        DefinirCelula(Evaporacoes, 1, m, c.value(QString::fromLatin1(Meses[m - 1])));
+        DefinirCelula(Evaporacoes, 1, m, c.value(NomeDoMes(m)));
     AtualizarVolumeUtil();
 }
 
@@ -371,15 +368,13 @@ void CDados1Page::ValidarDados(bool completo)
     const double volumeTotal = LerCampo(VolumeTotal, QStringLiteral("Volume total"), TFaixa::NaoNegativo);
     const double volumeMorto = LerCampo(VolumeMorto, QStringLiteral("Volume morto"), TFaixa::NaoNegativo);
     if (completo) {
-        const QString linhas[] = {QStringLiteral("Volume X NA reservatório"), QStringLiteral("NA reservatório X Área")};
+        const char* const linhas[] = {CurvaVolumeNivel, CurvaNivelArea};
         for (int i = 1; i <= 2; ++i)
             for (int k = 1; k <= 5; ++k)
-                LerCelula(Curvas, i, k, QStringLiteral("%1 A%2").arg(linhas[i - 1]).arg(k - 1));
+                LerCelula(Curvas, i, k, RotuloCoeficiente(QString::fromUtf8(linhas[i - 1]), k - 1));
         for (int r = 1; r < Evaporacoes->rowCount(); ++r)
             for (int m = 1; m <= 12; ++m)
-                LerCelula(Evaporacoes, r, m,
-                          QStringLiteral("Evaporação de %1").arg(QString::fromLatin1(Meses[m - 1])),
-                          TFaixa::NaoNegativo);
+                LerCelula(Evaporacoes, r, m, RotuloEvaporacao(m), TFaixa::NaoNegativo);
     }
     LerCampo(PotenciaInstalada, QStringLiteral("Potência instalada"));
     LerCampo(QuedaReferencia, QStringLiteral("Queda de referência"));
@@ -491,7 +486,7 @@ CDados2Page::CDados2Page(COstrelPs* ps, CUsina* usina, bool primeira)
     CascataNao = new QRadioButton(QStringLiteral("Não"), this);
     Vazoes = NovaGrade(this, 1, 13);
     for (int m = 1; m <= 12; ++m)
-        DefinirCelula(Vazoes, 0, m, QString::fromLatin1(Meses[m - 1]));
+        DefinirCelula(Vazoes, 0, m, NomeDoMes(m));
     Vazoes->resizeColumnsToContents();
 
     auto periodo = [this](const QString& titulo, QLineEdit* mes, QLineEdit* ano) {
@@ -577,7 +572,7 @@ bool CDados2Page::DefinirPeriodo()
     Vazoes->setRowCount(0);
     MudarLinhas(Vazoes, y1 - y0 + 2);
     for (int m = 1; m <= 12; ++m)
-        DefinirCelula(Vazoes, 0, m, QString::fromLatin1(Meses[m - 1]));
+        DefinirCelula(Vazoes, 0, m, NomeDoMes(m));
     for (int r = 1; r < Vazoes->rowCount(); ++r) {
         DefinirCelula(Vazoes, r, 0, QString::number(y0 + r - 1));
         for (int m = 1; m <= 12; ++m)
@@ -630,11 +625,8 @@ void CDados2Page::LerSerieVazoes()
                 continue;
             if (r == linhas && m > m_periodo.MesFim)
                 break;
-            Serie.push_back(LerCelula(Vazoes, r, m,
-                                      QStringLiteral("Vazão de %1/%2")
-                                          .arg(QString::fromLatin1(Meses[m - 1]))
-                                          .arg(m_periodo.AnoInicio + r - 1),
-                                      TFaixa::NaoNegativo));
+            Serie.push_back(
+                LerCelula(Vazoes, r, m, RotuloVazao(m, m_periodo.AnoInicio + r - 1), TFaixa::NaoNegativo));
         }
 }
 

@@ -35,6 +35,15 @@ QString ComVirgula(QString texto)
     return texto;
 }
 
+// The report shows finite numbers only: a value that is not finite stops it.
+double Finito(double valor, const QString& usina, const QString& grandeza)
+{
+    if (!std::isfinite(valor))
+        throw EMathError(QStringLiteral("%1: %2 tem um valor não finito, que o relatório não pode mostrar.")
+                             .arg(usina, grandeza));
+    return valor;
+}
+
 }  // namespace
 
 void CUsina::EscreverRelatorio(QString& s, int anoInicio, int mesInicio) const
@@ -43,14 +52,14 @@ void CUsina::EscreverRelatorio(QString& s, int anoInicio, int mesInicio) const
              .arg(EscaparXMLLatin1(Rio), EscaparXMLLatin1(NomeUsina))
              .arg(MesesDoPeriodo());
     s += QStringLiteral("<table><tr><td  colspan=2>Volume total:</td><td colspan=2>%1</td>")
-             .arg(ComVirgula(Formatar2(VolumeTotal)));
-    s += QStringLiteral("<td colspan=2>Volume morto:</td><td>%1</td></tr>").arg(ComVirgula(Formatar2(VolumeMorto)));
+             .arg(ComVirgula(Formatar2(Finito(VolumeTotal, NomeUsina, QStringLiteral("o volume total")))));
+    s += QStringLiteral("<td colspan=2>Volume morto:</td><td>%1</td></tr>").arg(ComVirgula(Formatar2(Finito(VolumeMorto, NomeUsina, QStringLiteral("o volume morto")))));
     s += QStringLiteral("<tr><td colspan=2>Volume útil:</td><td colspan=2>%1</td>")
-             .arg(ComVirgula(Formatar2(VolumeUtil)));
+             .arg(ComVirgula(Formatar2(Finito(VolumeUtil, NomeUsina, QStringLiteral("o volume útil")))));
     s += QStringLiteral("<td colspan=2>Vazao Regularizada:</td><td>%1</td></tr>")
-             .arg(ComVirgula(Formatar2(VazaoRegularizada)));
+             .arg(ComVirgula(Formatar2(Finito(VazaoRegularizada, NomeUsina, QStringLiteral("a vazão regularizada")))));
     s += QStringLiteral("<tr><td colspan=2>Vazão MLT:</td><td colspan=2>%1</td></tr></table></pre>")
-             .arg(ComVirgula(Formatar2(VazaoMLT)));
+             .arg(ComVirgula(Formatar2(Finito(VazaoMLT, NomeUsina, QStringLiteral("a vazão MLT")))));
     s += QStringLiteral("<table border=\"1\" cellpadding=\"10\">");
     s += QStringLiteral("\n<tr align=\"center\"> <td>MES</td> <td>ANO</td> <td>QAFLU</td> <td>QEVAP</td> "
                         "<td>QDEFL</td> <td>QVERT</td> <td>VOL.ÚTIL</td> <td>NAres</td> </tr>\n");
@@ -60,6 +69,10 @@ void CUsina::EscreverRelatorio(QString& s, int anoInicio, int mesInicio) const
     int ano = anoInicio;
     for (size_t i = 0; i < n; ++i) {
         const int k = int((mesInicio + int(i) - 1) % 12) + 1;
+        const QString mes = QStringLiteral("%1/%2").arg(NomeDoMes(k)).arg(ano);
+        const auto numero = [&](double v, const char* coluna) {
+            return Formatar52(Finito(v, NomeUsina, QStringLiteral("%1 de %2").arg(QLatin1String(coluna), mes)));
+        };
         const bool deficit = std::find(MesesDeficit.begin(), MesesDeficit.end(), int(i)) != MesesDeficit.end();
         const QString cor = deficit ? QStringLiteral("YELLOW") : QStringLiteral("WHITE");
         QString util;
@@ -67,16 +80,17 @@ void CUsina::EscreverRelatorio(QString& s, int anoInicio, int mesInicio) const
         if (NivelMontante[i] - NivelMinimo < 0.000001)
             util = QStringLiteral("0.0");
         else if ((armazenado > 0 && VolumeUtil > 0) || (armazenado < 0 && VolumeUtil < 0) || armazenado == 0)
-            util = Formatar52(PercentualUtil[i]);
+            util = Formatar52(Finito(PercentualUtil[i], NomeUsina, QStringLiteral("VOL.ÚTIL de ") + mes));
         else
             util = QStringLiteral(" - ");
         QString linha = QStringLiteral("<tr bgcolor=%1 align=\"right\">\n<td>%2</td>").arg(cor).arg(k);
         if (i == 0 || k == 1)
             linha += QStringLiteral(" <td rowspan=\"%1\">%2</td> ").arg(12 - (k - 1)).arg(ano);
         linha += QStringLiteral("<td>%1</td> <td>%2</td> <td>%3</td> <td>%4</td> <td>%5</td> <td>%6</td> </tr>\n")
-                     .arg(Formatar52(VazoesDisponiveis[i]), Formatar52(VolumeEvaporado[i] / SegundosMesEvaporacao),
-                          Formatar52(VazaoDefluente[i]), Formatar52(VazaoVertida[i]), util,
-                          Formatar52(NivelMontante[i]));
+                     .arg(numero(VazoesDisponiveis[i], "QAFLU"),
+                          numero(VolumeEvaporado[i] / SegundosMesEvaporacao, "QEVAP"),
+                          numero(VazaoDefluente[i], "QDEFL"), numero(VazaoVertida[i], "QVERT"), util,
+                          numero(NivelMontante[i], "NAres"));
         s += ComVirgula(linha);
         if (k == 12)
             ++ano;

@@ -4,6 +4,9 @@
 #include <merrowin/Numeros.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
 
 QString TrocarVirgulaPorPonto(const QString& texto)
 {
@@ -12,7 +15,80 @@ QString TrocarVirgulaPorPonto(const QString& texto)
     return r;
 }
 
+const char* const CurvaVolumeNivel = "Volume X NA reservatório";
+const char* const CurvaNivelArea = "NA reservatório X Área";
+
+QString NomeDoMes(int mes)
+{
+    static const char* const nomes[12] = {"Jan", "Fev", "Mar", "Abr", "Mai", "Jun",
+                                          "Jul", "Ago", "Set", "Out", "Nov", "Dez"};
+    return mes >= 1 && mes <= 12 ? QString::fromLatin1(nomes[mes - 1]) : QString::number(mes);
+}
+
+QString RotuloVazao(int mes, int ano) { return QStringLiteral("Vazão de %1/%2").arg(NomeDoMes(mes)).arg(ano); }
+
+QString RotuloEvaporacao(int mes) { return QStringLiteral("Evaporação de %1").arg(NomeDoMes(mes)); }
+
+QString RotuloCoeficiente(const QString& curva, int k) { return QStringLiteral("%1 A%2").arg(curva).arg(k); }
+
 namespace {
+
+// The fields behind one operand of a result, and the operand's size.
+struct TParte {
+    QStringList Campos;
+    double Grandeza;
+};
+
+// The fields of the operands within a factor of 8 of the largest: those
+// that carry a result out of the doubles. An operand that is not finite
+// outweighs every finite one.
+QStringList Responsaveis(const std::vector<TParte>& partes)
+{
+    const auto tamanho = [](double v) {
+        return std::isfinite(v) ? std::fabs(v) : std::numeric_limits<double>::infinity();
+    };
+    double maior = 0;
+    for (const TParte& p : partes)
+        maior = std::max(maior, tamanho(p.Grandeza));
+    QStringList r;
+    for (const TParte& p : partes)
+        if (maior > 0 && tamanho(p.Grandeza) >= maior / 8)
+            for (const QString& c : p.Campos)
+                if (!r.contains(c))
+                    r << c;
+    return r;
+}
+
+// The terms of a polynomial at x, as Polinomio computes them, each by the
+// name of its coefficient.
+std::vector<TParte> Termos(const std::vector<double>& coef, const QString& curva, double x)
+{
+    std::vector<TParte> r;
+    for (size_t k = 0; k < coef.size() && k < 5; ++k) {
+        double t = coef[k];
+        for (size_t j = 0; j < k; ++j)
+            t *= x;
+        r.push_back({{RotuloCoeficiente(curva, int(k))}, t});
+    }
+    return r;
+}
+
+std::vector<TParte> operator+(std::vector<TParte> a, const std::vector<TParte>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+[[noreturn]] void ErroNaoFinito(const std::vector<TParte>& partes, const QString& grandeza)
+{
+    QStringList campos = Responsaveis(partes);
+    if (campos.isEmpty())
+        campos << QStringLiteral("Dados da usina");
+    throw EMathError(QStringLiteral("%1: %2 a simulação a um número não finito (%3).")
+                         .arg(campos.join(QStringLiteral(", ")),
+                              campos.size() == 1 ? QStringLiteral("este valor leva") : QStringLiteral("estes valores levam"),
+                              grandeza));
+}
 
 double Em(const std::vector<double>& serie, int i)
 {
@@ -204,6 +280,7 @@ void CUsina::CalcularEvaporacao(int mes)
 void CUsina::SimularMeses()
 {
     PrepararAfluencias();
+    ExigirMediaFinita();
     const size_t n = VazoesAfluentes.size();
     for (auto* s : {&Balanco, &VolumeEvaporado, &Armazenamento, &PercentualUtil, &VolumeAcumulado,
                     &NivelMontante, &VazaoTurbinada, &NivelJusante, &QuedaLiquida, &Energia,
@@ -240,7 +317,74 @@ void CUsina::SimularMeses()
         NivelJusante[i] = Polinomio(CoefJusante, VazaoDefluente[i]);
         QuedaLiquida[i] = NivelMontante[i] - NivelJusante[i] - PerdaHidraulica;
         Energia[i] = QuedaLiquida[i] * Gravidade * Rendimento * VazaoTurbinada[i] / 1000.0 * HorasMes;
+        ExigirMesFinito(i);
     }
+}
+
+void CUsina::ExigirMediaFinita() const
+{
+    if (std::isfinite(VazaoMLT))
+        return;
+    std::vector<TParte> vazoes;
+    for (size_t i = 0; i < VazoesDisponiveis.size(); ++i) {
+        const int mes = MesInicio - 1 + int(i);
+        vazoes.push_back({{RotuloVazao(mes % 12 + 1, AnoInicio + mes / 12)}, VazoesDisponiveis[i]});
+    }
+    ErroNaoFinito(vazoes, QStringLiteral("vazão MLT"));
+}
+
+void CUsina::ExigirMesFinito(size_t i) const
+{
+    const std::vector<double>* serie[] = {&VazoesDisponiveis, &VolumeEvaporado, &VazoesAfluentes, &Balanco,
+                                          &Armazenamento,     &PercentualUtil,  &VolumeAcumulado, &NivelMontante,
+                                          &VazaoTurbinada,    &VazaoDefluente,  &VazaoVertida,    &NivelJusante,
+                                          &QuedaLiquida,      &Energia};
+    const char* const nomes[] = {"vazão disponível", "volume evaporado", "vazão afluente", "balanço",
+                                 "armazenamento",    "percentual útil",  "volume acumulado", "nível de montante",
+                                 "vazão turbinada",  "vazão defluente",  "vazão vertida",    "nível de jusante",
+                                 "queda líquida",    "energia"};
+    enum {
+        Disponivel, Evaporado, Afluente, Balanco_, Armazenado, Percentual, Acumulado, Montante, Turbinada,
+        Defluente, Vertida, Jusante, Queda, Energia_
+    };
+    // The first value that is not finite, in the order the month computes
+    // them: the values before it are finite and show what carried it out.
+    size_t k = 0;
+    while (k < std::size(serie) && std::isfinite(Em(*serie[k], int(i))))
+        ++k;
+    if (k == std::size(serie))
+        return;
+    const int mes = MesInicio - 1 + int(i);
+    const QString rotuloMes = QStringLiteral("%1/%2").arg(NomeDoMes(mes % 12 + 1)).arg(AnoInicio + mes / 12);
+    const QString vazao = RotuloVazao(mes % 12 + 1, AnoInicio + mes / 12);
+    const QString engolimento = QStringLiteral("Engolimento Máximo");
+    const double nivel = NivelParaEvaporacao(int(i));
+    std::vector<TParte> evaporacao = Termos(CoefNivelArea, QString::fromUtf8(CurvaNivelArea), nivel);
+    evaporacao.push_back({{RotuloEvaporacao(mes % 12 + 1)}, Evaporacao[size_t(mes % 12)]});
+    if (i == 0)
+        evaporacao.push_back({{QStringLiteral("Nível máximo")}, nivel});
+    const std::vector<TParte> balanco = {{{vazao}, VazoesAfluentes[i]}, {{engolimento}, VazaoRegularizada}};
+    const std::vector<TParte> volumes = {{{QStringLiteral("Volume total"), QStringLiteral("Volume morto")},
+                                          std::fabs(VolumeUtil) < 1 ? std::numeric_limits<double>::infinity() : 0.0}};
+    const std::vector<TParte> montante =
+        Termos(CoefVolumeNivel, QString::fromUtf8(CurvaVolumeNivel), VolumeAcumulado[i] / 1000000.0);
+    const std::vector<TParte> jusante = Termos(CoefJusante, QStringLiteral("Coeficientes de jusante"), VazaoDefluente[i]);
+    const std::vector<TParte> queda =
+        montante + jusante + std::vector<TParte>{{{QStringLiteral("Perda hidráulica")}, PerdaHidraulica}};
+    std::vector<TParte> partes;
+    switch (k) {
+    case Disponivel: partes = {{{vazao}, 1.0}}; break;
+    case Evaporado: partes = evaporacao; break;
+    case Afluente: partes = evaporacao + std::vector<TParte>{{{vazao}, VazoesDisponiveis[i]}}; break;
+    case Percentual: partes = volumes + balanco; break;
+    case Acumulado: partes = std::vector<TParte>{{{QStringLiteral("Volume morto")}, VolumeMorto}} + balanco; break;
+    case Montante: partes = montante; break;
+    case Jusante: partes = jusante; break;
+    case Queda: partes = queda; break;
+    case Energia_: partes = queda + std::vector<TParte>{{{engolimento}, VazaoTurbinada[i]}}; break;
+    default: partes = balanco; break;  // the balance, storage and the flows out
+    }
+    ErroNaoFinito(partes, QStringLiteral("%1 de %2").arg(QString::fromUtf8(nomes[k]), rotuloMes));
 }
 
 double CUsina::Minimo(const std::vector<double>& serie)

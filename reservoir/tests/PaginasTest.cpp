@@ -170,6 +170,10 @@ TEST_F(Assistente, DataPageRefusesWhatIsNotANumberOrOutOfRangeNamingTheFieldAndF
         {"evaporacao", 1, 6, "-10", "Evaporação de Jun: \"-10\" não pode ser negativo.", false},
         {"evaporacao", 1, 1, "12.5.0", "Evaporação de Jan: \"12.5.0\" não é um número.", false},
         {"curvas", 2, 1, "-350,5", "NA reservatório X Área: a área no nível \"437.5\" é negativa (-0.5 km²).", false},
+        // Numbers the doubles cannot hold.
+        {"curvas", 1, 3, "inf", "Volume X NA reservatório A2: \"inf\" não é um número.", false},
+        {"curvas", 1, 3, "1e309", "Volume X NA reservatório A2: \"1e309\" não é um número.", false},
+        {"EngolimentoMaximo", 0, 0, "nan", "Engolimento Máximo: \"nan\" não é um número.", true},
         // Either separator is a decimal one.
         {"VolumeTotal", 0, 0, "500000000,5", "", true},
         {"VolumeTotal", 0, 0, "5.5e8", "", true},
@@ -386,6 +390,27 @@ TEST_F(Assistente, FinishSimulatesWithTheGridsPeriodAndWritesTheReport)
     EXPECT_TRUE(html.contains("<td colspan=2>Vazao Regularizada:</td><td>9,00</td>"));
     EXPECT_FALSE(html.contains('\r'));
     EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join('\n').toStdString();
+}
+
+TEST_F(Assistente, FinishRefusesDataThatDriveTheSimulationOutOfTheDoubles)
+{
+    // 1e308 is a number; squared in the level curve it is not.
+    PreencherPagina1();
+    ps.Pagina1(0)->Curvas->item(1, 3)->setText(QStringLiteral("1e308"));
+    ps.next();
+    ASSERT_EQ(ps.currentId(), 1);
+    CDados2Page* p = ps.Pagina2(0);
+    Periodo(p, "1", "2001", "4", "2001");
+    ASSERT_TRUE(p->DefinirPeriodo());
+    for (int m = 1; m <= 4; ++m)
+        p->Vazoes->item(1, m)->setText(QStringLiteral("15"));
+    arquivoEscolhido = m_dir.filePath("relatorio.html");
+    mensagens.clear();
+    EXPECT_FALSE(ps.validateCurrentPage());
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_TRUE(mensagens[0].startsWith(QStringLiteral("Volume X NA reservatório A2:"))) << mensagens[0].toStdString();
+    EXPECT_TRUE(filtros.isEmpty());
+    EXPECT_FALSE(QFile::exists(arquivoEscolhido));
 }
 
 TEST_F(Assistente, ReportNameInAFolderWithAPointGetsNoExtension)

@@ -2,9 +2,13 @@
 #include <ostrel/Relatorio.h>
 #include <ostrel/Usina.h>
 
+#include <merrowin/Excecoes.h>
 #include <merrowin/Texto.h>
 
 #include <QRegularExpression>
+
+#include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -121,4 +125,41 @@ TEST(Relatorio, PeriodStartingInDecemberLabelsEveryFollowingYear)
     EXPECT_EQ(meses.first(), QStringLiteral("12"));
     EXPECT_EQ(meses.last(), QStringLiteral("2"));
     EXPECT_EQ(anos, (QStringList{"12/2000 x1", "1/2001 x12", "1/2002 x12", "1/2003 x12"}));
+}
+
+TEST(Relatorio, NeverShowsAValueThatIsNotFinite)
+{
+    // Each value the report prints, in turn made infinite or undefined: the
+    // report is refused instead of showing "inf" or "nan".
+    const std::function<void(CUsina&, double)> mudancas[] = {
+        [](CUsina& u, double v) { u.VolumeTotal = v; },
+        [](CUsina& u, double v) { u.VolumeMorto = v; },
+        [](CUsina& u, double v) { u.VolumeUtil = v; },
+        [](CUsina& u, double v) { u.VazaoRegularizada = v; },
+        [](CUsina& u, double v) { u.VazaoMLT = v; },
+        [](CUsina& u, double v) { u.VazoesDisponiveis[2] = v; },
+        [](CUsina& u, double v) { u.VolumeEvaporado[3] = v; },
+        [](CUsina& u, double v) { u.VazaoDefluente[0] = v; },
+        [](CUsina& u, double v) { u.VazaoVertida[1] = v; },
+        [](CUsina& u, double v) { u.PercentualUtil[1] = v; },
+        [](CUsina& u, double v) { u.NivelMontante[2] = v; },
+    };
+    const double valores[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN()};
+    for (size_t k = 0; k < std::size(mudancas); ++k)
+        for (double v : valores) {
+            const auto& mudar = mudancas[k];
+            SCOPED_TRACE(::testing::Message() << "change " << k << " value " << v);
+            auto u = UsinaDoRelatorio();
+            mudar(*u, v);
+            QString s;
+            try {
+                s = MontarRelatorioHtml({u.get()}, 2000, 11);
+                ADD_FAILURE() << "written";
+            } catch (const EMathError& e) {
+                EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("não finito"))) << e.Mensagem().toStdString();
+            }
+            EXPECT_FALSE(s.contains(QStringLiteral("inf"), Qt::CaseInsensitive));
+            EXPECT_FALSE(s.contains(QStringLiteral("nan"), Qt::CaseInsensitive));
+        }
 }

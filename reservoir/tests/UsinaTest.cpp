@@ -484,3 +484,56 @@ TEST(Cascata, VisitingOrderCountAndInflowFromUpstreamAndFirstTributary)
     // P1 has neither: its inflow is its natural flow.
     EXPECT_EQ(p1->VazoesDisponiveis, naturais.at("P1"));
 }
+
+TEST(NaoFinitos, DataThatDrivesTheSimulationOutOfTheDoublesIsRefusedNamingTheFields)
+{
+    // Each case changes the hand case (January 2001, four months) so that
+    // some month of the simulation would overflow; the refusal names the
+    // field of the page that holds the value responsible.
+    struct Caso {
+        const char* nome;
+        std::function<void(CUsina&, std::vector<double>&)> mudar;
+        const char* campos;
+    };
+    const Caso casos[] = {
+        {"level curve", [](CUsina& u, auto&) { u.CoefVolumeNivel[2] = 1e308; }, "Volume X NA reservatório A2"},
+        {"one inflow", [](CUsina&, auto& f) { f[1] = 1e308; }, "Vazão de Fev/2001"},
+        {"two inflows, their mean", [](CUsina&, auto& f) { f[0] = f[2] = 1.5e308; },
+         "Vazão de Jan/2001, Vazão de Mar/2001"},
+        {"area curve",
+         [](CUsina& u, auto&) {
+             u.CoefNivelArea[0] = 1e308;
+             u.Evaporacao.assign(12, 100);
+         },
+         "NA reservatório X Área A0"},
+        {"evaporation depth",
+         [](CUsina& u, auto&) {
+             u.CoefNivelArea[0] = 1;
+             u.Evaporacao[2] = 1e308;
+         },
+         "Evaporação de Mar"},
+        {"start of the regularised flow", [](CUsina& u, auto&) { u.VazaoRegularizada = 1e303; },
+         "Engolimento Máximo"},
+        {"head",
+         [](CUsina& u, auto&) {
+             u.CoefVolumeNivel[0] = 1e308;
+             u.PerdaHidraulica = -1e308;
+         },
+         "Volume X NA reservatório A0, Perda hidráulica"},
+        {"energy", [](CUsina& u, auto&) { u.CoefVolumeNivel[0] = 1e307; }, "Volume X NA reservatório A0"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto u = CasoManual(10);
+        std::vector<double> fluxos = FluxosManuais;
+        c.mudar(*u, fluxos);
+        try {
+            u->Simular(fluxos, 0, 0);
+            ADD_FAILURE() << "accepted; regularised flow " << u->VazaoRegularizada;
+        } catch (const EMathError& e) {
+            const QString esperado = QString::fromUtf8(c.campos) + QLatin1Char(':');
+            EXPECT_TRUE(e.Mensagem().startsWith(esperado)) << e.Mensagem().toStdString();
+            EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("não finito"))) << e.Mensagem().toStdString();
+        }
+    }
+}

@@ -75,7 +75,8 @@ TPreparaAtualizacao::TPreparaAtualizacao(TTreeViewXML* arvore, const QString& xm
     // The preparation walks the elements depth first, and the nodes made
     // from them nest as deep: a hostile text must not exhaust the stack.
     if (m_documento.Profundidade() > PROFUNDIDADE_MAXIMA)
-        throw Exception(ESTADO_INVALIDO);
+        throw EAninhamentoProfundo(QStringLiteral("XML com aninhamento mais profundo que o limite de %1 níveis!")
+                                       .arg(PROFUNDIDADE_MAXIMA));
     {
         std::lock_guard l(Global().mutex);
         Global().vivas.emplace_back(this, arvore);

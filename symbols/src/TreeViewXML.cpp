@@ -336,6 +336,8 @@ void TTreeViewXML::Ler(const QString& arquivo, bool adicionar)
     const QString texto = LerArquivoLatin1(arquivo);
     try {
         Atualizar(texto, nullptr);
+    } catch (const EAninhamentoProfundo&) {
+        throw;
     } catch (const Exception&) {
         throw Exception(QStringLiteral("Arquivo em formato inválido!"));
     }

@@ -431,11 +431,13 @@ TEST_F(Atualizacao, NestingBeyondTheLimitIsRefusedBeforeAnyNodeChanges)
             EXPECT_EQ(nivel, limite - 1);
             continue;
         }
+        // The text is well formed: the refusal says what is wrong with it.
         try {
             v.Atualizar(c.xml);
             ADD_FAILURE() << "accepted";
         } catch (const Exception& e) {
-            EXPECT_EQ(e.Mensagem(), "XML em formato inválido!");
+            EXPECT_EQ(e.Mensagem(), QStringLiteral("XML com aninhamento mais profundo que o limite de %1 níveis!")
+                                        .arg(limite));
         }
         EXPECT_EQ(TPreparaAtualizacao::Instancias(), 0);
         EXPECT_EQ(Desenho(v), "A:1");

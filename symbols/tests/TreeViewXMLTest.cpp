@@ -257,6 +257,17 @@ TEST(TreeViewXML, ReadRefusesBadFilesAndFillsFromLatin1)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Mensagem(), QStringLiteral("Arquivo em formato inválido!"));
     }
+    // A well-formed file nested too deep is refused for its depth.
+    const QString fundo = dir.filePath(QStringLiteral("fundo.xml"));
+    GravarArquivoLatin1(fundo, QStringLiteral("<R>") + QStringLiteral("<Item Nome='A'>").repeated(1000)
+                                   + QStringLiteral("</Item>").repeated(1000) + QStringLiteral("</R>"));
+    try {
+        v.Ler(fundo, false);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Mensagem().startsWith(QStringLiteral("XML com aninhamento mais profundo que o limite de ")))
+            << e.Mensagem().toStdString();
+    }
     const QString bom = dir.filePath(QStringLiteral("bom.xml"));
     GravarArquivoLatin1(bom, CABECALHOXML + PULALINHA + QStringLiteral("<R><Item Nome='Ação'/></R>"));
     v.Ler(bom, false);

@@ -5,8 +5,8 @@
 // stopwatch "Ler" and counts one measurement. At program end the report
 // "<program path with the extension .per>" is written (also when no stopwatch
 // was used); when the program's folder cannot be written, the report goes to
-// the working folder, and when that fails too the program ends normally
-// without it.
+// the user's own data folder, and when that fails too the program ends
+// normally without it. The report is never written through a link.
 #include <QDateTime>
 #include <QString>
 #include <memory>
@@ -47,7 +47,8 @@ public:
     //   in 10, blank, seconds with 2 decimals and a point right-aligned in 10.
     QString Relatorio() const;
     // Writes the report (Latin-1, through a temporary file and a rename).
-    // Throws EInOutError.
+    // Throws EInOutError, also when the path is a link or anything but a
+    // regular file (the link and what it points to stay as they were).
     void GravarRelatorio(const QString& caminho) const;
 
 private:
@@ -62,8 +63,13 @@ void PararCronometro(const QString& nome);
 
 // The report path of a program: its path with the extension changed to ".per".
 QString CaminhoRelatorioDeTempos(const QString& caminhoPrograma);
-// Writes `lista`'s report beside the program, or in `pastaDeTrabalho` when
-// that fails. Returns the path written, or "" when neither could be written.
-// Never throws.
+// The user's own data folder for the report of a program: a folder named
+// after the program in the user's data location ("" when there is none).
+QString PastaDeDadosDoRelatorio(const QString& caminhoPrograma);
+// Writes `lista`'s report beside the program, or in `pastaDeDados` (made
+// when missing) when that fails. A place whose report path is a link, or
+// anything but a regular file, is passed over with a warning in the log.
+// Returns the path written, or "" when neither could be written. Never
+// throws.
 QString GravarRelatorioDeTemposAoTerminar(const TListaTempos& lista, const QString& caminhoPrograma,
-                                          const QString& pastaDeTrabalho);
+                                          const QString& pastaDeDados);

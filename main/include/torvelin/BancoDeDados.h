@@ -127,8 +127,11 @@ private:
 //
 // The statement is prepared, bound (`?` placeholders, in order) and run by
 // the constructor. Each column reader gives exactly what the Ler* function
-// of the same name gives for the value a QSqlQuery would hold (and throws
-// the same EConvertError); `Valor` is that value itself. On a SQLite
+// of the same name gives for the value a QSqlQuery would hold; what that
+// function refuses (with EConvertError) the reader refuses with
+// EDatabaseError naming the column and its table, with the value cut short.
+// A text or blob too long to be a number or a date is refused without being
+// converted. `Valor` is the value itself. On a SQLite
 // connection the rows come straight from the driver's own sqlite3
 // connection, without a QVariant per column; any other driver (or a
 // connection with AtribuirLeituraGenerica) goes through a forward-only
@@ -192,7 +195,10 @@ void ExecutarConsulta(QSqlQuery& consulta);
 // whole number (the code columns are numeric), the text itself otherwise.
 QVariant ParametroCodigo(const QString& codigo);
 
-// Reading columns. `LerData` accepts a QDate/QDateTime or an ISO text
+// Reading columns. A value that is not finite, and a text or blob longer
+// than any number or date (a few hundred bytes), throw EConvertError, whose
+// message shows at most a few dozen characters of the value.
+// `LerData` accepts a QDate/QDateTime or an ISO text
 // (yyyy-MM-dd, optionally followed by a time); a null or empty value gives a
 // null QDate; any other text throws EConvertError.
 QDate LerData(const QVariant& valor);

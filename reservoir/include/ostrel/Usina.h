@@ -22,6 +22,16 @@ using CUsinaArray = std::vector<std::unique_ptr<CUsina>>;
 // Every "," of the text becomes ".".
 QString TrocarVirgulaPorPonto(const QString& texto);
 
+// "Jan" ... "Dez" for the months 1 to 12.
+QString NomeDoMes(int mes);
+// The names of the wizard's fields that messages use: "Vazão de Mar/2001",
+// "Evaporação de Mar", and "<curve> A<k>" for the coefficient k of a curve.
+QString RotuloVazao(int mes, int ano);
+QString RotuloEvaporacao(int mes);
+QString RotuloCoeficiente(const QString& curva, int k);
+extern const char* const CurvaVolumeNivel;  // "Volume X NA reservatório"
+extern const char* const CurvaNivelArea;    // "NA reservatório X Área"
+
 class CUsina {
 public:
     // Seconds of a month in the volume balance and in the evaporation.
@@ -96,7 +106,9 @@ public:
 
     // Takes the natural flows of the period, the VMO and the uses (% of the
     // VMO), then computes the available flows, simulates and searches the
-    // regularised flow. Throws Exception when the search cannot end.
+    // regularised flow. Throws Exception when the search cannot end, and
+    // EMathError naming the fields responsible when the data drive a month
+    // of the simulation to a value that is not finite.
     void Simular(const std::vector<double>& vazoesNaturais, double vmo, double usosPercentual);
 
     bool TemArmazenamento() const { return VolumeTotal != VolumeMorto; }
@@ -112,6 +124,8 @@ public:
     void PrepararAfluencias();
     double NivelParaEvaporacao(int mes) const;
     void CalcularEvaporacao(int mes);
+    // Simulates every month; EMathError (as Simular) at the first value
+    // that is not finite.
     void SimularMeses();
     void CalcularVazaoRegularizada();
     // The smallest value of the series; EListError when it is empty.
@@ -123,4 +137,10 @@ public:
     void EscreverRelatorio(QString& saida, int anoInicio, int mesInicio) const;
 
     int MesesDoPeriodo() const;
+
+private:
+    // EMathError naming the fields that drove month `i` (or the mean inflow)
+    // to a value that is not finite; nothing when every value is finite.
+    void ExigirMesFinito(size_t i) const;
+    void ExigirMediaFinita() const;
 };

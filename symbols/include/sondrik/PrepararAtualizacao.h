@@ -45,18 +45,24 @@ private:
     quint64 m_no = 0;
 };
 
+// A well-formed text whose elements nest deeper than an update takes.
+class EAninhamentoProfundo : public Exception {
+    using Exception::Exception;
+};
+
 class TPreparaAtualizacao : public QObject {
     Q_OBJECT
 public:
     using TEventoProgresso = std::function<void(TPreparaAtualizacao*)>;
     using TConfigurarOperacao = std::function<void(TPreparaAtualizacao*, TAtualizacao&)>;
 
-    // Elements nested deeper than this are refused as a text that does not
-    // load (as the layer XML reader does), before any node changes.
+    // Elements nested deeper than this are refused before any node changes.
     static constexpr int PROFUNDIDADE_MAXIMA = 100;
 
     // Parses the text (throws Exception "XML em formato inválido!" and
-    // starts nothing; also for a text nested deeper than PROFUNDIDADE_MAXIMA), reports "Abertura" 0..4 of 4, joins the queue and
+    // starts nothing; for a text nested deeper than PROFUNDIDADE_MAXIMA,
+    // EAninhamentoProfundo "XML com aninhamento mais profundo que o limite
+    // de 100 níveis!"), reports "Abertura" 0..4 of 4, joins the queue and
     // starts the worker. The object frees itself on the GUI thread after its
     // last report. Call on the GUI thread.
     static TPreparaAtualizacao* Create(TTreeViewXML* arvore, const QString& xml, const QString& raiz,

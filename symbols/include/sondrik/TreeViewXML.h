@@ -165,10 +165,12 @@ public:
     static bool ObterRefClassPeloTag(const QString& tag, TClasseNoXML& classe);
 
     // Reads a Latin-1 file and starts its update (the tree cleared unless
-    // `adicionar`). Throws "Arquivo em formato inválido!" for bad XML.
+    // `adicionar`). Throws "Arquivo em formato inválido!" for bad XML, and
+    // Atualizar's EAninhamentoProfundo for a file nested too deep.
     void Ler(const QString& arquivo, bool adicionar);
     // Starts an update of the tree from the text; the merge completes later.
-    // Throws "XML em formato inválido!" when the text does not load.
+    // Throws "XML em formato inválido!" when the text does not load, and
+    // EAninhamentoProfundo when it nests too deep (TPreparaAtualizacao).
     void Atualizar(const QString& xml, QObject* solicitante = nullptr);
     void AtribuirXML(const QStringList& xml, QObject* solicitante = nullptr);
 
