@@ -326,7 +326,7 @@ QByteArray LerAberto(QFile& f, const QString& nome)
 //      "<base>.shx.novo", "<base>.dbf.novo" and "<base>.cor.novo", and flushed
 //      to the disk;
 //   2. the mark "<base>.shp.troca" appears (written as "<base>.shp.troca.novo"
-//      and renamed): it gives the size and SHA-256 digest of each new file,
+//      and renamed): it gives the size and BLAKE2b-256 digest of each new file,
 //      and from here on the new set is the one that counts;
 //   3. each new file is renamed over its old one; then the mark goes.
 // Without the mark, plain new files beside a set are the leftovers of a
@@ -459,7 +459,7 @@ void Substituir(const QString& de, const QString& para)
 
 QByteArray Resumo(const QByteArray& dados)
 {
-    return QCryptographicHash::hash(dados, QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(dados, QCryptographicHash::Blake2b_256);
 }
 
 // The mark of a save of the four files.
@@ -481,7 +481,7 @@ bool Confere(const QString& nome, int64_t tamanho, const QByteArray& resumo)
         return false;
     struct stat info {};
     bool igual = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == tamanho;
-    QCryptographicHash h(QCryptographicHash::Sha256);
+    QCryptographicHash h(QCryptographicHash::Blake2b_256);
     QByteArray bloco(1 << 20, Qt::Uninitialized);
     for (int64_t pos = 0; igual && pos < tamanho;) {
         const int64_t lidos = LerNaPosicao(fd, bloco.data(), std::min<int64_t>(bloco.size(), tamanho - pos), pos);
@@ -576,7 +576,10 @@ TTroca ExaminarTroca(const QString& base)
         const QString nome = NomeNovo(base, EXTENSOES_CONJUNTO[i]);
         const TEntrada e = Examinar(nome);
         t.novos[i] = e.Comum();
-        (e.Comum() ? presentes : outros) += e.existe ? QStringList{nome} : QStringList{};
+        if (e.Comum())
+            presentes << nome;
+        else if (e.existe)
+            outros << nome;
     }
     const QString marca = NomeMarca(base);
     const TEntrada m = Examinar(marca);
@@ -615,10 +618,10 @@ void Trocar(const QString& base, const bool (&novos)[N_CONJUNTO])
 }
 
 // Finishes the swap a save of ours left halfway, or removes the leftovers
-// of a save that never reached its swap (the lock held).
-void ConcluirTroca(const QString& base)
+// of a save that never reached its swap (the lock held); `t` is what lies
+// beside the set.
+void ConcluirTroca(const QString& base, const TTroca& t)
 {
-    const TTroca t = ExaminarTroca(base);
     if (t.marca == TTroca::NOSSA)
         Trocar(base, t.novos);
     for (const QString& r : t.restos)
@@ -681,8 +684,10 @@ bool Travar(QLockFile& trava, const QString& base, int espera)
 {
     const QString nome = NomeTrava(base);
     const TEntrada e = Examinar(nome);
-    if (e.existe && !e.Comum())
+    if (e.existe && !e.Comum()) {
+        Avisar(QStringLiteral("O arquivo de trava \"%1\" não é um arquivo comum e fica onde está.").arg(nome));
         return false;
+    }
     trava.setStaleLockTime(0);  // only a dead holder frees it: a large save takes long
     if (trava.tryLock(0))
         return true;
@@ -732,7 +737,7 @@ void GravarConjunto(const QString& base, const QByteArray (&dados)[N_CONJUNTO])
     if (!Travar(trava, base, ESPERA_TRAVA_MS))
         throw EInOutError(MensagemTrava(trava, base));
     // A swap an earlier save left halfway is finished first.
-    ConcluirTroca(base);
+    ConcluirTroca(base, ExaminarTroca(base));
     // What the save cannot write or swap through stops it before anything
     // changes: a name of the swap taken by something else than a plain file,
     // a set file that is not a file or that the user made read-only.
@@ -826,19 +831,20 @@ TConjuntoAberto AbrirConjunto(const QString& base, const QString& arquivo)
 {
     for (int tentativa = 1;; ++tentativa) {
         QLockFile trava(NomeTrava(base));
-        bool travado = false;
-        if (TrocaPendente(base)) {
-            travado = Travar(trava, base, ESPERA_TRAVA_LEITURA_MS);
-            if (travado) {
-                try {
-                    ConcluirTroca(base);
-                } catch (const Exception&) {
-                    // read below from where the files stand
-                }
+        const bool travado = TrocaPendente(base) && Travar(trava, base, ESPERA_TRAVA_LEITURA_MS);
+        // The mark as it stands before what lies beside the set is examined:
+        // a save that makes its mark meanwhile makes the read open again.
+        const TEntrada marca = Examinar(NomeMarca(base));
+        TTroca troca = travado || marca.existe ? ExaminarTroca(base) : TTroca{};
+        if (travado) {
+            try {
+                ConcluirTroca(base, troca);
+                troca = TTroca{};
+            } catch (const Exception&) {
+                // read below from where the files stand
+                troca = ExaminarTroca(base);
             }
         }
-        const TEntrada marca = Examinar(NomeMarca(base));
-        const TTroca troca = marca.existe ? ExaminarTroca(base) : TTroca{};
         TConjuntoAberto c;
         try {
             c = AbrirArquivos(base, arquivo, troca);

@@ -214,6 +214,17 @@ TEST_F(ShapeFileTroca, ThingsBesideTheSetThatNoSaveOfOursLeftAreLeftWhereTheyAre
          "s.shx.novo"},
         {"a .shx.novo linked to /dev/zero, no mark",
          [&] { Ligar(QStringLiteral("/dev/zero"), m_base + QLatin1String(".shx.novo")); }, "s.shx.novo"},
+        {"a mark in the form a save writes, whose digests are not those of the new files beside the set",
+         [&] {
+             QByteArray marca("troca 1\n");
+             for (const char* e : EXTENSOES) {
+                 Plantar(e, ".novo");
+                 marca += QByteArray(e) + ' ' + QByteArray::number(LerBytes(Plantado(e)).size()) + ' ' +
+                          QByteArray(64, 'a') + '\n';
+             }
+             GravarBytes(m_base + QLatin1String(".shp.troca"), marca);
+         },
+         "s.shp.troca"},
         {"a mark that is not empty and says nothing we wrote",
          [&] {
              GravarBytes(m_base + QLatin1String(".shp.troca"), QByteArray("troca\n"));

@@ -184,7 +184,9 @@ public:
 
     // Attribute table and colour sidecar of the objects of the read in
     // progress (outside a read: the list's objects from the first). A
-    // failure throws "Arquivo de informações incompatível!".
+    // missing file reads nothing; one that is not a plain file throws
+    // EInOutError naming it; contents that do not read throw "Arquivo de
+    // informações incompatível!".
     void LerInformacoes(const QString& arquivo);
     void LerCor(const QString& arquivo);
     // Write the table and the sidecar of the list's written objects through
