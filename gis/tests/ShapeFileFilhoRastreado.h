@@ -1,7 +1,10 @@
 #pragma once
-// Runs an action in a child process that is traced call by call: the
-// calls of a chosen kind are counted, and the child can be killed just
-// before one of them. Only on x86-64 (the registers read are its own).
+// Child processes of the shapefile tests: one that holds a set's lock, and
+// one that runs an action traced call by call (the calls of a chosen kind
+// are counted, and the child can be killed just before one of them; only on
+// x86-64, whose registers are read).
+#include <QLockFile>
+#include <QString>
 #include <functional>
 
 #include <cerrno>
@@ -13,6 +16,49 @@
 #include <unistd.h>
 
 namespace shapefile_teste {
+
+// The lock file `nome` held by a live child process until Soltar (or the
+// end of the object).
+class TTravaDeOutroProcesso {
+public:
+    explicit TTravaDeOutroProcesso(const QString& nome)
+    {
+        int canal[2];
+        if (pipe(canal) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            QLockFile trava(nome);
+            const char ok = trava.tryLock(0) ? '1' : '0';
+            (void)!write(canal[1], &ok, 1);
+            pause();
+            _exit(0);
+        }
+        char ok = 0;
+        m_travada = m_pid > 0 && read(canal[0], &ok, 1) == 1 && ok == '1';
+        close(canal[0]);
+        close(canal[1]);
+    }
+    ~TTravaDeOutroProcesso() { Soltar(); }
+    TTravaDeOutroProcesso(const TTravaDeOutroProcesso&) = delete;
+    TTravaDeOutroProcesso& operator=(const TTravaDeOutroProcesso&) = delete;
+
+    bool Travada() const { return m_travada; }
+    pid_t Processo() const { return m_pid; }
+    // The holder dies (its lock file stays).
+    void Soltar()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_travada = false;
+};
 
 struct TFimDoFilho {
     int chamadas = 0;     // calls of the kind made before the end

@@ -172,27 +172,12 @@ TEST(ShapeFileGravacaoInterrompida, EveryStateOfAnInterruptedSaveIsFinishedOrUnd
             GravarBytes(base + QLatin1String(exts[k]) + QLatin1String(".novo"), bytes("n", exts[k]));
     }
     GravarBytes(base + QLatin1String(".shp.troca"), QByteArray());
-    int canal[2];
-    ASSERT_EQ(pipe(canal), 0);
-    const pid_t dono = fork();
-    ASSERT_GE(dono, 0);
-    if (dono == 0) {
-        QLockFile trava(base + QLatin1String(".shp.trava"));
-        const char ok = trava.tryLock(0) ? '1' : '0';
-        (void)!write(canal[1], &ok, 1);
-        pause();
-        _exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(read(canal[0], &ok, 1), 1);
-    ASSERT_EQ(ok, '1');
+    TTravaDeOutroProcesso dono(base + QLatin1String(".shp.trava"));
+    ASSERT_TRUE(dono.Travada());
     const std::string antes = Arquivos(dir.path());
     EXPECT_EQ(LerComo(base + QLatin1String(".shp"), sets), "new");
     EXPECT_EQ(Arquivos(dir.path()), antes);
-    kill(dono, SIGKILL);
-    waitpid(dono, nullptr, 0);
-    close(canal[0]);
-    close(canal[1]);
+    dono.Soltar();
     EXPECT_EQ(LerComo(base + QLatin1String(".shp"), sets), "new");
     EXPECT_EQ(Arquivos(dir.path()), SO_O_CONJUNTO);
 }

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
-#include <QLockFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -336,24 +335,12 @@ TEST_F(ShapeFileTroca, ALockOfAnotherMachineNamesItsHolderAndDelaysNoRead)
 TEST_F(ShapeFileTroca, ASaveNeverGoesPastALiveHolderOfTheLock)
 {
     const QString trava = m_base + QLatin1String(".shp.trava");
-    int canal[2];
-    ASSERT_EQ(pipe(canal), 0);
-    const pid_t dono = fork();
-    ASSERT_GE(dono, 0);
-    if (dono == 0) {
-        QLockFile t(trava);
-        const char ok = t.tryLock(0) ? '1' : '0';
-        (void)!write(canal[1], &ok, 1);
-        pause();
-        _exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(read(canal[0], &ok, 1), 1);
-    ASSERT_EQ(ok, '1');
+    TTravaDeOutroProcesso dono(trava);
+    ASSERT_TRUE(dono.Travada());
     const std::vector<QByteArray> originais = BytesDoConjunto(m_base);
     const QString erro = Erro([&] { Gravar(*m_plantado, Shp()); });
     EXPECT_TRUE(erro.contains(trava)) << erro.toStdString();
-    EXPECT_TRUE(erro.contains(QString::number(dono))) << erro.toStdString();
+    EXPECT_TRUE(erro.contains(QString::number(dono.Processo()))) << erro.toStdString();
     EXPECT_EQ(BytesDoConjunto(m_base), originais);
     // A read waits for the holder a moment, then reads the set as it stands.
     const TFimDoFilho leitura = RastrearNoFilho([&] { Ler(*std::make_unique<TGISObjetoList>(), Shp()); },
@@ -362,10 +349,7 @@ TEST_F(ShapeFileTroca, ASaveNeverGoesPastALiveHolderOfTheLock)
         EXPECT_GT(leitura.chamadas, 0);
     }
     EXPECT_EQ(LerComo(Shp(), m_conjuntos), "user's");
-    kill(dono, SIGKILL);
-    waitpid(dono, nullptr, 0);
-    close(canal[0]);
-    close(canal[1]);
+    dono.Soltar();
     // Its holder gone, the lock is taken over.
     Gravar(*m_plantado, Shp());
     EXPECT_EQ(LerComo(Shp(), m_conjuntos), "planted");
