@@ -8,9 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QHostInfo>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -62,7 +59,7 @@ std::vector<QByteArray> BytesDoConjunto(const QString& base)
 // What the program writes to its log while it lives.
 class TLog {
 public:
-    TLog() { m_anterior = qInstallMessageHandler(&TLog::Receber); Textos().clear(); }
+    TLog() : m_anterior(qInstallMessageHandler(&TLog::Receber)) { Textos().clear(); }
     ~TLog() { qInstallMessageHandler(m_anterior); }
     static QString Texto() { return Textos().join(QLatin1Char('\n')); }
 
@@ -88,8 +85,10 @@ QString Erro(F acao)
     return QString();
 }
 
-// Reads the set in a child process that may use 1 GiB of memory and 30 s
-// of processor time; what came back, or how the child ended.
+// Reads the set in a child process that may use 1 GiB of memory (outside
+// the sanitizers' trees, whose shadow memory the limit would not hold),
+// 30 s of processor time and 20 s in all; what came back, or how the
+// child ended.
 std::string LerNoFilho(const QString& arquivo, const TConjuntos& conjuntos)
 {
     int canal[2];
@@ -98,8 +97,10 @@ std::string LerNoFilho(const QString& arquivo, const TConjuntos& conjuntos)
     const pid_t filho = fork();
     if (filho == 0) {
         close(canal[0]);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         const rlimit memoria{1ull << 30, 1ull << 30};
         setrlimit(RLIMIT_AS, &memoria);
+#endif
         const rlimit cpu{30, 30};
         setrlimit(RLIMIT_CPU, &cpu);
         alarm(20);  // a read that waits for ever
