@@ -356,6 +356,13 @@ QString NomeNovo(const QString& base, const char* extensao)
     return base + QLatin1String(extensao) + QLatin1String(".novo");
 }
 
+// The `i`-th file of the set (in the order of EXTENSOES_CONJUNTO), or the
+// new file beside it.
+QString NomeNoConjunto(const QString& base, int i, bool novo)
+{
+    return novo ? NomeNovo(base, EXTENSOES_CONJUNTO[i]) : base + QLatin1String(EXTENSOES_CONJUNTO[i]);
+}
+
 QString NomeMarca(const QString& base)
 {
     return base + QLatin1String(".shp.troca");
@@ -446,7 +453,8 @@ void GravarNoDisco(const QString& nome, const QByteArray& dados)
     if (fd >= 0 && ::close(fd) != 0 && erro == 0)
         erro = errno;
     if (erro != 0)
-        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nome, ErroDoSistema(erro)));
+        throw EInOutError(
+            QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nome, ErroDoSistema(erro)));
 }
 
 // Renames over an existing file in one step.
@@ -516,8 +524,7 @@ bool MarcaConfere(const QString& base, const QString& marca, const bool (&novos)
         const qint64 tamanho = campos.size() == 3 ? campos[1].toLongLong(&ok) : -1;
         if (!ok || tamanho < 0 || campos[0] != EXTENSOES_CONJUNTO[i] || campos[2].size() != 64)
             return false;
-        const QString nome = novos[i] ? NomeNovo(base, EXTENSOES_CONJUNTO[i]) : base + QLatin1String(EXTENSOES_CONJUNTO[i]);
-        if (!Confere(nome, tamanho, QByteArray::fromHex(campos[2])))
+        if (!Confere(NomeNoConjunto(base, i, novos[i]), tamanho, QByteArray::fromHex(campos[2])))
             return false;
     }
     return true;
@@ -550,13 +557,10 @@ bool MarcaVaziaConfere(const QString& base, const bool (&novos)[N_CONJUNTO])
             return false;
     if (trocados == N_CONJUNTO)
         return true;  // nothing left to swap
-    auto depois = [&](int i) {
-        return i >= trocados ? NomeNovo(base, EXTENSOES_CONJUNTO[i]) : base + QLatin1String(EXTENSOES_CONJUNTO[i]);
-    };
     struct stat shx {};
-    if (::stat(QFile::encodeName(depois(1)).constData(), &shx) != 0)
+    if (::stat(QFile::encodeName(NomeNoConjunto(base, 1, novos[1])).constData(), &shx) != 0)
         return false;
-    return RegistrosDbf(depois(2)) == (int64_t(shx.st_size) - TAMANHO_CABECALHO) / 8;
+    return RegistrosDbf(NomeNoConjunto(base, 2, novos[2])) == (int64_t(shx.st_size) - TAMANHO_CABECALHO) / 8;
 }
 
 // What lies beside the set of `base`.
@@ -609,7 +613,7 @@ void Trocar(const QString& base, const bool (&novos)[N_CONJUNTO])
 {
     for (int i = 0; i < N_CONJUNTO; ++i)
         if (novos[i])
-            Substituir(NomeNovo(base, EXTENSOES_CONJUNTO[i]), base + QLatin1String(EXTENSOES_CONJUNTO[i]));
+            Substituir(NomeNoConjunto(base, i, true), NomeNoConjunto(base, i, false));
     const QString marca = NomeMarca(base);
     SincronizarPasta(marca);
     if (::unlink(QFile::encodeName(marca).constData()) != 0)
@@ -711,8 +715,9 @@ QString MensagemTrava(const QLockFile& trava, const QString& base)
     const QString nome = NomeTrava(base);
     const TEntrada e = Examinar(nome);
     if (e.existe && !e.Comum())
-        return QStringLiteral("O arquivo de trava \"%1\" da camada \"%2\" não é um arquivo comum; remova-o para gravar "
-                              "a camada.")
+        return QStringLiteral(
+                   "O arquivo de trava \"%1\" da camada \"%2\" não é um arquivo comum; remova-o para gravar "
+                   "a camada.")
             .arg(nome, base);
     if (trava.error() != QLockFile::LockFailedError)
         return QStringLiteral("Não foi possível criar o arquivo \"%1\".").arg(nome);
@@ -758,10 +763,12 @@ void GravarConjunto(const QString& base, const QByteArray (&dados)[N_CONJUNTO])
         if (::stat(d.constData(), &info) != 0)
             continue;
         if (!S_ISREG(info.st_mode))
-            throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": não é um arquivo.").arg(destino));
+            throw EInOutError(
+                QStringLiteral("Não foi possível gravar o arquivo \"%1\": não é um arquivo.").arg(destino));
         if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(d.constData(), W_OK) != 0)
             throw EInOutError(
-                QStringLiteral("Não foi possível gravar o arquivo \"%1\": o arquivo é somente para leitura.").arg(destino));
+                QStringLiteral("Não foi possível gravar o arquivo \"%1\": o arquivo é somente para leitura.")
+                    .arg(destino));
     }
     try {
         for (int i = 0; i < N_CONJUNTO; ++i)
@@ -809,15 +816,17 @@ struct TConjuntoAberto {
 TConjuntoAberto AbrirArquivos(const QString& base, const QString& arquivo, const TTroca& troca)
 {
     TConjuntoAberto c;
-    const bool novos = troca.marca == TTroca::NOSSA;
-    for (int i = 0; i < N_CONJUNTO; ++i)
-        c.nomes[i] = novos && troca.novos[i] ? NomeNovo(base, EXTENSOES_CONJUNTO[i])
-                                             : Localizar(base + QLatin1String(EXTENSOES_CONJUNTO[i]));
-    if (base.size() != arquivo.size() && !(novos && troca.novos[0]) && Examinar(arquivo).existe)
+    bool novo[N_CONJUNTO + 1] = {};
+    for (int i = 0; i < N_CONJUNTO; ++i) {
+        novo[i] = troca.marca == TTroca::NOSSA && troca.novos[i];
+        c.nomes[i] = novo[i] ? NomeNoConjunto(base, i, true) : Localizar(NomeNoConjunto(base, i, false));
+    }
+    if (base.size() != arquivo.size() && !novo[0] && Examinar(arquivo).existe)
         c.nomes[0] = arquivo;
     c.nomes[N_CONJUNTO] = Localizar(base + QLatin1String(".prj"));
+    // A new file the set that counts takes is never missing.
     for (int i = 0; i <= N_CONJUNTO; ++i)
-        c.arquivos[i] = AbrirArquivoComum(c.nomes[i], i == 0 || (novos && i < N_CONJUNTO && troca.novos[i]));
+        c.arquivos[i] = AbrirArquivoComum(c.nomes[i], i == 0 || novo[i]);
     return c;
 }
 
