@@ -11,12 +11,14 @@
 #include "merrowin/Texto.h"
 
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
 #include <QThread>
 #include <QVarLengthArray>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,12 +61,6 @@ QString Localizar(const QString& nome)
     return LocalizarArquivo(QString(), nome);
 }
 
-bool Existe(const QString& caminho)
-{
-    const QFileInfo fi(caminho);
-    return fi.exists() && !fi.isDir();
-}
-
 // Shape type of the record an object is written as (0: not written).
 int TipoShape(const TGISObjeto* objeto)
 {
@@ -103,12 +99,11 @@ double Graus(int32_t segundos)
 // whole in it however long it is.
 class TLeitorCor {
 public:
-    // The file's bytes (Latin-1): only the font names become text.
-    explicit TLeitorCor(const QString& arquivo, qsizetype janela) : m_arquivo(arquivo), m_janela(janela)
+    // The bytes of the opened file (Latin-1), up to the size it had when
+    // opened: only the font names become text.
+    TLeitorCor(std::unique_ptr<QFile> arquivo, int64_t tamanho, qsizetype janela)
+        : m_arquivo(std::move(arquivo)), m_resta(tamanho), m_janela(janela)
     {
-        if (!m_arquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2")
-                                  .arg(arquivo, m_arquivo.errorString()));
     }
 
     int Inteiro()
@@ -214,10 +209,11 @@ private:
         m_pos -= guardar;
         if (m_marca >= 0)
             m_marca -= guardar;
-        const qint64 lidos = m_arquivo.read(m_b.data() + resto, ler);
+        const qint64 lidos = m_arquivo->read(m_b.data() + resto, std::min<int64_t>(ler, m_resta));
         if (lidos < 0)
             throw EInOutError(QStringLiteral("Erro ao ler o arquivo \"%1\": %2")
-                                  .arg(m_arquivo.fileName(), m_arquivo.errorString()));
+                                  .arg(m_arquivo->fileName(), m_arquivo->errorString()));
+        m_resta -= lidos;
         m_n = resto + lidos;
         m_t = reinterpret_cast<const unsigned char*>(m_b.constData());
         if (lidos == 0)
@@ -225,7 +221,8 @@ private:
         return lidos > 0;
     }
 
-    QFile m_arquivo;
+    std::unique_ptr<QFile> m_arquivo;
+    int64_t m_resta;
     qsizetype m_janela;
     QByteArray m_b;
     const unsigned char* m_t = nullptr;
@@ -244,6 +241,82 @@ int Faixa(int v, int minimo, int maximo, const char* oque)
 }
 
 // ---------------------------------------------------------------------------
+// Opening the files of a set
+
+QString ErroDoSistema(int erro = errno)
+{
+    return QString::fromLocal8Bit(std::strerror(erro));
+}
+
+void Avisar(const QString& texto)
+{
+    qWarning("%s", qUtf8Printable(texto));
+}
+
+// Reads up to `n` bytes at `posicao` (fewer only where the file ends);
+// -1 on an error, which errno names.
+int64_t LerNaPosicao(int fd, char* destino, int64_t n, int64_t posicao)
+{
+    int64_t lidos = 0;
+    while (lidos < n) {
+        const ssize_t r = ::pread(fd, destino + lidos, size_t(n - lidos), off_t(posicao + lidos));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        lidos += r;
+    }
+    return lidos;
+}
+
+// Opens a file of a set for reading. Only a plain file is opened (through
+// a link to one as well); a pipe, a device or a folder is refused before
+// anything is read from it, and a pipe cannot hold the opening up. Null
+// when there is no such file and the file is not required.
+std::unique_ptr<QFile> AbrirArquivoComum(const QString& nome, bool exigido)
+{
+    const int fd = ::open(QFile::encodeName(nome).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int erro = errno;
+        if (erro == ENOENT && !exigido)
+            return nullptr;
+        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(nome, ErroDoSistema(erro)));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw EInOutError(QStringLiteral("O arquivo \"%1\" não é um arquivo comum e não foi lido.").arg(nome));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto f = std::make_unique<QFile>(nome);
+    if (!f->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(nome, f->errorString()));
+    }
+    return f;
+}
+
+// The size fstat gives for an opened file.
+int64_t TamanhoAberto(const QFile& f)
+{
+    struct stat info {};
+    return ::fstat(f.handle(), &info) == 0 ? int64_t(info.st_size) : 0;
+}
+
+// The whole of an opened plain file: never more bytes than its size.
+QByteArray LerAberto(QFile& f, const QString& nome)
+{
+    QByteArray r(qsizetype(TamanhoAberto(f)), Qt::Uninitialized);
+    const int64_t lidos = LerNaPosicao(f.handle(), r.data(), r.size(), 0);
+    if (lidos < 0)
+        throw EInOutError(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(nome, ErroDoSistema()));
+    r.truncate(qsizetype(lidos));
+    return r;
+}
+
+// ---------------------------------------------------------------------------
 // Replacing a set as one step
 //
 // The four files of a set cannot be renamed at once, so a save goes through
@@ -252,24 +325,42 @@ int Faixa(int v, int minimo, int maximo, const char* oque)
 //   1. the new files are written complete beside the set, as "<base>.shp.novo",
 //      "<base>.shx.novo", "<base>.dbf.novo" and "<base>.cor.novo", and flushed
 //      to the disk;
-//   2. the mark "<base>.shp.troca" is created: from here on the new set is
-//      the one that counts;
+//   2. the mark "<base>.shp.troca" appears (written as "<base>.shp.troca.novo"
+//      and renamed): it gives the size and BLAKE2b-256 digest of each new file,
+//      and from here on the new set is the one that counts;
 //   3. each new file is renamed over its old one; then the mark goes.
-// Without the mark, new files beside a set are the leftovers of a save that
-// never reached its swap: the old set counts and they are removed. With the
-// mark, the new files still beside the set take their places. A lock file
-// "<base>.shp.trava" keeps two programs from swapping the same set at once;
-// the lock of a program that died is taken over.
+// Without the mark, plain new files beside a set are the leftovers of a
+// save that never reached its swap: the old set counts and they are
+// removed. With the mark, the new files still beside the set take their
+// places, but only when they are the plain files the mark describes (an
+// empty mark, as saves wrote it before the mark held the digests, only with
+// the new files such a save can have left). Anything else (links, pipes,
+// devices, folders, files a mark does not describe) takes no part: it stays
+// where it is, the set as it stands counts, and the log names it. A lock
+// file "<base>.shp.trava" keeps two programs from swapping the same set at
+// once; the lock of a program of this machine that died is taken over.
 
 const char* const EXTENSOES_CONJUNTO[] = {".shp", ".shx", ".dbf", ".cor"};
+constexpr int N_CONJUNTO = 4;
 // How long a save waits for another program's save of the same set, and
 // how long a read waits before it reads the set that counts where it stands.
 constexpr int ESPERA_TRAVA_MS = 10000;
 constexpr int ESPERA_TRAVA_LEITURA_MS = 1000;
+// How often a read opens the set again when a save changed it meanwhile.
+constexpr int TENTATIVAS_LEITURA = 8;
+const QByteArray CABECALHO_MARCA = QByteArrayLiteral("troca 1");
+constexpr int64_t TAMANHO_MAXIMO_MARCA = 1024;
 
 QString NomeNovo(const QString& base, const char* extensao)
 {
     return base + QLatin1String(extensao) + QLatin1String(".novo");
+}
+
+// The `i`-th file of the set (in the order of EXTENSOES_CONJUNTO), or the
+// new file beside it.
+QString NomeNoConjunto(const QString& base, int i, bool novo)
+{
+    return novo ? NomeNovo(base, EXTENSOES_CONJUNTO[i]) : base + QLatin1String(EXTENSOES_CONJUNTO[i]);
 }
 
 QString NomeMarca(const QString& base)
@@ -277,14 +368,56 @@ QString NomeMarca(const QString& base)
     return base + QLatin1String(".shp.troca");
 }
 
+QString NomeMarcaNova(const QString& base)
+{
+    return NomeNovo(base, ".shp.troca");
+}
+
 QString NomeTrava(const QString& base)
 {
     return base + QLatin1String(".shp.trava");
 }
 
-QString ErroDoSistema()
+// What lstat says of a name (a link is not followed).
+struct TEntrada {
+    bool existe = false;
+    mode_t modo = 0;
+    int64_t tamanho = 0;
+    dev_t dispositivo = 0;
+    ino_t inode = 0;
+    timespec mudanca{};
+
+    bool Comum() const { return existe && S_ISREG(modo); }
+    // The same file, not changed in between.
+    bool MesmaQue(const TEntrada& o) const
+    {
+        return existe == o.existe && (!existe || (dispositivo == o.dispositivo && inode == o.inode &&
+                                                  mudanca.tv_sec == o.mudanca.tv_sec &&
+                                                  mudanca.tv_nsec == o.mudanca.tv_nsec && tamanho == o.tamanho));
+    }
+};
+
+TEntrada Examinar(const QString& nome)
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    TEntrada e;
+    struct stat info {};
+    if (::lstat(QFile::encodeName(nome).constData(), &info) != 0)
+        return e;
+    e.existe = true;
+    e.modo = info.st_mode;
+    e.tamanho = info.st_size;
+    e.dispositivo = info.st_dev;
+    e.inode = info.st_ino;
+    e.mudanca = info.st_ctim;
+    return e;
+}
+
+QString Nomes(const QStringList& nomes)
+{
+    QStringList r;
+    for (const QString& n : nomes)
+        r << QLatin1Char('"') + n + QLatin1Char('"');
+    return r.join(QLatin1String(", "));
 }
 
 // Flushes the folder's entries (creations, renames, removals) to the disk.
@@ -299,16 +432,29 @@ void SincronizarPasta(const QString& arquivo)
 }
 
 // Writes a whole new file (never through a link left in its place) and
-// waits until its bytes are on the disk.
+// waits until its bytes are on the disk; a failure names its cause.
 void GravarNoDisco(const QString& nome, const QByteArray& dados)
 {
-    QFile::remove(nome);
-    QFile f(nome);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(dados) != dados.size() || !f.flush())
-        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nome, f.errorString()));
-    if (::fsync(f.handle()) != 0)
-        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nome, ErroDoSistema()));
-    f.close();
+    const QByteArray n = QFile::encodeName(nome);
+    ::unlink(n.constData());
+    const int fd = ::open(n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int erro = fd < 0 ? errno : 0;
+    for (qsizetype escritos = 0; erro == 0 && escritos < dados.size();) {
+        const ssize_t r = ::write(fd, dados.constData() + escritos, size_t(dados.size() - escritos));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            erro = r < 0 ? errno : EIO;
+        else
+            escritos += r;
+    }
+    if (erro == 0 && ::fsync(fd) != 0)
+        erro = errno;
+    if (fd >= 0 && ::close(fd) != 0 && erro == 0)
+        erro = errno;
+    if (erro != 0)
+        throw EInOutError(
+            QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nome, ErroDoSistema(erro)));
 }
 
 // Renames over an existing file in one step.
@@ -319,128 +465,411 @@ void Substituir(const QString& de, const QString& para)
             QStringLiteral("Não foi possível substituir o arquivo \"%1\": %2").arg(para, ErroDoSistema()));
 }
 
+QByteArray Resumo(const QByteArray& dados)
+{
+    return QCryptographicHash::hash(dados, QCryptographicHash::Blake2b_256);
+}
+
+// The mark of a save of the four files.
+QByteArray MontarMarca(const QByteArray (&dados)[N_CONJUNTO])
+{
+    QByteArray r = CABECALHO_MARCA + '\n';
+    for (int i = 0; i < N_CONJUNTO; ++i)
+        r += QByteArray(EXTENSOES_CONJUNTO[i]) + ' ' + QByteArray::number(dados[i].size()) + ' ' +
+             Resumo(dados[i]).toHex() + '\n';
+    return r;
+}
+
+// True when `nome` is a plain file (not a link) of `tamanho` bytes whose
+// digest is `resumo`.
+bool Confere(const QString& nome, int64_t tamanho, const QByteArray& resumo)
+{
+    const int fd = ::open(QFile::encodeName(nome).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool igual = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == tamanho;
+    QCryptographicHash h(QCryptographicHash::Blake2b_256);
+    QByteArray bloco(1 << 20, Qt::Uninitialized);
+    for (int64_t pos = 0; igual && pos < tamanho;) {
+        const int64_t lidos = LerNaPosicao(fd, bloco.data(), std::min<int64_t>(bloco.size(), tamanho - pos), pos);
+        igual = lidos > 0;
+        if (igual)
+            h.addData(QByteArrayView(bloco.constData(), qsizetype(lidos)));
+        pos += lidos;
+    }
+    ::close(fd);
+    return igual && h.result() == resumo;
+}
+
+// True when the mark `marca` (a plain file) describes the set's new files:
+// those still beside the set (`novos`) and those already in their places.
+bool MarcaConfere(const QString& base, const QString& marca, const bool (&novos)[N_CONJUNTO])
+{
+    const int fd = ::open(QFile::encodeName(marca).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QByteArray texto(TAMANHO_MAXIMO_MARCA + 1, Qt::Uninitialized);
+    const int64_t lidos = LerNaPosicao(fd, texto.data(), texto.size(), 0);
+    ::close(fd);
+    if (lidos < 0 || lidos > TAMANHO_MAXIMO_MARCA)
+        return false;
+    texto.truncate(qsizetype(lidos));
+    const QList<QByteArray> linhas = texto.split('\n');
+    if (linhas.size() != N_CONJUNTO + 2 || linhas.front() != CABECALHO_MARCA || !linhas.back().isEmpty())
+        return false;
+    for (int i = 0; i < N_CONJUNTO; ++i) {
+        const QList<QByteArray> campos = linhas[i + 1].split(' ');
+        bool ok = false;
+        const qint64 tamanho = campos.size() == 3 ? campos[1].toLongLong(&ok) : -1;
+        if (!ok || tamanho < 0 || campos[0] != EXTENSOES_CONJUNTO[i] || campos[2].size() != 64)
+            return false;
+        if (!Confere(NomeNoConjunto(base, i, novos[i]), tamanho, QByteArray::fromHex(campos[2])))
+            return false;
+    }
+    return true;
+}
+
+// The number of records a .dbf's header gives; -1 when it cannot be read.
+int64_t RegistrosDbf(const QString& nome)
+{
+    try {
+        const auto f = AbrirArquivoComum(nome, false);
+        unsigned char b[4];
+        if (f && LerNaPosicao(f->handle(), reinterpret_cast<char*>(b), 4, 4) == 4)
+            return int64_t(b[0]) | int64_t(b[1]) << 8 | int64_t(b[2]) << 16 | int64_t(b[3]) << 24;
+    } catch (const Exception&) {
+    }
+    return -1;
+}
+
+// True when an empty mark goes with the new files beside the set as a save
+// that wrote no digests left them: it wrote all four and renamed them in
+// order, so those still beside the set are the last ones; and its index
+// and its table hold the same number of objects.
+bool MarcaVaziaConfere(const QString& base, const bool (&novos)[N_CONJUNTO])
+{
+    int trocados = 0;
+    while (trocados < N_CONJUNTO && !novos[trocados])
+        ++trocados;
+    for (int i = trocados; i < N_CONJUNTO; ++i)
+        if (!novos[i])
+            return false;
+    if (trocados == N_CONJUNTO)
+        return true;  // nothing left to swap
+    struct stat shx {};
+    if (::stat(QFile::encodeName(NomeNoConjunto(base, 1, novos[1])).constData(), &shx) != 0)
+        return false;
+    return RegistrosDbf(NomeNoConjunto(base, 2, novos[2])) == (int64_t(shx.st_size) - TAMANHO_CABECALHO) / 8;
+}
+
+// What lies beside the set of `base`.
+struct TTroca {
+    enum { AUSENTE, NOSSA, ESTRANHA } marca = AUSENTE;
+    bool novos[N_CONJUNTO] = {};  // a plain new file stands beside the set file
+    QStringList restos;          // plain files a save left without reaching its swap
+};
+
+// Tells a swap a save of ours left apart from anything else beside the set;
+// what takes no part is named in the log.
+TTroca ExaminarTroca(const QString& base)
+{
+    TTroca t;
+    QStringList presentes, outros;
+    for (int i = 0; i < N_CONJUNTO; ++i) {
+        const QString nome = NomeNovo(base, EXTENSOES_CONJUNTO[i]);
+        const TEntrada e = Examinar(nome);
+        t.novos[i] = e.Comum();
+        if (e.Comum())
+            presentes << nome;
+        else if (e.existe)
+            outros << nome;
+    }
+    const QString marca = NomeMarca(base);
+    const TEntrada m = Examinar(marca);
+    if (!m.existe) {
+        t.restos = presentes;
+        if (Examinar(NomeMarcaNova(base)).Comum())
+            t.restos << NomeMarcaNova(base);
+    } else if (m.Comum() && outros.isEmpty() &&
+               (m.tamanho == 0 ? MarcaVaziaConfere(base, t.novos) : MarcaConfere(base, marca, t.novos))) {
+        t.marca = TTroca::NOSSA;
+    } else {
+        t.marca = TTroca::ESTRANHA;
+        Avisar(QStringLiteral("\"%1\" não é a marca de uma troca deixada por uma gravação da camada \"%2\" "
+                              "com os arquivos ao seu lado; nada foi trocado e ficam onde estão: %3.")
+                   .arg(marca, base, Nomes(QStringList{marca} + presentes + outros)));
+        return t;
+    }
+    if (!outros.isEmpty())
+        Avisar(QStringLiteral("Não são arquivos comuns e ficam onde estão, fora da camada \"%1\": %2.")
+                   .arg(base, Nomes(outros)));
+    return t;
+}
+
+// Renames the new files over the old ones and removes the mark (the lock
+// held, the mark written).
+void Trocar(const QString& base, const bool (&novos)[N_CONJUNTO])
+{
+    for (int i = 0; i < N_CONJUNTO; ++i)
+        if (novos[i])
+            Substituir(NomeNoConjunto(base, i, true), NomeNoConjunto(base, i, false));
+    const QString marca = NomeMarca(base);
+    SincronizarPasta(marca);
+    if (::unlink(QFile::encodeName(marca).constData()) != 0)
+        throw EInOutError(QStringLiteral("Não foi possível remover o arquivo \"%1\": %2").arg(marca, ErroDoSistema()));
+    SincronizarPasta(marca);
+}
+
+// Finishes the swap a save of ours left halfway, or removes the leftovers
+// of a save that never reached its swap (the lock held); `t` is what lies
+// beside the set.
+void ConcluirTroca(const QString& base, const TTroca& t)
+{
+    if (t.marca == TTroca::NOSSA)
+        Trocar(base, t.novos);
+    for (const QString& r : t.restos)
+        QFile::remove(r);
+}
+
 bool TrocaPendente(const QString& base)
 {
-    if (QFileInfo::exists(NomeMarca(base)) || QFileInfo::exists(NomeTrava(base)))
-        return true;
+    for (const QString& nome : {NomeMarca(base), NomeMarcaNova(base), NomeTrava(base)})
+        if (Examinar(nome).existe)
+            return true;
     for (const char* e : EXTENSOES_CONJUNTO)
-        if (QFileInfo::exists(NomeNovo(base, e)))
+        if (Examinar(NomeNovo(base, e)).existe)
             return true;
     return false;
 }
 
-// Finishes or undoes the swap a save left halfway (the lock held).
-void ConcluirTroca(const QString& base)
-{
-    const QString marca = NomeMarca(base);
-    if (QFileInfo::exists(marca)) {
-        for (const char* e : EXTENSOES_CONJUNTO) {
-            const QString novo = NomeNovo(base, e);
-            if (QFileInfo::exists(novo))
-                Substituir(novo, base + QLatin1String(e));
-        }
-        SincronizarPasta(marca);
-        if (!QFile::remove(marca))
-            throw EInOutError(QStringLiteral("Não foi possível remover o arquivo \"%1\".").arg(marca));
-        SincronizarPasta(marca);
-    } else {
-        for (const char* e : EXTENSOES_CONJUNTO)
-            QFile::remove(NomeNovo(base, e));
+// Who holds a lock, as its file says: process, program, machine and the
+// machine's identity.
+struct TDonoTrava {
+    bool lido = false;
+    qint64 pid = 0;
+    QString programa, maquina;
+    QByteArray identidade;
+
+    // Only a holder on this machine can be seen to be alive or dead.
+    bool DesteComputador() const
+    {
+        return maquina == QSysInfo::machineHostName() &&
+               (identidade.isEmpty() || identidade == QSysInfo::machineUniqueId());
     }
+};
+
+TDonoTrava DonoDaTrava(const QString& nome)
+{
+    TDonoTrava d;
+    if (!Examinar(nome).Comum())
+        return d;
+    try {
+        const auto f = AbrirArquivoComum(nome, false);
+        if (!f || TamanhoAberto(*f) > TAMANHO_MAXIMO_MARCA)
+            return d;
+        const QList<QByteArray> linhas = LerAberto(*f, nome).split('\n');
+        d.pid = linhas.value(0).toLongLong(&d.lido);
+        d.lido = d.lido && d.pid > 0;
+        d.programa = QString::fromUtf8(linhas.value(1));
+        d.maquina = QString::fromUtf8(linhas.value(2));
+        d.identidade = linhas.value(3).trimmed();
+    } catch (const Exception&) {
+    }
+    return d;
 }
 
-// Takes the set's lock, waiting up to `espera` ms for a live owner. The lock
-// of a program that died is taken over, even one that died while it was
-// making the lock file and left no owner in it.
-bool Travar(QLockFile& trava, int espera)
+// Takes the set's lock, waiting up to `espera` ms for a live holder on this
+// machine; a holder on another machine cannot be seen to be alive, and is
+// not waited for. The lock of a program of this machine that died is taken
+// over, even one that died while it was making the lock file and left no
+// holder in it. A lock file that is not a plain file is never opened.
+bool Travar(QLockFile& trava, const QString& base, int espera)
 {
-    trava.setStaleLockTime(0);  // only a dead owner frees it: a large save takes long
+    const QString nome = NomeTrava(base);
+    const TEntrada e = Examinar(nome);
+    if (e.existe && !e.Comum()) {
+        Avisar(QStringLiteral("O arquivo de trava \"%1\" não é um arquivo comum e fica onde está.").arg(nome));
+        return false;
+    }
+    trava.setStaleLockTime(0);  // only a dead holder frees it: a large save takes long
     if (trava.tryLock(0))
         return true;
-    auto semDono = [&] {
-        qint64 pid = 0;
-        QString maquina, programa;
-        return trava.error() == QLockFile::LockFailedError && !trava.getLockInfo(&pid, &maquina, &programa);
-    };
-    // A file without owner gets a moment for its owner to be written in;
-    // the removal also fails while a live owner holds the file.
-    if (semDono()) {
+    if (trava.error() != QLockFile::LockFailedError)
+        return false;
+    // A file without holder gets a moment for its holder to be written in;
+    // the removal also fails while a live holder has the file.
+    if (!DonoDaTrava(nome).lido) {
         QThread::msleep(200);
-        if (semDono() && trava.removeStaleLockFile() && trava.tryLock(0))
+        if (!DonoDaTrava(nome).lido && trava.removeStaleLockFile() && trava.tryLock(0))
             return true;
     }
+    const TDonoTrava dono = DonoDaTrava(nome);
+    if (dono.lido && !dono.DesteComputador())
+        return false;
     return trava.tryLock(espera);
 }
 
 QString MensagemTrava(const QLockFile& trava, const QString& base)
 {
-    if (trava.error() == QLockFile::LockFailedError)
-        return QStringLiteral("A camada \"%1\" está sendo gravada por outro programa.").arg(base);
-    return QStringLiteral("Não foi possível criar o arquivo \"%1\".").arg(NomeTrava(base));
+    const QString nome = NomeTrava(base);
+    const TEntrada e = Examinar(nome);
+    if (e.existe && !e.Comum())
+        return QStringLiteral(
+                   "O arquivo de trava \"%1\" da camada \"%2\" não é um arquivo comum; remova-o para gravar "
+                   "a camada.")
+            .arg(nome, base);
+    if (trava.error() != QLockFile::LockFailedError)
+        return QStringLiteral("Não foi possível criar o arquivo \"%1\".").arg(nome);
+    const TDonoTrava dono = DonoDaTrava(nome);
+    if (!dono.lido)
+        return QStringLiteral("A camada \"%1\" está sendo gravada por outro programa (arquivo de trava \"%2\").")
+            .arg(base, nome);
+    return QStringLiteral("A camada \"%1\" está sendo gravada por outro programa: \"%2\", processo %3, no computador "
+                          "\"%4\", segundo o arquivo de trava \"%5\". Se esse programa não está gravando a camada, "
+                          "remova esse arquivo.")
+        .arg(base, dono.programa)
+        .arg(dono.pid)
+        .arg(dono.maquina, nome);
 }
 
 // Replaces the set of `base` by the four files (in the order of
 // EXTENSOES_CONJUNTO) so that either the whole old set or the whole new one
 // can be read at every instant.
-void GravarConjunto(const QString& base, const QByteArray (&dados)[4])
+void GravarConjunto(const QString& base, const QByteArray (&dados)[N_CONJUNTO])
 {
     QLockFile trava(NomeTrava(base));
-    if (!Travar(trava, ESPERA_TRAVA_MS))
+    if (!Travar(trava, base, ESPERA_TRAVA_MS))
         throw EInOutError(MensagemTrava(trava, base));
     // A swap an earlier save left halfway is finished first.
-    ConcluirTroca(base);
-    // A file that cannot be replaced stops the save before anything changes.
+    ConcluirTroca(base, ExaminarTroca(base));
+    // What the save cannot write or swap through stops it before anything
+    // changes: a name of the swap taken by something else than a plain file,
+    // a set file that is not a file or that the user made read-only.
+    QStringList nomes{NomeMarca(base), NomeMarcaNova(base)};
+    for (const char* e : EXTENSOES_CONJUNTO)
+        nomes << NomeNovo(base, e);
+    for (const QString& nome : nomes) {
+        const TEntrada e = Examinar(nome);
+        if (e.existe && !e.Comum())
+            throw EInOutError(QStringLiteral("Não foi possível gravar a camada \"%1\": \"%2\" não é um arquivo comum; "
+                                             "remova-o para gravar a camada.")
+                                  .arg(base, nome));
+    }
     for (const char* e : EXTENSOES_CONJUNTO) {
-        const QFileInfo destino(base + QLatin1String(e));
-        if (destino.exists() && !destino.isFile())
-            throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": não é um arquivo.")
-                                  .arg(destino.filePath()));
+        const QString destino = base + QLatin1String(e);
+        const QByteArray d = QFile::encodeName(destino);
+        struct stat info {};
+        if (::stat(d.constData(), &info) != 0)
+            continue;
+        if (!S_ISREG(info.st_mode))
+            throw EInOutError(
+                QStringLiteral("Não foi possível gravar o arquivo \"%1\": não é um arquivo.").arg(destino));
+        if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(d.constData(), W_OK) != 0)
+            throw EInOutError(
+                QStringLiteral("Não foi possível gravar o arquivo \"%1\": o arquivo é somente para leitura.")
+                    .arg(destino));
     }
     try {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < N_CONJUNTO; ++i)
             GravarNoDisco(NomeNovo(base, EXTENSOES_CONJUNTO[i]), dados[i]);
-        // The mark has no bytes: only its name counts, which the folder's
-        // flush below makes durable.
-        QFile marca(NomeMarca(base));
-        if (!marca.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw EInOutError(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2")
-                                  .arg(marca.fileName(), marca.errorString()));
+        GravarNoDisco(NomeMarcaNova(base), MontarMarca(dados));
+        Substituir(NomeMarcaNova(base), NomeMarca(base));
     } catch (...) {
         for (const char* e : EXTENSOES_CONJUNTO)
             QFile::remove(NomeNovo(base, e));
-        QFile::remove(NomeMarca(base));
+        QFile::remove(NomeMarcaNova(base));
         throw;
     }
     SincronizarPasta(base);
     // From here the new set counts: a failure leaves the swap to the next
     // read or save.
-    ConcluirTroca(base);
+    const bool todos[N_CONJUNTO] = {true, true, true, true};
+    Trocar(base, todos);
 }
 
-// Where each file of the set of `base` is read from (empty: its usual
-// place). An interrupted swap is finished when the lock can be had; when it
-// cannot (a folder the user may only read, a save in progress elsewhere),
-// the files of the set that counts are read where they stand.
-std::map<QString, QString> RecuperarConjunto(const QString& base)
-{
-    std::map<QString, QString> r;
-    if (!TrocaPendente(base))
-        return r;
+// The files of a set opened for one read, in the order of
+// EXTENSOES_CONJUNTO and then the ".prj" (null: no such file).
+struct TConjuntoAberto {
+    std::unique_ptr<QFile> arquivos[N_CONJUNTO + 1];
+    QString nomes[N_CONJUNTO + 1];
+
+    // True when each name still leads to the file opened under it (or
+    // still to none).
+    bool Inalterado() const
     {
+        for (int i = 0; i <= N_CONJUNTO; ++i) {
+            struct stat agora {}, aberto {};
+            const bool existe = ::stat(QFile::encodeName(nomes[i]).constData(), &agora) == 0;
+            if (existe != bool(arquivos[i]))
+                return false;
+            if (existe && (::fstat(arquivos[i]->handle(), &aberto) != 0 || aberto.st_dev != agora.st_dev ||
+                           aberto.st_ino != agora.st_ino))
+                return false;
+        }
+        return true;
+    }
+};
+
+// Opens the files of the set that counts: the new files of a swap of ours
+// that could not be finished where they stand, else the set's own.
+TConjuntoAberto AbrirArquivos(const QString& base, const QString& arquivo, const TTroca& troca)
+{
+    TConjuntoAberto c;
+    bool novo[N_CONJUNTO + 1] = {};
+    for (int i = 0; i < N_CONJUNTO; ++i) {
+        novo[i] = troca.marca == TTroca::NOSSA && troca.novos[i];
+        c.nomes[i] = novo[i] ? NomeNoConjunto(base, i, true) : Localizar(NomeNoConjunto(base, i, false));
+    }
+    if (base.size() != arquivo.size() && !novo[0] && Examinar(arquivo).existe)
+        c.nomes[0] = arquivo;
+    c.nomes[N_CONJUNTO] = Localizar(base + QLatin1String(".prj"));
+    // A new file the set that counts takes is never missing.
+    for (int i = 0; i <= N_CONJUNTO; ++i)
+        c.arquivos[i] = AbrirArquivoComum(c.nomes[i], i == 0 || novo[i]);
+    return c;
+}
+
+// Opens the whole old set or the whole new one of `base`. An interrupted
+// swap is finished when the lock can be had; when it cannot (a folder the
+// user may only read, a save in progress elsewhere), the files of the set
+// that counts are opened where they stand, and opened again when a save
+// changed them meanwhile. Once open, a save may replace them: the read
+// goes on with the files it has.
+TConjuntoAberto AbrirConjunto(const QString& base, const QString& arquivo)
+{
+    for (int tentativa = 1;; ++tentativa) {
         QLockFile trava(NomeTrava(base));
-        if (Travar(trava, ESPERA_TRAVA_LEITURA_MS)) {
+        const bool travado = TrocaPendente(base) && Travar(trava, base, ESPERA_TRAVA_LEITURA_MS);
+        // The mark as it stands before what lies beside the set is examined:
+        // a save that makes its mark meanwhile makes the read open again.
+        const TEntrada marca = Examinar(NomeMarca(base));
+        TTroca troca = travado || marca.existe ? ExaminarTroca(base) : TTroca{};
+        if (travado) {
             try {
-                ConcluirTroca(base);
+                ConcluirTroca(base, troca);
+                troca = TTroca{};
             } catch (const Exception&) {
                 // read below from where the files stand
+                troca = ExaminarTroca(base);
             }
         }
+        TConjuntoAberto c;
+        try {
+            c = AbrirArquivos(base, arquivo, troca);
+        } catch (const Exception&) {
+            // A new file may have been renamed into its place meanwhile.
+            if (travado || troca.marca != TTroca::NOSSA || tentativa == TENTATIVAS_LEITURA)
+                throw;
+            continue;
+        }
+        if (travado || (Examinar(NomeMarca(base)).MesmaQue(marca) && c.Inalterado()))
+            return c;
+        if (tentativa == TENTATIVAS_LEITURA)
+            throw EInOutError(QStringLiteral("A camada \"%1\" mudou a cada tentativa de leitura: outro programa a está "
+                                             "gravando. Tente de novo.")
+                                  .arg(base));
     }
-    if (QFileInfo::exists(NomeMarca(base)))
-        for (const char* e : EXTENSOES_CONJUNTO)
-            if (QFileInfo::exists(NomeNovo(base, e)))
-                r[QLatin1String(e)] = NomeNovo(base, e);
-    return r;
 }
 
 }  // namespace
@@ -468,24 +897,11 @@ TFluxoLeitura::TFluxoLeitura(const QByteArray& dados, const QString& arquivo)
 {
 }
 
-TFluxoLeitura::TFluxoLeitura(const QString& arquivo) : m_arquivo(arquivo)
+TFluxoLeitura::TFluxoLeitura(const QString& arquivo) : TFluxoLeitura(AbrirArquivoComum(arquivo, true), arquivo) {}
+
+TFluxoLeitura::TFluxoLeitura(std::unique_ptr<QFile> aberto, const QString& arquivo)
+    : m_tamanho(TamanhoAberto(*aberto)), m_limite(m_tamanho), m_arquivoAberto(std::move(aberto)), m_arquivo(arquivo)
 {
-    auto f = std::make_unique<QFile>(arquivo);
-    if (!f->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw EInOutError(
-            QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(arquivo, f->errorString()));
-    struct stat info {};
-    if (::fstat(f->handle(), &info) == 0 && S_ISREG(info.st_mode)) {
-        m_tamanho = info.st_size;
-        m_arquivoAberto = std::move(f);
-    } else {
-        // Not a plain file (a pipe, a device): read whole as it comes.
-        f->close();
-        m_dados = LerArquivo(arquivo);
-        m_p = m_dados.constData();
-        m_tamanho = m_fimJanela = m_dados.size();
-    }
-    m_limite = m_tamanho;
 }
 
 TFluxoLeitura::~TFluxoLeitura() = default;
@@ -516,22 +932,11 @@ void TFluxoLeitura::Carregar(int64_t n)
         m_dados = QByteArray();  // the old bytes need not move along
         m_dados.resize(qsizetype(std::max(quer, TAMANHO_JANELA)));
     }
-    char* d = m_dados.data();
-    const int fd = m_arquivoAberto->handle();
-    int64_t lidos = 0;
-    while (lidos < quer) {
-        const ssize_t r = ::pread(fd, d + lidos, size_t(quer - lidos), off_t(inicio + lidos));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            throw EInOutError(
-                QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(m_arquivo, ErroDoSistema()));
-        if (r == 0)
-            break;
-        lidos += r;
-    }
+    const int64_t lidos = LerNaPosicao(m_arquivoAberto->handle(), m_dados.data(), quer, inicio);
+    if (lidos < 0)
+        throw EInOutError(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(m_arquivo, ErroDoSistema()));
     m_relidos += lidos;
-    m_p = d;
+    m_p = m_dados.constData();
     m_janela = inicio;
     m_fimJanela = inicio + lidos;
     // A file that shrank under the read ends where its bytes end.
@@ -765,7 +1170,12 @@ void TTratadorDeShapeFile::GravarString(TFluxoEscrita& fluxo, const QString& tex
 
 void TTratadorDeShapeFile::LerPRJ(const QString& arquivo)
 {
-    const QString texto = LerArquivoLatin1(arquivo);
+    LerPRJ(*AbrirArquivoComum(arquivo, true), arquivo);
+}
+
+void TTratadorDeShapeFile::LerPRJ(QFile& aberto, const QString& arquivo)
+{
+    const QString texto = DeLatin1(LerAberto(aberto, arquivo));
     if (!texto.contains(QLatin1String("PROJCS")) || !texto.contains(QLatin1String("UTM"))) {
         m_utm = false;
         return;
@@ -947,29 +1357,19 @@ void TTratadorDeShapeFile::Ler(const QString& arquivo)
 {
     const QString base = NomeBaseLeitura(arquivo);
     // A save that was interrupted is finished (or undone) first.
-    const std::map<QString, QString> recuperados = RecuperarConjunto(base);
-    auto caminho = [&](const char* extensao) {
-        const auto it = recuperados.find(QLatin1String(extensao));
-        return it != recuperados.end() ? it->second : Localizar(base + QLatin1String(extensao));
-    };
-    const bool nomeDado =
-        base.size() != arquivo.size() && Existe(arquivo) && !recuperados.count(QStringLiteral(".shp"));
-    const QString nomeShp = nomeDado ? arquivo : caminho(".shp");
-    const QString nomeShx = caminho(".shx");
-    const QString nomePrj = Localizar(base + QLatin1String(".prj"));
-
-    TFluxoLeitura shp(nomeShp);
+    TConjuntoAberto conjunto = AbrirConjunto(base, arquivo);
+    TFluxoLeitura shp(std::move(conjunto.arquivos[0]), conjunto.nomes[0]);
     std::unique_ptr<TFluxoLeitura> shx;
-    if (Existe(nomeShx))
-        shx = std::make_unique<TFluxoLeitura>(nomeShx);
+    if (conjunto.arquivos[1])
+        shx = std::make_unique<TFluxoLeitura>(std::move(conjunto.arquivos[1]), conjunto.nomes[1]);
 
     // A failed read leaves the process's UTM settings as they were.
     const QString zonaAnterior = UTM_ZONA;
     const int elipsoideAnterior = UTM_ELIPSOIDE;
     std::vector<std::unique_ptr<TGISObjeto>> entradas;
     try {
-        if (Existe(nomePrj))
-            LerPRJ(nomePrj);
+        if (QFile* prj = conjunto.arquivos[N_CONJUNTO].get())
+            LerPRJ(*prj, conjunto.nomes[N_CONJUNTO]);
         else
             m_utm = false;
 
@@ -1039,8 +1439,8 @@ void TTratadorDeShapeFile::Ler(const QString& arquivo)
         // Attributes and colours, paired with the entries of this read.
         m_entradas = &entradas;
         try {
-            LerInformacoes(caminho(".dbf"));
-            LerCor(caminho(".cor"));
+            LerInformacoes(std::move(conjunto.arquivos[2]), conjunto.nomes[2]);
+            LerCor(std::move(conjunto.arquivos[3]), conjunto.nomes[3]);
         } catch (...) {
             m_entradas = nullptr;
             throw;
@@ -1060,11 +1460,16 @@ void TTratadorDeShapeFile::Ler(const QString& arquivo)
 
 void TTratadorDeShapeFile::LerInformacoes(const QString& arquivo)
 {
-    if (!Existe(arquivo))
+    LerInformacoes(AbrirArquivoComum(arquivo, false), arquivo);
+}
+
+void TTratadorDeShapeFile::LerInformacoes(std::unique_ptr<QFile> aberto, const QString& arquivo)
+{
+    if (!aberto)
         return;
     try {
         const std::vector<TGISObjeto*> entradas = Entradas();
-        TFluxoLeitura dbf(arquivo);
+        TFluxoLeitura dbf(std::move(aberto), arquivo);
         dbf.Ir(4);
         const uint32_t registros = dbf.LerUInt32LE();
         const int tamanhoCabecalho = dbf.LerUInt16LE();
@@ -1152,11 +1557,17 @@ void TTratadorDeShapeFile::LerInformacoes(const QString& arquivo)
 
 void TTratadorDeShapeFile::LerCor(const QString& arquivo)
 {
-    if (!Existe(arquivo))
+    LerCor(AbrirArquivoComum(arquivo, false), arquivo);
+}
+
+void TTratadorDeShapeFile::LerCor(std::unique_ptr<QFile> aberto, const QString&)
+{
+    if (!aberto)
         return;
     try {
         const std::vector<TGISObjeto*> entradas = Entradas();
-        TLeitorCor f(arquivo, TAMANHO_JANELA);
+        const int64_t tamanho = TamanhoAberto(*aberto);
+        TLeitorCor f(std::move(aberto), tamanho, TAMANHO_JANELA);
         for (size_t linha = 0; linha < entradas.size(); ++linha) {
             const int indice = f.Inteiro();
             const int tipo = f.Inteiro();

@@ -5,13 +5,18 @@
 
 #include "EntradasHostis.h"
 
+#include "merrowin/Excecoes.h"
+
 #include <QByteArray>
+#include <QDir>
 #include <QDate>
 #include <QString>
 #include <QtEndian>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace shapefile_teste {
@@ -103,6 +108,58 @@ inline std::vector<std::vector<TGISPosicao>> Vertices(const TGISLinha& l)
             r.back().push_back(l.ObterPonto(k, i));
     }
     return r;
+}
+
+// A set of `linhas` lines of `vertices` points each, whose names and pens
+// tell it apart from the others.
+inline std::unique_ptr<TGISObjetoList> Conjunto(const char* nome, int linhas, int vertices, TColor cor)
+{
+    auto lista = std::make_unique<TGISObjetoList>();
+    for (int i = 0; i < linhas; ++i) {
+        auto* parte = new TGISPosicaoList;
+        for (int j = 0; j < vertices; ++j)
+            parte->Add(GISPosicao(-50000 - i, -160000 - j * 7 - i % 5));
+        auto* l = new TGISLinha;
+        l->Partes.Add(parte);
+        l->CalcularLimites();
+        l->Informacoes.Adicionar(QStringLiteral("Nome"), QStringLiteral("%1%2").arg(QLatin1String(nome)).arg(i));
+        l->Pen.Cor = cor;
+        lista->Add(l);
+    }
+    lista->CalcularLimites();
+    return lista;
+}
+
+// Which of the sets the file set reads as: its name when it reads whole
+// and matches one of them, else a description of what came back.
+inline std::string LerComo(const QString& arquivo, const std::vector<std::pair<std::string, const TGISObjetoList*>>& sets)
+{
+    TGISObjetoList lido;
+    try {
+        Ler(lido, arquivo);
+    } catch (const Exception& e) {
+        return "read failed: " + e.Mensagem().toStdString();
+    }
+    for (const auto& [nome, s] : sets) {
+        if (lido.Count() != s->Count())
+            continue;
+        bool igual = true;
+        for (int i : {0, s->Count() / 2, s->Count() - 1}) {
+            const auto* l = dynamic_cast<const TGISLinha*>(lido[i]);
+            igual = igual && l && l->Informacoes.Lista() == (*s)[i]->Informacoes.Lista() && l->Pen == (*s)[i]->Pen &&
+                    Vertices(*l) == Vertices(*static_cast<const TGISLinha*>((*s)[i]));
+        }
+        if (igual)
+            return nome;
+    }
+    return "a set of " + std::to_string(lido.Count()) + " objects that is neither";
+}
+
+// The folder's files, by name.
+inline std::string Arquivos(const QString& pasta)
+{
+    const QStringList nomes = QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    return nomes.join(QLatin1Char(' ')).toStdString();
 }
 
 }  // namespace shapefile_teste

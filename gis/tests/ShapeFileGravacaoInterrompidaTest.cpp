@@ -3,6 +3,7 @@
 // whole old set or the whole new one, never a mix, and leaves nothing but
 // the four files of the set.
 #include "ShapeFileAuxiliar.h"
+#include "ShapeFileFilhoRastreado.h"
 
 #include "merrowin/Excecoes.h"
 
@@ -16,9 +17,6 @@
 #include <cerrno>
 #include <csignal>
 #include <limits>
-#include <sys/ptrace.h>
-#include <sys/syscall.h>
-#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,144 +24,14 @@ using namespace shapefile_teste;
 
 namespace {
 
-// A set of `linhas` lines of `vertices` points each, whose names and pens
-// tell it apart from the others.
-std::unique_ptr<TGISObjetoList> Conjunto(const char* nome, int linhas, int vertices, TColor cor)
-{
-    auto lista = std::make_unique<TGISObjetoList>();
-    for (int i = 0; i < linhas; ++i) {
-        auto* parte = new TGISPosicaoList;
-        for (int j = 0; j < vertices; ++j)
-            parte->Add(GISPosicao(-50000 - i, -160000 - j * 7 - i % 5));
-        auto* l = new TGISLinha;
-        l->Partes.Add(parte);
-        l->CalcularLimites();
-        l->Informacoes.Adicionar(QStringLiteral("Nome"), QStringLiteral("%1%2").arg(QLatin1String(nome)).arg(i));
-        l->Pen.Cor = cor;
-        lista->Add(l);
-    }
-    lista->CalcularLimites();
-    return lista;
-}
-
-// Which of the sets the file set reads as: its name when it reads whole
-// and matches one of them, else a description of what came back.
-std::string LerComo(const QString& arquivo, const std::vector<std::pair<std::string, const TGISObjetoList*>>& sets)
-{
-    TGISObjetoList lido;
-    try {
-        Ler(lido, arquivo);
-    } catch (const Exception& e) {
-        return "read failed: " + e.Mensagem().toStdString();
-    }
-    for (const auto& [nome, s] : sets) {
-        if (lido.Count() != s->Count())
-            continue;
-        bool igual = true;
-        for (int i : {0, s->Count() / 2, s->Count() - 1}) {
-            const auto* l = dynamic_cast<const TGISLinha*>(lido[i]);
-            igual = igual && l && l->Informacoes.Lista() == (*s)[i]->Informacoes.Lista() && l->Pen == (*s)[i]->Pen &&
-                    Vertices(*l) == Vertices(*static_cast<const TGISLinha*>((*s)[i]));
-        }
-        if (igual)
-            return nome;
-    }
-    return "a set of " + std::to_string(lido.Count()) + " objects that is neither";
-}
-
-// The folder's files, by name.
-std::string Arquivos(const QString& pasta)
-{
-    const QStringList nomes = QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    return nomes.join(QLatin1Char(' ')).toStdString();
-}
-
 const std::string SO_O_CONJUNTO = "s.cor s.dbf s.shp s.shx";
-
-
-#if defined(__x86_64__)
-// The calls by which a program changes files: a kill just before any one
-// of them leaves the folder as the save had made it up to there.
-bool ChamadaDeArquivo(long numero)
-{
-    switch (numero) {
-    case SYS_open: case SYS_openat: case SYS_creat: case SYS_write: case SYS_pwrite64: case SYS_writev:
-    case SYS_pwritev: case SYS_rename: case SYS_renameat: case SYS_renameat2: case SYS_link: case SYS_linkat:
-    case SYS_symlink: case SYS_unlink: case SYS_unlinkat: case SYS_fsync: case SYS_fdatasync: case SYS_ftruncate:
-    case SYS_truncate: case SYS_close: case SYS_flock:
-        return true;
-    default:
-        return false;
-    }
-}
-
-#endif
-
-struct TFimDoFilho {
-    int chamadas = 0;     // file calls made before the end
-    bool morto = false;   // killed (else it ended by itself)
-    int status = 0;       // its exit status when it ended by itself
-    bool semRastreio = false;
-};
 
 // Saves `lista` in a child process that is killed just before its
 // `alvo`-th file call (counted from 0); a save with fewer calls ends by
 // itself.
 TFimDoFilho GravarNoFilho(const TGISObjetoList& lista, const QString& arquivo, int alvo)
 {
-    TFimDoFilho fim;
-#if !defined(__x86_64__)
-    fim.semRastreio = true;  // the registers read below are those of x86-64
-    return fim;
-#else
-    const pid_t filho = fork();
-    if (filho < 0)
-        return fim;
-    if (filho == 0) {
-        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-            _exit(3);
-        raise(SIGSTOP);
-        try {
-            Gravar(const_cast<TGISObjetoList&>(lista), arquivo);
-        } catch (...) {
-            _exit(2);
-        }
-        _exit(0);
-    }
-    int estado = 0;
-    waitpid(filho, &estado, 0);
-    if (WIFEXITED(estado)) {
-        fim.semRastreio = true;
-        return fim;
-    }
-    ptrace(PTRACE_SETOPTIONS, filho, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-    int sinal = 0;
-    for (;;) {
-        ptrace(PTRACE_SYSCALL, filho, nullptr, sinal);
-        sinal = 0;
-        if (waitpid(filho, &estado, 0) != filho || WIFSIGNALED(estado)) {
-            fim.morto = true;
-            return fim;
-        }
-        if (WIFEXITED(estado)) {
-            fim.status = WEXITSTATUS(estado);
-            return fim;
-        }
-        if (WSTOPSIG(estado) != (SIGTRAP | 0x80)) {
-            sinal = WSTOPSIG(estado);  // a signal of its own goes on to it
-            continue;
-        }
-        user_regs_struct r{};
-        ptrace(PTRACE_GETREGS, filho, nullptr, &r);
-        const bool entrada = static_cast<long>(r.rax) == -ENOSYS;
-        if (entrada && ChamadaDeArquivo(static_cast<long>(r.orig_rax)) && fim.chamadas++ == alvo) {
-            kill(filho, SIGKILL);
-            waitpid(filho, &estado, 0);
-            fim.morto = true;
-            return fim;
-        }
-    }
-#endif
+    return RastrearNoFilho([&] { Gravar(const_cast<TGISObjetoList&>(lista), arquivo); }, ChamadaDeArquivo, alvo);
 }
 
 }  // namespace
@@ -304,27 +172,12 @@ TEST(ShapeFileGravacaoInterrompida, EveryStateOfAnInterruptedSaveIsFinishedOrUnd
             GravarBytes(base + QLatin1String(exts[k]) + QLatin1String(".novo"), bytes("n", exts[k]));
     }
     GravarBytes(base + QLatin1String(".shp.troca"), QByteArray());
-    int canal[2];
-    ASSERT_EQ(pipe(canal), 0);
-    const pid_t dono = fork();
-    ASSERT_GE(dono, 0);
-    if (dono == 0) {
-        QLockFile trava(base + QLatin1String(".shp.trava"));
-        const char ok = trava.tryLock(0) ? '1' : '0';
-        (void)!write(canal[1], &ok, 1);
-        pause();
-        _exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(read(canal[0], &ok, 1), 1);
-    ASSERT_EQ(ok, '1');
+    TTravaDeOutroProcesso dono(base + QLatin1String(".shp.trava"));
+    ASSERT_TRUE(dono.Travada());
     const std::string antes = Arquivos(dir.path());
     EXPECT_EQ(LerComo(base + QLatin1String(".shp"), sets), "new");
     EXPECT_EQ(Arquivos(dir.path()), antes);
-    kill(dono, SIGKILL);
-    waitpid(dono, nullptr, 0);
-    close(canal[0]);
-    close(canal[1]);
+    dono.Soltar();
     EXPECT_EQ(LerComo(base + QLatin1String(".shp"), sets), "new");
     EXPECT_EQ(Arquivos(dir.path()), SO_O_CONJUNTO);
 }

@@ -14,7 +14,12 @@
 // writes them complete beside the set and then swaps them in, so that at
 // every instant, a crash included, either the whole old set or the whole new
 // one can be read; the next read or save finishes a swap a crash cut short
-// and removes what it left beside the set.
+// and removes what it left beside the set. Only plain files the save itself
+// wrote take part in a swap: anything else found beside the set stays where
+// it is and is named in the log. A read opens all the files of the set
+// before it reads any, as the whole old set or the whole new one even while
+// another program saves it; a set file that is not a plain file (a pipe, a
+// device, a folder) is refused before anything is read from it.
 #include "telvarn/GISBase.h"
 
 #include <QByteArray>
@@ -42,8 +47,11 @@ class TFluxoLeitura {
 public:
     TFluxoLeitura(const QByteArray& dados, const QString& arquivo);
     // Opens the file for reading through a window; throws EInOutError when
-    // it cannot be opened.
+    // it cannot be opened or is not a plain file (a pipe, a device, a
+    // folder), before anything is read from it.
     explicit TFluxoLeitura(const QString& arquivo);
+    // Reads the plain file opened as `arquivo`, up to the size it has now.
+    TFluxoLeitura(std::unique_ptr<QFile> aberto, const QString& arquivo);
     ~TFluxoLeitura();
     TFluxoLeitura(const TFluxoLeitura&) = delete;
     TFluxoLeitura& operator=(const TFluxoLeitura&) = delete;
@@ -135,12 +143,15 @@ public:
 
     // Reads the set of `arquivo` (with or without its final ".shp") and
     // appends its objects to the list; failures throw EInOutError (or
-    // "Arquivo de informações incompatível!" for the .dbf and .cor) and leave
-    // the list unchanged.
+    // "Arquivo de informações incompatível!" for the contents of the .dbf and
+    // .cor) and leave the list unchanged.
     void Ler(const QString& arquivo) override;
     // Writes .shp, .shx, .dbf and .cor beside `arquivo` (its final ".shp"
     // removed). Nothing is replaced unless all four new files are complete
-    // on the disk; a set another program is saving throws EInOutError.
+    // on the disk; a set another program is saving (the message names the
+    // lock file and its holder), a set file the user made read-only, and a
+    // name the swap needs taken by something else than a plain file throw
+    // EInOutError before anything changes.
     void Gravar(const QString& arquivo) override;
     // Always true.
     bool Reconhece(QIODevice& dispositivo) override;
@@ -173,7 +184,9 @@ public:
 
     // Attribute table and colour sidecar of the objects of the read in
     // progress (outside a read: the list's objects from the first). A
-    // failure throws "Arquivo de informações incompatível!".
+    // missing file reads nothing; one that is not a plain file throws
+    // EInOutError naming it; contents that do not read throw "Arquivo de
+    // informações incompatível!".
     void LerInformacoes(const QString& arquivo);
     void LerCor(const QString& arquivo);
     // Write the table and the sidecar of the list's written objects through
@@ -208,6 +221,10 @@ private:
     void MontarShpShx(const std::vector<const TGISObjeto*>& gravados, QByteArray& shp, QByteArray& shx);
     QByteArray MontarInformacoes(const std::vector<const TGISObjeto*>& gravados) const;
     QByteArray MontarCor(const std::vector<const TGISObjeto*>& gravados) const;
+    // The files of the set already opened (nullptr: no such file).
+    void LerPRJ(QFile& aberto, const QString& arquivo);
+    void LerInformacoes(std::unique_ptr<QFile> aberto, const QString& arquivo);
+    void LerCor(std::unique_ptr<QFile> aberto, const QString& arquivo);
 
     bool m_utm = false;
     double m_deslocamentoLeste = 0.0;

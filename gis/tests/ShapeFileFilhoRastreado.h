@@ -1,0 +1,159 @@
+#pragma once
+// Child processes of the shapefile tests: one that holds a set's lock, and
+// one that runs an action traced call by call (the calls of a chosen kind
+// are counted, and the child can be killed just before one of them; only on
+// x86-64, whose registers are read).
+#include <QLockFile>
+#include <QString>
+#include <functional>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace shapefile_teste {
+
+// The lock file `nome` held by a live child process until Soltar (or the
+// end of the object).
+class TTravaDeOutroProcesso {
+public:
+    explicit TTravaDeOutroProcesso(const QString& nome)
+    {
+        int canal[2];
+        if (pipe(canal) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            QLockFile trava(nome);
+            const char ok = trava.tryLock(0) ? '1' : '0';
+            (void)!write(canal[1], &ok, 1);
+            pause();
+            _exit(0);
+        }
+        char ok = 0;
+        m_travada = m_pid > 0 && read(canal[0], &ok, 1) == 1 && ok == '1';
+        close(canal[0]);
+        close(canal[1]);
+    }
+    ~TTravaDeOutroProcesso() { Soltar(); }
+    TTravaDeOutroProcesso(const TTravaDeOutroProcesso&) = delete;
+    TTravaDeOutroProcesso& operator=(const TTravaDeOutroProcesso&) = delete;
+
+    bool Travada() const { return m_travada; }
+    pid_t Processo() const { return m_pid; }
+    // The holder dies (its lock file stays).
+    void Soltar()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_travada = false;
+};
+
+struct TFimDoFilho {
+    int chamadas = 0;     // calls of the kind made before the end
+    bool morto = false;   // killed (else it ended by itself)
+    int status = 0;       // its exit status when it ended by itself
+    bool semRastreio = false;
+};
+
+// Runs `acao` in a child (exit status 2 when it throws) and counts its
+// calls for which `conta` is true; the child is killed just before the
+// `alvo`-th of them (counted from 0).
+inline TFimDoFilho RastrearNoFilho(const std::function<void()>& acao, bool (*conta)(long), int alvo)
+{
+    TFimDoFilho fim;
+#if !defined(__x86_64__)
+    (void)acao;
+    (void)conta;
+    (void)alvo;
+    fim.semRastreio = true;
+    return fim;
+#else
+    const pid_t filho = fork();
+    if (filho < 0)
+        return fim;
+    if (filho == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(3);
+        raise(SIGSTOP);
+        try {
+            acao();
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(0);
+    }
+    int estado = 0;
+    waitpid(filho, &estado, 0);
+    if (WIFEXITED(estado)) {
+        fim.semRastreio = true;
+        return fim;
+    }
+    ptrace(PTRACE_SETOPTIONS, filho, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int sinal = 0;
+    for (;;) {
+        ptrace(PTRACE_SYSCALL, filho, nullptr, sinal);
+        sinal = 0;
+        if (waitpid(filho, &estado, 0) != filho || WIFSIGNALED(estado)) {
+            fim.morto = true;
+            return fim;
+        }
+        if (WIFEXITED(estado)) {
+            fim.status = WEXITSTATUS(estado);
+            return fim;
+        }
+        if (WSTOPSIG(estado) != (SIGTRAP | 0x80)) {
+            sinal = WSTOPSIG(estado);  // a signal of its own goes on to it
+            continue;
+        }
+        user_regs_struct r{};
+        ptrace(PTRACE_GETREGS, filho, nullptr, &r);
+        const bool entrada = static_cast<long>(r.rax) == -ENOSYS;
+        if (entrada && conta(static_cast<long>(r.orig_rax)) && fim.chamadas++ == alvo) {
+            kill(filho, SIGKILL);
+            waitpid(filho, &estado, 0);
+            fim.morto = true;
+            return fim;
+        }
+    }
+#endif
+}
+
+#if defined(__x86_64__)
+// The calls by which a program changes files.
+inline bool ChamadaDeArquivo(long numero)
+{
+    switch (numero) {
+    case SYS_open: case SYS_openat: case SYS_creat: case SYS_write: case SYS_pwrite64: case SYS_writev:
+    case SYS_pwritev: case SYS_rename: case SYS_renameat: case SYS_renameat2: case SYS_link: case SYS_linkat:
+    case SYS_symlink: case SYS_unlink: case SYS_unlinkat: case SYS_fsync: case SYS_fdatasync: case SYS_ftruncate:
+    case SYS_truncate: case SYS_close: case SYS_flock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The calls by which a program waits for a while.
+inline bool ChamadaDeEspera(long numero)
+{
+    return numero == SYS_nanosleep || numero == SYS_clock_nanosleep || numero == SYS_select ||
+           numero == SYS_pselect6 || numero == SYS_poll || numero == SYS_ppoll;
+}
+#else
+inline bool ChamadaDeArquivo(long) { return false; }
+inline bool ChamadaDeEspera(long) { return false; }
+#endif
+
+}  // namespace shapefile_teste

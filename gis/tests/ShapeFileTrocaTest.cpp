@@ -1,0 +1,489 @@
+// What a read or a save of a shapefile set does with what it finds beside
+// the set: only a swap our own save left is finished; links, devices, pipes,
+// folders and stray files are left where they are, and a set file that is
+// not a plain file is refused before anything is read from it. The set's
+// lock: who holds it is named; a save never goes past a live holder.
+#include "ShapeFileAuxiliar.h"
+#include "ShapeFileFilhoRastreado.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace shapefile_teste;
+
+namespace {
+
+using TConjuntos = std::vector<std::pair<std::string, const TGISObjetoList*>>;
+
+const char* const EXTENSOES[] = {".shp", ".shx", ".dbf", ".cor"};
+
+// Every entry of the folder (files, links, folders, pipes) with its kind.
+std::string Entradas(const QString& pasta)
+{
+    std::string r;
+    const QStringList nomes =
+        QDir(pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& n : nomes) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(QDir(pasta).filePath(n)).constData(), &info) != 0)
+            continue;
+        const char* tipo = S_ISLNK(info.st_mode)    ? "@"
+                           : S_ISDIR(info.st_mode)  ? "/"
+                           : S_ISFIFO(info.st_mode) ? "|"
+                                                    : "";
+        r += (r.empty() ? "" : " ") + n.toStdString() + tipo;
+    }
+    return r;
+}
+
+// The bytes of the four files of the set of `base`.
+std::vector<QByteArray> BytesDoConjunto(const QString& base)
+{
+    std::vector<QByteArray> r;
+    for (const char* e : EXTENSOES)
+        r.push_back(LerBytes(base + QLatin1String(e)));
+    return r;
+}
+
+// What the program writes to its log while it lives.
+class TLog {
+public:
+    TLog() : m_anterior(qInstallMessageHandler(&TLog::Receber)) { Textos().clear(); }
+    ~TLog() { qInstallMessageHandler(m_anterior); }
+    static QString Texto() { return Textos().join(QLatin1Char('\n')); }
+
+private:
+    static QStringList& Textos()
+    {
+        static QStringList t;
+        return t;
+    }
+    static void Receber(QtMsgType, const QMessageLogContext&, const QString& m) { Textos().append(m); }
+    QtMessageHandler m_anterior;
+};
+
+// The message of the exception `acao` throws (empty: none).
+template <class F>
+QString Erro(F acao)
+{
+    try {
+        acao();
+    } catch (const Exception& e) {
+        return e.Mensagem();
+    }
+    return QString();
+}
+
+// Reads the set in a child process that may use 1 GiB of memory (outside
+// the sanitizers' trees, whose shadow memory the limit would not hold),
+// 30 s of processor time and 20 s in all; what came back, or how the
+// child ended.
+std::string LerNoFilho(const QString& arquivo, const TConjuntos& conjuntos)
+{
+    int canal[2];
+    if (pipe(canal) != 0)
+        return "no pipe";
+    const pid_t filho = fork();
+    if (filho == 0) {
+        close(canal[0]);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        const rlimit memoria{1ull << 30, 1ull << 30};
+        setrlimit(RLIMIT_AS, &memoria);
+#endif
+        const rlimit cpu{30, 30};
+        setrlimit(RLIMIT_CPU, &cpu);
+        alarm(20);  // a read that waits for ever
+        std::string r;
+        try {
+            r = LerComo(arquivo, conjuntos);
+        } catch (const std::exception& e) {
+            r = std::string("foreign exception: ") + e.what();
+        }
+        (void)!write(canal[1], r.data(), r.size());
+        _exit(0);
+    }
+    close(canal[1]);
+    std::string r;
+    char b[512];
+    for (ssize_t n; (n = read(canal[0], b, sizeof b)) > 0;)
+        r.append(b, size_t(n));
+    close(canal[0]);
+    int estado = 0;
+    waitpid(filho, &estado, 0);
+    if (WIFSIGNALED(estado))
+        return "the read ended by signal " + std::to_string(WTERMSIG(estado));
+    return r;
+}
+
+class ShapeFileTroca : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_fora.isValid());
+        m_base = m_dir.filePath(QStringLiteral("s"));
+        Gravar(*m_usuario, Shp());
+        // Another set, whose files are planted beside the user's.
+        Gravar(*m_plantado, m_fora.filePath(QStringLiteral("p.shp")));
+    }
+    QString Shp() const { return m_base + QLatin1String(".shp"); }
+    QString Plantado(const char* ext) const { return m_fora.filePath(QStringLiteral("p") + QLatin1String(ext)); }
+    void Plantar(const char* ext, const char* sufixo)
+    {
+        GravarBytes(m_base + QLatin1String(ext) + QLatin1String(sufixo), LerBytes(Plantado(ext)));
+    }
+    void Ligar(const QString& alvo, const QString& link)
+    {
+        ASSERT_EQ(::symlink(QFile::encodeName(alvo).constData(), QFile::encodeName(link).constData()), 0);
+    }
+
+    QTemporaryDir m_dir, m_fora;
+    QString m_base;
+    std::unique_ptr<TGISObjetoList> m_usuario = Conjunto("U", 60, 5, 0x0000FF);
+    std::unique_ptr<TGISObjetoList> m_plantado = Conjunto("P", 7, 3, 0x00FF00);
+    TConjuntos m_conjuntos{{"user's", m_usuario.get()}, {"planted", m_plantado.get()}};
+};
+
+}  // namespace
+
+TEST_F(ShapeFileTroca, ThingsBesideTheSetThatNoSaveOfOursLeftAreLeftWhereTheyAre)
+{
+    struct TCaso {
+        const char* descricao;
+        std::function<void()> plantar;
+        const char* naoTocar;  // what must still stand beside the set, named in the log
+    };
+    const auto marcaVazia = [&] { GravarBytes(m_base + QLatin1String(".shp.troca"), QByteArray()); };
+    const std::vector<TCaso> casos{
+        {"an empty mark and a planted .dbf.novo",
+         [&] {
+             marcaVazia();
+             Plantar(".dbf", ".novo");
+         },
+         "s.dbf.novo"},
+        {"an empty mark and a planted .dbf.novo and .cor.novo with another set's count",
+         [&] {
+             marcaVazia();
+             Plantar(".dbf", ".novo");
+             Plantar(".cor", ".novo");
+         },
+         "s.dbf.novo"},
+        {"a .shp.novo that is a link out of the folder, with an empty mark and the other new files",
+         [&] {
+             marcaVazia();
+             Ligar(Plantado(".shp"), m_base + QLatin1String(".shp.novo"));
+             for (const char* e : {".shx", ".dbf", ".cor"})
+                 Plantar(e, ".novo");
+         },
+         "s.shp.novo"},
+        {"a .shp.novo that is a link out of the folder, no mark",
+         [&] { Ligar(Plantado(".shp"), m_base + QLatin1String(".shp.novo")); }, "s.shp.novo"},
+        {"a mark that is a folder, with a planted set of new files",
+         [&] {
+             ASSERT_TRUE(QDir().mkdir(m_base + QLatin1String(".shp.troca")));
+             for (const char* e : EXTENSOES)
+                 Plantar(e, ".novo");
+         },
+         "s.shp.troca"},
+        {"a mark that is a link to an empty file",
+         [&] {
+             GravarBytes(m_fora.filePath(QStringLiteral("vazio")), QByteArray());
+             Ligar(m_fora.filePath(QStringLiteral("vazio")), m_base + QLatin1String(".shp.troca"));
+             for (const char* e : EXTENSOES)
+                 Plantar(e, ".novo");
+         },
+         "s.shp.troca"},
+        {"a .shx.novo linked to /dev/zero, with an empty mark",
+         [&] {
+             marcaVazia();
+             Ligar(QStringLiteral("/dev/zero"), m_base + QLatin1String(".shx.novo"));
+             for (const char* e : {".dbf", ".cor"})
+                 Plantar(e, ".novo");
+         },
+         "s.shx.novo"},
+        {"a .shx.novo linked to /dev/zero, no mark",
+         [&] { Ligar(QStringLiteral("/dev/zero"), m_base + QLatin1String(".shx.novo")); }, "s.shx.novo"},
+        {"a mark in the form a save writes, whose digests are not those of the new files beside the set",
+         [&] {
+             QByteArray marca("troca 1\n");
+             for (const char* e : EXTENSOES) {
+                 Plantar(e, ".novo");
+                 marca += QByteArray(e) + ' ' + QByteArray::number(LerBytes(Plantado(e)).size()) + ' ' +
+                          QByteArray(64, 'a') + '\n';
+             }
+             GravarBytes(m_base + QLatin1String(".shp.troca"), marca);
+         },
+         "s.shp.troca"},
+        {"a mark that is not empty and says nothing we wrote",
+         [&] {
+             GravarBytes(m_base + QLatin1String(".shp.troca"), QByteArray("troca\n"));
+             for (const char* e : EXTENSOES)
+                 Plantar(e, ".novo");
+         },
+         "s.shp.troca"},
+    };
+    const std::vector<QByteArray> originais = BytesDoConjunto(m_base);
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.descricao);
+        caso.plantar();
+        const std::string antes = Entradas(m_dir.path());
+        TLog log;
+        for (int leitura = 0; leitura < 2; ++leitura) {
+            EXPECT_EQ(LerNoFilho(Shp(), m_conjuntos), "user's");
+            EXPECT_EQ(LerComo(Shp(), m_conjuntos), "user's");
+        }
+        EXPECT_EQ(BytesDoConjunto(m_base), originais);
+        EXPECT_EQ(Entradas(m_dir.path()), antes);
+        EXPECT_TRUE(TLog::Texto().contains(QLatin1String(caso.naoTocar))) << TLog::Texto().toStdString();
+        // Clean up for the next case.
+        for (const QString& n : QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+            if (n.contains(QLatin1String(".novo")) || n.contains(QLatin1String(".troca"))) {
+                const QString c = m_dir.filePath(n);
+                if (!QFile::remove(c))
+                    QDir().rmdir(c);
+            }
+        ASSERT_EQ(Arquivos(m_dir.path()), "s.cor s.dbf s.shp s.shx");
+    }
+}
+
+TEST_F(ShapeFileTroca, ASaveDoesNotGoPastWhatItCannotSwapThrough)
+{
+    // A mark the save cannot replace: the save names it and changes nothing;
+    // once it is gone the save goes through.
+    ASSERT_TRUE(QDir().mkdir(m_base + QLatin1String(".shp.troca")));
+    const std::vector<QByteArray> originais = BytesDoConjunto(m_base);
+    const QString erro = Erro([&] { Gravar(*m_plantado, Shp()); });
+    EXPECT_TRUE(erro.contains(m_base + QLatin1String(".shp.troca"))) << erro.toStdString();
+    EXPECT_EQ(BytesDoConjunto(m_base), originais);
+    EXPECT_EQ(Entradas(m_dir.path()), "s.cor s.dbf s.shp s.shp.troca/ s.shx");
+    ASSERT_TRUE(QDir().rmdir(m_base + QLatin1String(".shp.troca")));
+    Gravar(*m_plantado, Shp());
+    EXPECT_EQ(LerComo(Shp(), m_conjuntos), "planted");
+    EXPECT_EQ(Entradas(m_dir.path()), "s.cor s.dbf s.shp s.shx");
+}
+
+TEST_F(ShapeFileTroca, ASetFileThatIsNotAPlainFileIsRefusedNamingIt)
+{
+    const std::vector<QByteArray> originais = BytesDoConjunto(m_base);
+    struct TCaso {
+        const char* ext;
+        const char* oque;  // "fifo", "zero" (a link to /dev/zero), "pasta"
+    };
+    for (const TCaso& caso : {TCaso{".shp", "fifo"}, TCaso{".shx", "fifo"}, TCaso{".dbf", "fifo"},
+                              TCaso{".cor", "fifo"}, TCaso{".prj", "fifo"}, TCaso{".shp", "zero"},
+                              TCaso{".shx", "zero"}, TCaso{".dbf", "zero"}, TCaso{".cor", "zero"},
+                              TCaso{".prj", "zero"}, TCaso{".dbf", "pasta"}}) {
+        SCOPED_TRACE(std::string(caso.ext) + " as " + caso.oque);
+        const QString nome = m_base + QLatin1String(caso.ext);
+        QFile::remove(nome);
+        const QByteArray n = QFile::encodeName(nome);
+        if (std::strcmp(caso.oque, "fifo") == 0)
+            ASSERT_EQ(::mkfifo(n.constData(), 0600), 0);
+        else if (std::strcmp(caso.oque, "zero") == 0)
+            Ligar(QStringLiteral("/dev/zero"), nome);
+        else
+            ASSERT_TRUE(QDir().mkdir(nome));
+        const std::string r = LerNoFilho(Shp(), m_conjuntos);
+        EXPECT_EQ(r.rfind("read failed: ", 0), 0u) << r;
+        EXPECT_NE(r.find(nome.toStdString()), std::string::npos) << r;
+        if (!QFile::remove(nome))
+            QDir().rmdir(nome);
+        for (size_t k = 0; k < originais.size(); ++k)
+            if (!std::strcmp(caso.ext, EXTENSOES[k]))
+                GravarBytes(nome, originais[k]);
+        ASSERT_EQ(LerComo(Shp(), m_conjuntos), "user's");
+    }
+    // A set file that is a link to a plain file reads through the link.
+    const QString longe = m_fora.filePath(QStringLiteral("longe.dbf"));
+    ASSERT_TRUE(QFile::rename(m_base + QLatin1String(".dbf"), longe));
+    Ligar(longe, m_base + QLatin1String(".dbf"));
+    EXPECT_EQ(LerComo(Shp(), m_conjuntos), "user's");
+}
+
+TEST_F(ShapeFileTroca, ALockOfAnotherMachineNamesItsHolderAndDelaysNoRead)
+{
+    const QString trava = m_base + QLatin1String(".shp.trava");
+    GravarBytes(trava, QByteArray("4242\nprograma-alheio\nmaquina-alheia\n0123456789abcdef0123456789abcdef\n"));
+    const std::vector<QByteArray> originais = BytesDoConjunto(m_base);
+    const QString erro = Erro([&] { Gravar(*m_plantado, Shp()); });
+    for (const QString& parte : {trava, QStringLiteral("maquina-alheia"), QStringLiteral("programa-alheio"),
+                                 QStringLiteral("4242")})
+        EXPECT_TRUE(erro.contains(parte)) << erro.toStdString();
+    EXPECT_EQ(BytesDoConjunto(m_base), originais);
+    EXPECT_EQ(LerComo(Shp(), m_conjuntos), "user's");
+
+    // A read waits for nobody: counted in the calls by which it could wait.
+    const TFimDoFilho leitura = RastrearNoFilho([&] { Ler(*std::make_unique<TGISObjetoList>(), Shp()); },
+                                               ChamadaDeEspera, std::numeric_limits<int>::max());
+    if (leitura.semRastreio)
+        GTEST_SKIP() << "this system does not let a process trace its child";
+    EXPECT_EQ(leitura.status, 0);
+    EXPECT_EQ(leitura.chamadas, 0);
+    EXPECT_TRUE(QFile::exists(trava));
+}
+
+TEST_F(ShapeFileTroca, ASaveNeverGoesPastALiveHolderOfTheLock)
+{
+    const QString trava = m_base + QLatin1String(".shp.trava");
+    TTravaDeOutroProcesso dono(trava);
+    ASSERT_TRUE(dono.Travada());
+    const std::vector<QByteArray> originais = BytesDoConjunto(m_base);
+    const QString erro = Erro([&] { Gravar(*m_plantado, Shp()); });
+    EXPECT_TRUE(erro.contains(trava)) << erro.toStdString();
+    EXPECT_TRUE(erro.contains(QString::number(dono.Processo()))) << erro.toStdString();
+    EXPECT_EQ(BytesDoConjunto(m_base), originais);
+    // A read waits for the holder a moment, then reads the set as it stands.
+    const TFimDoFilho leitura = RastrearNoFilho([&] { Ler(*std::make_unique<TGISObjetoList>(), Shp()); },
+                                               ChamadaDeEspera, std::numeric_limits<int>::max());
+    if (!leitura.semRastreio) {
+        EXPECT_GT(leitura.chamadas, 0);
+    }
+    EXPECT_EQ(LerComo(Shp(), m_conjuntos), "user's");
+    dono.Soltar();
+    // Its holder gone, the lock is taken over.
+    Gravar(*m_plantado, Shp());
+    EXPECT_EQ(LerComo(Shp(), m_conjuntos), "planted");
+}
+
+TEST_F(ShapeFileTroca, ASaveOverAReadOnlySetFileIsRefusedNamingIt)
+{
+    for (const char* ext : EXTENSOES) {
+        SCOPED_TRACE(ext);
+        const QString nome = m_base + QLatin1String(ext);
+        const std::vector<QByteArray> originais = BytesDoConjunto(m_base);
+        ASSERT_EQ(::chmod(QFile::encodeName(nome).constData(), 0444), 0);
+        const QString erro = Erro([&] { Gravar(*m_plantado, Shp()); });
+        EXPECT_TRUE(erro.contains(nome)) << erro.toStdString();
+        EXPECT_EQ(BytesDoConjunto(m_base), originais);
+        EXPECT_EQ(Arquivos(m_dir.path()), "s.cor s.dbf s.shp s.shx");
+        ASSERT_EQ(::chmod(QFile::encodeName(nome).constData(), 0644), 0);
+    }
+    Gravar(*m_plantado, Shp());
+    EXPECT_EQ(LerComo(Shp(), m_conjuntos), "planted");
+}
+
+TEST(ShapeFileTrocaDisco, ASaveOnAFullDiskKeepsTheOldSetAndSaysWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray ponto = QFile::encodeName(dir.path());
+    if (::mount("tmpfs", ponto.constData(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+    struct TDesmontar {
+        QByteArray p;
+        ~TDesmontar() { ::umount2(p.constData(), MNT_DETACH); }
+    } desmontar{ponto};
+    const QString shp = dir.filePath(QStringLiteral("s.shp"));
+    const auto pequeno = Conjunto("A", 20, 5, 0x0000FF);
+    const auto grande = Conjunto("B", 400, 50, 0x00FF00);  // about 350 kB
+    Gravar(*pequeno, shp);
+    const QString erro = Erro([&] { Gravar(*grande, shp); });
+    EXPECT_TRUE(erro.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << erro.toStdString();
+    EXPECT_FALSE(erro.contains(QLatin1String("Unknown error"))) << erro.toStdString();
+    EXPECT_EQ(LerComo(shp, {{"old", pequeno.get()}, {"new", grande.get()}}), "old");
+    EXPECT_EQ(Arquivos(dir.path()), "s.cor s.dbf s.shp s.shx");
+}
+
+TEST(ShapeFileTrocaConcorrente, AReadWhileAnotherProgramSavesGetsTheWholeOldOrNewSet)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shp = dir.filePath(QStringLiteral("s.shp"));
+    const auto a = Conjunto("A", 300, 5, 0x0000FF);
+    const auto b = Conjunto("B", 200, 5, 0x00FF00);
+    Gravar(*a, shp);
+    const pid_t gravador = fork();
+    ASSERT_GE(gravador, 0);
+    if (gravador == 0) {
+        for (int i = 0;; ++i) {
+            try {
+                Gravar(i % 2 ? *a : *b, shp);
+            } catch (...) {
+                _exit(2);
+            }
+            usleep(50000);  // a moment in which a read can take the lock
+        }
+    }
+    // Each read takes long enough for saves to swap the set under it.
+    const TTratadorDeShapeFile::TAoValidar validar = TTratadorDeShapeFile::ObterValidar();
+    TTratadorDeShapeFile::AtribuirValidar([](TGISTratadorDeArquivo*, TGISObjeto*) {
+        usleep(1000);
+        return true;
+    });
+    std::map<std::string, int> lidos;
+    for (int i = 0; i < 15; ++i)
+        ++lidos[LerComo(shp, {{"A", a.get()}, {"B", b.get()}})];
+    TTratadorDeShapeFile::AtribuirValidar(validar);
+    kill(gravador, SIGKILL);
+    int estado = 0;
+    waitpid(gravador, &estado, 0);
+    EXPECT_TRUE(WIFSIGNALED(estado)) << "the saving program stopped by itself";
+    std::string fora;
+    for (const auto& [r, n] : lidos)
+        if (r != "A" && r != "B")
+            fora += r + " (" + std::to_string(n) + " times); ";
+    EXPECT_EQ(fora, "");
+}
+
+TEST(ShapeFileTrocaJanela, AnIndexListedBackwardsReadsALargeRecordPastTheFirstWindow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // About 300 kB of small lines, then one of 3,000 points (48 kB) and a
+    // small one: read backwards, the large line is the first to need a
+    // window of its own.
+    TGISObjetoList lista;
+    for (int i = 0; i < 1200; ++i) {
+        auto* parte = new TGISPosicaoList;
+        const int n = i == 1198 ? 3000 : 12;
+        for (int j = 0; j < n; ++j)
+            parte->Add(GISPosicao(-50000 - i, -160000 - j));
+        auto* l = new TGISLinha;
+        l->Partes.Add(parte);
+        l->CalcularLimites();
+        lista.Add(l);
+    }
+    lista.CalcularLimites();
+    const QString base = dir.filePath(QStringLiteral("invertido"));
+    Gravar(lista, base + QLatin1String(".shp"));
+    QByteArray shx = LerBytes(base + QLatin1String(".shx"));
+    ASSERT_GT(2 * int64_t(BE(shx, 100 + 8 * 1198)), 256 * 1024);
+    const int n = lista.Count();
+    const QByteArray original = shx;
+    for (int i = 0; i < n; ++i)
+        shx.replace(100 + 8 * i, 8, original.mid(100 + 8 * (n - 1 - i), 8));
+    GravarBytes(base + QLatin1String(".shx"), shx);
+    QFile::remove(base + QLatin1String(".dbf"));
+    QFile::remove(base + QLatin1String(".cor"));
+    TGISObjetoList lido;
+    Ler(lido, base + QLatin1String(".shp"));
+    ASSERT_EQ(lido.Count(), n);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(Vertices(*static_cast<const TGISLinha*>(lido[n - 1 - i])),
+                  Vertices(*static_cast<const TGISLinha*>(lista[i])))
+            << i;
+
+    // The stream itself: going back from the end of the file to the large
+    // record, the whole record is at hand at once.
+    const QByteArray bytes = LerBytes(base + QLatin1String(".shp"));
+    const int64_t inicio = 2 * int64_t(BE(original, 100 + 8 * 1198));
+    const int64_t tamanho = 8 + 2 * int64_t(BE(original, 100 + 8 * 1198 + 4));
+    ASSERT_GT(tamanho, 16 * 1024);
+    TFluxoLeitura f(base + QLatin1String(".shp"));
+    f.Ir(f.Tamanho() - 4);
+    f.LerInt32BE();
+    f.Ir(inicio);
+    const char* registro = f.LerBytes(tamanho);
+    EXPECT_EQ(QByteArray(registro, qsizetype(tamanho)), bytes.mid(inicio, tamanho));
+}
