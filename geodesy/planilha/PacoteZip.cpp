@@ -56,12 +56,16 @@ void LerExtraZip64(const uchar* extra, qsizetype tamanho, quint64& descomprimido
     }
 }
 
-// Reads the zip directory of `arquivo` (every end-of-directory record found
-// in its tail, so no reader can pick another one) and the local header of
-// each entry, and refuses the package when an entry's declared size, the
-// total, or an entry's compression ratio passes the limits above.
 } // namespace
 
+// Reads the zip directory of `arquivo` (every end-of-directory record found
+// in its tail, so no reader can pick another one; the last one, which a
+// reader that searches from the end takes, must be sound), every entry the
+// directory holds up to the end record whatever count it declares, and the
+// local header of each entry, and refuses the package when an entry's
+// declared size (in its 32-bit fields and in its zip64 extra field alike), the
+// total, or an entry's compression ratio passes the limits above, or an entry
+// declares more compressed bytes than the file holds.
 void VerificarPacoteZip(const QString& arquivo)
 {
     QFile f(arquivo);
@@ -85,6 +89,9 @@ void VerificarPacoteZip(const QString& arquivo)
                                  .arg(QString::fromUtf8(nome), motivo));
     };
     auto conferir = [&](const QByteArray& nome, quint64 descomprimido, quint64 comprimido) {
+        if (comprimido > quint64(tamanhoArquivo))
+            throw grandeDemais(nome, QStringLiteral("declara %1 bytes compactados, mais do que o arquivo tem (%2)")
+                                         .arg(comprimido).arg(tamanhoArquivo));
         if (descomprimido > MaximoEntradaZip)
             throw grandeDemais(nome, QStringLiteral("declara %1 bytes depois de descompactada (o limite é %2)")
                                          .arg(descomprimido).arg(MaximoEntradaZip));
@@ -102,38 +109,60 @@ void VerificarPacoteZip(const QString& arquivo)
         if (++candidatos > 16)
             throw ErroPlanilha(arquivo, QStringLiteral("o pacote zip tem registros de fim de diretório demais"));
         const qint64 posicaoFim = inicioCauda + fim;
+        // A record the check cannot follow is a signature inside other data,
+        // unless it is the last one.
+        const bool ultimo = candidatos == 1;
+        auto descartar = [&] {
+            if (ultimo)
+                throw ErroPlanilha(arquivo, QStringLiteral("o último registro de fim de diretório do pacote zip é inválido"));
+        };
         quint64 entradas = Le16(c + fim + 10);
         quint64 tamanhoDiretorio = Le32(c + fim + 12);
         quint64 inicioDiretorio = Le32(c + fim + 16);
         if (entradas == 0xFFFF || tamanhoDiretorio == 0xFFFFFFFFu || inicioDiretorio == 0xFFFFFFFFu) {
             // Zip64: the locator just before points at the 64-bit record.
-            if (fim < 20 || Le32(c + fim - 20) != 0x07064b50u)
+            if (fim < 20 || Le32(c + fim - 20) != 0x07064b50u) {
+                descartar();
                 continue;
+            }
             const QByteArray registro = lerEm(qint64(std::min<quint64>(Le64(c + fim - 20 + 8), quint64(tamanhoArquivo))), 56);
             const auto* r = reinterpret_cast<const uchar*>(registro.constData());
-            if (registro.isEmpty() || Le32(r) != 0x06064b50u)
+            if (registro.isEmpty() || Le32(r) != 0x06064b50u) {
+                descartar();
                 continue;
+            }
             entradas = Le64(r + 32);
             tamanhoDiretorio = Le64(r + 40);
             inicioDiretorio = Le64(r + 48);
         }
-        if (inicioDiretorio > quint64(posicaoFim) || tamanhoDiretorio > quint64(posicaoFim) - inicioDiretorio)
-            continue;  // no directory: a signature inside other data
-        if (qint64(tamanhoDiretorio) > MaximoDiretorioZip || entradas > MaximoEntradasZip)
-            throw ErroPlanilha(arquivo, QStringLiteral("o diretório do pacote zip é grande demais (%1 partes)").arg(entradas));
-        const QByteArray diretorio = lerEm(qint64(inicioDiretorio), qint64(tamanhoDiretorio));
-        if (diretorio.size() != qsizetype(tamanhoDiretorio))
+        if (inicioDiretorio > quint64(posicaoFim) || tamanhoDiretorio > quint64(posicaoFim) - inicioDiretorio) {
+            descartar();
             continue;
+        }
+        // The entries are walked up to the end record, past the declared
+        // size and count: a reader may walk them so.
+        const quint64 ateOFim = quint64(posicaoFim) - inicioDiretorio;
+        if (qint64(ateOFim) > MaximoDiretorioZip + 76 || entradas > MaximoEntradasZip)
+            throw ErroPlanilha(arquivo, QStringLiteral("o diretório do pacote zip é grande demais (%1 partes)").arg(entradas));
+        const QByteArray diretorio = lerEm(qint64(inicioDiretorio), qint64(ateOFim));
+        if (diretorio.size() != qsizetype(ateOFim)) {
+            descartar();
+            continue;
+        }
         achou = true;
         const auto* d = reinterpret_cast<const uchar*>(diretorio.constData());
         quint64 total = 0;
         qsizetype i = 0;
-        for (quint64 e = 0; e < entradas && i + 46 <= diretorio.size(); ++e) {
+        for (quint64 e = 0; i + 46 <= diretorio.size(); ++e) {
             if (Le32(d + i) != 0x02014b50u)
                 break;
+            if (e >= MaximoEntradasZip)
+                throw ErroPlanilha(arquivo, QStringLiteral("o diretório do pacote zip é grande demais (%1 partes)").arg(e));
             const quint16 bandeiras = Le16(d + i + 8);
-            quint64 comprimido = Le32(d + i + 20);
-            quint64 descomprimido = Le32(d + i + 24);
+            const quint64 comprimido32 = Le32(d + i + 20);
+            const quint64 descomprimido32 = Le32(d + i + 24);
+            quint64 comprimido = comprimido32;
+            quint64 descomprimido = descomprimido32;
             const quint16 n = Le16(d + i + 28), m = Le16(d + i + 30), k = Le16(d + i + 32);
             quint64 local = Le32(d + i + 42);
             if (i + 46 + n + m + k > diretorio.size())
@@ -141,6 +170,8 @@ void VerificarPacoteZip(const QString& arquivo)
             const QByteArray nome = diretorio.mid(i + 46, n);
             LerExtraZip64(d + i + 46 + n, m, descomprimido, comprimido, &local);
             conferir(nome, descomprimido, comprimido);
+            // A reader that ignores the zip64 field takes the 32-bit ones.
+            conferir(nome, descomprimido32, comprimido32);
             total += descomprimido;
             if (total > MaximoTotalZip)
                 throw ErroPlanilha(arquivo, QStringLiteral("o pacote zip declara mais de %1 bytes descompactados no total")
