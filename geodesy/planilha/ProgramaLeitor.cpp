@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sys/resource.h>
@@ -42,6 +43,11 @@ void Limitar(int recurso, rlim_t valor, rlim_t folga)
     r.rlim_max = teto;
     setrlimit(recurso, &r);
 }
+
+// Ends the program once its reply is written, without the exit handlers:
+// nothing is left to release, and a leak report of a library at exit must
+// not turn a whole reply into a failure.
+[[noreturn]] void Terminar(int codigo) { std::_Exit(codigo); }
 
 }  // namespace
 
@@ -88,12 +94,12 @@ int main(int argc, char** argv)
                 if (!saida.Celula(l, c, tipo, v, texto))
                     throw leitor_planilha::TErroLeitura("a resposta não pôde ser enviada");
             });
-        return saida.Fim(area.Linhas, area.Colunas) ? 0 : 1;
+        Terminar(saida.Fim(area.Linhas, area.Colunas) ? 0 : 1);
     } catch (const std::bad_alloc&) {
         saida.Erro("o leitor de planilhas excedeu o limite de memória (1 GiB)");
     } catch (const std::exception& e) {
         const std::string_view motivo = e.what();
         saida.Erro(motivo.empty() ? std::string_view("erro desconhecido") : motivo);
     }
-    return 0;
+    Terminar(0);
 }

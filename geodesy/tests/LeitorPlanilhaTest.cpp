@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -64,17 +66,21 @@ QString Ler(const QString& arquivo, qint64& crescimento, int* linhas = nullptr)
 constexpr qint64 CrescimentoMaximo = qint64(256) * 1024 * 1024;
 
 // Every attack input kept for the spreadsheet reader (zip packages that
-// declare gigabytes in the ways a parser may read them, a damaged .xls) is
-// refused with the usual error naming it, and this program's memory stays
-// small: the parsing happens in the reader program.
+// declare gigabytes in the ways a parser may read them; in xls/, damaged
+// .xls files on which freexl reads past its buffers) is refused with the
+// usual error naming it, and this program's memory stays small: the parsing
+// happens in the reader program, and a fault there ends only that program.
 TEST(LeitorPlanilha, AttackFilesAreRefusedWhileTheProgramStaysSmall)
 {
-    const QStringList arquivos = QDir(Regressoes()).entryList(QDir::Files, QDir::Name);
-    ASSERT_FALSE(arquivos.isEmpty());
-    for (const QString& nome : arquivos) {
+    QStringList arquivos;
+    for (QDirIterator it(Regressoes(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        arquivos << it.next();
+    ASSERT_TRUE(arquivos.size() > 10 && arquivos.filter(QRegularExpression(QStringLiteral("\\.xls$"))).size() >= 2);
+    for (const QString& caminho : arquivos) {
+        const QString nome = QFileInfo(caminho).fileName();
         SCOPED_TRACE(nome.toStdString());
         qint64 crescimento = 0;
-        const QString erro = Ler(QDir(Regressoes()).filePath(nome), crescimento);
+        const QString erro = Ler(caminho, crescimento);
         EXPECT_TRUE(erro.startsWith(QStringLiteral("Não foi possível ler a planilha")) && erro.contains(nome))
             << erro.toStdString();
         EXPECT_LT(crescimento, CrescimentoMaximo);
