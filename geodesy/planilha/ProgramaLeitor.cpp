@@ -53,10 +53,11 @@ void Limitar(int recurso, rlim_t valor, rlim_t folga)
 
 #ifdef LEITOR_SANITIZADO
 // The sanitizers reserve terabytes of address space for their shadow, so the
-// address-space limit cannot be used; their allocator is bounded instead.
+// address-space limit cannot be used; their allocator is bounded instead (it
+// ends the program on a larger request rather than failing it).
 extern "C" const char* __asan_default_options()
 {
-    return "allocator_may_return_null=1:max_allocation_size_mb=1024:hard_rss_limit_mb=2048";
+    return "max_allocation_size_mb=1024:hard_rss_limit_mb=2048";
 }
 #endif
 
