@@ -55,7 +55,8 @@ def entradas(dados):
 def diretorio(dados, nome, descomprimido, comprimido=None):
     for n, cd, _ in entradas(dados):
         if n == nome:
-            struct.pack_into('<I', dados, cd + 24, descomprimido)
+            if descomprimido is not None:
+                struct.pack_into('<I', dados, cd + 24, descomprimido)
             if comprimido is not None:
                 struct.pack_into('<I', dados, cd + 20, comprimido)
     return dados
@@ -66,13 +67,14 @@ def local(dados, nome, descomprimido):
             struct.pack_into('<I', dados, lh + 22, descomprimido)
     return dados
 
-def zip64(dados, nome, descomprimido):
-    """Both directory sizes 0xFFFFFFFF, the real ones in a zip64 extra field."""
+def zip64(dados, nome, descomprimido, comprimido=None):
+    """Both directory sizes 0xFFFFFFFF, the real ones (or those given) in a zip64 extra field."""
     fim = dados.rfind(b'PK\x05\x06')
     for n, cd, _ in entradas(dados):
         if n != nome:
             continue
-        comprimido, = struct.unpack_from('<I', dados, cd + 20)
+        if comprimido is None:
+            comprimido, = struct.unpack_from('<I', dados, cd + 20)
         ln, lm, lk = struct.unpack_from('<HHH', dados, cd + 28)
         extra = struct.pack('<HHQQ', 1, 16, descomprimido, comprimido)
         struct.pack_into('<II', dados, cd + 20, 0xFFFFFFFF, 0xFFFFFFFF)
@@ -101,9 +103,9 @@ for nome, dados in casos.items():
     with open(os.path.join(destino, nome), 'wb') as f:
         f.write(dados)
 
-# Packages that a check of the zip directory can misjudge, each read against
-# the way a parser may walk the package; the reader program's limits must
-# hold for them even where the check passes them.
+# Packages built against the way the parser walks a package, where a check of
+# the zip directory may differ from it; the check refuses them, and the
+# reader program's own limits hold for them without it.
 #   *_zip64_tamanhos     the 32-bit sizes say 0xFFFFFFFF, the zip64 extra
 #                        field the true ones
 #   *_varios_fins        a second end-of-directory record after the true one,
@@ -113,27 +115,10 @@ for nome, dados in casos.items():
 #                        directory holds; the last one declares ~4 GB
 #   *_comprimido_enorme  an entry declares 3,405,774,848 compressed bytes
 def zip64_tamanhos(dados, nome):
-    comprimido = descomprimido = None
     for n, cd, _ in entradas(dados):
         if n == nome:
             comprimido, descomprimido = struct.unpack_from('<II', dados, cd + 20)
-    return zip64_com(dados, nome, descomprimido, comprimido)
-
-def zip64_com(dados, nome, descomprimido, comprimido):
-    fim = dados.rfind(b'PK\x05\x06')
-    for n, cd, _ in entradas(dados):
-        if n != nome:
-            continue
-        ln, lm, lk = struct.unpack_from('<HHH', dados, cd + 28)
-        extra = struct.pack('<HHQQ', 1, 16, descomprimido, comprimido)
-        struct.pack_into('<II', dados, cd + 20, 0xFFFFFFFF, 0xFFFFFFFF)
-        struct.pack_into('<H', dados, cd + 30, lm + len(extra))
-        pos = cd + 46 + ln + lm
-        dados[pos:pos] = extra
-        fim += len(extra)
-        tamanho, = struct.unpack_from('<I', dados, fim + 12)
-        struct.pack_into('<I', dados, fim + 12, tamanho + len(extra))
-    return dados
+    return zip64(dados, nome, descomprimido, comprimido)
 
 def varios_fins(dados, nome):
     fim = dados.rfind(b'PK\x05\x06')
@@ -172,15 +157,7 @@ def contagem_mentirosa(dados, nome):
     struct.pack_into('<HH', cauda, 8, n - 1, n - 1)
     return bytearray(dados[:inicio]) + novo + cauda
 
-def diretorio_opcional(dados, nome, descomprimido, comprimido):
-    for n, cd, _ in entradas(dados):
-        if n == nome:
-            if descomprimido is not None:
-                struct.pack_into('<I', dados, cd + 24, descomprimido)
-            struct.pack_into('<I', dados, cd + 20, comprimido)
-    return dados
-
-comprimido_enorme = lambda dados, nome: diretorio_opcional(dados, nome, None, 3405774848)
+comprimido_enorme = lambda dados, nome: diretorio(dados, nome, None, 3405774848)
 
 ataques = {}
 for sufixo, base, parte in (('xlsx', xlsx, 'xl/worksheets/sheet1.xml'), ('ods', ods, 'content.xml')):
