@@ -5,15 +5,19 @@
 // fraction) together with the text it stands for.
 //
 // .xls files are read by freexl, .xlsx and .ods by liborcus (chosen by the
-// file's extension, without regard to case). Formulas give their stored
+// file's extension, without regard to case), in the reader program
+// leitor_planilha beside the running program, under a memory limit of 1 GiB
+// and a time limit of 60 s; its crash or a limit reached is an error like
+// any other. Formulas give their stored
 // result. In .ods files dates read as numbers holding their serial (orcus does
 // not carry the OpenDocument date styles); callers that expect a date take a
 // number as its serial. A file that cannot be read (missing, damaged, protected, another
 // format) throws EInOutError with a message naming the file; nothing here
 // shows a message. A used range of more than 20 million cells is refused
-// the same way, and so is, before it is parsed, a .xlsx or .ods whose zip
-// package declares an entry above 256 MiB inflated, more than 512 MiB in
-// all, or an entry above 1 MiB compressed more than 250 to 1.
+// the same way, as soon as the cells reach it, and so is, before it is
+// parsed, a .xlsx or .ods whose zip package declares an entry above 256 MiB
+// inflated, more than 512 MiB in all, an entry above 1 MiB compressed more
+// than 250 to 1, or more compressed bytes than the file holds.
 #include "merrowin/Excecoes.h"
 
 #include <QHash>

@@ -55,7 +55,8 @@ def entradas(dados):
 def diretorio(dados, nome, descomprimido, comprimido=None):
     for n, cd, _ in entradas(dados):
         if n == nome:
-            struct.pack_into('<I', dados, cd + 24, descomprimido)
+            if descomprimido is not None:
+                struct.pack_into('<I', dados, cd + 24, descomprimido)
             if comprimido is not None:
                 struct.pack_into('<I', dados, cd + 20, comprimido)
     return dados
@@ -66,13 +67,14 @@ def local(dados, nome, descomprimido):
             struct.pack_into('<I', dados, lh + 22, descomprimido)
     return dados
 
-def zip64(dados, nome, descomprimido):
-    """Both directory sizes 0xFFFFFFFF, the real ones in a zip64 extra field."""
+def zip64(dados, nome, descomprimido, comprimido=None):
+    """Both directory sizes 0xFFFFFFFF, the real ones (or those given) in a zip64 extra field."""
     fim = dados.rfind(b'PK\x05\x06')
     for n, cd, _ in entradas(dados):
         if n != nome:
             continue
-        comprimido, = struct.unpack_from('<I', dados, cd + 20)
+        if comprimido is None:
+            comprimido, = struct.unpack_from('<I', dados, cd + 20)
         ln, lm, lk = struct.unpack_from('<HHH', dados, cd + 28)
         extra = struct.pack('<HHQQ', 1, 16, descomprimido, comprimido)
         struct.pack_into('<II', dados, cd + 20, 0xFFFFFFFF, 0xFFFFFFFF)
@@ -98,5 +100,71 @@ casos = {
 }
 os.makedirs(destino, exist_ok=True)
 for nome, dados in casos.items():
+    with open(os.path.join(destino, nome), 'wb') as f:
+        f.write(dados)
+
+# Packages built against the way the parser walks a package, where a check of
+# the zip directory may differ from it; the check refuses them, and the
+# reader program's own limits hold for them without it.
+#   *_zip64_tamanhos     the 32-bit sizes say 0xFFFFFFFF, the zip64 extra
+#                        field the true ones
+#   *_varios_fins        a second end-of-directory record after the true one,
+#                        pointing at a copy of the directory that declares
+#                        ~4 GB
+#   *_contagem_mentirosa the end record counts one entry less than the
+#                        directory holds; the last one declares ~4 GB
+#   *_comprimido_enorme  an entry declares 3,405,774,848 compressed bytes
+def zip64_tamanhos(dados, nome):
+    for n, cd, _ in entradas(dados):
+        if n == nome:
+            comprimido, descomprimido = struct.unpack_from('<II', dados, cd + 20)
+    return zip64(dados, nome, descomprimido, comprimido)
+
+def varios_fins(dados, nome):
+    fim = dados.rfind(b'PK\x05\x06')
+    n, tamanho, inicio = struct.unpack_from('<HII', dados, fim + 10)
+    # A copy of the directory, the named entry declaring ~4 GB, goes after the
+    # true end record; the second end record points at it but declares a
+    # directory running past itself.
+    novo_inicio = len(dados)
+    for nm, cd, _ in entradas(dados):
+        ln, lm, lk = struct.unpack_from('<HHH', dados, cd + 28)
+        bloco = bytearray(dados[cd:cd + 46 + ln + lm + lk])
+        if nm == nome:
+            struct.pack_into('<I', bloco, 24, 0xFFFFFFF0)
+        dados += bloco
+    segundo = bytearray(dados[fim:fim + 22])
+    struct.pack_into('<II', segundo, 12, 0xFFFFFF00, novo_inicio)
+    struct.pack_into('<H', segundo, 20, 0)
+    dados += segundo
+    return dados
+
+def contagem_mentirosa(dados, nome):
+    fim = dados.rfind(b'PK\x05\x06')
+    n, tamanho, inicio = struct.unpack_from('<HII', dados, fim + 10)
+    lista = entradas(dados)
+    # The named entry moves to the end of the directory, declaring ~4 GB, and
+    # the count leaves it out.
+    blocos = []
+    for nm, cd, _ in lista:
+        ln, lm, lk = struct.unpack_from('<HHH', dados, cd + 28)
+        blocos.append((nm, bytearray(dados[cd:cd + 46 + ln + lm + lk])))
+    alvo = [b for nm, b in blocos if nm == nome][0]
+    struct.pack_into('<I', alvo, 24, 0xFFFFFFF0)
+    resto = [b for nm, b in blocos if nm != nome]
+    novo = b''.join(resto) + alvo
+    cauda = bytearray(dados[fim:])
+    struct.pack_into('<HH', cauda, 8, n - 1, n - 1)
+    return bytearray(dados[:inicio]) + novo + cauda
+
+comprimido_enorme = lambda dados, nome: diretorio(dados, nome, None, 3405774848)
+
+ataques = {}
+for sufixo, base, parte in (('xlsx', xlsx, 'xl/worksheets/sheet1.xml'), ('ods', ods, 'content.xml')):
+    ataques[sufixo + '_zip64_tamanhos.' + sufixo] = zip64_tamanhos(bytearray(base), parte)
+    ataques[sufixo + '_varios_fins.' + sufixo] = varios_fins(bytearray(base), parte)
+    ataques[sufixo + '_contagem_mentirosa.' + sufixo] = contagem_mentirosa(bytearray(base), parte)
+    ataques[sufixo + '_comprimido_enorme.' + sufixo] = comprimido_enorme(bytearray(base), parte)
+for nome, dados in ataques.items():
     with open(os.path.join(destino, nome), 'wb') as f:
         f.write(dados)

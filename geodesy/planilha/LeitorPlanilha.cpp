@@ -1,0 +1,532 @@
+#include "LeitorPlanilha.h"
+#include "merrowin/Texto.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+#include <freexl.h>
+#include <ixion/address.hpp>
+#include <ixion/formula_result.hpp>
+#include <ixion/model_context.hpp>
+#include <orcus/orcus_ods.hpp>
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/document.hpp>
+#include <orcus/spreadsheet/factory.hpp>
+#include <orcus/spreadsheet/import_interface.hpp>
+#include <orcus/spreadsheet/sheet.hpp>
+#include <orcus/spreadsheet/styles.hpp>
+
+namespace leitor_planilha {
+
+namespace {
+
+namespace ss = orcus::spreadsheet;
+namespace qp = quadros_planilha;
+using qp::TTipoValor;
+
+[[noreturn]] void Falhar(const QString& motivo) { throw TErroLeitura(motivo.toStdString()); }
+
+void VerificarTamanho(std::int64_t linhas, std::int64_t colunas)
+{
+    if (linhas * colunas > qp::MaximoCelulas)
+        Falhar(qp::TextoAreaGrandeDemais(linhas, colunas));
+}
+
+// Hands a cell on: empty texts and non-finite numbers are empty cells, and a
+// text that is not UTF-8 has its bad bytes replaced.
+class TSaida {
+public:
+    explicit TSaida(const TDestino& destino) : m_destino(destino) {}
+
+    void Numero(std::uint32_t l, std::uint32_t c, double v, bool data = false)
+    {
+        if (std::isfinite(v))
+            m_destino(l, c, data ? TTipoValor::Data : TTipoValor::Numero, v, {});
+    }
+    void Texto(std::uint32_t l, std::uint32_t c, std::string_view t)
+    {
+        if (t.empty())
+            return;
+        if (std::all_of(t.begin(), t.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0x80) == 0; })) {
+            m_destino(l, c, TTipoValor::Texto, 0.0, t);
+            return;
+        }
+        const QByteArray valido = QString::fromUtf8(t.data(), qsizetype(t.size())).toUtf8();
+        if (valido.size() > qsizetype(qp::MaximoTextoCelula))
+            Falhar(QStringLiteral("o texto da célula na linha %1, coluna %2 é longo demais").arg(l).arg(c));
+        m_destino(l, c, TTipoValor::Texto, 0.0, std::string_view(valido.constData(), std::size_t(valido.size())));
+    }
+
+private:
+    const TDestino& m_destino;
+};
+
+// True when a number format code shows a date or a time: a d, m, y, h or s
+// outside quoted text, bracketed parts ([Red], [$-416]) and escaped
+// characters. Built-in formats have no code and are known by number.
+bool FormatoDeData(size_t identificador, std::string_view codigo)
+{
+    if (codigo.empty())
+        return (identificador >= 14 && identificador <= 22) || (identificador >= 45 && identificador <= 47) ||
+               (identificador >= 27 && identificador <= 36) || (identificador >= 50 && identificador <= 58);
+    bool aspas = false;
+    for (size_t i = 0; i < codigo.size(); ++i) {
+        const char ch = codigo[i];
+        if (aspas) {
+            aspas = ch != '"';
+            continue;
+        }
+        if (ch == '[') {
+            // Colours and locales are skipped; elapsed times ([h], [mm], [ss]) are times.
+            const size_t fim = codigo.find(']', i);
+            if (fim == std::string_view::npos)
+                return false;
+            const std::string_view dentro = codigo.substr(i + 1, fim - i - 1);
+            if (!dentro.empty() && dentro.find_first_not_of("hHmMsS") == std::string_view::npos &&
+                dentro.find_first_not_of(dentro[0]) == std::string_view::npos)
+                return true;
+            i = fim;
+            continue;
+        }
+        switch (ch) {
+        case '"': aspas = true; break;
+        case '\\':
+        case '_':
+        case '*': ++i; break;
+        case 'd': case 'D': case 'm': case 'M': case 'y': case 'Y':
+        case 'h': case 'H': case 's': case 'S':
+            return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
+// "yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss" or "hh:mm:ss" of freexl to a serial.
+bool SerialDeTextoIso(const QString& t, double& serial)
+{
+    const QString s = t.trimmed();
+    if (s.size() == 10) {
+        const QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
+        if (!d.isValid())
+            return false;
+        serial = DateToSerial(d);
+        return true;
+    }
+    if (s.size() == 8) {
+        const QTime h = QTime::fromString(s, QStringLiteral("HH:mm:ss"));
+        if (!h.isValid())
+            return false;
+        serial = h.msecsSinceStartOfDay() / 86400000.0;
+        return true;
+    }
+    const QDateTime dh = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dh.isValid())
+        return false;
+    serial = DateToSerial(dh.date()) + dh.time().msecsSinceStartOfDay() / 86400000.0;
+    return true;
+}
+
+TArea LerXls(const char* caminho, TSaida& saida)
+{
+    const void* h = nullptr;
+    const int r = freexl_open(caminho, &h);
+    struct Fechar {
+        const void* h;
+        ~Fechar()
+        {
+            if (h)
+                freexl_close(h);
+        }
+    } fechar{h};
+    if (r != FREEXL_OK || !h)
+        Falhar(QStringLiteral("o arquivo não é uma pasta de trabalho do Excel 97-2003 válida"));
+    unsigned int info = 0;
+    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+        Falhar(QStringLiteral("a pasta de trabalho está protegida por senha"));
+    unsigned int folhas = 0;
+    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &folhas) != FREEXL_OK || folhas == 0)
+        Falhar(QStringLiteral("a pasta de trabalho não tem planilhas"));
+    if (freexl_select_active_worksheet(h, 0) != FREEXL_OK)
+        Falhar(QStringLiteral("a primeira planilha não pode ser lida"));
+    unsigned int linhas = 0;
+    unsigned short colunas = 0;
+    if (freexl_worksheet_dimensions(h, &linhas, &colunas) != FREEXL_OK)
+        Falhar(QStringLiteral("a primeira planilha não pode ser lida"));
+    VerificarTamanho(linhas, colunas);
+    if (linhas > qp::MaximoLinhas || colunas > qp::MaximoColunas)
+        Falhar(qp::TextoAreaGrandeDemais(linhas, colunas));
+    for (unsigned int l = 0; l < linhas; ++l) {
+        for (unsigned short c = 0; c < colunas; ++c) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(h, l, c, &v) != FREEXL_OK)
+                Falhar(QStringLiteral("célula ilegível na linha %1, coluna %2").arg(l + 1).arg(c + 1));
+            const std::uint32_t linha = l + 1, coluna = c + 1u;
+            switch (v.type) {
+            case FREEXL_CELL_INT: saida.Numero(linha, coluna, v.value.int_value); break;
+            case FREEXL_CELL_DOUBLE: saida.Numero(linha, coluna, v.value.double_value); break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+                if (v.value.text_value)
+                    saida.Texto(linha, coluna, v.value.text_value);
+                break;
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME: {
+                const std::string_view t = v.value.text_value ? v.value.text_value : "";
+                double serial = 0;
+                if (SerialDeTextoIso(QString::fromUtf8(t.data(), qsizetype(t.size())), serial))
+                    saida.Numero(linha, coluna, serial, true);
+                else
+                    saida.Texto(linha, coluna, t);
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+    return {linhas, colunas};
+}
+
+// What the parser puts into the first sheet passes through here: the used
+// range it reaches is checked against the cap at every cell, so a sheet too
+// large is refused before it is built. The other sheets are never read
+// into memory.
+class TLimiteArea {
+public:
+    void Marcar(std::int64_t linha, std::int64_t coluna)
+    {
+        if (linha < 0 || coluna < 0)
+            return;
+        m_linhas = std::max(m_linhas, linha + 1);
+        m_colunas = std::max(m_colunas, coluna + 1);
+        VerificarTamanho(m_linhas, m_colunas);
+    }
+
+private:
+    std::int64_t m_linhas = 0, m_colunas = 0;
+};
+
+class TFormulaContada : public ss::iface::import_formula {
+public:
+    TFormulaContada(ss::iface::import_formula* real, TLimiteArea& limite) : m_real(real), m_limite(limite) {}
+    void set_position(ss::row_t row, ss::col_t col) override
+    {
+        m_limite.Marcar(row, col);
+        if (m_real)
+            m_real->set_position(row, col);
+    }
+    void set_formula(ss::formula_grammar_t g, std::string_view f) override
+    {
+        if (m_real)
+            m_real->set_formula(g, f);
+    }
+    void set_shared_formula_index(size_t i) override
+    {
+        if (m_real)
+            m_real->set_shared_formula_index(i);
+    }
+    void set_result_string(std::string_view v) override
+    {
+        if (m_real)
+            m_real->set_result_string(v);
+    }
+    void set_result_value(double v) override
+    {
+        if (m_real)
+            m_real->set_result_value(v);
+    }
+    void set_result_bool(bool v) override
+    {
+        if (m_real)
+            m_real->set_result_bool(v);
+    }
+    void set_result_empty() override
+    {
+        if (m_real)
+            m_real->set_result_empty();
+    }
+    void commit() override
+    {
+        if (m_real)
+            m_real->commit();
+    }
+
+private:
+    ss::iface::import_formula* m_real;
+    TLimiteArea& m_limite;
+};
+
+class TFormulaMatrizContada : public ss::iface::import_array_formula {
+public:
+    TFormulaMatrizContada(ss::iface::import_array_formula* real, TLimiteArea& limite)
+        : m_real(real), m_limite(limite) {}
+    void set_range(const ss::range_t& r) override
+    {
+        m_limite.Marcar(std::max(r.first.row, r.last.row), std::max(r.first.column, r.last.column));
+        if (m_real)
+            m_real->set_range(r);
+    }
+    void set_formula(ss::formula_grammar_t g, std::string_view f) override
+    {
+        if (m_real)
+            m_real->set_formula(g, f);
+    }
+    void set_result_string(ss::row_t r, ss::col_t c, std::string_view v) override
+    {
+        if (m_real)
+            m_real->set_result_string(r, c, v);
+    }
+    void set_result_value(ss::row_t r, ss::col_t c, double v) override
+    {
+        if (m_real)
+            m_real->set_result_value(r, c, v);
+    }
+    void set_result_bool(ss::row_t r, ss::col_t c, bool v) override
+    {
+        if (m_real)
+            m_real->set_result_bool(r, c, v);
+    }
+    void set_result_empty(ss::row_t r, ss::col_t c) override
+    {
+        if (m_real)
+            m_real->set_result_empty(r, c);
+    }
+    void commit() override
+    {
+        if (m_real)
+            m_real->commit();
+    }
+
+private:
+    ss::iface::import_array_formula* m_real;
+    TLimiteArea& m_limite;
+};
+
+// A sheet of the workbook. The first one counts its range and keeps its
+// cells in the document; the others (`real` null) drop what they get.
+class TFolhaContada : public ss::iface::import_sheet {
+public:
+    TFolhaContada(ss::iface::import_sheet* real, TLimiteArea& limite)
+        : m_real(real), m_limite(limite), m_formula(real ? real->get_formula() : nullptr, limite),
+          m_matriz(real ? real->get_array_formula() : nullptr, limite)
+    {
+    }
+
+    ss::iface::import_sheet_view* get_sheet_view() override { return m_real ? m_real->get_sheet_view() : nullptr; }
+    ss::iface::import_sheet_properties* get_sheet_properties() override
+    {
+        return m_real ? m_real->get_sheet_properties() : nullptr;
+    }
+    ss::iface::import_named_expression* get_named_expression() override
+    {
+        return m_real ? m_real->get_named_expression() : nullptr;
+    }
+    ss::iface::import_formula* get_formula() override { return &m_formula; }
+    ss::iface::import_array_formula* get_array_formula() override { return &m_matriz; }
+
+    void set_auto(ss::row_t r, ss::col_t c, std::string_view s) override
+    {
+        if (Contar(r, c))
+            m_real->set_auto(r, c, s);
+    }
+    void set_string(ss::row_t r, ss::col_t c, ss::string_id_t s) override
+    {
+        if (Contar(r, c))
+            m_real->set_string(r, c, s);
+    }
+    void set_value(ss::row_t r, ss::col_t c, double v) override
+    {
+        if (Contar(r, c))
+            m_real->set_value(r, c, v);
+    }
+    void set_bool(ss::row_t r, ss::col_t c, bool v) override
+    {
+        if (Contar(r, c))
+            m_real->set_bool(r, c, v);
+    }
+    void set_date_time(ss::row_t r, ss::col_t c, int ano, int mes, int dia, int hora, int minuto,
+                       double segundo) override
+    {
+        if (Contar(r, c))
+            m_real->set_date_time(r, c, ano, mes, dia, hora, minuto, segundo);
+    }
+    void set_format(ss::row_t r, ss::col_t c, size_t xf) override
+    {
+        if (m_real)
+            m_real->set_format(r, c, xf);
+    }
+    void set_format(ss::row_t r0, ss::col_t c0, ss::row_t r1, ss::col_t c1, size_t xf) override
+    {
+        if (m_real)
+            m_real->set_format(r0, c0, r1, c1, xf);
+    }
+    void fill_down_cells(ss::row_t r, ss::col_t c, ss::row_t n) override
+    {
+        if (Contar(std::int64_t(r) + std::max<ss::row_t>(n, 0), c))
+            m_real->fill_down_cells(r, c, n);
+    }
+    ss::range_size_t get_sheet_size() const override
+    {
+        return m_real ? m_real->get_sheet_size() : ss::range_size_t{qp::MaximoLinhas, qp::MaximoColunas};
+    }
+
+private:
+    bool Contar(std::int64_t r, std::int64_t c)
+    {
+        if (!m_real)
+            return false;
+        m_limite.Marcar(r, c);
+        return true;
+    }
+
+    ss::iface::import_sheet* m_real;
+    TLimiteArea& m_limite;
+    TFormulaContada m_formula;
+    TFormulaMatrizContada m_matriz;
+};
+
+class TFabricaContada : public ss::iface::import_factory {
+public:
+    explicit TFabricaContada(ss::import_factory& real) : m_real(real) {}
+
+    ss::iface::import_global_settings* get_global_settings() override { return m_real.get_global_settings(); }
+    ss::iface::import_shared_strings* get_shared_strings() override { return m_real.get_shared_strings(); }
+    ss::iface::import_named_expression* get_named_expression() override { return m_real.get_named_expression(); }
+    ss::iface::import_styles* get_styles() override { return m_real.get_styles(); }
+    ss::iface::import_reference_resolver* get_reference_resolver(ss::formula_ref_context_t cxt) override
+    {
+        return m_real.get_reference_resolver(cxt);
+    }
+    ss::iface::import_sheet* append_sheet(ss::sheet_t indice, std::string_view nome) override
+    {
+        ss::iface::import_sheet* real = m_real.append_sheet(indice, nome);
+        if (!real)
+            return nullptr;
+        auto folha = std::make_unique<TFolhaContada>(indice == 0 ? real : nullptr, m_limite);
+        m_porReal[real] = folha.get();
+        m_folhas.push_back(std::move(folha));
+        return m_folhas.back().get();
+    }
+    ss::iface::import_sheet* get_sheet(std::string_view nome) override { return Nossa(m_real.get_sheet(nome)); }
+    ss::iface::import_sheet* get_sheet(ss::sheet_t indice) override { return Nossa(m_real.get_sheet(indice)); }
+    void finalize() override { m_real.finalize(); }
+
+private:
+    ss::iface::import_sheet* Nossa(ss::iface::import_sheet* real)
+    {
+        const auto it = m_porReal.find(real);
+        return it == m_porReal.end() ? nullptr : it->second;
+    }
+
+    ss::import_factory& m_real;
+    TLimiteArea m_limite;
+    std::vector<std::unique_ptr<TFolhaContada>> m_folhas;
+    std::unordered_map<ss::iface::import_sheet*, TFolhaContada*> m_porReal;
+};
+
+TArea LerOrcus(const char* caminho, bool ods, TSaida& saida)
+{
+    ss::document doc(ss::range_size_t{qp::MaximoLinhas, qp::MaximoColunas});
+    ss::import_factory real(doc);
+    TFabricaContada fabrica(real);
+    try {
+        if (ods) {
+            orcus::orcus_ods filtro(&fabrica);
+            filtro.read_file(caminho);
+        } else {
+            orcus::orcus_xlsx filtro(&fabrica);
+            filtro.read_file(caminho);
+        }
+    } catch (const TErroLeitura&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The reader gives no reason for some files that are no workbook at all.
+        const QString motivo = QString::fromUtf8(e.what()).trimmed();
+        Falhar(motivo.isEmpty() ? (ods ? QStringLiteral("o arquivo não é uma planilha ODS válida")
+                                       : QStringLiteral("o arquivo não é uma pasta de trabalho XLSX válida"))
+                                : motivo);
+    }
+    if (doc.get_sheet_count() == 0)
+        Falhar(QStringLiteral("a pasta de trabalho não tem planilhas"));
+    const ss::sheet* folha = doc.get_sheet(0);
+    if (!folha)
+        Falhar(QStringLiteral("a primeira planilha não pode ser lida"));
+    const ixion::abs_range_t area = folha->get_data_range();
+    if (!area.valid() || area.last.row < 0 || area.last.column < 0)
+        return {}; // an empty sheet
+    VerificarTamanho(std::int64_t(area.last.row) + 1, std::int64_t(area.last.column) + 1);
+
+    const ixion::model_context& modelo = doc.get_model_context();
+    const ss::styles& estilos = doc.get_styles();
+    // A cell format names its number format by identifier (xlsx numFmtId);
+    // built-in formats have no entry of their own.
+    std::unordered_map<size_t, bool> datas;
+    for (size_t i = 0; i < estilos.get_number_format_count(); ++i)
+        if (const ss::number_format_t* nf = estilos.get_number_format(i))
+            datas.emplace(nf->identifier, FormatoDeData(nf->identifier, nf->format_string));
+    auto ehData = [&](int l, int c) {
+        const ss::cell_format_t* formato = estilos.get_cell_format(folha->get_cell_format(l, c));
+        if (!formato)
+            return false;
+        const auto it = datas.find(formato->number_format);
+        return it != datas.end() ? it->second : FormatoDeData(formato->number_format, {});
+    };
+    for (int l = 0; l <= area.last.row; ++l) {
+        for (int c = 0; c <= area.last.column; ++c) {
+            const ixion::abs_address_t end(0, l, c);
+            const std::uint32_t linha = std::uint32_t(l) + 1, coluna = std::uint32_t(c) + 1;
+            try {
+                switch (modelo.get_celltype(end)) {
+                case ixion::celltype_t::string:
+                    saida.Texto(linha, coluna, modelo.get_string_value(end));
+                    break;
+                case ixion::celltype_t::numeric:
+                    saida.Numero(linha, coluna, modelo.get_numeric_value(end), ehData(l, c));
+                    break;
+                case ixion::celltype_t::boolean:
+                    saida.Numero(linha, coluna, modelo.get_boolean_value(end) ? 1.0 : 0.0);
+                    break;
+                case ixion::celltype_t::formula: {
+                    const ixion::formula_result r = modelo.get_formula_result(end);
+                    if (r.get_type() == ixion::formula_result::result_type::value)
+                        saida.Numero(linha, coluna, r.get_value(), ehData(l, c));
+                    else if (r.get_type() == ixion::formula_result::result_type::string)
+                        saida.Texto(linha, coluna, r.get_string());
+                    break;
+                }
+                default: break;
+                }
+            } catch (const TErroLeitura&) {
+                throw;
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception&) {
+                // A formula without a stored result reads as empty.
+            }
+        }
+    }
+    return {std::uint32_t(area.last.row) + 1, std::uint32_t(area.last.column) + 1};
+}
+
+}  // namespace
+
+TArea Ler(TFormato formato, const char* caminho, const TDestino& destino)
+{
+    TSaida saida(destino);
+    switch (formato) {
+    case TFormato::Xls: return LerXls(caminho, saida);
+    case TFormato::Xlsx: return LerOrcus(caminho, false, saida);
+    case TFormato::Ods: return LerOrcus(caminho, true, saida);
+    }
+    return {};
+}
+
+}  // namespace leitor_planilha

@@ -1,0 +1,40 @@
+#pragma once
+// The reading of a workbook's first sheet, as the reader program does it:
+// .xls by freexl, .xlsx and .ods by orcus. Each cell that holds something
+// goes to the destination row by row, left to right, as its kind, its value
+// and its UTF-8 text; dates as their serial (days from 1899-12-30, the time
+// as the fraction), formulas as their stored result, non-finite numbers as
+// empty cells. A used range above the cell cap is refused as soon as the
+// parser shows it, before the cells are built where the parser allows.
+//
+// Any failure throws TErroLeitura with the reason (no file name, in
+// Portuguese, UTF-8).
+#include "QuadrosPlanilha.h"
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string_view>
+
+namespace leitor_planilha {
+
+enum class TFormato { Xls, Xlsx, Ods };
+
+class TErroLeitura : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using TDestino = std::function<void(std::uint32_t linha, std::uint32_t coluna, quadros_planilha::TTipoValor tipo,
+                                    double valor, std::string_view texto)>;
+
+struct TArea {
+    std::uint32_t Linhas = 0;
+    std::uint32_t Colunas = 0;
+};
+
+// Reads the first sheet of the file at `caminho` (a path in the local
+// encoding) and returns its used range.
+TArea Ler(TFormato formato, const char* caminho, const TDestino& destino);
+
+}  // namespace leitor_planilha

@@ -1,0 +1,106 @@
+// The spreadsheet reader program: leitor_planilha <xls|xlsx|ods> <file>.
+// Reads the first sheet of the file under a memory and a processor-time
+// limit of its own, set before anything is parsed, and writes the cells to
+// its standard output in the form of QuadrosPlanilha.h: an error record when
+// the sheet cannot be read, the end record when it was. The program that
+// started it applies the wall-clock limit.
+#include "LeitorPlanilha.h"
+#include "QuadrosPlanilha.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LEITOR_SANITIZADO 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define LEITOR_SANITIZADO 1
+#endif
+#endif
+
+namespace {
+
+namespace qp = quadros_planilha;
+
+constexpr rlim_t LimiteMemoria = rlim_t(1) << 30;  // address space, bytes
+constexpr rlim_t LimiteProcessador = 60;            // seconds
+
+// Lowers a limit to `valor`, never raising one already in force.
+void Limitar(int recurso, rlim_t valor, rlim_t folga)
+{
+    rlimit r{};
+    if (getrlimit(recurso, &r) != 0)
+        return;
+    const rlim_t teto = r.rlim_max == RLIM_INFINITY ? valor + folga : std::min(valor + folga, r.rlim_max);
+    r.rlim_cur = std::min(valor, teto);
+    r.rlim_max = teto;
+    setrlimit(recurso, &r);
+}
+
+// Ends the program once its reply is written, without the exit handlers:
+// nothing is left to release, and a leak report of a library at exit must
+// not turn a whole reply into a failure.
+[[noreturn]] void Terminar(int codigo) { std::_Exit(codigo); }
+
+}  // namespace
+
+#ifdef LEITOR_SANITIZADO
+// The sanitizers reserve terabytes of address space for their shadow, so the
+// address-space limit cannot be used; their allocator is bounded instead (it
+// ends the program on a larger request rather than failing it).
+extern "C" const char* __asan_default_options()
+{
+    return "max_allocation_size_mb=1024:hard_rss_limit_mb=2048";
+}
+#endif
+
+int main(int argc, char** argv)
+{
+#ifndef LEITOR_SANITIZADO
+    Limitar(RLIMIT_AS, LimiteMemoria, 0);
+#endif
+    // SIGXCPU at the limit, SIGKILL a few seconds later; no core files.
+    Limitar(RLIMIT_CPU, LimiteProcessador, 5);
+    Limitar(RLIMIT_CORE, 0, 0);
+
+    qp::TEscritorQuadros saida(STDOUT_FILENO);
+    if (!saida.Cabecalho())
+        return 1;
+    if (argc != 3) {
+        saida.Erro("uso: leitor_planilha <xls|xlsx|ods> <arquivo>");
+        return 2;
+    }
+    leitor_planilha::TFormato formato;
+    if (std::strcmp(argv[1], "xls") == 0)
+        formato = leitor_planilha::TFormato::Xls;
+    else if (std::strcmp(argv[1], "xlsx") == 0)
+        formato = leitor_planilha::TFormato::Xlsx;
+    else if (std::strcmp(argv[1], "ods") == 0)
+        formato = leitor_planilha::TFormato::Ods;
+    else {
+        saida.Erro("formato de planilha não reconhecido");
+        return 2;
+    }
+    try {
+        const leitor_planilha::TArea area = leitor_planilha::Ler(
+            formato, argv[2],
+            [&saida](std::uint32_t l, std::uint32_t c, qp::TTipoValor tipo, double v, std::string_view texto) {
+                if (!saida.Celula(l, c, tipo, v, texto))
+                    throw leitor_planilha::TErroLeitura("a resposta não pôde ser enviada");
+            });
+        Terminar(saida.Fim(area.Linhas, area.Colunas) ? 0 : 1);
+    } catch (const std::bad_alloc&) {
+        saida.Erro("o leitor de planilhas excedeu o limite de memória (1 GiB)");
+    } catch (const std::exception& e) {
+        const std::string_view motivo = e.what();
+        saida.Erro(motivo.empty() ? std::string_view("erro desconhecido") : motivo);
+    }
+    Terminar(0);
+}

@@ -1,0 +1,391 @@
+// The spreadsheet reader program and what the importing program makes of
+// its reply: hostile packages, lying replies, the cell cap, the zip check.
+#include "merrowin/Planilha.h"
+#include "merrowin/Numeros.h"
+#include "EntradasHostis.h"
+#include "QuadrosPlanilha.h"
+#include "ZipTeste.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+namespace qp = quadros_planilha;
+using TEstado = qp::TDecodificadorQuadros::TEstado;
+
+// The peak resident memory of this process since the last ZerarPico, in
+// bytes (the current size when the peak cannot be reset).
+qint64 LerStatus(const char* campo)
+{
+    std::ifstream f("/proc/self/status");
+    std::string linha;
+    while (std::getline(f, linha))
+        if (linha.rfind(campo, 0) == 0)
+            return std::stoll(linha.substr(std::strlen(campo))) * 1024;
+    return 0;
+}
+
+void ZerarPico()
+{
+    std::ofstream f("/proc/self/clear_refs");
+    f << "5";
+}
+
+QString Regressoes() { return QDir::cleanPath(QStringLiteral(BASIN_TEST_DATA "/../../../fuzz/regressions/planilha")); }
+
+// Reads `arquivo` and returns the error message (empty when it was read) and,
+// in `crescimento`, how much the peak memory of this process grew.
+QString Ler(const QString& arquivo, qint64& crescimento, int* linhas = nullptr)
+{
+    ZerarPico();
+    const qint64 antes = LerStatus("VmRSS:");
+    QString erro;
+    try {
+        TPlanilha p(arquivo);
+        if (linhas)
+            *linhas = p.Linhas();
+    } catch (const EInOutError& e) {
+        erro = e.Mensagem();
+    }
+    crescimento = std::max<qint64>(LerStatus("VmHWM:"), LerStatus("VmRSS:")) - antes;
+    return erro;
+}
+
+constexpr qint64 CrescimentoMaximo = qint64(256) * 1024 * 1024;
+
+// Every attack input kept for the spreadsheet reader (zip packages that
+// declare gigabytes in the ways a parser may read them; in xls/, damaged
+// .xls files on which freexl reads past its buffers) is refused with the
+// usual error naming it, and this program's memory stays small: the parsing
+// happens in the reader program, and a fault there ends only that program.
+TEST(LeitorPlanilha, AttackFilesAreRefusedWhileTheProgramStaysSmall)
+{
+    QStringList arquivos;
+    for (QDirIterator it(Regressoes(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        arquivos << it.next();
+    ASSERT_TRUE(arquivos.size() > 10 && arquivos.filter(QRegularExpression(QStringLiteral("\\.xls$"))).size() >= 2);
+    for (const QString& caminho : arquivos) {
+        const QString nome = QFileInfo(caminho).fileName();
+        SCOPED_TRACE(nome.toStdString());
+        qint64 crescimento = 0;
+        const QString erro = Ler(caminho, crescimento);
+        EXPECT_TRUE(erro.startsWith(QStringLiteral("Não foi possível ler a planilha")) && erro.contains(nome))
+            << erro.toStdString();
+        EXPECT_LT(crescimento, CrescimentoMaximo);
+    }
+}
+
+// The reader program itself, started on the zip attack inputs without the
+// check in front of it: it gives a sound reply, an error within its limits
+// (its allocations fail at its memory limit) for every package that makes
+// the parser reserve what it declares.
+TEST(LeitorPlanilha, TheReaderProgramRefusesZipAttacksWithinItsOwnLimits)
+{
+    const QString programa = QCoreApplication::applicationDirPath() + QStringLiteral("/leitor_planilha");
+    ASSERT_TRUE(QFileInfo(programa).isExecutable()) << programa.toStdString();
+    const QStringList arquivos = QDir(Regressoes()).entryList({"*.xlsx", "*.ods"}, QDir::Files, QDir::Name);
+    for (const QString& nome : arquivos) {
+        SCOPED_TRACE(nome.toStdString());
+        // The parser takes neither the local header's sizes nor a declared
+        // size it does not reserve: these two read.
+        const bool legivel = nome.endsWith(QStringLiteral("_taxa.ods")) || nome.endsWith(QStringLiteral("_local_4gb.xlsx"));
+        QProcess leitor;
+        leitor.start(programa, {nome.endsWith(QStringLiteral(".ods")) ? "ods" : "xlsx", QDir(Regressoes()).filePath(nome)});
+        ASSERT_TRUE(leitor.waitForFinished(-1));
+        const QByteArray resposta = leitor.readAllStandardOutput();
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's allocator ends the program at its bound instead.
+        if (!legivel && leitor.exitStatus() == QProcess::CrashExit)
+            continue;
+#endif
+        EXPECT_EQ(leitor.exitStatus(), QProcess::NormalExit);
+        qp::TDecodificadorQuadros d([](int, int, qp::TTipoValor, double, QString) {});
+        d.Acrescentar(resposta.constData(), std::size_t(resposta.size()));
+        d.Terminar();
+        EXPECT_EQ(int(d.Estado()), int(legivel ? TEstado::Fim : TEstado::ErroDoLeitor)) << d.Motivo().toStdString();
+    }
+}
+
+// A sheet of 17 million cells in a package inside every limit of the zip
+// check (1,048,576 rows of 16 digits, and a last cell in column T, for a
+// used range of 21 million cells): refused by the cell cap, and none of its
+// cells reaches this program.
+TEST(LeitorPlanilha, SeventeenMillionCellsInsideTheZipLimitsAreRefusedByTheCap)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath("dezessete_milhoes.xlsx");
+    {
+        TZipTeste zip(arquivo);
+        ASSERT_TRUE(zip.Ok());
+        zip.PartesXlsx();
+        constexpr int Linhas = 1048576;
+        int linha = 0;
+        std::mt19937 rng(7);
+        zip.Entrada("xl/worksheets/sheet1.xml", [&](QByteArray& b) {
+            if (linha == 0)
+                b += "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+            for (int k = 0; k < 4096 && linha < Linhas; ++k) {
+                ++linha;
+                b += "<row>";
+                for (int c = 0; c < 16; ++c) {
+                    char celula[] = "<c><v>0</v></c>";
+                    celula[6] = char('0' + rng() % 10);
+                    b += celula;
+                }
+                if (linha == Linhas)
+                    b += "<c r=\"T1048576\"><v>1</v></c>";
+                b += "</row>";
+            }
+            if (linha < Linhas)
+                return true;
+            b += "</sheetData></worksheet>";
+            return false;
+        });
+        // Inside the check's limits: under 256 MiB inflated, under 250 to 1.
+        ASSERT_LT(zip.Descomprimido(), quint64(256) << 20);
+        ASSERT_LT(zip.Descomprimido() / zip.Comprimido(), 250u);
+        ASSERT_TRUE(zip.Fechar());
+    }
+    qint64 crescimento = 0;
+    const QString erro = Ler(arquivo, crescimento);
+    EXPECT_TRUE(erro.contains("dezessete_milhoes.xlsx")) << erro.toStdString();
+    // The cap, or one of the reader program's limits on a slow machine.
+    EXPECT_TRUE(erro.contains(QStringLiteral("grande demais (1048576 linhas, 20 colunas)")) ||
+                erro.contains(QStringLiteral("leitor de planilhas excedeu o limite")))
+        << erro.toStdString();
+    EXPECT_LT(crescimento, CrescimentoMaximo);
+}
+
+// The zip check's ratio limit: an entry above 1 MiB inflated from 250 times
+// less is read, from 251 times less refused (before the reader starts).
+TEST(LeitorPlanilha, ZipCheckRefusesAnEntryCompressedAbove250To1)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // 4 MiB of a comment that deflates far beyond 250 to 1; the compressed
+    // stream is padded to the ratio wanted.
+    const QByteArray folha =
+        FolhaXlsx("<row r=\"1\"><c r=\"A1\"><v>42</v></c></row>", "<!--" + QByteArray(4 << 20, 'a') + "-->");
+    for (const quint64 razao : {250u, 251u}) {
+        SCOPED_TRACE(razao);
+        const QString arquivo = dir.filePath(QStringLiteral("razao%1.xlsx").arg(razao));
+        TZipTeste zip(arquivo);
+        zip.PartesXlsx();
+        // Halfway through the sizes that give this ratio.
+        const quint64 u = quint64(folha.size());
+        const qint64 alvo = qint64((u / razao + u / (razao + 1)) / 2) - 4;
+        zip.Entrada("xl/worksheets/sheet1.xml", folha, alvo);
+        ASSERT_EQ(zip.Descomprimido() / zip.Comprimido(), razao);
+        ASSERT_TRUE(zip.Fechar());
+        qint64 crescimento = 0;
+        int linhas = 0;
+        const QString erro = Ler(arquivo, crescimento, &linhas);
+        if (razao == 250) {
+            EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+            EXPECT_EQ(linhas, 1);
+        } else {
+            EXPECT_TRUE(erro.contains(QStringLiteral("taxa de compactação acima de 250 para 1")) &&
+                        erro.contains(arquivo))
+                << erro.toStdString();
+        }
+    }
+}
+
+// A sound workbook whose end of directory is in the zip64 form (the classic
+// record holds 0xFFFF as its counts and the zip64 record the true ones)
+// passes the zip check and reads.
+TEST(LeitorPlanilha, WorkbookWithAZip64EndRecordReads)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath("zip64.xlsx");
+    TZipTeste zip(arquivo);
+    zip.PartesXlsx();
+    zip.Entrada("xl/worksheets/sheet1.xml",
+                FolhaXlsx("<row r=\"1\"><c r=\"A1\"><v>7</v></c><c r=\"B1\"><v>-1</v></c></row>"
+                          "<row r=\"3\"><c r=\"C3\"><v>2.5</v></c></row>"));
+    ASSERT_TRUE(zip.Fechar(true));
+    TSeparadorDecimalTemporario ponto('.');
+    TPlanilha p(arquivo);
+    EXPECT_EQ(p.Linhas(), 3);
+    EXPECT_EQ(p.Colunas(), 3);
+    EXPECT_EQ(p.Celula(1, 1).Valor, 7);
+    EXPECT_EQ(p.Celula(1, 2).Texto, QStringLiteral("-1"));
+    EXPECT_EQ(p.Celula(3, 3).Texto, QStringLiteral("2.5"));
+}
+
+// Replies of a reader program, sound and lying, built record by record.
+struct TResposta {
+    QByteArray b = QByteArray(qp::Assinatura, sizeof qp::Assinatura);
+
+    static QByteArray U32(quint32 v)
+    {
+        QByteArray r(4, 0);
+        for (int i = 0; i < 4; ++i)
+            r[i] = char(v >> (8 * i));
+        return r;
+    }
+    TResposta& Celula(quint32 l, quint32 c, int tipo, double v, const QByteArray& t = {}, qint64 tamanho = -1)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, 8);
+        b += 'C' + U32(l) + U32(c) + char(tipo) + U32(quint32(bits)) + U32(quint32(bits >> 32)) +
+             U32(quint32(tamanho < 0 ? t.size() : tamanho)) + t;
+        return *this;
+    }
+    TResposta& Fim(quint32 l, quint32 c)
+    {
+        b += 'F' + U32(l) + U32(c);
+        return *this;
+    }
+    TResposta& Erro(const QByteArray& m)
+    {
+        b += 'E' + U32(quint32(m.size())) + m;
+        return *this;
+    }
+    TResposta& Mais(const QByteArray& x)
+    {
+        b += x;
+        return *this;
+    }
+};
+
+struct TDecodificado {
+    TEstado estado;
+    QString motivo;
+    int celulas = 0;
+};
+
+// The reply given to the decoder in pieces of `passo` bytes.
+TDecodificado Decodificar(const QByteArray& r, int passo)
+{
+    TDecodificado d{};
+    qp::TDecodificadorQuadros dec([&](int, int, qp::TTipoValor, double, QString) { ++d.celulas; });
+    for (int i = 0; i < r.size(); i += passo)
+        dec.Acrescentar(r.constData() + i, std::size_t(std::min<qsizetype>(passo, r.size() - i)));
+    dec.Terminar();
+    d.estado = dec.Estado();
+    d.motivo = dec.Motivo();
+    return d;
+}
+
+TEST(LeitorPlanilha, DecoderTakesASoundReplyInAnyPieces)
+{
+    const QByteArray r = TResposta()
+                             .Celula(1, 1, 2, 0, "Vazão")
+                             .Celula(1, 3, 1, 2.5)
+                             .Celula(2, 1, 3, 39462.5)
+                             .Celula(7, 2, 2, 0, QByteArray(70000, 'x'))
+                             .Fim(7, 4)
+                             .b;
+    for (const int passo : {1, 3, 22, 4096, int(r.size())}) {
+        SCOPED_TRACE(passo);
+        int linhas = 0;
+        QStringList vistos;
+        qp::TDecodificadorQuadros dec([&](int l, int c, qp::TTipoValor tipo, double v, QString t) {
+            vistos << QStringLiteral("%1,%2,%3,%4,%5").arg(l).arg(c).arg(int(tipo)).arg(v).arg(t.left(6));
+            linhas = l;
+        });
+        for (int i = 0; i < r.size(); i += passo)
+            dec.Acrescentar(r.constData() + i, std::size_t(std::min<qsizetype>(passo, r.size() - i)));
+        dec.Terminar();
+        EXPECT_EQ(int(dec.Estado()), int(TEstado::Fim)) << dec.Motivo().toStdString();
+        EXPECT_EQ(vistos, QStringList({"1,1,2,0,Vazão", "1,3,1,2.5,", "2,1,3,39462.5,", "7,2,2,0,xxxxxx"}));
+        EXPECT_EQ(dec.Linhas(), 7);
+        EXPECT_EQ(dec.Colunas(), 4);
+    }
+}
+
+// A reply that lies in any way is refused, whatever pieces it comes in, and
+// so is one that passes the cell cap, as soon as it does.
+TEST(LeitorPlanilha, DecoderRefusesEveryLie)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Caso {
+        const char* nome;
+        QByteArray resposta;
+        TEstado estado;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"empty", QByteArray(), TEstado::Invalido, "vazia"},
+        {"other header", "MWPL\x02", TEstado::Invalido, "cabeçalho"},
+        {"truncated header", "MWP", TEstado::Invalido, "terminou antes"},
+        {"no end", TResposta().Celula(1, 1, 1, 1).b, TEstado::Invalido, "terminou antes do fim"},
+        {"truncated cell", TResposta().Celula(1, 1, 2, 0, "abc").b.chopped(1), TEstado::Invalido, "terminou antes"},
+        {"text longer than declared", TResposta().Celula(1, 1, 2, 0, "abc", 2).Fim(1, 1).b, TEstado::Invalido,
+         "tipo desconhecido"},
+        {"text length beyond the limit", TResposta().Celula(1, 1, 2, 0, "abc", 0x7FFFFFFF).b, TEstado::Invalido,
+         "declara um texto"},
+        {"row 0", TResposta().Celula(0, 1, 1, 1).Fim(1, 1).b, TEstado::Invalido, "fora da planilha"},
+        {"row past the sheet", TResposta().Celula(1048577, 1, 1, 1).Fim(1, 1).b, TEstado::Invalido, "fora da planilha"},
+        {"column past the sheet", TResposta().Celula(1, 16385, 1, 1).Fim(1, 1).b, TEstado::Invalido,
+         "fora da planilha"},
+        {"cell repeated", TResposta().Celula(1, 2, 1, 1).Celula(1, 2, 1, 1).Fim(1, 2).b, TEstado::Invalido,
+         "fora de ordem"},
+        {"cell before the last", TResposta().Celula(2, 1, 1, 1).Celula(1, 5, 1, 1).Fim(2, 5).b, TEstado::Invalido,
+         "fora de ordem"},
+        {"unknown kind", TResposta().Celula(1, 1, 9, 1).Fim(1, 1).b, TEstado::Invalido, "tipo de célula"},
+        {"NaN", TResposta().Celula(1, 1, 1, nan).Fim(1, 1).b, TEstado::Invalido, "número inválido"},
+        {"number with text", TResposta().Celula(1, 1, 1, 1, "x").Fim(1, 1).b, TEstado::Invalido, "número inválido"},
+        {"empty text", TResposta().Celula(1, 1, 2, 0).Fim(1, 1).b, TEstado::Invalido, "texto inválido"},
+        {"not UTF-8", TResposta().Celula(1, 1, 2, 0, "a\xC3\x28").Fim(1, 1).b, TEstado::Invalido, "UTF-8"},
+        {"cut UTF-8", TResposta().Celula(1, 1, 2, 0, "a\xC3").Fim(1, 1).b, TEstado::Invalido, "UTF-8"},
+        {"range smaller than a cell", TResposta().Celula(5, 5, 1, 1).Fim(4, 5).b, TEstado::Invalido, "área usada"},
+        {"range past the sheet", TResposta().Fim(1048577, 1).b, TEstado::Invalido, "área usada"},
+        {"bytes after the end", TResposta().Fim(0, 0).Mais("C").b, TEstado::Invalido, "depois do fim"},
+        {"bytes after an error", TResposta().Erro("falhou").Mais("F").b, TEstado::Invalido, "depois do fim"},
+        {"error not UTF-8", TResposta().Erro("\xFF").b, TEstado::Invalido, "não é UTF-8"},
+        {"error too long", TResposta().Erro(QByteArray(5000, 'x')).b, TEstado::Invalido, "declara"},
+        {"unknown record", TResposta().Mais("Z").b, TEstado::Invalido, "registro"},
+        {"error", TResposta().Celula(1, 1, 1, 1).Erro("falhou").b, TEstado::ErroDoLeitor, "falhou"},
+        {"range above the cap", TResposta().Fim(1048576, 20).b, TEstado::GrandeDemais, "1048576 linhas, 20 colunas"},
+        {"cells past the cap", TResposta().Celula(1, 16384, 1, 1).Celula(1221, 1, 1, 1).Celula(1222, 1, 1, 1).b,
+         TEstado::GrandeDemais, "1221 linhas, 16384 colunas"},
+    };
+    for (const Caso& c : casos) {
+        for (const int passo : {1, 7, 100000}) {
+            SCOPED_TRACE(testing::Message() << c.nome << ", pieces of " << passo);
+            const TDecodificado d = Decodificar(c.resposta, passo);
+            EXPECT_EQ(int(d.estado), int(c.estado)) << d.motivo.toStdString();
+            EXPECT_TRUE(d.motivo.contains(QString::fromUtf8(c.motivo))) << d.motivo.toStdString();
+        }
+    }
+    // No cell past the cap reaches the sheet.
+    const TDecodificado d =
+        Decodificar(TResposta().Celula(1, 16384, 1, 1).Celula(1220, 1, 1, 1).Celula(1221, 1, 1, 1).b, 1000);
+    EXPECT_EQ(d.celulas, 2);
+}
+
+// Text beyond what any workbook reply may carry is refused before it is
+// all kept.
+TEST(LeitorPlanilha, DecoderRefusesTooMuchText)
+{
+    const QByteArray texto(int(qp::MaximoTextoCelula), 'x');
+    qp::TDecodificadorQuadros dec([](int, int, qp::TTipoValor, double, QString) {});
+    const QByteArray cabecalho = TResposta().b;
+    dec.Acrescentar(cabecalho.constData(), std::size_t(cabecalho.size()));
+    quint32 linha = 0;
+    while (dec.Estado() == TEstado::Lendo && linha < 1000) {
+        const QByteArray r = TResposta().Celula(++linha, 1, 2, 0, texto).b.mid(cabecalho.size());
+        dec.Acrescentar(r.constData(), std::size_t(r.size()));
+    }
+    EXPECT_EQ(int(dec.Estado()), int(TEstado::GrandeDemais));
+    EXPECT_EQ(qint64(linha), qp::MaximoTextoTotal / qp::MaximoTextoCelula + 1);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#pragma once
+// A zip package written entry by entry for the spreadsheet tests: deflated
+// entries whose bytes may come from a generator (so a large sheet never sits
+// in memory), the compressed stream of an entry padded with empty blocks up
+// to a size (to give an exact compression ratio), and an end of directory
+// that may be written in the zip64 form.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <functional>
+#include <vector>
+#include <zlib.h>
+
+class TZipTeste {
+public:
+    explicit TZipTeste(const QString& arquivo) : m_arquivo(arquivo) { m_ok = m_arquivo.open(QIODevice::WriteOnly); }
+
+    bool Ok() const { return m_ok; }
+
+    // `gerar` appends the next bytes to its argument and returns false at the
+    // end. The compressed stream is padded to at least `comprimidoMinimo`.
+    void Entrada(const QByteArray& nome, const std::function<bool(QByteArray&)>& gerar, qint64 comprimidoMinimo = 0)
+    {
+        TEntrada e{nome, quint64(m_arquivo.pos()), 0, 0, 0};
+        m_arquivo.write(CabecalhoLocal(e));
+        z_stream z{};
+        m_ok = m_ok && deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        uLong crc = crc32(0, nullptr, 0);
+        std::vector<char> saida(1 << 16);
+        auto empurrar = [&](int modo) {
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(saida.data());
+                z.avail_out = uInt(saida.size());
+                deflate(&z, modo);
+                const qint64 n = qint64(saida.size()) - z.avail_out;
+                m_ok = m_ok && m_arquivo.write(saida.data(), n) == n;
+            } while (z.avail_out == 0);
+        };
+        QByteArray bloco;
+        for (bool mais = true; mais && m_ok;) {
+            bloco.clear();
+            mais = gerar(bloco);
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(bloco.constData()), uInt(bloco.size()));
+            z.next_in = reinterpret_cast<Bytef*>(bloco.data());
+            z.avail_in = uInt(bloco.size());
+            empurrar(Z_NO_FLUSH);
+        }
+        // After a sync flush the stream stands at a byte boundary: empty
+        // stored blocks (five bytes each) may follow before the final block.
+        empurrar(Z_SYNC_FLUSH);
+        qint64 enchimento = 0;
+        static const char vazio[] = {0, 0, 0, char(0xFF), char(0xFF)};
+        while (qint64(z.total_out) + enchimento + 5 + 2 <= comprimidoMinimo && m_ok) {
+            m_ok = m_arquivo.write(vazio, 5) == 5;
+            enchimento += 5;
+        }
+        empurrar(Z_FINISH);
+        e.crc = quint32(crc);
+        e.comprimido = z.total_out + quint64(enchimento);
+        e.descomprimido = z.total_in;
+        deflateEnd(&z);
+        const qint64 fim = m_arquivo.pos();
+        m_ok = m_ok && m_arquivo.seek(qint64(e.local)) && m_arquivo.write(CabecalhoLocal(e)) == 30 + nome.size() &&
+               m_arquivo.seek(fim);
+        m_entradas.push_back(e);
+    }
+
+    void Entrada(const QByteArray& nome, const QByteArray& dados, qint64 comprimidoMinimo = 0)
+    {
+        bool dado = false;
+        Entrada(
+            nome,
+            [&](QByteArray& b) {
+                if (!dado)
+                    b = dados;
+                dado = true;
+                return false;
+            },
+            comprimidoMinimo);
+    }
+
+    // The sizes of the last entry written.
+    quint64 Comprimido() const { return m_entradas.back().comprimido; }
+    quint64 Descomprimido() const { return m_entradas.back().descomprimido; }
+
+    // Writes the directory and the end record; with `fimZip64` also the zip64
+    // end record and its locator, the classic record then holding 0xFFFF as
+    // its entry counts (a reader finds them in the zip64 record).
+    bool Fechar(bool fimZip64 = false)
+    {
+        const quint64 inicio = quint64(m_arquivo.pos());
+        QByteArray d;
+        for (const TEntrada& e : m_entradas) {
+            d += U32(0x02014b50) + U16(20) + U16(20) + U16(0) + U16(8) + U16(0) + U16(0x21) + U32(e.crc) +
+                 U32(quint32(e.comprimido)) + U32(quint32(e.descomprimido)) + U16(quint16(e.nome.size())) + U16(0) +
+                 U16(0) + U16(0) + U16(0) + U32(0) + U32(quint32(e.local)) + e.nome;
+        }
+        m_arquivo.write(d);
+        const quint64 n = m_entradas.size();
+        if (fimZip64) {
+            const quint64 registro = quint64(m_arquivo.pos());
+            m_arquivo.write(U32(0x06064b50) + U64(44) + U16(45) + U16(45) + U32(0) + U32(0) + U64(n) + U64(n) +
+                            U64(quint64(d.size())) + U64(inicio));
+            m_arquivo.write(U32(0x07064b50) + U32(0) + U64(registro) + U32(1));
+        }
+        const quint16 contagem = fimZip64 ? 0xFFFF : quint16(n);
+        m_arquivo.write(U32(0x06054b50) + U16(0) + U16(0) + U16(contagem) + U16(contagem) + U32(quint32(d.size())) +
+                        U32(quint32(inicio)) + U16(0));
+        m_arquivo.close();
+        return m_ok;
+    }
+
+    // The parts of a workbook around its one sheet, "xl/worksheets/sheet1.xml".
+    void PartesXlsx()
+    {
+        Entrada("[Content_Types].xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+                "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                "<Override PartName=\"/xl/workbook.xml\" "
+                "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+                "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>");
+        Entrada("_rels/.rels",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                "Target=\"xl/workbook.xml\"/></Relationships>");
+        Entrada("xl/workbook.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
+                "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+                "<sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+        Entrada("xl/_rels/workbook.xml.rels",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+                "Target=\"worksheets/sheet1.xml\"/></Relationships>");
+    }
+
+private:
+    struct TEntrada {
+        QByteArray nome;
+        quint64 local;
+        quint32 crc;
+        quint64 comprimido, descomprimido;
+    };
+
+    static QByteArray U16(quint16 v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); }
+    static QByteArray U32(quint32 v) { return U16(quint16(v)) + U16(quint16(v >> 16)); }
+    static QByteArray U64(quint64 v) { return U32(quint32(v)) + U32(quint32(v >> 32)); }
+
+    static QByteArray CabecalhoLocal(const TEntrada& e)
+    {
+        return U32(0x04034b50) + U16(20) + U16(0) + U16(8) + U16(0) + U16(0x21) + U32(e.crc) +
+               U32(quint32(e.comprimido)) + U32(quint32(e.descomprimido)) + U16(quint16(e.nome.size())) + U16(0) +
+               e.nome;
+    }
+
+    QFile m_arquivo;
+    bool m_ok = false;
+    std::vector<TEntrada> m_entradas;
+};
+
+// The XML of a sheet around its rows.
+inline QByteArray FolhaXlsx(const QByteArray& linhas, const QByteArray& antes = {})
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + antes +
+           "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + linhas +
+           "</sheetData></worksheet>";
+}
