@@ -5,6 +5,7 @@
 #include "torvelin/dtmPersistencia.h"
 
 #include "EntradasHostis.h"
+#include "ParTeste.h"
 #include "ServidorHTTPTeste.h"
 
 #include "merrowin/Numeros.h"
@@ -548,19 +549,10 @@ namespace {
 // the client's thread is held, blocks without a pause as fast as the client
 // takes them, until the client goes away or `limite` bytes have gone (then
 // it closes, ending the body).
-class TParJorro : public QThread {
+class TParJorro : public TParTeste {
 public:
-    explicit TParJorro(qint64 limite) : FLimite(limite)
-    {
-        start();
-        FPronto.tryAcquire(1, 30000);
-    }
-    ~TParJorro() override
-    {
-        FParar = true;
-        wait(60000);
-    }
-    quint16 Porta() const { return FPorta; }
+    explicit TParJorro(qint64 limite) : FLimite(limite) { Iniciar(); }
+    ~TParJorro() override { Parar(); }
 
     QSemaphore Comecou;  // released when the headers and the first block have gone
     QSemaphore Segurou;  // released by the test once the client's thread is held
@@ -573,19 +565,12 @@ protected:
     void run() override
     {
         QTcpServer servidor;
-        if (!servidor.listen(QHostAddress::LocalHost, 0)) {
-            FPronto.release();
+        if (!Escutar(servidor))
             return;
-        }
-        FPorta = servidor.serverPort();
-        FPronto.release();
         QDeadlineTimer prazo(30000);
-        while (!servidor.hasPendingConnections() && !FParar && !prazo.hasExpired())
-            servidor.waitForNewConnection(100);
-        if (!servidor.hasPendingConnections())
+        std::unique_ptr<QTcpSocket> s = Aceitar(servidor, prazo);
+        if (!s)
             return;
-        std::unique_ptr<QTcpSocket> s(servidor.nextPendingConnection());
-        s->setParent(nullptr);
         QByteArray pedido;
         while (!pedido.contains("\r\n\r\n") && !FParar && !prazo.hasExpired()
                && s->state() == QAbstractSocket::ConnectedState)
@@ -634,9 +619,6 @@ protected:
 
 private:
     qint64 FLimite;
-    QSemaphore FPronto;
-    quint16 FPorta = 0;
-    std::atomic<bool> FParar{false};
 };
 
 }  // namespace

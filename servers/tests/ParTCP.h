@@ -2,6 +2,8 @@
 // A scripted TCP peer for the server tests: it listens on 127.0.0.1 on a
 // port the system chooses, takes one connection per script step, reads the
 // framed request and answers as the step says. Every wait is bounded.
+#include "ParTeste.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -32,20 +34,11 @@ inline QByteArray Quadro(const QByteArray& corpo)
     return QByteArray::number(corpo.size()) + "\r\n" + corpo;
 }
 
-class TParTCP : public QThread {
+class TParTCP : public TParTeste {
 public:
-    explicit TParTCP(QList<TPassoPar> roteiro) : FRoteiro(std::move(roteiro))
-    {
-        start();
-        FPronto.tryAcquire(1, 30000);
-    }
-    ~TParTCP() override
-    {
-        FParar = true;
-        wait(60000);
-    }
+    explicit TParTCP(QList<TPassoPar> roteiro) : FRoteiro(std::move(roteiro)) { Iniciar(); }
+    ~TParTCP() override { Parar(); }
 
-    quint16 Porta() const { return FPorta; }
     QList<QByteArray> Pedidos() const
     {
         QMutexLocker l(&FMutex);
@@ -65,20 +58,13 @@ protected:
     void run() override
     {
         QTcpServer servidor;
-        if (!servidor.listen(QHostAddress::LocalHost, 0)) {
-            FPronto.release();
+        if (!Escutar(servidor))
             return;
-        }
-        FPorta = servidor.serverPort();
-        FPronto.release();
         for (const TPassoPar& passo : FRoteiro) {
             QDeadlineTimer prazo(30000);
-            while (!servidor.hasPendingConnections() && !FParar && !prazo.hasExpired())
-                servidor.waitForNewConnection(100);
-            if (!servidor.hasPendingConnections())
+            std::unique_ptr<QTcpSocket> s = Aceitar(servidor, prazo);
+            if (!s)
                 return;
-            std::unique_ptr<QTcpSocket> s(servidor.nextPendingConnection());
-            s->setParent(nullptr);
             const QByteArray pedido = LerPedido(*s, prazo);
             {
                 QMutexLocker l(&FMutex);
@@ -180,7 +166,4 @@ private:
     QList<TPassoPar> FRoteiro;
     mutable QMutex FMutex;
     QList<QByteArray> FPedidos;
-    QSemaphore FPronto;
-    quint16 FPorta = 0;
-    std::atomic<bool> FParar{false};
 };
