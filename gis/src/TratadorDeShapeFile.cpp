@@ -530,39 +530,6 @@ bool MarcaConfere(const QString& base, const QString& marca, const bool (&novos)
     return true;
 }
 
-// The number of records a .dbf's header gives; -1 when it cannot be read.
-int64_t RegistrosDbf(const QString& nome)
-{
-    try {
-        const auto f = AbrirArquivoComum(nome, false);
-        unsigned char b[4];
-        if (f && LerNaPosicao(f->handle(), reinterpret_cast<char*>(b), 4, 4) == 4)
-            return int64_t(b[0]) | int64_t(b[1]) << 8 | int64_t(b[2]) << 16 | int64_t(b[3]) << 24;
-    } catch (const Exception&) {
-    }
-    return -1;
-}
-
-// True when an empty mark goes with the new files beside the set as a save
-// that wrote no digests left them: it wrote all four and renamed them in
-// order, so those still beside the set are the last ones; and its index
-// and its table hold the same number of objects.
-bool MarcaVaziaConfere(const QString& base, const bool (&novos)[N_CONJUNTO])
-{
-    int trocados = 0;
-    while (trocados < N_CONJUNTO && !novos[trocados])
-        ++trocados;
-    for (int i = trocados; i < N_CONJUNTO; ++i)
-        if (!novos[i])
-            return false;
-    if (trocados == N_CONJUNTO)
-        return true;  // nothing left to swap
-    struct stat shx {};
-    if (::stat(QFile::encodeName(NomeNoConjunto(base, 1, novos[1])).constData(), &shx) != 0)
-        return false;
-    return RegistrosDbf(NomeNoConjunto(base, 2, novos[2])) == (int64_t(shx.st_size) - TAMANHO_CABECALHO) / 8;
-}
-
 // What lies beside the set of `base`.
 struct TTroca {
     enum { AUSENTE, NOSSA, ESTRANHA } marca = AUSENTE;
@@ -571,8 +538,10 @@ struct TTroca {
 };
 
 // Tells a swap a save of ours left apart from anything else beside the set;
-// what takes no part is named in the log.
-TTroca ExaminarTroca(const QString& base)
+// what takes no part is named in the log. A mark whose sizes and digests
+// are not those of the new files (an empty one included) is never acted
+// on. `gravando`: a save asks, which then replaces what takes no part.
+TTroca ExaminarTroca(const QString& base, bool gravando = false)
 {
     TTroca t;
     QStringList presentes, outros;
@@ -591,14 +560,17 @@ TTroca ExaminarTroca(const QString& base)
         t.restos = presentes;
         if (Examinar(NomeMarcaNova(base)).Comum())
             t.restos << NomeMarcaNova(base);
-    } else if (m.Comum() && outros.isEmpty() &&
-               (m.tamanho == 0 ? MarcaVaziaConfere(base, t.novos) : MarcaConfere(base, marca, t.novos))) {
+    } else if (m.Comum() && outros.isEmpty() && MarcaConfere(base, marca, t.novos)) {
         t.marca = TTroca::NOSSA;
     } else {
         t.marca = TTroca::ESTRANHA;
+        const QString destino =
+            gravando ? QStringLiteral("nada foi trocado com eles, e a gravação os substitui pelos seus, ou para sem "
+                                      "mudar nada se algum não for um arquivo comum")
+                     : QStringLiteral("nada foi trocado e ficam onde estão");
         Avisar(QStringLiteral("\"%1\" não é a marca de uma troca deixada por uma gravação da camada \"%2\" "
-                              "com os arquivos ao seu lado; nada foi trocado e ficam onde estão: %3.")
-                   .arg(marca, base, Nomes(QStringList{marca} + presentes + outros)));
+                              "com os arquivos ao seu lado; %3: %4.")
+                   .arg(marca, base, destino, Nomes(QStringList{marca} + presentes + outros)));
         return t;
     }
     if (!outros.isEmpty())
@@ -742,7 +714,7 @@ void GravarConjunto(const QString& base, const QByteArray (&dados)[N_CONJUNTO])
     if (!Travar(trava, base, ESPERA_TRAVA_MS))
         throw EInOutError(MensagemTrava(trava, base));
     // A swap an earlier save left halfway is finished first.
-    ConcluirTroca(base, ExaminarTroca(base));
+    ConcluirTroca(base, ExaminarTroca(base, true));
     // What the save cannot write or swap through stops it before anything
     // changes: a name of the swap taken by something else than a plain file,
     // a set file that is not a file or that the user made read-only.

@@ -7,6 +7,7 @@
 
 #include "merrowin/Excecoes.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -118,6 +119,17 @@ TEST(ShapeFileGravacaoInterrompida, EveryStateOfAnInterruptedSaveIsFinishedOrUnd
         {"mark made, every file swapped", 4, 0, false, true, TEstado::SEM, "new"},
     };
     const char* exts[] = {".shp", ".shx", ".dbf", ".cor"};
+    // The mark as a save of the new set writes it: each new file's size and
+    // digest.
+    const auto marcaDoNovo = [&] {
+        QByteArray m("troca 1\n");
+        for (const char* x : exts) {
+            const QByteArray b = bytes("n", x);
+            m += QByteArray(x) + ' ' + QByteArray::number(b.size()) + ' ' +
+                 QCryptographicHash::hash(b, QCryptographicHash::Blake2b_256).toHex() + '\n';
+        }
+        return m;
+    };
 
     for (const TEstado& e : estados)
         for (const bool gravarDepois : {false, true}) {
@@ -135,7 +147,7 @@ TEST(ShapeFileGravacaoInterrompida, EveryStateOfAnInterruptedSaveIsFinishedOrUnd
                 }
             }
             if (e.marca)
-                GravarBytes(base + QLatin1String(".shp.troca"), QByteArray());
+                GravarBytes(base + QLatin1String(".shp.troca"), marcaDoNovo());
             if (e.trava == TEstado::VAZIA)
                 GravarBytes(base + QLatin1String(".shp.trava"), QByteArray());
             if (e.trava == TEstado::MORTA) {
@@ -171,7 +183,7 @@ TEST(ShapeFileGravacaoInterrompida, EveryStateOfAnInterruptedSaveIsFinishedOrUnd
         if (k >= 2)
             GravarBytes(base + QLatin1String(exts[k]) + QLatin1String(".novo"), bytes("n", exts[k]));
     }
-    GravarBytes(base + QLatin1String(".shp.troca"), QByteArray());
+    GravarBytes(base + QLatin1String(".shp.troca"), marcaDoNovo());
     TTravaDeOutroProcesso dono(base + QLatin1String(".shp.trava"));
     ASSERT_TRUE(dono.Travada());
     const std::string antes = Arquivos(dir.path());

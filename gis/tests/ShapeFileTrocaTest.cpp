@@ -179,6 +179,22 @@ TEST_F(ShapeFileTroca, ThingsBesideTheSetThatNoSaveOfOursLeftAreLeftWhereTheyAre
              Plantar(".cor", ".novo");
          },
          "s.dbf.novo"},
+        {"an empty mark and a planted .cor.novo only",
+         [&] {
+             marcaVazia();
+             Plantar(".cor", ".novo");
+         },
+         "s.cor.novo"},
+        {"an empty mark and a planted .dbf.novo and .cor.novo with the user's count",
+         [&] {
+             marcaVazia();
+             const auto mesmaContagem = Conjunto("Q", 60, 5, 0x00FF00);
+             Gravar(*mesmaContagem, m_fora.filePath(QStringLiteral("q.shp")));
+             for (const char* e : {".dbf", ".cor"})
+                 GravarBytes(m_base + QLatin1String(e) + QLatin1String(".novo"),
+                             LerBytes(m_fora.filePath(QStringLiteral("q") + QLatin1String(e))));
+         },
+         "s.shp.troca"},
         {"a .shp.novo that is a link out of the folder, with an empty mark and the other new files",
          [&] {
              marcaVazia();

@@ -14,9 +14,10 @@
 // writes them complete beside the set and then swaps them in, so that at
 // every instant, a crash included, either the whole old set or the whole new
 // one can be read; the next read or save finishes a swap a crash cut short
-// and removes what it left beside the set. Only plain files the save itself
-// wrote take part in a swap: anything else found beside the set stays where
-// it is and is named in the log. A read opens all the files of the set
+// and removes what it left beside the set. Only the files the save's mark
+// describes (sizes and digests) take part in a swap: anything else found
+// beside the set, an empty mark included, is never swapped in and is named in
+// the log. A read opens all the files of the set
 // before it reads any, as the whole old set or the whole new one even while
 // another program saves it; a set file that is not a plain file (a pipe, a
 // device, a folder) is refused before anything is read from it.
