@@ -802,6 +802,39 @@ TConjuntoAberto AbrirArquivos(const QString& base, const QString& arquivo, const
     return c;
 }
 
+// The names another program's save changes while it swaps, as they stand:
+// the mark, the mark being made and the new files.
+struct TVistaTroca {
+    TEntrada marca, marcaNova, novos[N_CONJUNTO];
+
+    // True when nothing a swap goes through changed since `antes`; the new
+    // files count only where a mark stood at first, as only then may the
+    // files opened be chosen by them.
+    bool MesmaQue(const TVistaTroca& antes) const
+    {
+        if (!marca.MesmaQue(antes.marca))
+            return false;
+        if (!antes.marca.existe)
+            return true;
+        if (!marcaNova.MesmaQue(antes.marcaNova))
+            return false;
+        for (int i = 0; i < N_CONJUNTO; ++i)
+            if (!novos[i].MesmaQue(antes.novos[i]))
+                return false;
+        return true;
+    }
+};
+
+TVistaTroca VerTroca(const QString& base)
+{
+    TVistaTroca v;
+    v.marca = Examinar(NomeMarca(base));
+    v.marcaNova = Examinar(NomeMarcaNova(base));
+    for (int i = 0; i < N_CONJUNTO; ++i)
+        v.novos[i] = Examinar(NomeNovo(base, EXTENSOES_CONJUNTO[i]));
+    return v;
+}
+
 // Opens the whole old set or the whole new one of `base`. An interrupted
 // swap is finished when the lock can be had; when it cannot (a folder the
 // user may only read, a save in progress elsewhere), the files of the set
@@ -813,10 +846,11 @@ TConjuntoAberto AbrirConjunto(const QString& base, const QString& arquivo)
     for (int tentativa = 1;; ++tentativa) {
         QLockFile trava(NomeTrava(base));
         const bool travado = TrocaPendente(base) && Travar(trava, base, ESPERA_TRAVA_LEITURA_MS);
-        // The mark as it stands before what lies beside the set is examined:
-        // a save that makes its mark meanwhile makes the read open again.
-        const TEntrada marca = Examinar(NomeMarca(base));
-        TTroca troca = travado || marca.existe ? ExaminarTroca(base) : TTroca{};
+        // The swap's names as they stand before what lies beside the set is
+        // examined: a save that changes them meanwhile (makes its mark,
+        // renames a new file) makes the read open again.
+        const TVistaTroca vista = VerTroca(base);
+        TTroca troca = travado || vista.marca.existe ? ExaminarTroca(base) : TTroca{};
         if (travado) {
             try {
                 ConcluirTroca(base, troca);
@@ -835,7 +869,7 @@ TConjuntoAberto AbrirConjunto(const QString& base, const QString& arquivo)
                 throw;
             continue;
         }
-        if (travado || (Examinar(NomeMarca(base)).MesmaQue(marca) && c.Inalterado()))
+        if (travado || (VerTroca(base).MesmaQue(vista) && c.Inalterado()))
             return c;
         if (tentativa == TENTATIVAS_LEITURA)
             throw EInOutError(QStringLiteral("A camada \"%1\" mudou a cada tentativa de leitura: outro programa a está "

@@ -8,6 +8,8 @@
 #include <functional>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <string>
 #include <csignal>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
@@ -65,21 +67,17 @@ struct TFimDoFilho {
     bool morto = false;   // killed (else it ended by itself)
     int status = 0;       // its exit status when it ended by itself
     bool semRastreio = false;
+    bool parou = false;   // stopped where it was asked to
 };
 
-// Runs `acao` in a child (exit status 2 when it throws) and counts its
-// calls for which `conta` is true; the child is killed just before the
-// `alvo`-th of them (counted from 0).
-inline TFimDoFilho RastrearNoFilho(const std::function<void()>& acao, bool (*conta)(long), int alvo)
+#if defined(__x86_64__)
+// Runs `acao` in a traced child (exit status 2 when it throws); `naEntrada`
+// sees each call as it starts (the child's id and registers) and returns
+// true to kill the child there.
+inline TFimDoFilho RastrearChamadas(const std::function<void()>& acao,
+                                    const std::function<bool(pid_t, const user_regs_struct&)>& naEntrada)
 {
     TFimDoFilho fim;
-#if !defined(__x86_64__)
-    (void)acao;
-    (void)conta;
-    (void)alvo;
-    fim.semRastreio = true;
-    return fim;
-#else
     const pid_t filho = fork();
     if (filho < 0)
         return fim;
@@ -120,13 +118,92 @@ inline TFimDoFilho RastrearNoFilho(const std::function<void()>& acao, bool (*con
         user_regs_struct r{};
         ptrace(PTRACE_GETREGS, filho, nullptr, &r);
         const bool entrada = static_cast<long>(r.rax) == -ENOSYS;
-        if (entrada && conta(static_cast<long>(r.orig_rax)) && fim.chamadas++ == alvo) {
+        if (entrada && naEntrada(filho, r)) {
             kill(filho, SIGKILL);
             waitpid(filho, &estado, 0);
             fim.morto = true;
             return fim;
         }
     }
+}
+
+// The name of the file a call of `filho` that is starting opens (empty:
+// not an opening call).
+inline std::string NomeAberto(pid_t filho, const user_regs_struct& r)
+{
+    unsigned long long endereco = 0;
+    if (static_cast<long>(r.orig_rax) == SYS_openat)
+        endereco = r.rsi;
+    else if (static_cast<long>(r.orig_rax) == SYS_open)
+        endereco = r.rdi;
+    else
+        return std::string();
+    const std::string mem = "/proc/" + std::to_string(filho) + "/mem";
+    const int fd = ::open(mem.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    char b[4096] = {};
+    const ssize_t n = ::pread(fd, b, sizeof b - 1, static_cast<off_t>(endereco));
+    ::close(fd);
+    return n > 0 ? std::string(b) : std::string();
+}
+#endif
+
+// Runs `acao` in a child (exit status 2 when it throws) and counts its
+// calls for which `conta` is true; the child is killed just before the
+// `alvo`-th of them (counted from 0).
+inline TFimDoFilho RastrearNoFilho(const std::function<void()>& acao, bool (*conta)(long), int alvo)
+{
+#if !defined(__x86_64__)
+    (void)acao;
+    (void)conta;
+    (void)alvo;
+    TFimDoFilho fim;
+    fim.semRastreio = true;
+    return fim;
+#else
+    int chamadas = 0;
+    TFimDoFilho fim = RastrearChamadas(acao, [&](pid_t, const user_regs_struct& r) {
+        return conta(static_cast<long>(r.orig_rax)) && chamadas++ == alvo;
+    });
+    fim.chamadas = chamadas;
+    return fim;
+#endif
+}
+
+// Runs `acao` in a child (exit status 2 when it throws), stops it just
+// before it first opens a file whose name ends in `sufixo`, runs
+// `enquantoParado` and lets the child go on; counts the calls for which
+// `conta` is true that the child makes after that stop.
+inline TFimDoFilho PararAoAbrir(const std::function<void()>& acao, const std::string& sufixo,
+                                const std::function<void()>& enquantoParado, bool (*conta)(long))
+{
+#if !defined(__x86_64__)
+    (void)acao;
+    (void)sufixo;
+    (void)enquantoParado;
+    (void)conta;
+    TFimDoFilho fim;
+    fim.semRastreio = true;
+    return fim;
+#else
+    int chamadas = 0;
+    bool parou = false;
+    TFimDoFilho fim = RastrearChamadas(acao, [&](pid_t filho, const user_regs_struct& r) {
+        if (parou) {
+            chamadas += conta(static_cast<long>(r.orig_rax)) ? 1 : 0;
+            return false;
+        }
+        const std::string nome = NomeAberto(filho, r);
+        if (nome.size() >= sufixo.size() && nome.compare(nome.size() - sufixo.size(), sufixo.size(), sufixo) == 0) {
+            parou = true;
+            enquantoParado();
+        }
+        return false;
+    });
+    fim.chamadas = chamadas;
+    fim.parou = parou;
+    return fim;
 #endif
 }
 

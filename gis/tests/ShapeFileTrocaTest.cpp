@@ -6,6 +6,7 @@
 #include "ShapeFileAuxiliar.h"
 #include "ShapeFileFilhoRastreado.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -347,6 +348,52 @@ TEST_F(ShapeFileTroca, ALockOfAnotherMachineNamesItsHolderAndDelaysNoRead)
     EXPECT_EQ(leitura.status, 0);
     EXPECT_EQ(leitura.chamadas, 0);
     EXPECT_TRUE(QFile::exists(trava));
+}
+
+TEST_F(ShapeFileTroca, AReadBetweenTheRenamesOfAnotherProgramsSwapOpensTheWholeNewSet)
+{
+    // Another program's save stands with its mark made and its new files
+    // beside the set; a lock of another machine keeps the read from
+    // finishing the swap.
+    QByteArray marca("troca 1\n");
+    for (const char* e : EXTENSOES) {
+        const QByteArray b = LerBytes(Plantado(e));
+        Plantar(e, ".novo");
+        marca += QByteArray(e) + ' ' + QByteArray::number(b.size()) + ' ' +
+                 QCryptographicHash::hash(b, QCryptographicHash::Blake2b_256).toHex() + '\n';
+    }
+    GravarBytes(m_base + QLatin1String(".shp.troca"), marca);
+    GravarBytes(m_base + QLatin1String(".shp.trava"),
+                QByteArray("4242\nprograma-alheio\nmaquina-alheia\n0123456789abcdef0123456789abcdef\n"));
+
+    // Just as the read checks the new .shp against the mark, that program
+    // swaps in the .shp and the .shx.
+    int canal[2];
+    ASSERT_EQ(pipe(canal), 0);
+    const TFimDoFilho leitura = PararAoAbrir(
+        [&] {
+            const std::string r = LerComo(Shp(), m_conjuntos);
+            (void)!write(canal[1], r.data(), r.size());
+        },
+        "s.shp.novo",
+        [&] {
+            for (const char* e : {".shp", ".shx"})
+                ASSERT_EQ(::rename(QFile::encodeName(m_base + QLatin1String(e) + QLatin1String(".novo")).constData(),
+                                   QFile::encodeName(m_base + QLatin1String(e)).constData()),
+                          0);
+        },
+        ChamadaDeEspera);
+    close(canal[1]);
+    std::string lido;
+    char b[512];
+    for (ssize_t n; (n = read(canal[0], b, sizeof b)) > 0;)
+        lido.append(b, size_t(n));
+    close(canal[0]);
+    if (leitura.semRastreio)
+        GTEST_SKIP() << "this system does not let a process trace its child";
+    ASSERT_TRUE(leitura.parou);
+    EXPECT_EQ(leitura.status, 0);
+    EXPECT_EQ(lido, "planted");
 }
 
 TEST_F(ShapeFileTroca, ASaveNeverGoesPastALiveHolderOfTheLock)
