@@ -844,6 +844,10 @@ TVistaTroca VerTroca(const QString& base)
 TConjuntoAberto AbrirConjunto(const QString& base, const QString& arquivo)
 {
     for (int tentativa = 1;; ++tentativa) {
+        // Another program that changed the set gets a moment to go on
+        // before the read looks again.
+        if (tentativa > 1)
+            QThread::msleep(20 * (tentativa - 1));
         QLockFile trava(NomeTrava(base));
         const bool travado = TrocaPendente(base) && Travar(trava, base, ESPERA_TRAVA_LEITURA_MS);
         // The swap's names as they stand before what lies beside the set is

@@ -394,6 +394,8 @@ TEST_F(ShapeFileTroca, AReadBetweenTheRenamesOfAnotherProgramsSwapOpensTheWholeN
     ASSERT_TRUE(leitura.parou);
     EXPECT_EQ(leitura.status, 0);
     EXPECT_EQ(lido, "planted");
+    // It read again after a pause, not at once.
+    EXPECT_GT(leitura.chamadas, 0);
 }
 
 TEST_F(ShapeFileTroca, ASaveNeverGoesPastALiveHolderOfTheLock)
