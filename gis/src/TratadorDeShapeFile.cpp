@@ -671,12 +671,16 @@ bool Travar(QLockFile& trava, const QString& base, int espera)
         return false;
     // A file without holder gets a moment for its holder to be written in;
     // the removal also fails while a live holder has the file.
-    if (!DonoDaTrava(nome).lido) {
+    TDonoTrava dono = DonoDaTrava(nome);
+    if (!dono.lido) {
         QThread::msleep(200);
-        if (!DonoDaTrava(nome).lido && trava.removeStaleLockFile() && trava.tryLock(0))
-            return true;
+        dono = DonoDaTrava(nome);
+        if (!dono.lido) {
+            if (trava.removeStaleLockFile() && trava.tryLock(0))
+                return true;
+            dono = DonoDaTrava(nome);
+        }
     }
-    const TDonoTrava dono = DonoDaTrava(nome);
     if (dono.lido && !dono.DesteComputador())
         return false;
     return trava.tryLock(espera);
