@@ -52,6 +52,8 @@ public:
     {
         if (t.empty())
             return;
+        if (t.size() > qp::MaximoTextoCelula)
+            Falhar(QStringLiteral("o texto da célula na linha %1, coluna %2 é longo demais").arg(l).arg(c));
         if (std::all_of(t.begin(), t.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0x80) == 0; })) {
             m_destino(l, c, TTipoValor::Texto, 0.0, t);
             return;

@@ -39,7 +39,7 @@ void Limitar(int recurso, rlim_t valor, rlim_t folga)
     if (getrlimit(recurso, &r) != 0)
         return;
     const rlim_t teto = r.rlim_max == RLIM_INFINITY ? valor + folga : std::min(valor + folga, r.rlim_max);
-    r.rlim_cur = std::min(valor, teto);
+    r.rlim_cur = std::min({valor, teto, r.rlim_cur});
     r.rlim_max = teto;
     setrlimit(recurso, &r);
 }

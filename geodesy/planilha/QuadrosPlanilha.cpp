@@ -105,6 +105,8 @@ bool TEscritorQuadros::Celula(std::uint32_t linha, std::uint32_t coluna, TTipoVa
     std::memcpy(&bits, &valor, sizeof bits);
     Por32(r + 10, std::uint32_t(bits));
     Por32(r + 14, std::uint32_t(bits >> 32));
+    if (texto.size() > MaximoTextoCelula)
+        return false;
     Por32(r + 18, std::uint32_t(texto.size()));
     return Acrescentar(r, sizeof r) && Acrescentar(texto.data(), texto.size());
 }
@@ -120,12 +122,14 @@ bool TEscritorQuadros::Fim(std::uint32_t linhas, std::uint32_t colunas)
 
 bool TEscritorQuadros::Erro(std::string_view mensagem)
 {
-    mensagem = mensagem.substr(0, MaximoMensagem);
-    // Never cut a UTF-8 sequence in two.
-    while (!mensagem.empty() && mensagem.size() == MaximoMensagem && (std::uint8_t(mensagem.back()) & 0xC0) == 0x80)
-        mensagem.remove_suffix(1);
-    if (!mensagem.empty() && mensagem.size() == MaximoMensagem && (std::uint8_t(mensagem.back()) & 0x80))
-        mensagem.remove_suffix(1);
+    if (mensagem.size() > MaximoMensagem) {
+        // Cut at a character's start, never inside a UTF-8 sequence: the
+        // last character kept must end within the limit.
+        std::size_t corte = MaximoMensagem;
+        while (corte > 0 && (std::uint8_t(mensagem[corte]) & 0xC0) == 0x80)
+            --corte;
+        mensagem = mensagem.substr(0, corte);
+    }
     char r[TamanhoErro];
     r[0] = RegistroErro;
     Por32(r + 1, std::uint32_t(mensagem.size()));

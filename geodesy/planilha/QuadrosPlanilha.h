@@ -51,7 +51,9 @@ QString TextoAreaGrandeDemais(std::int64_t linhas, std::int64_t colunas);
 class TEscritorQuadros {
 public:
     explicit TEscritorQuadros(int descritor);
-    // False once a write failed (the reader of the pipe went away).
+    // False once a write failed (the reader of the pipe went away), and for
+    // a cell text above MaximoTextoCelula. An error message above
+    // MaximoMensagem is cut at the start of a character.
     bool Cabecalho();
     bool Celula(std::uint32_t linha, std::uint32_t coluna, TTipoValor tipo, double valor, std::string_view texto);
     bool Fim(std::uint32_t linhas, std::uint32_t colunas);

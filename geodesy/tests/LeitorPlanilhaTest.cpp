@@ -19,6 +19,8 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -386,6 +388,47 @@ TEST(LeitorPlanilha, DecoderRefusesTooMuchText)
     }
     EXPECT_EQ(int(dec.Estado()), int(TEstado::GrandeDemais));
     EXPECT_EQ(qint64(linha), qp::MaximoTextoTotal / qp::MaximoTextoCelula + 1);
+}
+
+// A reader's error message longer than a reply carries is cut at a
+// character's start, whatever the width of its characters, so the importing
+// program shows the reader's reason and not a broken reply.
+TEST(LeitorPlanilha, LongErrorMessagesAreCutAtACharacterAndStillRead)
+{
+    for (const char* caractere : {"x", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x92\xA7"}) {
+        std::string mensagem;
+        while (mensagem.size() <= qp::MaximoMensagem + 8)
+            mensagem += caractere;
+        for (std::size_t excesso : {0, 1, 2, 3}) {
+            const std::string texto = mensagem.substr(0, mensagem.size() - excesso);
+            int fd[2];
+            ASSERT_EQ(pipe(fd), 0);
+            {
+                qp::TEscritorQuadros saida(fd[1]);
+                ASSERT_TRUE(saida.Cabecalho());
+                ASSERT_TRUE(saida.Erro(texto));
+            }
+            ::close(fd[1]);
+            QByteArray resposta;
+            char bloco[8192];
+            for (ssize_t n; (n = ::read(fd[0], bloco, sizeof bloco)) > 0;)
+                resposta.append(bloco, n);
+            ::close(fd[0]);
+            qp::TDecodificadorQuadros dec([](int, int, qp::TTipoValor, double, QString) {});
+            dec.Acrescentar(resposta.constData(), std::size_t(resposta.size()));
+            EXPECT_EQ(int(dec.Estado()), int(TEstado::ErroDoLeitor)) << caractere << " " << dec.Motivo().toStdString();
+            const QByteArray lido = dec.Motivo().toUtf8();
+            EXPECT_LE(std::size_t(lido.size()), qp::MaximoMensagem);
+            EXPECT_GT(std::size_t(lido.size()), qp::MaximoMensagem - 4);
+            EXPECT_TRUE(texto.rfind(lido.toStdString(), 0) == 0) << caractere;
+        }
+    }
+    // A cell text above the limit is refused by the writer too.
+    const int nulo = ::open("/dev/null", O_WRONLY);
+    ASSERT_GE(nulo, 0);
+    EXPECT_FALSE(qp::TEscritorQuadros(nulo).Celula(1, 1, qp::TTipoValor::Texto, 0,
+                                                   std::string(qp::MaximoTextoCelula + 1, 'y')));
+    ::close(nulo);
 }
 
 }  // namespace
