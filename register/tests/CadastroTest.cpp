@@ -497,44 +497,32 @@ TEST_F(Banco, EveryListExportedAsWorkbookOrTextIsImportedBackAsTheSameList)
                 const QString arquivo = dir.filePath(QString("lista%1.%2").arg(aba).arg(formato));
                 ASSERT_TRUE(QString(formato) == "xlsx" ? ExportarExcel(arquivo, TituloDaAba(aba), origem)
                                                       : ExportarTexto(arquivo, TituloDaAba(aba), origem));
+                auto importar = [&](QSqlDatabase& banco, TTabela& grade, TResultadoImportacao& lida) {
+                    return QString(formato) == "xlsx" ? ImportarExcel(arquivo, grade, banco, &lida)
+                                                      : ImportarTexto(arquivo, grade, banco, &lida);
+                };
                 TTabela grade{CabecalhoDaAbaParaTeste(aba)};
                 TResultadoImportacao lida;
-                ASSERT_TRUE(QString(formato) == "xlsx" ? ImportarExcel(arquivo, grade, destino, &lida)
-                                                      : ImportarTexto(arquivo, grade, destino, &lida));
+                ASSERT_TRUE(importar(destino, grade, lida));
                 EXPECT_EQ(lida.Aba, aba);
                 EXPECT_EQ(lida.Gravados, int(origem.size()) - 1);
                 EXPECT_EQ(lida.Existentes, 0);
                 EXPECT_EQ(grade, origem);
                 TListaObjetos relida;
                 EXPECT_EQ(CarregarTabela(aba, destino, relida), origem);
+
+                // Into the register it came from: every record is held already.
+                TTabela nenhuma{CabecalhoDaAbaParaTeste(aba)};
+                ASSERT_TRUE(importar(bd, nenhuma, lida));
+                EXPECT_EQ(lida.Aba, aba);
+                EXPECT_EQ(lida.Gravados, 0);
+                EXPECT_EQ(lida.Existentes, int(origem.size()) - 1);
+                EXPECT_EQ(nenhuma.size(), 1);
+                EXPECT_EQ(CarregarTabela(aba, bd, relida), origem);
             }
             destino.close();
         }
         QSqlDatabase::removeDatabase(conexaoDestino);
-    }
-}
-
-TEST_F(Banco, EveryListImportedIntoItsOwnRegisterStoresNothingAgain)
-{
-    ASSERT_NO_FATAL_FAILURE(GravarUmDeCadaTipo(bd));
-    for (const char* formato : {"xlsx", "txt"}) {
-        for (int aba : {abaResponsaveis, abaPocos, abaBarragens, abaCaptacoes, abaOutros}) {
-            SCOPED_TRACE(QString("%1, aba %2").arg(formato).arg(aba).toStdString());
-            TListaObjetos lista;
-            const TTabela antes = CarregarTabela(aba, bd, lista);
-            const QString arquivo = dir.filePath(QString("lista%1.%2").arg(aba).arg(formato));
-            ASSERT_TRUE(QString(formato) == "xlsx" ? ExportarExcel(arquivo, TituloDaAba(aba), antes)
-                                                  : ExportarTexto(arquivo, TituloDaAba(aba), antes));
-            TTabela grade{CabecalhoDaAbaParaTeste(aba)};
-            TResultadoImportacao lida;
-            ASSERT_TRUE(QString(formato) == "xlsx" ? ImportarExcel(arquivo, grade, bd, &lida)
-                                                  : ImportarTexto(arquivo, grade, bd, &lida));
-            EXPECT_EQ(lida.Aba, aba);
-            EXPECT_EQ(lida.Gravados, 0);
-            EXPECT_EQ(lida.Existentes, int(antes.size()) - 1);
-            EXPECT_EQ(grade.size(), 1);
-            EXPECT_EQ(CarregarTabela(aba, bd, lista), antes);
-        }
     }
 }
 
