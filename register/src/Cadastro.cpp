@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <cmath>
@@ -159,10 +160,44 @@ long double CoordenadaLida(const TLinhaLida& l, int c, const std::function<QStri
 // The largest text file read back as a list; anything bigger is no export of ours.
 constexpr qint64 kMaximoTexto = 64 * 1024 * 1024;
 
+// The first `n` cells of a row as the import reads them.
+QStringList CelulasLidas(const QStringList& linha, int n)
+{
+    QStringList c;
+    for (int i = 0; i < n; ++i)
+        c << Aparar(linha.value(i));
+    return c;
+}
+
+// What tells a record of a list row apart (the row number left out): a use's
+// identification, a party's registration number and name; when these are
+// empty, the whole row.
+QStringList IdentidadeDaLinha(int aba, const QStringList& c)
+{
+    const QStringList chave = c.mid(1, aba == abaResponsaveis ? 2 : 1);
+    for (const QString& t : chave)
+        if (!t.isEmpty())
+            return chave;
+    return c.mid(1);
+}
+
 }  // namespace
 
-int ImportarLista(const QString& titulo, const TLinhaLida& cabecalho, const QList<TLinhaLida>& linhas,
-                  const std::function<QString(int)>& coluna, TTabela& grade, QSqlDatabase& bd)
+QString MensagemImportacao(const TResultadoImportacao& resultado)
+{
+    if (resultado.Aba < 0)
+        return QStringLiteral("Arquivo importado com sucesso");
+    auto quantos = [](int n, const QString& um, const QString& varios) {
+        return QString::number(n) + QLatin1Char(' ') + (n == 1 ? um : varios);
+    };
+    return QStringLiteral("Arquivo importado: %1, %2 no cadastro.")
+        .arg(quantos(resultado.Gravados, QStringLiteral("registro gravado"), QStringLiteral("registros gravados")),
+             quantos(resultado.Existentes, QStringLiteral("já existente"), QStringLiteral("já existentes")));
+}
+
+TResultadoImportacao ImportarLista(const QString& titulo, const TLinhaLida& cabecalho,
+                                   const QList<TLinhaLida>& linhas, const std::function<QString(int)>& coluna,
+                                   TTabela& grade, QSqlDatabase& bd)
 {
     const int aba = AbaDoTitulo(titulo);
     if (aba < 0)
@@ -173,6 +208,17 @@ int ImportarLista(const QString& titulo, const TLinhaLida& cabecalho, const QLis
             throw EConvertError(QStringLiteral("%1: o cabeçalho \"%2\" da lista deveria ser \"%3\".")
                                     .arg(Posicao(cabecalho.Numero, coluna(c)), cabecalho.Celulas.value(c),
                                          esperado[c]));
+
+    // The records already held, as their list shows them.
+    QSet<QStringList> existentes;
+    {
+        TListaObjetos lista;
+        const TTabela atuais = CarregarTabela(aba, bd, lista);
+        for (size_t r = 1; r <= lista.size(); ++r)  // an empty list's grid has an empty row
+            existentes.insert(IdentidadeDaLinha(aba, CelulasLidas(atuais[qsizetype(r)], esperado.size())));
+    }
+    TResultadoImportacao resultado;
+    resultado.Aba = aba;
 
     QHash<QString, int> partes;
     if (aba != abaResponsaveis)
@@ -186,14 +232,17 @@ int ImportarLista(const QString& titulo, const TLinhaLida& cabecalho, const QLis
     TTabela novas;
     try {
         for (const TLinhaLida& l : linhas) {
-            QStringList c;
-            for (int i = 0; i < esperado.size(); ++i)
-                c << Aparar(l.Celulas.value(i));
+            QStringList c = CelulasLidas(l.Celulas, esperado.size());
             bool vazia = true;
             for (int i = 1; i < c.size(); ++i)
                 vazia = vazia && c[i].isEmpty();
             if (vazia)
                 continue;
+            const QStringList identidade = IdentidadeDaLinha(aba, c);
+            if (existentes.contains(identidade)) {
+                ++resultado.Existentes;
+                continue;
+            }
             std::unique_ptr<TObjeto> registro;
             if (aba == abaResponsaveis) {
                 registro = std::make_unique<TResponsavel>(c[2], c[1], c[5], c[3], c[4]);
@@ -226,6 +275,7 @@ int ImportarLista(const QString& titulo, const TLinhaLida& cabecalho, const QLis
             }
             c[0] = QString::number(grade.size() + novas.size());
             novas << c;
+            existentes.insert(identidade);
         }
         if (transacao && !bd.commit())
             throw EDatabaseError(QStringLiteral("Erro ao confirmar a importação: %1").arg(bd.lastError().text()));
@@ -235,11 +285,14 @@ int ImportarLista(const QString& titulo, const TLinhaLida& cabecalho, const QLis
         throw EConvertError(e.Mensagem() + QStringLiteral(" Nada foi importado."));
     }
     grade << novas;
-    return aba;
+    resultado.Gravados = int(novas.size());
+    return resultado;
 }
 
-bool ImportarTexto(const QString& arquivo, TTabela& grade, QSqlDatabase& bd, int* aba)
+bool ImportarTexto(const QString& arquivo, TTabela& grade, QSqlDatabase& bd, TResultadoImportacao* resultado)
 {
+    if (resultado)
+        *resultado = {};
     const QFileInfo info(arquivo);
     if (!info.isFile())
         throw EInOutError(QStringLiteral("O arquivo \"%1\" não existe.").arg(arquivo));
@@ -266,15 +319,17 @@ bool ImportarTexto(const QString& arquivo, TTabela& grade, QSqlDatabase& bd, int
     QList<TLinhaLida> dados;
     for (int i = 2; i < linhas.size(); ++i)
         dados << TLinhaLida{i + 1, celulas(linhas[i])};
-    const int lida = ImportarLista(primeira[1], cabecalho, dados, [](int c) { return QString::number(c + 1); },
-                                   grade, bd);
-    if (aba)
-        *aba = lida;
+    const TResultadoImportacao lida = ImportarLista(primeira[1], cabecalho, dados,
+                                                   [](int c) { return QString::number(c + 1); }, grade, bd);
+    if (resultado)
+        *resultado = lida;
     return true;
 }
 
-bool ImportarExcel(const QString& arquivo, TTabela& grade, QSqlDatabase& bd, int* aba)
+bool ImportarExcel(const QString& arquivo, TTabela& grade, QSqlDatabase& bd, TResultadoImportacao* resultado)
 {
+    if (resultado)
+        *resultado = {};
     const TPlanilha planilha(arquivo);
     if (AbaDoTitulo(planilha.Celula(1, 2).Texto) >= 0 && Aparar(planilha.Celula(3, 1).Texto) == QLatin1String("#")) {
         auto linha = [&](int l) {
@@ -286,10 +341,10 @@ bool ImportarExcel(const QString& arquivo, TTabela& grade, QSqlDatabase& bd, int
         QList<TLinhaLida> dados;
         for (int l = 4; l <= planilha.Linhas(); ++l)
             dados << linha(l);
-        const int lida = ImportarLista(planilha.Celula(1, 2).Texto, linha(3), dados,
-                                       [](int c) { return ObterLetrasColuna(c + 1); }, grade, bd);
-        if (aba)
-            *aba = lida;
+        const TResultadoImportacao lida = ImportarLista(planilha.Celula(1, 2).Texto, linha(3), dados,
+                                                       [](int c) { return ObterLetrasColuna(c + 1); }, grade, bd);
+        if (resultado)
+            *resultado = lida;
         return true;
     }
     for (int linha = 4; !planilha.Celula(linha, 2).Vazia(); ++linha) {

@@ -467,12 +467,14 @@ bool TExportar::ExportarTexto(const QString& arquivo, const QString& titulo, con
     return ::ExportarTexto(arquivo, titulo, grade);
 }
 
-bool TExportar::ImportarExcel(const QString& arquivo, const QString&, TTabela& grade, QSqlDatabase& bd, int* aba)
+bool TExportar::ImportarExcel(const QString& arquivo, const QString&, TTabela& grade, QSqlDatabase& bd,
+                              TResultadoImportacao* resultado)
 {
-    return ::ImportarExcel(arquivo, grade, bd, aba);
+    return ::ImportarExcel(arquivo, grade, bd, resultado);
 }
 
-bool TExportar::ImportarTexto(const QString& arquivo, const QString&, TTabela& grade, QSqlDatabase& bd, int* aba)
+bool TExportar::ImportarTexto(const QString& arquivo, const QString&, TTabela& grade, QSqlDatabase& bd,
+                              TResultadoImportacao* resultado)
 {
-    return ::ImportarTexto(arquivo, grade, bd, aba);
+    return ::ImportarTexto(arquivo, grade, bd, resultado);
 }

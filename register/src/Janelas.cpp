@@ -201,20 +201,20 @@ QString TfrmInicio::ImportarDe(const QString& arquivo, int filtro)
     TExportar exportar(this);
     bool ok = false;
     QString erro;
-    int aba = -1;  // set when the file was a list
+    TResultadoImportacao resultado;  // its tab is set when the file was a list
     try {
-        ok = filtro == 0 ? exportar.ImportarExcel(arquivo, titulo, Tabela, m_principal->ADOConnection1, &aba)
-                         : exportar.ImportarTexto(arquivo, titulo, Tabela, m_principal->ADOConnection1, &aba);
+        ok = filtro == 0 ? exportar.ImportarExcel(arquivo, titulo, Tabela, m_principal->ADOConnection1, &resultado)
+                         : exportar.ImportarTexto(arquivo, titulo, Tabela, m_principal->ADOConnection1, &resultado);
     } catch (const Exception& e) {
         erro = e.Mensagem();
     }
-    if (ok && aba >= 0)
-        m_principal->SelecionarAba(aba);  // a list comes back in its own tab
+    if (ok && resultado.Aba >= 0)
+        m_principal->SelecionarAba(resultado.Aba);  // a list comes back in its own tab
     else
         MostrarTabela();  // the wells read, up to any failure
     if (!erro.isEmpty())
         return erro;
-    return ok ? QStringLiteral("Arquivo importado com sucesso")
+    return ok ? MensagemImportacao(resultado)
               : QStringLiteral("Ocorreu um erro ao tentar importar o arquivo ") + arquivo;
 }
 

@@ -458,17 +458,30 @@ TEST_F(Banco, DemoDatabaseLoadsWithTheProgramsTables)
 
 // ------------------------------------------------- lists read back
 
-TEST_F(Banco, EveryListExportedAsWorkbookOrTextIsImportedBackAsTheSameList)
+namespace {
+
+// Records of every kind: parties with and without a registration number,
+// a well without identification, an existing and a proposed dam.
+void GravarUmDeCadaTipo(QSqlDatabase& bd)
 {
     TResponsavel ana("Ana \"Tia\"", "12345678000190", "Rua A, 1", "5555,10", "ana@example.org");
     ASSERT_TRUE(ana.Gravar(bd));
+    ASSERT_TRUE(TResponsavel("Bia", "", "", "", "").Gravar(bd));
     TPoco poco("1,50", "", "Sítio", "-14,5", "NI", "80", "0,5");  // texts that look like numbers stay texts
     poco.Responsavel = ana.Codigo;
     ASSERT_TRUE(poco.Gravar(bd));
+    ASSERT_TRUE(TPoco("", "", "Sem identificação", "-14.6", "-44.6", "", "").Gravar(bd));
     ASSERT_TRUE(TBarragemExistente("B-01", "", "Alto", "-14.25", "-44.75", "", "", "", "", "").Gravar(bd));
     ASSERT_TRUE(TBarragemProposta("B-02", "", "Baixo", "-14.3", "-44.1", "", "", "", "", "").Gravar(bd));
     ASSERT_TRUE(TCaptacao("C-01", "", "Ponte", "-15", "-44", "0,35").Gravar(bd));
     ASSERT_TRUE(TOutros("O-01", "", "", "NI", "NI").Gravar(bd));
+}
+
+}  // namespace
+
+TEST_F(Banco, EveryListExportedAsWorkbookOrTextIsImportedBackAsTheSameList)
+{
+    ASSERT_NO_FATAL_FAILURE(GravarUmDeCadaTipo(bd));
 
     for (const char* formato : {"xlsx", "txt"}) {
         SCOPED_TRACE(formato);
@@ -484,19 +497,109 @@ TEST_F(Banco, EveryListExportedAsWorkbookOrTextIsImportedBackAsTheSameList)
                 const QString arquivo = dir.filePath(QString("lista%1.%2").arg(aba).arg(formato));
                 ASSERT_TRUE(QString(formato) == "xlsx" ? ExportarExcel(arquivo, TituloDaAba(aba), origem)
                                                       : ExportarTexto(arquivo, TituloDaAba(aba), origem));
+                auto importar = [&](QSqlDatabase& banco, TTabela& grade, TResultadoImportacao& lida) {
+                    return QString(formato) == "xlsx" ? ImportarExcel(arquivo, grade, banco, &lida)
+                                                      : ImportarTexto(arquivo, grade, banco, &lida);
+                };
                 TTabela grade{CabecalhoDaAbaParaTeste(aba)};
-                int lida = -1;
-                ASSERT_TRUE(QString(formato) == "xlsx" ? ImportarExcel(arquivo, grade, destino, &lida)
-                                                      : ImportarTexto(arquivo, grade, destino, &lida));
-                EXPECT_EQ(lida, aba);
+                TResultadoImportacao lida;
+                ASSERT_TRUE(importar(destino, grade, lida));
+                EXPECT_EQ(lida.Aba, aba);
+                EXPECT_EQ(lida.Gravados, int(origem.size()) - 1);
+                EXPECT_EQ(lida.Existentes, 0);
                 EXPECT_EQ(grade, origem);
                 TListaObjetos relida;
                 EXPECT_EQ(CarregarTabela(aba, destino, relida), origem);
+
+                // Into the register it came from: every record is held already.
+                TTabela nenhuma{CabecalhoDaAbaParaTeste(aba)};
+                ASSERT_TRUE(importar(bd, nenhuma, lida));
+                EXPECT_EQ(lida.Aba, aba);
+                EXPECT_EQ(lida.Gravados, 0);
+                EXPECT_EQ(lida.Existentes, int(origem.size()) - 1);
+                EXPECT_EQ(nenhuma.size(), 1);
+                EXPECT_EQ(CarregarTabela(aba, bd, relida), origem);
             }
             destino.close();
         }
         QSqlDatabase::removeDatabase(conexaoDestino);
     }
+}
+
+TEST_F(Banco, AListRowIsStoredUnlessTheRegisterHoldsItsRecordAlready)
+{
+    // Held: the party Ana (111); the wells P-1, " P-3 " and one without
+    // identification; the proposed dam B-2.
+    TResponsavel ana("Ana", "111", "", "", "");
+    ASSERT_TRUE(ana.Gravar(bd));
+    ASSERT_TRUE(TPoco("P-1", "raso", "Rua A", "-14.5", "-44.5", "80", "0,5").Gravar(bd));
+    ASSERT_TRUE(TPoco(" P-3 ", "", "", "", "", "", "").Gravar(bd));
+    ASSERT_TRUE(TPoco("", "", "Rua A", "-14.5", "-44.5", "", "").Gravar(bd));
+    ASSERT_TRUE(TBarragemProposta("B-2", "", "", "", "", "", "", "", "", "").Gravar(bd));
+
+    struct Caso {
+        const char* nome;
+        int aba;
+        QStringList linhas;  // the cells after the row number
+        int gravados, existentes;
+    };
+    const Caso casos[] = {
+        // A held record's other cells are not read: they may differ or be unreadable.
+        {"same identification", abaPocos, {"P-1\tNinguém\tabc\t-44.5\tRua B"}, 0, 1},
+        {"identification read without its blanks", abaPocos, {"P-3\tNão Informado\tNI\tNI\t"}, 0, 1},
+        {"case kept", abaPocos, {"p-1\tNão Informado\tNI\tNI\t"}, 1, 0},
+        {"repeated in the file", abaPocos,
+         {"P-9\tNão Informado\tNI\tNI\tRua A", "P-9\tNão Informado\t-14\t-44\tRua B"}, 1, 1},
+        {"no identification, the same row", abaPocos, {"\tNão Informado\t-14.5\t-44.5\tRua A"}, 0, 1},
+        {"no identification, another row", abaPocos, {"\tNão Informado\t-14.5\t-44.5\tRua B"}, 1, 0},
+        {"a well's identification in the intakes", abaCaptacoes, {"P-1\tNão Informado\tNI\tNI\t"}, 1, 0},
+        {"a proposed dam", abaBarragens, {"B-2\tNão Informado\tNI\tNI\t", "B-3\tAna\tNI\tNI\t"}, 1, 1},
+        {"party of the same number and name", abaResponsaveis, {"111\tAna\t\t\t"}, 0, 1},
+        {"party of the same name, another number", abaResponsaveis, {"222\tAna\t\t\t"}, 1, 0},
+        {"party of the same number, another name", abaResponsaveis, {"111\tAna Maria\t\t\t"}, 1, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QString texto = "\t" + TituloDaAba(c.aba) + "\t\t\t\t\t\t\r\n"
+                        + CabecalhoDaAbaParaTeste(c.aba).join('\t') + "\t\r\n";
+        for (int i = 0; i < c.linhas.size(); ++i)
+            texto += QString::number(i + 1) + '\t' + c.linhas[i] + "\t\r\n";
+        GravarArquivoLatin1(dir.filePath("lista.txt"), texto);
+        TListaObjetos lista;
+        CarregarTabela(c.aba, bd, lista);
+        const size_t antes = lista.size();
+        TTabela grade{CabecalhoDaAbaParaTeste(c.aba)};
+        TResultadoImportacao lida;
+        ASSERT_TRUE(ImportarTexto(dir.filePath("lista.txt"), grade, bd, &lida));
+        EXPECT_EQ(lida.Gravados, c.gravados);
+        EXPECT_EQ(lida.Existentes, c.existentes);
+        EXPECT_EQ(grade.size(), 1 + c.gravados);
+        CarregarTabela(c.aba, bd, lista);
+        EXPECT_EQ(lista.size(), antes + size_t(c.gravados));
+    }
+    // The held well kept what the list does not show.
+    EXPECT_EQ(Contar("select count(*) from Poco where Identificacao = 'P-1'"), 1);
+    for (const auto& o : TPoco::ListarTodos(bd))
+        if (static_cast<const TPoco*>(o.get())->Identificacao == "P-1") {
+            EXPECT_EQ(static_cast<const TPoco*>(o.get())->Descricao, "raso");
+            EXPECT_DOUBLE_EQ(double(static_cast<const TPoco*>(o.get())->Profundidade), 80);
+        }
+}
+
+TEST(Importacao, TheMessageCountsRowsStoredAndRowsAlreadyHeld)
+{
+    struct Caso {
+        TResultadoImportacao resultado;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {{abaPocos, 1, 1}, "Arquivo importado: 1 registro gravado, 1 já existente no cadastro."},
+        {{abaPocos, 0, 2}, "Arquivo importado: 0 registros gravados, 2 já existentes no cadastro."},
+        {{abaResponsaveis, 12, 0}, "Arquivo importado: 12 registros gravados, 0 já existentes no cadastro."},
+        {{-1, 0, 0}, "Arquivo importado com sucesso"},  // the well workbook
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(MensagemImportacao(c.resultado), QString::fromUtf8(c.mensagem));
 }
 
 TEST_F(Banco, AListThatCannotBeReadNamesItsRowAndColumnAndStoresNothing)

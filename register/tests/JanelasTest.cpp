@@ -133,7 +133,8 @@ TEST_F(Janelas, ATextListExportedIsImportedBackIntoItsOwnTab)
     ASSERT_TRUE(c.Excluir(bd));
 
     principal->SelecionarAba(abaPocos);  // the file says which list it holds
-    EXPECT_EQ(principal->frmInicio->ImportarDe(dir.filePath("lista.txt"), 1), "Arquivo importado com sucesso");
+    EXPECT_EQ(principal->frmInicio->ImportarDe(dir.filePath("lista.txt"), 1),
+              "Arquivo importado: 1 registro gravado, 0 já existentes no cadastro.");
     EXPECT_EQ(principal->frmInicio->TabControl1->currentIndex(), int(abaCaptacoes));
     ASSERT_EQ(principal->frmInicio->Tabela.size(), 2);
     EXPECT_EQ(principal->frmInicio->Tabela[1], linha);
@@ -143,6 +144,40 @@ TEST_F(Janelas, ATextListExportedIsImportedBackIntoItsOwnTab)
     const QString msg = principal->frmInicio->ImportarDe(dir.filePath("pocos.txt"), 1);
     EXPECT_TRUE(msg.startsWith("Linha 1, coluna 2: ")) << msg.toStdString();
     EXPECT_TRUE(TPoco::ListarTodos(bd).empty());
+}
+
+TEST_F(Janelas, AListImportedBackStoresOnlyTheWellsTheRegisterLacks)
+{
+    for (int filtro : {0, 1}) {  // workbook, text
+        SCOPED_TRACE(filtro);
+        QSqlQuery(bd).exec("delete from Poco");
+        TPoco p1("P-1", "raso", "Rua A", "-14.5", "-44.5", "80", "0,5");
+        ASSERT_TRUE(p1.Gravar(bd));
+        TPoco p2("P-2", "", "Rua B", "-14.6", "-44.6", "", "");
+        ASSERT_TRUE(p2.Gravar(bd));
+        principal->SelecionarAba(abaPocos);
+        const QString arquivo = dir.filePath(filtro == 0 ? "pocos.xlsx" : "pocos.txt");
+        ASSERT_EQ(principal->frmInicio->ExportarPara(arquivo, filtro), "Arquivo exportado com sucesso");
+        ASSERT_TRUE(p2.Excluir(bd));
+
+        EXPECT_EQ(principal->frmInicio->ImportarDe(arquivo, filtro),
+                  "Arquivo importado: 1 registro gravado, 1 já existente no cadastro.");
+        const TListaObjetos pocos = TPoco::ListarTodos(bd);
+        ASSERT_EQ(pocos.size(), 2u);
+        EXPECT_EQ(static_cast<const TPoco*>(pocos[0].get())->Identificacao, "P-1");
+        EXPECT_EQ(static_cast<const TPoco*>(pocos[1].get())->Identificacao, "P-2");
+        EXPECT_DOUBLE_EQ(double(static_cast<const TPoco*>(pocos[0].get())->Profundidade), 80);
+        EXPECT_EQ(principal->frmInicio->Tabela.size(), 3);  // the list shown again, each well once
+    }
+}
+
+TEST_F(Janelas, AWorkbookOfWellsIsStoredWholeAsOften)
+{
+    // Not a list: its wells are stored each time, as the message always said.
+    for (int vez = 1; vez <= 2; ++vez)
+        EXPECT_EQ(principal->frmInicio->ImportarDe(QString(BASIN_TEST_DATA "/pocos.xls"), 0),
+                  "Arquivo importado com sucesso");
+    EXPECT_EQ(TPoco::ListarTodos(bd).size(), 4u);
 }
 
 TEST_F(Janelas, MapZoomAndDragNeverLeaveAnEmptyDrawing)

@@ -39,16 +39,31 @@ bool ExportarExcel(const QString& arquivo, const QString& titulo, const TTabela&
 // Latin-1, lines ending CR LF: a tab, the title and one tab per grid column,
 // then every grid row with each cell followed by a tab.
 bool ExportarTexto(const QString& arquivo, const QString& titulo, const TTabela& grade);
+// What an import did. A list gives its tab, the rows it stored and the rows
+// it passed over because their record is already in the register; the well
+// workbook leaves Aba at -1 and counts nothing.
+struct TResultadoImportacao {
+    int Aba = -1;
+    int Gravados = 0;
+    int Existentes = 0;
+};
+// The message after an import: for a list "Arquivo importado: 1 registro
+// gravado, 2 já existentes no cadastro."; for wells "Arquivo importado com
+// sucesso".
+QString MensagemImportacao(const TResultadoImportacao& resultado);
+
 // Two layouts are read. A workbook written by ExportarExcel (a list title
 // in B1, "#" in A3) is a list: see ImportarLista. Any other workbook holds
 // wells from sheet row 4 while column B is not empty: each row's B..H go to
 // a new grid row and to a new well (identification, description, address,
 // latitude, longitude, depth, pumping flow); a row that fails stops the
-// import with its error, earlier rows stay stored. A list's tab is returned
-// through `aba` when given (left alone for wells). Throws Exception.
-bool ImportarExcel(const QString& arquivo, TTabela& grade, QSqlDatabase& bd, int* aba = nullptr);
+// import with its error, earlier rows stay stored. What was done is returned
+// through `resultado` when given. Throws Exception.
+bool ImportarExcel(const QString& arquivo, TTabela& grade, QSqlDatabase& bd,
+                   TResultadoImportacao* resultado = nullptr);
 // A file written by ExportarTexto, read back as a list (ImportarLista).
-bool ImportarTexto(const QString& arquivo, TTabela& grade, QSqlDatabase& bd, int* aba = nullptr);
+bool ImportarTexto(const QString& arquivo, TTabela& grade, QSqlDatabase& bd,
+                   TResultadoImportacao* resultado = nullptr);
 
 // One row of an exported list as read back: its place in the file and its cells.
 struct TLinhaLida {
@@ -56,17 +71,28 @@ struct TLinhaLida {
     QStringList Celulas;  // from column A / the first field on
 };
 // Stores the rows of an exported list as new records of the kind its title
-// names ("Lista de Poços", ...), and returns that tab. The header must be
-// the one the export writes. Lists hold only what their grid shows: a party
-// column is matched by name against the stored parties ("Não Informado" is
-// none); "NI" is a value not informed; depths, flows, volumes and the other
-// dam numbers, which no list shows, are not informed, and dams come back as
-// existing dams. Empty rows are passed over. Every row is stored or none:
-// a cell that cannot be read throws EConvertError naming its row and column
-// (`coluna` gives the column's name in the file) and nothing is kept. Each
-// row stored is appended to `grade` as the list shows it.
-int ImportarLista(const QString& titulo, const TLinhaLida& cabecalho, const QList<TLinhaLida>& linhas,
-                  const std::function<QString(int)>& coluna, TTabela& grade, QSqlDatabase& bd);
+// names ("Lista de Poços", ...), and returns that tab and the counts. The
+// header must be the one the export writes. Lists hold only what their grid
+// shows: a party column is matched by name against the stored parties ("Não
+// Informado" is none); "NI" is a value not informed; depths, flows, volumes
+// and the other dam numbers, which no list shows, are not informed, and dams
+// come back as existing dams. Empty rows are passed over.
+//
+// A row whose record the register already holds is counted and passed over,
+// its other cells unread. A use is already held when its list (for dams the
+// existing and the proposed ones) shows a use of the same identification; a
+// party, when one has the same CNPJ/CPF/Matrícula and the same name; a row
+// that leaves these empty, when the list shows a record exactly as the row.
+// Cells are compared as read (Aparar), case kept. A row repeated in the file
+// is stored once, and its repetitions counted as already held.
+//
+// Every row is stored or none: a cell that cannot be read throws
+// EConvertError naming its row and column (`coluna` gives the column's name
+// in the file) and nothing is kept. Each row stored is appended to `grade`
+// as the list shows it.
+TResultadoImportacao ImportarLista(const QString& titulo, const TLinhaLida& cabecalho,
+                                   const QList<TLinhaLida>& linhas, const std::function<QString(int)>& coluna,
+                                   TTabela& grade, QSqlDatabase& bd);
 
 // -------------------------------------------------------------- map view
 

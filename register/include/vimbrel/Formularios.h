@@ -183,12 +183,12 @@ public:
     using TIO::TIO;
     bool ExportarExcel(const QString& arquivo, const QString& titulo, const TTabela& grade);
     bool ExportarTexto(const QString& arquivo, const QString& titulo, const TTabela& grade);
-    // `aba`, when given, receives the tab of a list imported (see ::ImportarExcel).
+    // `resultado`, when given, receives what was done (see ::ImportarExcel).
     bool ImportarExcel(const QString& arquivo, const QString& titulo, TTabela& grade, QSqlDatabase& bd,
-                       int* aba = nullptr);
+                       TResultadoImportacao* resultado = nullptr);
     // A list written by ExportarTexto, stored again (::ImportarTexto).
     bool ImportarTexto(const QString& arquivo, const QString& titulo, TTabela& grade, QSqlDatabase& bd,
-                       int* aba = nullptr);
+                       TResultadoImportacao* resultado = nullptr);
 };
 
 // ------------------------------------------------------------- list screen
