@@ -273,9 +273,10 @@ TEST_F(ComBanco, EquationWindowAndRegister)
     EXPECT_DOUBLE_EQ(LerReal(dao.Conexao().ValorUnico("SELECT b FROM VazaoCaracteristica WHERE nome = 'Neg'")), 0.5);
 }
 
-TEST(LocalizarTrecho, MarkerLeavesItsLayerUnfreed)
+// A map of one river, along the parallel of 10 degrees south from 45 to 44
+// degrees west, fitted and drawn; the layer holding it.
+TGISCamada* MapaDeUmRio(TGis& gis)
 {
-    TGis gis;
     gis.resize(400, 300);
     auto* camada = new TGISCamada("Hidrografia");
     auto* linha = new TGISLinha;
@@ -287,6 +288,13 @@ TEST(LocalizarTrecho, MarkerLeavesItsLayerUnfreed)
     gis.Camadas().Add(camada);
     gis.FitToWindow();
     gis.Desenhar();
+    return camada;
+}
+
+TEST(LocalizarTrecho, MarkerLeavesItsLayerUnfreed)
+{
+    TGis gis;
+    TGISCamada* camada = MapaDeUmRio(gis);
 
     TLocalizarTrecho dlg;
     Mensagens msgs;
@@ -334,25 +342,15 @@ TEST(LocalizarTrecho, ClosingRepaintsTheMapWithoutTheArrow)
     for (const auto& [nome, fechar] : fechamentos) {
         SCOPED_TRACE(nome);
         TGis gis;
-        gis.resize(400, 300);
+        TGISCamada* camada = MapaDeUmRio(gis);
         gis.AtribuirCor(0xFFFFFF);
         // The main window's arrow.
         gis.Seta()->AtribuirRaio(25);
         gis.Seta()->AtribuirBrush(QBrush(Qt::red));
         gis.Seta()->AtribuirVisivel(false);
-        auto* camada = new TGISCamada("Hidrografia");
-        auto* linha = new TGISLinha;
-        linha->Informacoes.Adicionar("Nome", "Rio");
-        linha->Pen.Largura = 3;
-        linha->Partes.Add(new TGISPosicaoList(QVector<TGISPosicao>{{-36000, -162000}, {-36000, -158400}}));
-        linha->CalcularLimites();
-        camada->Objetos.Add(linha);
-        gis.Camadas().Add(camada);
         gis.Rotulos.append("Nome");  // the hit test takes labelled objects
         gis.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&gis));
-        gis.FitToWindow();
-        gis.Desenhar();
 
         TLocalizarTrecho dlg;
         Mensagens msgs;
