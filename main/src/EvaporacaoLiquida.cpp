@@ -856,7 +856,7 @@ QString TForm3::LinhaMetodo() const
            + QStringLiteral(" ETR: ") + RGETR->ItemTexto() + QStringLiteral(" ELa: ") + RGETLa->ItemTexto();
 }
 
-void TForm3::Exportar()
+bool TForm3::Exportar()
 {
     // The report writes the position shown beside the grid's values: they
     // must be of the same station, period and methods.
@@ -868,23 +868,29 @@ void TForm3::Exportar()
                                              "calculá-los antes de exportar.")
                             : QStringLiteral("A tabela não tem valores calculados. Pressione \"Visualizar\" para "
                                              "calculá-los antes de exportar."));
-        return;
+        return false;
     }
     const QString arquivo = EscolherArquivo ? EscolherArquivo() : QString();
     if (arquivo.isEmpty())
-        return;
+        return true;
     TExportar exportar;
     TExportar* e = ::Exportar ? ::Exportar : &exportar;
     if (e->ExportarVariaveisClimatologicas(arquivo, LinhaMetodo(), CBestacao->currentText(),
                                            StrToFloatLivre(EDlat->text()), StrToFloatLivre(EDlong->text()),
                                            StrToFloatLivre(EDalt->text()), StringGrid1))
         Informar(QStringLiteral("Arquivo exportado"));
+    return true;
 }
 
 void TForm3::BitBtn4Click()
 {
-    Comando(this, [&] { Exportar(); });
-    done(8);  // the button's modal result closes the window
+    // A refused grid leaves the window open, so that "Visualizar" can
+    // compute it as the message asks; otherwise the button's modal result
+    // closes the window, also when the file dialog was cancelled.
+    bool fechar = true;
+    Comando(this, [&] { fechar = Exportar(); });
+    if (fechar)
+        done(8);
 }
 
 void TForm3::BitBtn2Click()

@@ -706,6 +706,9 @@ void TLocalizarTrecho::FormClose()
         m_gis->ApontarSeta(std::nullopt);
         if (m_gis->Seta())
             m_gis->Seta()->AtribuirVisivel(false);
+        // The arrow and the marker are drawn in the map's picture: it is
+        // drawn again so that both leave the screen with the window.
+        m_gis->Desenhar();
     }
 }
 

@@ -19,8 +19,10 @@
 #include <QDate>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cmath>
 
@@ -388,13 +390,6 @@ TEST_F(Form3Test, DecliningIndexingChangesNothing)
 
 TEST_F(Form3Test, ExportClosesTheWindowEvenWhenCancelled)
 {
-    form->Executar();
-    form->EscolherArquivo = [] { return QString(); };
-    form->setResult(0);
-    form->BitBtn4Click();
-    EXPECT_EQ(form->result(), 8);
-    EXPECT_TRUE(mensagens.isEmpty());
-
     Estacao(101, -20, -45, 700);
     Ano(101, 1990);
     form->Executar();
@@ -403,11 +398,79 @@ TEST_F(Form3Test, ExportClosesTheWindowEvenWhenCancelled)
     Selecionar(form->CBanoInicio, "1990");
     Selecionar(form->CBAnoFim, "1990");
     form->BitBtn1Click();
+    ASSERT_TRUE(erros.isEmpty()) << erros.join(" ").toStdString();
+    form->EscolherArquivo = [] { return QString(); };
+    form->setResult(0);
+    form->BitBtn4Click();
+    EXPECT_EQ(form->result(), 8);
+    EXPECT_TRUE(mensagens.isEmpty());
+    EXPECT_TRUE(erros.isEmpty());
+
     const QString arquivo = dir.filePath("relatorio.xlsx");
     form->EscolherArquivo = [&] { return arquivo; };
+    form->setResult(0);
     form->BitBtn4Click();
+    EXPECT_EQ(form->result(), 8);
     EXPECT_EQ(mensagens, QStringList{"Arquivo exportado"});
     EXPECT_TRUE(QFile::exists(arquivo));
+}
+
+// The window as the user runs it (modal, its buttons clicked): an export
+// refused because the grid is empty or was computed for another station
+// leaves the window open, so "Visualizar" can be pressed as the message
+// says; the export that follows writes the file and closes the window.
+TEST_F(Form3Test, RefusedExportKeepsTheWindowOpen)
+{
+    Estacao(101, -20, -45, 700);
+    Estacao(102, -21, -44, 800);
+    Ano(101, 1990);
+    Ano(102, 1990, 1);
+    const QString arquivo = dir.filePath("clima.xlsx");
+    int escolhas = 0;
+    form->EscolherArquivo = [&] {
+        ++escolhas;
+        return arquivo;
+    };
+    struct TPasso {
+        int erros;
+        bool aberta;
+    };
+    QList<TPasso> passos;
+    auto exportar = [&] {
+        form->BitBtn4->click();
+        passos << TPasso{int(erros.size()), form->isVisible()};
+    };
+    form->Mostrar = [&] {
+        QTimer::singleShot(0, form.get(), [&] {
+            exportar();  // nothing computed yet
+            Selecionar(form->CBestacao, "101");
+            form->CBestacaoChange();
+            Selecionar(form->CBanoInicio, "1990");
+            Selecionar(form->CBAnoFim, "1990");
+            form->BitBtn1->click();
+            Selecionar(form->CBestacao, "102");  // another station after Visualizar
+            form->CBestacaoChange();
+            exportar();
+            form->BitBtn1->click();  // computed for 102
+            exportar();
+            if (form->isVisible())
+                form->reject();  // guard: never leave the modal loop running
+        });
+        return form->exec();
+    };
+    EXPECT_EQ(form->Executar(), 8);
+    ASSERT_EQ(passos.size(), 3);
+    EXPECT_EQ(passos[0].erros, 1);
+    EXPECT_TRUE(passos[0].aberta) << "an export refused for an empty grid closed the window";
+    EXPECT_EQ(passos[1].erros, 2);
+    EXPECT_TRUE(passos[1].aberta) << "an export refused for another station's grid closed the window";
+    EXPECT_EQ(passos[2].erros, 2);
+    EXPECT_FALSE(passos[2].aberta);
+    EXPECT_EQ(escolhas, 1);
+    EXPECT_EQ(mensagens, QStringList{"Arquivo exportado"});
+    EXPECT_TRUE(QFile::exists(arquivo));
+    for (const QString& e : erros)
+        EXPECT_TRUE(e.contains("Pressione \"Visualizar\"")) << e.toStdString();
 }
 
 // Indexing leaves the window on its last station and year; the grid, which

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -272,9 +273,10 @@ TEST_F(ComBanco, EquationWindowAndRegister)
     EXPECT_DOUBLE_EQ(LerReal(dao.Conexao().ValorUnico("SELECT b FROM VazaoCaracteristica WHERE nome = 'Neg'")), 0.5);
 }
 
-TEST(LocalizarTrecho, MarkerLeavesItsLayerUnfreed)
+// A map of one river, along the parallel of 10 degrees south from 45 to 44
+// degrees west, fitted and drawn; the layer holding it.
+TGISCamada* MapaDeUmRio(TGis& gis)
 {
-    TGis gis;
     gis.resize(400, 300);
     auto* camada = new TGISCamada("Hidrografia");
     auto* linha = new TGISLinha;
@@ -286,6 +288,13 @@ TEST(LocalizarTrecho, MarkerLeavesItsLayerUnfreed)
     gis.Camadas().Add(camada);
     gis.FitToWindow();
     gis.Desenhar();
+    return camada;
+}
+
+TEST(LocalizarTrecho, MarkerLeavesItsLayerUnfreed)
+{
+    TGis gis;
+    TGISCamada* camada = MapaDeUmRio(gis);
 
     TLocalizarTrecho dlg;
     Mensagens msgs;
@@ -308,4 +317,69 @@ TEST(LocalizarTrecho, MarkerLeavesItsLayerUnfreed)
     for (TGISObjeto* o : camada->Objetos)
         EXPECT_NE(o, dlg.Marcador());
     EXPECT_FALSE(gis.Seta()->Visivel());
+}
+
+// Counts the paintings of a widget.
+class ContadorPinturas : public QObject {
+public:
+    int Pinturas = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        Pinturas += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Closing the locate dialog with "Cancelar" or with Escape hides the arrow
+// and repaints the map at once: the picture on the screen holds neither the
+// arrow nor the marker, as a fresh drawing of the map would.
+TEST(LocalizarTrecho, ClosingRepaintsTheMapWithoutTheArrow)
+{
+    const std::pair<const char*, std::function<void(TLocalizarTrecho&)>> fechamentos[] = {
+        {"Cancelar", [](TLocalizarTrecho& d) { QTest::mouseClick(d.btnCancelar, Qt::LeftButton); }},
+        {"Escape", [](TLocalizarTrecho& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+    };
+    for (const auto& [nome, fechar] : fechamentos) {
+        SCOPED_TRACE(nome);
+        TGis gis;
+        TGISCamada* camada = MapaDeUmRio(gis);
+        gis.AtribuirCor(0xFFFFFF);
+        // The main window's arrow.
+        gis.Seta()->AtribuirRaio(25);
+        gis.Seta()->AtribuirBrush(QBrush(Qt::red));
+        gis.Seta()->AtribuirVisivel(false);
+        gis.Rotulos.append("Nome");  // the hit test takes labelled objects
+        gis.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&gis));
+
+        TLocalizarTrecho dlg;
+        Mensagens msgs;
+        dlg.Mensagem = msgs.Gancho();
+        dlg.AtribuirGis(&gis);
+        dlg.show();
+        dlg.edLat->setText("-10");
+        dlg.EdLong->setText("-44,5");
+        ASSERT_TRUE(dlg.btnOkClick());
+        ASSERT_TRUE(gis.Seta()->Visivel());
+        ASSERT_TRUE(camada->Objetos.IndexOf(dlg.Marcador()) >= 0) << "the marker is not on the map";
+        const QPoint centroSeta(gis.Seta()->Centro().X, gis.Seta()->Centro().Y);
+        const QImage comSeta = gis.grab().toImage();
+        ASSERT_EQ(comSeta.pixelColor(centroSeta), QColor(Qt::red)) << "the arrow is not drawn";
+
+        ContadorPinturas contador;
+        gis.installEventFilter(&contador);
+        fechar(dlg);
+        gis.removeEventFilter(&contador);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_FALSE(gis.Seta()->Visivel());
+        EXPECT_LT(camada->Objetos.IndexOf(dlg.Marcador()), 0);
+        EXPECT_GE(contador.Pinturas, 1) << "the map was not repainted";
+        const QImage aoFechar = gis.grab().toImage();
+        EXPECT_EQ(aoFechar.pixelColor(centroSeta), QColor(Qt::white)) << "the arrow stays on the map";
+        // What the screen shows is the map drawn afresh.
+        gis.Desenhar();
+        EXPECT_TRUE(aoFechar == gis.grab().toImage()) << "the map shows an old picture";
+        EXPECT_FALSE(comSeta == aoFechar);
+        EXPECT_TRUE(msgs.lista.isEmpty());
+    }
 }

@@ -142,7 +142,10 @@ public:
     void PreencherAno(int bloco, int ano);
     void MostrarPosicaoEstacao();
     void Limpar();
-    void Exportar();
+    // Writes the grid to the report the user names. False, with a message
+    // and nothing written, when the grid holds no values computed for the
+    // choices shown (the window then stays open).
+    bool Exportar();
     // The method line of the report: the captions of the choices in force.
     QString LinhaMetodo() const;
 

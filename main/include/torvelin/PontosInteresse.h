@@ -193,7 +193,8 @@ public:
     // OK: centres the map on the typed position and marks it. False with a
     // message when a text cannot be read.
     bool btnOkClick();
-    // Closing: hides the arrow and takes the marker out of the map.
+    // Closing: hides the arrow, takes the marker out of the map and redraws
+    // the map.
     void FormClose();
     TGISPonto* Marcador() const { return m_marcador.get(); }
 
