@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "UsinasAleatorias.h"
@@ -411,6 +413,52 @@ TEST_F(Assistente, FinishRefusesDataThatDriveTheSimulationOutOfTheDoubles)
     EXPECT_TRUE(mensagens[0].startsWith(QStringLiteral("Volume X NA reservatório A2:"))) << mensagens[0].toStdString();
     EXPECT_TRUE(filtros.isEmpty());
     EXPECT_FALSE(QFile::exists(arquivoEscolhido));
+}
+
+TEST_F(Assistente, FinishNamesTheEnormousFieldsThatKeepTheSearchFromConverging)
+{
+    // Numbers the page takes, whose simulation stays finite, but whose flow
+    // held lies beyond the reach of the search.
+    struct Caso {
+        const char* nome;
+        std::function<void(CDados1Page*)> digitar;
+        const char* inicio;
+    };
+    const Caso casos[] = {
+        {"total volume", [](CDados1Page* p) { p->VolumeTotal->setText(QStringLiteral("1e308")); },
+         "Volume total: este valor impede"},
+        {"maximum turbine flow", [](CDados1Page* p) { p->EngolimentoMaximo->setText(QStringLiteral("1e100")); },
+         "Engolimento Máximo: este valor impede"},
+        {"evaporation",
+         [](CDados1Page* p) {
+             p->Curvas->item(2, 1)->setText(QStringLiteral("1"));
+             for (int m = 1; m <= 12; ++m)
+                 p->Evaporacoes->item(1, m)->setText(QStringLiteral("1e20"));
+         },
+         "Evaporação de Jan, Evaporação de Fev, Evaporação de Mar, Evaporação de Abr: estes valores impedem"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ps.restart();
+        PreencherPagina1();
+        c.digitar(ps.Pagina1(0));
+        ps.next();
+        ASSERT_EQ(ps.currentId(), 1);
+        CDados2Page* p = ps.Pagina2(0);
+        Periodo(p, "1", "2001", "4", "2001");
+        ASSERT_TRUE(p->DefinirPeriodo());
+        for (int m = 1; m <= 4; ++m)
+            p->Vazoes->item(1, m)->setText(QStringLiteral("15"));
+        arquivoEscolhido = m_dir.filePath("relatorio.html");
+        mensagens.clear();
+        EXPECT_FALSE(ps.validateCurrentPage());
+        ASSERT_EQ(mensagens.size(), 1);
+        EXPECT_TRUE(mensagens[0].startsWith(QString::fromUtf8(c.inicio))) << mensagens[0].toStdString();
+        EXPECT_TRUE(mensagens[0].contains(QStringLiteral("a busca da vazão regularizada de convergir")))
+            << mensagens[0].toStdString();
+        EXPECT_TRUE(filtros.isEmpty());
+        EXPECT_FALSE(QFile::exists(arquivoEscolhido));
+    }
 }
 
 TEST_F(Assistente, ReportNameInAFolderWithAPointGetsNoExtension)

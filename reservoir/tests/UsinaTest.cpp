@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -335,8 +336,71 @@ TEST(Busca, TotalVolumeBelowDeadVolumeGivesUpWithAMessage)
         u->Simular(FluxosManuais, 0, 0);
         FAIL() << "the search cannot end";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Mensagem(), QStringLiteral("A busca da vazão regularizada não convergiu."));
+        EXPECT_EQ(e.Mensagem(), QStringLiteral("Volume total, Volume morto: estes valores impedem a busca da vazão "
+                                               "regularizada de convergir: o volume total é menor que o volume morto."));
     }
+}
+
+TEST(Busca, EnormousFiniteValuesThatKeepTheSearchFromConvergingAreNamed)
+{
+    // Finite values whose simulation stays finite, but put the flow held
+    // beyond the reach of the search's steps (1 m3/s a simulation, lost in
+    // the rounding of an enormous flow): the refusal names the fields.
+    struct Caso {
+        const char* nome;
+        std::function<void(CUsina&, std::vector<double>&)> mudar;
+        const char* campos;
+    };
+    const Caso casos[] = {
+        {"total volume 1e308", [](CUsina& u, auto&) { u.VolumeTotal = 1e308; }, "Volume total"},
+        {"total volume 1e12, held flow near 95,000 m3/s above the start and more",
+         [](CUsina& u, auto&) { u.VolumeTotal = 1.1e12; }, "Volume total"},
+        {"dead and total volume far apart",
+         [](CUsina& u, auto&) {
+             u.VolumeMorto = 1e20;
+             u.VolumeTotal = 2e20;
+         },
+         "Volume total, Volume morto"},
+        {"start of the regularised flow", [](CUsina& u, auto&) { u.VazaoRegularizada = 1e100; }, "Engolimento Máximo"},
+        {"area curve",
+         [](CUsina& u, auto&) {
+             u.CoefNivelArea[0] = 1e12;
+             u.Evaporacao.assign(12, 100);
+         },
+         "NA reservatório X Área A0"},
+        {"evaporation depths",
+         [](CUsina& u, auto&) {
+             u.CoefNivelArea[0] = 1;
+             u.Evaporacao.assign(12, 1e20);
+         },
+         "Evaporação de Jan, Evaporação de Fev, Evaporação de Mar, Evaporação de Abr"},
+        {"every inflow", [](CUsina&, auto& f) { f.assign(4, 1e12); },
+         "Vazão de Jan/2001, Vazão de Fev/2001, Vazão de Mar/2001, Vazão de Abr/2001"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto u = CasoManual(10);
+        std::vector<double> fluxos = FluxosManuais;
+        c.mudar(*u, fluxos);
+        try {
+            u->Simular(fluxos, 0, 0);
+            ADD_FAILURE() << "accepted; regularised flow " << u->VazaoRegularizada;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Mensagem(), QString::fromUtf8(c.campos)
+                                        + (QString::fromUtf8(c.campos).contains(QLatin1Char(','))
+                                               ? QStringLiteral(": estes valores impedem")
+                                               : QStringLiteral(": este valor impede"))
+                                        + QStringLiteral(" a busca da vazão regularizada de convergir (a vazão "
+                                                         "mantida fica fora do seu alcance)."));
+        }
+    }
+    // Just within the search's reach, an enormous reservoir is searched as
+    // any other: its flow is the sequent-peak flow.
+    auto u = CasoManual(10);
+    u->VolumeTotal = 1e12;
+    u->Simular(FluxosManuais, 0, 0);
+    EXPECT_GT(u->VazaoRegularizada, 90000);
+    EXPECT_NEAR(u->VazaoRegularizada, VazaoSequentPeak(FluxosManuais, 1e12), 1e-5);
 }
 
 TEST(Busca, MinimumLevelAboveTheFullReservoirIsReportedAtOnce)
