@@ -104,6 +104,37 @@ double VazaoSequentPeak(const std::vector<double>& afluencias, double volumeUtil
     return melhor;
 }
 
+// A change to the hand case that its simulation refuses, and the fields
+// the refusal names.
+struct TCasoRecusado {
+    const char* nome;
+    std::function<void(CUsina&, std::vector<double>&)> mudar;
+    const char* campos;
+};
+
+// Each case, simulated from the hand case at 10 m3/s, throws E saying
+// "<its fields>: este valor <verb> <efeito>" (or "estes valores").
+template <typename E>
+void ConferirRecusas(const std::vector<TCasoRecusado>& casos, const QString& efeito)
+{
+    for (const TCasoRecusado& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto u = CasoManual(10);
+        std::vector<double> fluxos = FluxosManuais;
+        c.mudar(*u, fluxos);
+        try {
+            u->Simular(fluxos, 0, 0);
+            ADD_FAILURE() << "accepted; regularised flow " << u->VazaoRegularizada;
+        } catch (const E& e) {
+            const QString campos = QString::fromUtf8(c.campos);
+            const QString inicio = campos + (campos.contains(QLatin1Char(',')) ? QStringLiteral(": estes valores ")
+                                                                               : QStringLiteral(": este valor "));
+            EXPECT_TRUE(e.Mensagem().startsWith(inicio)) << e.Mensagem().toStdString();
+            EXPECT_TRUE(e.Mensagem().contains(efeito)) << e.Mensagem().toStdString();
+        }
+    }
+}
+
 }  // namespace
 
 TEST(Simulacao, HandCaseAtTen)
@@ -346,12 +377,7 @@ TEST(Busca, EnormousFiniteValuesThatKeepTheSearchFromConvergingAreNamed)
     // Finite values whose simulation stays finite, but put the flow held
     // beyond the reach of the search's steps (1 m3/s a simulation, lost in
     // the rounding of an enormous flow): the refusal names the fields.
-    struct Caso {
-        const char* nome;
-        std::function<void(CUsina&, std::vector<double>&)> mudar;
-        const char* campos;
-    };
-    const Caso casos[] = {
+    const std::vector<TCasoRecusado> casos = {
         {"total volume 1e308", [](CUsina& u, auto&) { u.VolumeTotal = 1e308; }, "Volume total"},
         {"total volume 1e12, held flow near 95,000 m3/s above the start and more",
          [](CUsina& u, auto&) { u.VolumeTotal = 1.1e12; }, "Volume total"},
@@ -377,23 +403,8 @@ TEST(Busca, EnormousFiniteValuesThatKeepTheSearchFromConvergingAreNamed)
         {"every inflow", [](CUsina&, auto& f) { f.assign(4, 1e12); },
          "Vazão de Jan/2001, Vazão de Fev/2001, Vazão de Mar/2001, Vazão de Abr/2001"},
     };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        auto u = CasoManual(10);
-        std::vector<double> fluxos = FluxosManuais;
-        c.mudar(*u, fluxos);
-        try {
-            u->Simular(fluxos, 0, 0);
-            ADD_FAILURE() << "accepted; regularised flow " << u->VazaoRegularizada;
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Mensagem(), QString::fromUtf8(c.campos)
-                                        + (QString::fromUtf8(c.campos).contains(QLatin1Char(','))
-                                               ? QStringLiteral(": estes valores impedem")
-                                               : QStringLiteral(": este valor impede"))
-                                        + QStringLiteral(" a busca da vazão regularizada de convergir (a vazão "
-                                                         "mantida fica fora do seu alcance)."));
-        }
-    }
+    ConferirRecusas<Exception>(
+        casos, QStringLiteral("a busca da vazão regularizada de convergir (a vazão mantida fica fora do seu alcance)."));
     // Just within the search's reach, an enormous reservoir is searched as
     // any other: its flow is the sequent-peak flow.
     auto u = CasoManual(10);
@@ -554,12 +565,7 @@ TEST(NaoFinitos, DataThatDrivesTheSimulationOutOfTheDoublesIsRefusedNamingTheFie
     // Each case changes the hand case (January 2001, four months) so that
     // some month of the simulation would overflow; the refusal names the
     // field of the page that holds the value responsible.
-    struct Caso {
-        const char* nome;
-        std::function<void(CUsina&, std::vector<double>&)> mudar;
-        const char* campos;
-    };
-    const Caso casos[] = {
+    const std::vector<TCasoRecusado> casos = {
         {"level curve", [](CUsina& u, auto&) { u.CoefVolumeNivel[2] = 1e308; }, "Volume X NA reservatório A2"},
         {"one inflow", [](CUsina&, auto& f) { f[1] = 1e308; }, "Vazão de Fev/2001"},
         {"two inflows, their mean", [](CUsina&, auto& f) { f[0] = f[2] = 1.5e308; },
@@ -586,18 +592,5 @@ TEST(NaoFinitos, DataThatDrivesTheSimulationOutOfTheDoublesIsRefusedNamingTheFie
          "Volume X NA reservatório A0, Perda hidráulica"},
         {"energy", [](CUsina& u, auto&) { u.CoefVolumeNivel[0] = 1e307; }, "Volume X NA reservatório A0"},
     };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        auto u = CasoManual(10);
-        std::vector<double> fluxos = FluxosManuais;
-        c.mudar(*u, fluxos);
-        try {
-            u->Simular(fluxos, 0, 0);
-            ADD_FAILURE() << "accepted; regularised flow " << u->VazaoRegularizada;
-        } catch (const EMathError& e) {
-            const QString esperado = QString::fromUtf8(c.campos) + QLatin1Char(':');
-            EXPECT_TRUE(e.Mensagem().startsWith(esperado)) << e.Mensagem().toStdString();
-            EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("não finito"))) << e.Mensagem().toStdString();
-        }
-    }
+    ConferirRecusas<EMathError>(casos, QStringLiteral("a simulação a um número não finito"));
 }
