@@ -37,6 +37,9 @@ const char kBotaoAjuda[] = "BotaoAjuda";
 QMessageBox* CreateMessageDialog(const QString& mensagem, TMsgDlgType tipo, TMsgDlgButtons botoes)
 {
     auto* caixa = new QMessageBox(QApplication::activeWindow());
+    // Messages carry texts from files and databases: shown as they are, never
+    // as markup (line breaks stay line breaks).
+    caixa->setTextFormat(Qt::PlainText);
     caixa->setText(mensagem);
     switch (tipo) {
     case mtWarning:
@@ -103,6 +106,7 @@ int MessageDlg(const QString& mensagem, TMsgDlgType tipo, TMsgDlgButtons botoes,
             // There is no help file: say so and keep the dialog.
             QMessageBox aviso(QMessageBox::Information, SMsgDlgHelpHelp(), SMsgDlgHelpNone(),
                               QMessageBox::Ok, caixa.get());
+            aviso.setTextFormat(Qt::PlainText);
             aviso.button(QMessageBox::Ok)->setText(SMsgDlgOK());
             aviso.exec();
             continue;

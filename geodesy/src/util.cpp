@@ -1,4 +1,5 @@
 #include "merrowin/util.h"
+#include "merrowin/Alertas.h"
 #include "merrowin/Constantes.h"
 #include "merrowin/DataHora.h"
 #include "merrowin/Excecoes.h"
@@ -545,10 +546,8 @@ void TFonteRotacionada::DesenharTexto(QPainter& pintor, const QPointF& ancora, c
 
 void Mensagem(const QString& texto)
 {
-    QMessageBox caixa(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), texto,
-                      QMessageBox::Ok, QApplication::activeWindow());
-    caixa.button(QMessageBox::Ok)->setText(SMsgDlgOK());
-    caixa.exec();
+    std::unique_ptr<QMessageBox> caixa(CreateMessageDialog(texto, mtCustom, mbOK));
+    caixa->exec();
 }
 
 void ConfigurarFormatosDeData()

@@ -261,3 +261,42 @@ TEST(Mensagem, PlainBoxWithTheApplicationTitle)
     EXPECT_EQ(icone, QMessageBox::NoIcon);
     EXPECT_EQ(botoes, QStringLiteral("OK;"));
 }
+
+TEST(Alertas, EveryBoxShowsItsTextAsPlainText)
+{
+    // Texts from files and databases (reader messages, table names) may hold
+    // markup and line breaks: each way a message reaches a box shows them
+    // literally, the line breaks as line breaks.
+    const QString texto = QStringLiteral("<b>x</b> & <i>tabela\"</i>\nlinha <br>2");
+    const std::pair<const char*, std::function<void()>> caminhos[] = {
+        {"MessageDlg", [&] { MessageDlg(texto, mtError, mbOK, 0); }},
+        {"MessageDlg with a choice", [&] { MessageDlg(texto, mtConfirmation, mbYesNoCancel, 0); }},
+        {"Mensagem", [&] { Mensagem(texto); }},
+        {"CreateMessageDialog", [&] {
+             std::unique_ptr<QMessageBox> caixa(CreateMessageDialog(texto, mtCustom, mbOK));
+             caixa->exec();
+         }},
+    };
+    for (const auto& [nome, mostrar] : caminhos) {
+        SCOPED_TRACE(nome);
+        Qt::TextFormat formato = Qt::AutoText, formatoRotulo = Qt::AutoText;
+        QString mostrado, rotulo;
+        QuandoModal([&](QWidget* w) {
+            auto* caixa = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(caixa, nullptr);
+            formato = caixa->textFormat();
+            mostrado = caixa->text();
+            // The label that draws it.
+            if (auto* l = caixa->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                formatoRotulo = l->textFormat();
+                rotulo = l->text();
+            }
+            caixa->reject();
+        });
+        mostrar();
+        EXPECT_EQ(formato, Qt::PlainText);
+        EXPECT_EQ(mostrado, texto);
+        EXPECT_EQ(formatoRotulo, Qt::PlainText);
+        EXPECT_EQ(rotulo, texto);
+    }
+}

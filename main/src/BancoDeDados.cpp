@@ -28,9 +28,43 @@ namespace {
 
 std::atomic<int> g_proximaConexao{1};
 
+// Characters of a refused value, or of a table or column name, an error
+// message shows.
+constexpr qsizetype kCaracteresMostrados = 40;
+// Characters of the engine's own words an error message shows.
+constexpr qsizetype kCaracteresDoMotor = 300;
+
+QString Recortado(const QString& texto, qsizetype caracteres = kCaracteresMostrados)
+{
+    if (texto.size() <= caracteres)
+        return texto;
+    return texto.left(caracteres) + QChar(0x2026);
+}
+
+// The engine's words as an error shows them: they may name tables and
+// columns of the file (a statement on a view over a missing table), so each
+// run of characters without blanks is cut as a name is, and the whole text
+// is cut to a few lines.
+QString TextoDoMotor(const QString& texto)
+{
+    QString r;
+    qsizetype i = 0;
+    while (i < texto.size() && r.size() <= kCaracteresDoMotor) {
+        qsizetype fim = i;
+        while (fim < texto.size() && !texto[fim].isSpace())
+            ++fim;
+        r += Recortado(texto.mid(i, std::min(fim - i, kCaracteresMostrados + 1)));
+        while (fim < texto.size() && texto[fim].isSpace() && r.size() <= kCaracteresDoMotor)
+            r += texto[fim++];
+        i = fim;
+    }
+    // Left over only when the text shown is already longer than the cut.
+    return Recortado(r, kCaracteresDoMotor);
+}
+
 QString TextoDoErro(const QSqlError& erro)
 {
-    QString texto = erro.text().trimmed();
+    QString texto = TextoDoMotor(erro.text().trimmed());
     if (texto.isEmpty())
         texto = QStringLiteral("erro desconhecido");
     return texto;
@@ -106,16 +140,6 @@ constexpr qint64 kJulianoDaOrigem = 2415019;
 // No number or date a column holds is longer than this many bytes (UTF-8):
 // a longer value is refused before any conversion.
 constexpr qsizetype kMaximoBytesConvertidos = 400;
-// Characters of a refused value an error message shows.
-constexpr qsizetype kCaracteresMostrados = 40;
-
-QString Recortado(const QString& texto)
-{
-    if (texto.size() <= kCaracteresMostrados)
-        return texto;
-    return texto.left(kCaracteresMostrados) + QChar(0x2026);
-}
-
 // The start of a UTF-8 text, as Recortado shows it: enough bytes for one
 // character more than is shown, so a longer text always gets its ellipsis.
 QString RecortadoUtf8(const char* dados, qsizetype bytes)
@@ -385,7 +409,7 @@ bool TBancoDeDados::InserirOuAtualizar(const QString& tabela, const QStringList&
                                        const QVariantList& valores) const
 {
     if (chaves.isEmpty() || chaves.size() != valoresChave.size() || campos.size() != valores.size())
-        throw Exception(QStringLiteral("Chaves e campos inconsistentes na gravação em %1.").arg(tabela));
+        throw Exception(QStringLiteral("Chaves e campos inconsistentes na gravação em %1.").arg(Recortado(tabela)));
 
     const QString t = Identificador(tabela);
     QStringList condicoes;
@@ -691,7 +715,7 @@ QString TextoSQLite(sqlite3* banco, const char* contexto)
 
 [[noreturn]] void FalhaSQLite(sqlite3* banco, const char* contexto, const QString& sql)
 {
-    QString texto = TextoSQLite(banco, contexto).trimmed();
+    QString texto = TextoDoMotor(TextoSQLite(banco, contexto).trimmed());
     if (texto.isEmpty())
         texto = QStringLiteral("erro desconhecido");
     throw EDatabaseError(QStringLiteral("Erro no banco de dados: %1\nComando: %2").arg(texto, sql.simplified()));
@@ -855,7 +879,7 @@ struct TLeitorLinhas::Estado {
     {
         const auto [tabela, nome] = Origem(coluna);
         throw EDatabaseError(QStringLiteral("Erro no banco de dados: tabela \"%1\", coluna \"%2\": %3")
-                                 .arg(tabela, nome, erro.Mensagem()));
+                                 .arg(Recortado(tabela), Recortado(nome), erro.Mensagem()));
     }
 };
 

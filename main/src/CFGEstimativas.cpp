@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 TfrmCFGEstimativas* frmCFGEstimativas = nullptr;
 
@@ -441,8 +442,9 @@ TfrmCFGEstimativas::TfrmCFGEstimativas(QWidget* parent, TdtmDAO* dao) : QDialog(
             // carriage return starts a new line.
             QString linhas = texto;
             linhas.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            QMessageBox caixa(QMessageBox::NoIcon, titulo, linhas, QMessageBox::Ok, this);
-            caixa.exec();
+            std::unique_ptr<QMessageBox> caixa(CreateMessageDialog(linhas, mtCustom, mbOK));
+            caixa->setWindowTitle(titulo);
+            caixa->exec();
         }
     };
     Mostrar = [this] { return exec(); };

@@ -1,6 +1,7 @@
 #include "torvelin/Projeto.h"
 
 #include "halvium/CursorEspera.h"
+#include "merrowin/Alertas.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 #include "merrowin/Texto.h"
@@ -24,7 +25,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include <algorithm>
 #include <cmath>
@@ -153,7 +153,7 @@ TProjeto::TProjeto(QWidget* dono) : Dono(dono)
         m_camadas[size_t(i)] = new TGISCamada(NomeCamada(TCamadaPonto(i)));
     AtribuirSeparadorDecimal(QLatin1Char('.'));
     MostrarErro = [this](const QString& texto) {
-        QMessageBox::critical(Dono, QCoreApplication::applicationName(), texto);
+        MessageDlg(texto, mtError, mbOK, 0);
     };
 }
 

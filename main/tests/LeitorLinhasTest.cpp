@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -290,6 +291,170 @@ TEST_F(LeitorLinhasTest, ValuesNotFiniteOrTooLongAreRefusedNamingTheTableInAShor
             } catch (const EConvertError& e) {
                 EXPECT_LT(e.Mensagem().size(), 200);
             }
+        }
+    }
+}
+
+TEST_F(LeitorLinhasTest, ANumberTextOfFourHundredBytesIsReadAndOneOfFourHundredAndOneRefused)
+{
+    // No number a column holds is longer than 400 bytes of UTF-8: at the
+    // limit a number padded with blanks (one or two bytes each) still reads,
+    // one byte more is refused, on both ways of the row reader and by the
+    // converting functions.
+    struct Caso {
+        const char* nome;
+        QString texto;
+        std::optional<double> valor;  // none: refused
+    };
+    const QChar nbsp(0x00a0);  // a blank of two bytes
+    const Caso casos[] = {
+        {"400 bytes, blanks before", QString(399, QLatin1Char(' ')) + QLatin1Char('7'), 7},
+        {"400 bytes, blanks after", QStringLiteral("42") + QString(398, QLatin1Char(' ')), 42},
+        {"400 bytes of two-byte blanks and digits", QString(199, nbsp) + QStringLiteral("11"), 11},
+        {"401 bytes, blanks before", QString(400, QLatin1Char(' ')) + QLatin1Char('7'), std::nullopt},
+        {"401 bytes, blanks after", QStringLiteral("42") + QString(399, QLatin1Char(' ')), std::nullopt},
+        {"401 bytes in 201 characters", QString(200, nbsp) + QLatin1Char('1'), std::nullopt},
+    };
+    TBancoDeDados db;
+    db.Abrir(dir.filePath("limite.db"));
+    db.ExecutarComando("CREATE TABLE Medidas (n INTEGER PRIMARY KEY, texto TEXT, blob BLOB)");
+    int n = 0;
+    for (const Caso& c : casos)
+        db.ExecutarComando("INSERT INTO Medidas VALUES (?, ?, ?)", {++n, c.texto, c.texto.toUtf8()});
+    for (const Caso& c : casos)
+        ASSERT_EQ(c.texto.toUtf8().size(), c.valor ? 400 : 401) << c.nome;
+
+    // What a reading gave: its value, or "refused" with the error's kind.
+    const auto ler = [](const std::function<double()>& f) -> std::string {
+        try {
+            return std::to_string(f());
+        } catch (const EDatabaseError& e) {
+            return e.Mensagem().contains(QLatin1String("\"Medidas\"")) ? "refused" : "unnamed error";
+        } catch (const EConvertError&) {
+            return "refused";
+        }
+    };
+    for (bool generica : {false, true}) {
+        db.AtribuirLeituraGenerica(generica);
+        TLeitorLinhas l(db, "SELECT texto, blob FROM Medidas ORDER BY n");
+        EXPECT_EQ(l.Direto(), !generica);
+        for (const Caso& c : casos) {
+            ASSERT_TRUE(l.Proxima());
+            const std::string esperado = c.valor ? std::to_string(*c.valor) : "refused";
+            for (int coluna : {0, 1}) {
+                SCOPED_TRACE(::testing::Message() << c.nome << ", column " << coluna << ", generic " << generica);
+                EXPECT_EQ(ler([&] { return l.Real(coluna); }), esperado);
+                EXPECT_EQ(ler([&] { return double(l.Inteiro(coluna)); }), esperado);
+            }
+        }
+        EXPECT_FALSE(l.Proxima());
+    }
+    for (const Caso& c : casos) {
+        const std::string esperado = c.valor ? std::to_string(*c.valor) : "refused";
+        for (const QVariant& v : {QVariant(c.texto), QVariant(c.texto.toUtf8())}) {
+            SCOPED_TRACE(::testing::Message() << c.nome << ", " << v.typeName());
+            EXPECT_EQ(ler([&] { return LerReal(v); }), esperado);
+            EXPECT_EQ(ler([&] { return double(LerInteiro(v)); }), esperado);
+        }
+    }
+}
+
+TEST_F(LeitorLinhasTest, NamesOfAMegabyteInAFileAreCutInTheErrorsAsValuesAre)
+{
+    // A view over a table whose name, or whose column's name, is a megabyte
+    // long (SQLite takes it), holding a value no number: the refusal names
+    // the table and the column by their first characters, as a value is shown.
+    const QString enorme = QString(1 << 20, QLatin1Char('n'));
+    const QString cortado = QStringLiteral("\"") + enorme.left(40) + QChar(0x2026) + QLatin1Char('"');
+    struct Caso {
+        const char* nome;
+        QString tabela, coluna;
+    };
+    const Caso casos[] = {
+        {"table name", enorme, QStringLiteral("Media")},
+        {"column name", QStringLiteral("Medidas"), enorme},
+        {"both", enorme, enorme + QLatin1Char('c')},
+        {"forty characters are shown whole", QString(40, QLatin1Char('t')), QStringLiteral("Media")},
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        TBancoDeDados db;
+        db.Abrir(dir.filePath(QStringLiteral("nomes%1.db").arg(++n)));
+        db.ExecutarComando(QStringLiteral("CREATE TABLE \"%1\" (\"%2\")").arg(c.tabela, c.coluna));
+        db.ExecutarComando(QStringLiteral("INSERT INTO \"%1\" VALUES ('abc')").arg(c.tabela));
+        db.ExecutarComando(QStringLiteral("CREATE VIEW v AS SELECT * FROM \"%1\"").arg(c.tabela));
+        for (bool generica : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.nome << ", generic " << generica);
+            db.AtribuirLeituraGenerica(generica);
+            TLeitorLinhas l(db, "SELECT * FROM v");
+            ASSERT_TRUE(l.Proxima());
+            for (const std::function<void()>& ler : std::initializer_list<std::function<void()>>{
+                     [&] { l.Real(0); }, [&] { l.Inteiro(0); }, [&] { l.Data(0); }}) {
+                try {
+                    ler();
+                    ADD_FAILURE() << "read";
+                } catch (const EDatabaseError& e) {
+                    const QString m = e.Mensagem();
+                    EXPECT_LT(m.size(), 300) << m.left(300).toStdString();
+                    for (const QString& nome : {c.tabela, c.coluna}) {
+                        const QString mostrado = nome.size() > 40 ? cortado
+                                                                  : QLatin1Char('"') + nome + QLatin1Char('"');
+                        EXPECT_TRUE(m.contains(mostrado)) << m.left(300).toStdString();
+                    }
+                    EXPECT_TRUE(m.contains(QLatin1String("\"abc\""))) << m.left(300).toStdString();
+                }
+            }
+        }
+    }
+
+    // The engine's own words name the missing table a view stands on: cut
+    // the same way.
+    TBancoDeDados db;
+    db.Abrir(dir.filePath("sem_tabela.db"));
+    db.ExecutarComando(QStringLiteral("CREATE TABLE \"%1\" (a)").arg(enorme));
+    db.ExecutarComando(QStringLiteral("CREATE VIEW v AS SELECT a FROM \"%1\"").arg(enorme));
+    db.ExecutarComando(QStringLiteral("DROP TABLE \"%1\"").arg(enorme));
+    const QString sql = QStringLiteral("SELECT a FROM v");
+    for (bool generica : {false, true}) {
+        const std::string erro = LerTudo(db, generica, sql, {}, 1);
+        EXPECT_EQ(erro.rfind("EDatabaseError: ", 0), 0u) << erro.substr(0, 300);
+        EXPECT_LT(erro.size(), 400u) << erro.substr(0, 400);
+        EXPECT_NE(erro.find("no such table"), std::string::npos) << erro.substr(0, 400);
+        EXPECT_NE(erro.find(QStringLiteral("nnnnnnnnnn%1 ").arg(QChar(0x2026)).toStdString()), std::string::npos)
+            << erro;
+    }
+}
+
+TEST_F(LeitorLinhasTest, AFlowTableThatIsAViewOverATableOfAMegabyteNameGivesAShortError)
+{
+    // A main database of this program whose flow table was replaced by a
+    // view over a table with a name of a megabyte: opened as it is (the view
+    // stands for the table), and a flow that is no number is refused naming
+    // the table cut short.
+    const QString enorme = QString(1 << 20, QLatin1Char('V'));
+    const QString caminho = dir.filePath("vista.mdb");
+    {
+        TBancoDeDados db;
+        db.Abrir(caminho);
+        db.ExecutarComando(QStringLiteral("CREATE TABLE \"%1\" (RegistroID, EstacaoCodigo, Data, Media,"
+                                          " OrigemInformacao, Removido)")
+                               .arg(enorme));
+        db.ExecutarComando(QStringLiteral("INSERT INTO \"%1\" VALUES (1, 30, '2000-01-01', 'x', 0, 0)").arg(enorme));
+        db.ExecutarComando(QStringLiteral("CREATE VIEW Vazoes AS SELECT * FROM \"%1\"").arg(enorme));
+    }
+    TdtmDAO dao;
+    dao.AtribuirCaminhoBanco(caminho);
+    for (bool generica : {false, true}) {
+        dao.Conexao().AtribuirLeituraGenerica(generica);
+        TSeqList lista;
+        try {
+            dao.CarregarVazoesPeriodo(lista, 2000, 2000);
+            ADD_FAILURE() << "loaded, generic " << generica;
+        } catch (const EDatabaseError& e) {
+            EXPECT_LT(e.Mensagem().size(), 300) << e.Mensagem().left(300).toStdString();
+            EXPECT_TRUE(e.Mensagem().contains(QLatin1Char('"') + enorme.left(40) + QChar(0x2026) + QLatin1Char('"')))
+                << e.Mensagem().left(300).toStdString();
+            EXPECT_TRUE(e.Mensagem().contains(QLatin1String("\"Media\""))) << e.Mensagem().left(300).toStdString();
         }
     }
 }

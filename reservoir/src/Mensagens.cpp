@@ -1,7 +1,11 @@
 #include "ostrel/Mensagens.h"
 
+#include <merrowin/Alertas.h>
+
 #include <QFileDialog>
 #include <QMessageBox>
+
+#include <memory>
 
 namespace {
 
@@ -25,7 +29,9 @@ void MostrarMensagem(QWidget* pai, const QString& texto)
         Tratador()(texto);
         return;
     }
-    QMessageBox::information(pai, QStringLiteral("Ostrel"), texto);
+    std::unique_ptr<QMessageBox> caixa(CreateMessageDialog(texto, mtInformation, mbOK));
+    caixa->setWindowTitle(QStringLiteral("Ostrel"));
+    caixa->exec();
 }
 
 QString EscolherArquivo(QWidget* pai, TipoDialogoArquivo tipo, const QString& titulo, const QString& filtro)

@@ -79,15 +79,49 @@ std::vector<TParte> operator+(std::vector<TParte> a, const std::vector<TParte>& 
     return a;
 }
 
-[[noreturn]] void ErroNaoFinito(const std::vector<TParte>& partes, const QString& grandeza)
+// "<fields>: este valor <verb> <rest>" (or "estes valores <verb in the
+// plural>"), the fields those of Responsaveis.
+QString TextoDosCampos(const std::vector<TParte>& partes, const char* verbo, const char* verboPlural,
+                       const QString& resto)
 {
     QStringList campos = Responsaveis(partes);
     if (campos.isEmpty())
         campos << QStringLiteral("Dados da usina");
-    throw EMathError(QStringLiteral("%1: %2 a simulação a um número não finito (%3).")
-                         .arg(campos.join(QStringLiteral(", ")),
-                              campos.size() == 1 ? QStringLiteral("este valor leva") : QStringLiteral("estes valores levam"),
-                              grandeza));
+    return QStringLiteral("%1: %2 %3")
+        .arg(campos.join(QStringLiteral(", ")),
+             campos.size() == 1 ? QStringLiteral("este valor ") + QString::fromUtf8(verbo)
+                                : QStringLiteral("estes valores ") + QString::fromUtf8(verboPlural),
+             resto);
+}
+
+[[noreturn]] void ErroNaoFinito(const std::vector<TParte>& partes, const QString& grandeza)
+{
+    throw EMathError(
+        TextoDosCampos(partes, "leva", "levam", QStringLiteral("a simulação a um número não finito (%1).").arg(grandeza)));
+}
+
+// The field that gives the start of the regularised flow.
+const char* const CampoEngolimento = "Engolimento Máximo";
+
+// The flow field of month i of the period.
+QString RotuloVazaoDoMes(const CUsina& u, size_t i)
+{
+    const int mes = u.MesInicio - 1 + int(i);
+    return RotuloVazao(mes % 12 + 1, u.AnoInicio + mes / 12);
+}
+
+// The operands of the evaporation of month i, as CalcularEvaporacao takes
+// them: the terms of the area curve at the level, the month's depth and, in
+// the first month, the maximum level itself.
+std::vector<TParte> PartesEvaporacao(const CUsina& u, size_t i)
+{
+    const int mes = (u.MesInicio - 1 + int(i)) % 12;
+    const double nivel = u.NivelParaEvaporacao(int(i));
+    std::vector<TParte> r = Termos(u.CoefNivelArea, QString::fromUtf8(CurvaNivelArea), nivel);
+    r.push_back({{RotuloEvaporacao(mes + 1)}, u.Evaporacao[size_t(mes)]});
+    if (i == 0)
+        r.push_back({{QStringLiteral("Nível máximo")}, nivel});
+    return r;
 }
 
 double Em(const std::vector<double>& serie, int i)
@@ -326,10 +360,8 @@ void CUsina::ExigirMediaFinita() const
     if (std::isfinite(VazaoMLT))
         return;
     std::vector<TParte> vazoes;
-    for (size_t i = 0; i < VazoesDisponiveis.size(); ++i) {
-        const int mes = MesInicio - 1 + int(i);
-        vazoes.push_back({{RotuloVazao(mes % 12 + 1, AnoInicio + mes / 12)}, VazoesDisponiveis[i]});
-    }
+    for (size_t i = 0; i < VazoesDisponiveis.size(); ++i)
+        vazoes.push_back({{RotuloVazaoDoMes(*this, i)}, VazoesDisponiveis[i]});
     ErroNaoFinito(vazoes, QStringLiteral("vazão MLT"));
 }
 
@@ -356,13 +388,9 @@ void CUsina::ExigirMesFinito(size_t i) const
         return;
     const int mes = MesInicio - 1 + int(i);
     const QString rotuloMes = QStringLiteral("%1/%2").arg(NomeDoMes(mes % 12 + 1)).arg(AnoInicio + mes / 12);
-    const QString vazao = RotuloVazao(mes % 12 + 1, AnoInicio + mes / 12);
-    const QString engolimento = QStringLiteral("Engolimento Máximo");
-    const double nivel = NivelParaEvaporacao(int(i));
-    std::vector<TParte> evaporacao = Termos(CoefNivelArea, QString::fromUtf8(CurvaNivelArea), nivel);
-    evaporacao.push_back({{RotuloEvaporacao(mes % 12 + 1)}, Evaporacao[size_t(mes % 12)]});
-    if (i == 0)
-        evaporacao.push_back({{QStringLiteral("Nível máximo")}, nivel});
+    const QString vazao = RotuloVazaoDoMes(*this, i);
+    const QString engolimento = QString::fromUtf8(CampoEngolimento);
+    const std::vector<TParte> evaporacao = PartesEvaporacao(*this, i);
     const std::vector<TParte> balanco = {{{vazao}, VazoesAfluentes[i]}, {{engolimento}, VazaoRegularizada}};
     const std::vector<TParte> volumes = {{{QStringLiteral("Volume total"), QStringLiteral("Volume morto")},
                                           std::fabs(VolumeUtil) < 1 ? std::numeric_limits<double>::infinity() : 0.0}};
@@ -406,7 +434,15 @@ void CUsina::CalcularVazaoRegularizada()
         throw Exception(QStringLiteral("O nível mínimo de operação (%1 m) fica acima do nível do reservatório cheio "
                                        "(%2 m): nenhuma vazão o mantém.")
                             .arg(FloatToStr(NivelMinimo), FloatToStr(nivelCheio)));
+    // Starting full below the empty reservoir, no flow is held: the search
+    // would only walk down until its bound.
+    if (VolumeUtil < 0)
+        throw Exception(TextoDosCampos({{{QStringLiteral("Volume total"), QStringLiteral("Volume morto")}, 1.0}},
+                                       "impede", "impedem",
+                                       QStringLiteral("a busca da vazão regularizada de convergir: o volume total é "
+                                                      "menor que o volume morto.")));
     CalcularVazoesDisponiveis();
+    const double inicio = VazaoRegularizada;
     // A flow is held when the storage never goes negative and the level never
     // falls below the minimum operating level. The search goes up while the
     // flow is held and down while it is not, by steps that shrink tenfold at
@@ -420,7 +456,7 @@ void CUsina::CalcularVazaoRegularizada()
     double melhor = 0;
     do {
         if (++simulacoes > MaximoSimulacoesBusca)
-            throw Exception(QStringLiteral("A busca da vazão regularizada não convergiu."));
+            ErroBuscaSemConvergencia(inicio);
         SimularMeses();
         const bool mantida = Minimo(Armazenamento) >= 0 && Minimo(NivelMontante) >= NivelMinimo;
         if (mantida) {
@@ -440,6 +476,28 @@ void CUsina::CalcularVazaoRegularizada()
     } while (h > 0.000001);
     VazaoRegularizada = melhor;
     SimularMeses();
+}
+
+void CUsina::ErroBuscaSemConvergencia(double inicio) const
+{
+    // The search moves the flow by at most 1 m3/s a simulation, and not at
+    // all once the step is lost in the flow's rounding: it fails when the
+    // flow held lies too far from its start. That distance comes from the
+    // start itself, from a useful volume that sustains an enormous flow over
+    // the period (its share per second of the period), from enormous inflows
+    // or from an enormous evaporation, each measured as a flow.
+    const double segundos = double(VazoesDisponiveis.size()) * SegundosMesBalanco;
+    std::vector<TParte> partes = {{{QString::fromUtf8(CampoEngolimento)}, inicio},
+                                  {{QStringLiteral("Volume total")}, VolumeTotal / segundos},
+                                  {{QStringLiteral("Volume morto")}, VolumeMorto / segundos}};
+    for (size_t i = 0; i < VazoesDisponiveis.size(); ++i) {
+        partes.push_back({{RotuloVazaoDoMes(*this, i)}, VazoesDisponiveis[i]});
+        if (i < VolumeEvaporado.size())
+            partes.push_back({Responsaveis(PartesEvaporacao(*this, i)), VolumeEvaporado[i] / SegundosMesEvaporacao});
+    }
+    throw Exception(TextoDosCampos(partes, "impede", "impedem",
+                                   QStringLiteral("a busca da vazão regularizada de convergir (a vazão mantida "
+                                                  "fica fora do seu alcance).")));
 }
 
 int CUsina::MesesDoPeriodo() const

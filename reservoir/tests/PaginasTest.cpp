@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "UsinasAleatorias.h"
@@ -59,6 +61,29 @@ protected:
         p->AnoInicio->setText(y0);
         p->MesFim->setText(m1);
         p->AnoFim->setText(y1);
+    }
+
+    // Page 1 as PreencherPagina1 and `digitar` leave it, then Finish with
+    // 15 m3/s from January to April 2001: the messages shown, the wizard kept
+    // on the page and no report written.
+    QStringList ConcluirRecusado(const std::function<void(CDados1Page*)>& digitar)
+    {
+        ps.restart();
+        PreencherPagina1();
+        digitar(ps.Pagina1(0));
+        ps.next();
+        EXPECT_EQ(ps.currentId(), 1);
+        CDados2Page* p = ps.Pagina2(0);
+        Periodo(p, "1", "2001", "4", "2001");
+        EXPECT_TRUE(p->DefinirPeriodo());
+        for (int m = 1; m <= 4; ++m)
+            p->Vazoes->item(1, m)->setText(QStringLiteral("15"));
+        arquivoEscolhido = m_dir.filePath("relatorio.html");
+        mensagens.clear();
+        EXPECT_FALSE(ps.validateCurrentPage());
+        EXPECT_TRUE(filtros.isEmpty());
+        EXPECT_FALSE(QFile::exists(arquivoEscolhido));
+        return mensagens;
     }
 
     QTemporaryDir m_dir;
@@ -395,22 +420,41 @@ TEST_F(Assistente, FinishSimulatesWithTheGridsPeriodAndWritesTheReport)
 TEST_F(Assistente, FinishRefusesDataThatDriveTheSimulationOutOfTheDoubles)
 {
     // 1e308 is a number; squared in the level curve it is not.
-    PreencherPagina1();
-    ps.Pagina1(0)->Curvas->item(1, 3)->setText(QStringLiteral("1e308"));
-    ps.next();
-    ASSERT_EQ(ps.currentId(), 1);
-    CDados2Page* p = ps.Pagina2(0);
-    Periodo(p, "1", "2001", "4", "2001");
-    ASSERT_TRUE(p->DefinirPeriodo());
-    for (int m = 1; m <= 4; ++m)
-        p->Vazoes->item(1, m)->setText(QStringLiteral("15"));
-    arquivoEscolhido = m_dir.filePath("relatorio.html");
-    mensagens.clear();
-    EXPECT_FALSE(ps.validateCurrentPage());
-    ASSERT_EQ(mensagens.size(), 1);
-    EXPECT_TRUE(mensagens[0].startsWith(QStringLiteral("Volume X NA reservatório A2:"))) << mensagens[0].toStdString();
-    EXPECT_TRUE(filtros.isEmpty());
-    EXPECT_FALSE(QFile::exists(arquivoEscolhido));
+    const QStringList m =
+        ConcluirRecusado([](CDados1Page* p) { p->Curvas->item(1, 3)->setText(QStringLiteral("1e308")); });
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].startsWith(QStringLiteral("Volume X NA reservatório A2:"))) << m[0].toStdString();
+}
+
+TEST_F(Assistente, FinishNamesTheEnormousFieldsThatKeepTheSearchFromConverging)
+{
+    // Numbers the page takes, whose simulation stays finite, but whose flow
+    // held lies beyond the reach of the search.
+    struct Caso {
+        const char* nome;
+        std::function<void(CDados1Page*)> digitar;
+        const char* inicio;
+    };
+    const Caso casos[] = {
+        {"total volume", [](CDados1Page* p) { p->VolumeTotal->setText(QStringLiteral("1e308")); },
+         "Volume total: este valor impede"},
+        {"maximum turbine flow", [](CDados1Page* p) { p->EngolimentoMaximo->setText(QStringLiteral("1e100")); },
+         "Engolimento Máximo: este valor impede"},
+        {"evaporation",
+         [](CDados1Page* p) {
+             p->Curvas->item(2, 1)->setText(QStringLiteral("1"));
+             for (int m = 1; m <= 12; ++m)
+                 p->Evaporacoes->item(1, m)->setText(QStringLiteral("1e20"));
+         },
+         "Evaporação de Jan, Evaporação de Fev, Evaporação de Mar, Evaporação de Abr: estes valores impedem"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QStringList m = ConcluirRecusado(c.digitar);
+        ASSERT_EQ(m.size(), 1);
+        EXPECT_TRUE(m[0].startsWith(QString::fromUtf8(c.inicio))) << m[0].toStdString();
+        EXPECT_TRUE(m[0].contains(QStringLiteral("a busca da vazão regularizada de convergir"))) << m[0].toStdString();
+    }
 }
 
 TEST_F(Assistente, ReportNameInAFolderWithAPointGetsNoExtension)

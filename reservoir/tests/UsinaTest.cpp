@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -101,6 +102,37 @@ double VazaoSequentPeak(const std::vector<double>& afluencias, double volumeUtil
         }
     }
     return melhor;
+}
+
+// A change to the hand case that its simulation refuses, and the fields
+// the refusal names.
+struct TCasoRecusado {
+    const char* nome;
+    std::function<void(CUsina&, std::vector<double>&)> mudar;
+    const char* campos;
+};
+
+// Each case, simulated from the hand case at 10 m3/s, throws E saying
+// "<its fields>: este valor <verb> <efeito>" (or "estes valores").
+template <typename E>
+void ConferirRecusas(const std::vector<TCasoRecusado>& casos, const QString& efeito)
+{
+    for (const TCasoRecusado& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto u = CasoManual(10);
+        std::vector<double> fluxos = FluxosManuais;
+        c.mudar(*u, fluxos);
+        try {
+            u->Simular(fluxos, 0, 0);
+            ADD_FAILURE() << "accepted; regularised flow " << u->VazaoRegularizada;
+        } catch (const E& e) {
+            const QString campos = QString::fromUtf8(c.campos);
+            const QString inicio = campos + (campos.contains(QLatin1Char(',')) ? QStringLiteral(": estes valores ")
+                                                                               : QStringLiteral(": este valor "));
+            EXPECT_TRUE(e.Mensagem().startsWith(inicio)) << e.Mensagem().toStdString();
+            EXPECT_TRUE(e.Mensagem().contains(efeito)) << e.Mensagem().toStdString();
+        }
+    }
 }
 
 }  // namespace
@@ -335,8 +367,51 @@ TEST(Busca, TotalVolumeBelowDeadVolumeGivesUpWithAMessage)
         u->Simular(FluxosManuais, 0, 0);
         FAIL() << "the search cannot end";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Mensagem(), QStringLiteral("A busca da vazão regularizada não convergiu."));
+        EXPECT_EQ(e.Mensagem(), QStringLiteral("Volume total, Volume morto: estes valores impedem a busca da vazão "
+                                               "regularizada de convergir: o volume total é menor que o volume morto."));
     }
+}
+
+TEST(Busca, EnormousFiniteValuesThatKeepTheSearchFromConvergingAreNamed)
+{
+    // Finite values whose simulation stays finite, but put the flow held
+    // beyond the reach of the search's steps (1 m3/s a simulation, lost in
+    // the rounding of an enormous flow): the refusal names the fields.
+    const std::vector<TCasoRecusado> casos = {
+        {"total volume 1e308", [](CUsina& u, auto&) { u.VolumeTotal = 1e308; }, "Volume total"},
+        {"total volume 1e12, held flow near 95,000 m3/s above the start and more",
+         [](CUsina& u, auto&) { u.VolumeTotal = 1.1e12; }, "Volume total"},
+        {"dead and total volume far apart",
+         [](CUsina& u, auto&) {
+             u.VolumeMorto = 1e20;
+             u.VolumeTotal = 2e20;
+         },
+         "Volume total, Volume morto"},
+        {"start of the regularised flow", [](CUsina& u, auto&) { u.VazaoRegularizada = 1e100; }, "Engolimento Máximo"},
+        {"area curve",
+         [](CUsina& u, auto&) {
+             u.CoefNivelArea[0] = 1e12;
+             u.Evaporacao.assign(12, 100);
+         },
+         "NA reservatório X Área A0"},
+        {"evaporation depths",
+         [](CUsina& u, auto&) {
+             u.CoefNivelArea[0] = 1;
+             u.Evaporacao.assign(12, 1e20);
+         },
+         "Evaporação de Jan, Evaporação de Fev, Evaporação de Mar, Evaporação de Abr"},
+        {"every inflow", [](CUsina&, auto& f) { f.assign(4, 1e12); },
+         "Vazão de Jan/2001, Vazão de Fev/2001, Vazão de Mar/2001, Vazão de Abr/2001"},
+    };
+    ConferirRecusas<Exception>(
+        casos, QStringLiteral("a busca da vazão regularizada de convergir (a vazão mantida fica fora do seu alcance)."));
+    // Just within the search's reach, an enormous reservoir is searched as
+    // any other: its flow is the sequent-peak flow.
+    auto u = CasoManual(10);
+    u->VolumeTotal = 1e12;
+    u->Simular(FluxosManuais, 0, 0);
+    EXPECT_GT(u->VazaoRegularizada, 90000);
+    EXPECT_NEAR(u->VazaoRegularizada, VazaoSequentPeak(FluxosManuais, 1e12), 1e-5);
 }
 
 TEST(Busca, MinimumLevelAboveTheFullReservoirIsReportedAtOnce)
@@ -490,12 +565,7 @@ TEST(NaoFinitos, DataThatDrivesTheSimulationOutOfTheDoublesIsRefusedNamingTheFie
     // Each case changes the hand case (January 2001, four months) so that
     // some month of the simulation would overflow; the refusal names the
     // field of the page that holds the value responsible.
-    struct Caso {
-        const char* nome;
-        std::function<void(CUsina&, std::vector<double>&)> mudar;
-        const char* campos;
-    };
-    const Caso casos[] = {
+    const std::vector<TCasoRecusado> casos = {
         {"level curve", [](CUsina& u, auto&) { u.CoefVolumeNivel[2] = 1e308; }, "Volume X NA reservatório A2"},
         {"one inflow", [](CUsina&, auto& f) { f[1] = 1e308; }, "Vazão de Fev/2001"},
         {"two inflows, their mean", [](CUsina&, auto& f) { f[0] = f[2] = 1.5e308; },
@@ -522,18 +592,5 @@ TEST(NaoFinitos, DataThatDrivesTheSimulationOutOfTheDoublesIsRefusedNamingTheFie
          "Volume X NA reservatório A0, Perda hidráulica"},
         {"energy", [](CUsina& u, auto&) { u.CoefVolumeNivel[0] = 1e307; }, "Volume X NA reservatório A0"},
     };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        auto u = CasoManual(10);
-        std::vector<double> fluxos = FluxosManuais;
-        c.mudar(*u, fluxos);
-        try {
-            u->Simular(fluxos, 0, 0);
-            ADD_FAILURE() << "accepted; regularised flow " << u->VazaoRegularizada;
-        } catch (const EMathError& e) {
-            const QString esperado = QString::fromUtf8(c.campos) + QLatin1Char(':');
-            EXPECT_TRUE(e.Mensagem().startsWith(esperado)) << e.Mensagem().toStdString();
-            EXPECT_TRUE(e.Mensagem().contains(QStringLiteral("não finito"))) << e.Mensagem().toStdString();
-        }
-    }
+    ConferirRecusas<EMathError>(casos, QStringLiteral("a simulação a um número não finito"));
 }

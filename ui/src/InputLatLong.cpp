@@ -1,5 +1,7 @@
 #include "halvium/InputLatLong.h"
 
+#include "merrowin/Alertas.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -9,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -126,8 +127,8 @@ TfrmInputLatLong::TfrmInputLatLong(QWidget* parent)
     layout->addLayout(botoes);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    MostrarErro = [](QWidget* pai, const QString& texto) {
-        QMessageBox::critical(pai, QStringLiteral("Erro"), texto);
+    MostrarErro = [](QWidget*, const QString& texto) {
+        MessageDlg(texto, mtError, mbOK, 0);
     };
 
     connect(rbUTM, &QRadioButton::toggled, this, [this] { rgProjecaoClick(); });

@@ -12,7 +12,8 @@
 //  * Every value goes into a statement as a bound parameter (`?` placeholders,
 //    bound in order). Table and column names come from fixed lists in the
 //    code, never from outside input.
-//  * Every failure throws EDatabaseError with the driver's message.
+//  * Every failure throws EDatabaseError with the driver's message, its
+//    names of tables and columns cut short as values are.
 //  * Rows of a SELECT are read with `TLeitorLinhas`, which converts columns
 //    as the Ler* functions do; on SQLite it reads them straight from the
 //    driver's connection, on any other driver through a QSqlQuery.
@@ -129,7 +130,8 @@ private:
 // the constructor. Each column reader gives exactly what the Ler* function
 // of the same name gives for the value a QSqlQuery would hold; what that
 // function refuses (with EConvertError) the reader refuses with
-// EDatabaseError naming the column and its table, with the value cut short.
+// EDatabaseError naming the column and its table, with the value and the
+// names cut short (a few dozen characters and an ellipsis).
 // A text or blob too long to be a number or a date is refused without being
 // converted. `Valor` is the value itself. On a SQLite
 // connection the rows come straight from the driver's own sqlite3

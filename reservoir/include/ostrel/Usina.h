@@ -106,9 +106,11 @@ public:
 
     // Takes the natural flows of the period, the VMO and the uses (% of the
     // VMO), then computes the available flows, simulates and searches the
-    // regularised flow. Throws Exception when the search cannot end, and
-    // EMathError naming the fields responsible when the data drive a month
-    // of the simulation to a value that is not finite.
+    // regularised flow. Throws EMathError naming the fields responsible when
+    // the data drive a month of the simulation to a value that is not
+    // finite, and Exception naming them when the search cannot end (a flow
+    // held too far from the start for its steps: an enormous useful volume,
+    // inflow, evaporation or start).
     void Simular(const std::vector<double>& vazoesNaturais, double vmo, double usosPercentual);
 
     bool TemArmazenamento() const { return VolumeTotal != VolumeMorto; }
@@ -143,4 +145,7 @@ private:
     // to a value that is not finite; nothing when every value is finite.
     void ExigirMesFinito(size_t i) const;
     void ExigirMediaFinita() const;
+    // Exception naming the fields that keep the search, started at
+    // `inicio`, from converging.
+    [[noreturn]] void ErroBuscaSemConvergencia(double inicio) const;
 };
