@@ -127,17 +127,9 @@ inline TFimDoFilho RastrearChamadas(const std::function<void()>& acao,
     }
 }
 
-// The name of the file a call of `filho` that is starting opens (empty:
-// not an opening call).
-inline std::string NomeAberto(pid_t filho, const user_regs_struct& r)
+// The text at `endereco` in the memory of `filho` (up to 4 kB).
+inline std::string TextoNoFilho(pid_t filho, unsigned long long endereco)
 {
-    unsigned long long endereco = 0;
-    if (static_cast<long>(r.orig_rax) == SYS_openat)
-        endereco = r.rsi;
-    else if (static_cast<long>(r.orig_rax) == SYS_open)
-        endereco = r.rdi;
-    else
-        return std::string();
     const std::string mem = "/proc/" + std::to_string(filho) + "/mem";
     const int fd = ::open(mem.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -146,6 +138,41 @@ inline std::string NomeAberto(pid_t filho, const user_regs_struct& r)
     const ssize_t n = ::pread(fd, b, sizeof b - 1, static_cast<off_t>(endereco));
     ::close(fd);
     return n > 0 ? std::string(b) : std::string();
+}
+
+// The name of the file a call of `filho` that is starting opens (empty:
+// not an opening call).
+inline std::string NomeAberto(pid_t filho, const user_regs_struct& r)
+{
+    if (static_cast<long>(r.orig_rax) == SYS_openat)
+        return TextoNoFilho(filho, r.rsi);
+    if (static_cast<long>(r.orig_rax) == SYS_open)
+        return TextoNoFilho(filho, r.rdi);
+    return std::string();
+}
+
+// The new name a renaming call of `filho` that is starting gives (empty:
+// not a renaming call).
+inline std::string NomeRenomeado(pid_t filho, const user_regs_struct& r)
+{
+    switch (static_cast<long>(r.orig_rax)) {
+    case SYS_rename:
+        return TextoNoFilho(filho, r.rsi);
+    case SYS_renameat:
+    case SYS_renameat2:
+        return TextoNoFilho(filho, r.r10);
+    default:
+        return std::string();
+    }
+}
+
+// The file the descriptor `fd` of `filho` is open on.
+inline std::string ArquivoDoDescritor(pid_t filho, int fd)
+{
+    const std::string link = "/proc/" + std::to_string(filho) + "/fd/" + std::to_string(fd);
+    char b[4096];
+    const ssize_t n = ::readlink(link.c_str(), b, sizeof b);
+    return n > 0 ? std::string(b, size_t(n)) : std::string();
 }
 #endif
 
