@@ -66,6 +66,9 @@ int64_t EntradasDoIndice(int64_t tamanho)
 
 // A projection text is a few hundred bytes; a larger file is not one.
 constexpr int64_t TAMANHO_MAXIMO_PRJ = 1 << 20;
+// The attributes a table may give beyond one per byte of its file (fields
+// of no length take no byte: their values are empty).
+constexpr int64_t MAXIMO_ATRIBUTOS_ALEM_DOS_BYTES = 1 << 20;
 // A sidecar line: fixed fields of under 128 bytes and the font's name.
 constexpr int64_t TAMANHO_MAXIMO_LINHA_COR = 1 << 16;
 
@@ -1651,6 +1654,14 @@ void TTratadorDeShapeFile::LerInformacoes(std::unique_ptr<QFile> aberto, const Q
             campos.push_back(c);
         }
         const int64_t passo = tamanhoRegistro >= 1 + soma ? tamanhoRegistro : 1 + soma;
+        // Every value read becomes an attribute in memory, also those of
+        // fields of no length, which take no byte of the file: a table
+        // gives at most one attribute per byte of its file and a bounded
+        // number more.
+        if (int64_t(registros) * int64_t(campos.size()) > dbf.Tamanho() + MAXIMO_ATRIBUTOS_ALEM_DOS_BYTES)
+            dbf.Falhar(QStringLiteral("%1 registros de %2 campos, mais valores do que o arquivo comporta")
+                           .arg(registros)
+                           .arg(campos.size()));
 
         // Names that repeat (without case) go through Adicionar, which keeps
         // the last value; distinct names are appended directly.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -144,7 +145,59 @@ void GravarRegistrosNulos(const QString& base, int n, int extra)
     GravarBytes(base + QLatin1String(".shx"), shx);
 }
 
+// A .dbf of `registros` records of `campos` fields of no length (each
+// record is its deletion flag alone).
+QByteArray DbfDeCamposVazios(int registros, int campos)
+{
+    QByteArray dbf(32, '\0');
+    dbf[0] = 3;
+    PorLE(dbf, 4, registros);
+    const int cabecalho = 32 * campos + 33;
+    dbf[8] = char(cabecalho & 0xFF);
+    dbf[9] = char(cabecalho >> 8);
+    dbf[10] = 1;
+    for (int k = 0; k < campos; ++k) {
+        QByteArray d(32, '\0');
+        const QByteArray nome = "C" + QByteArray::number(k);
+        std::memcpy(d.data(), nome.constData(), size_t(nome.size()));
+        d[11] = 'C';
+        dbf += d;
+    }
+    dbf += char(0x0D);
+    dbf += QByteArray(registros, ' ');
+    return dbf;
+}
+
 }  // namespace
+
+TEST(ShapeFileTamanhoTabela, ATableOfFieldsOfNoLengthGivesNoMoreValuesThanItsBytesAndABoundedNumber)
+{
+    // The values of such fields take no byte of the file, yet each becomes
+    // an attribute in memory: 2,046 fields (the most a header holds) over
+    // 10,000 points are 20 million attributes from 355 kB of files. A
+    // table gives one value per byte of its file and 2^20 more: with 2,046
+    // fields, 544 records.
+    struct TCaso {
+        int registros;
+        const char* lido;
+    };
+    for (const TCaso& caso : {TCaso{544, "read 544 objects"}, TCaso{545, "refused: Arquivo de informações incompatível!"},
+                              TCaso{10000, "refused: Arquivo de informações incompatível!"}}) {
+        SCOPED_TRACE(caso.registros);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        TGISObjetoList lista;
+        for (int i = 0; i < caso.registros; ++i)
+            lista.Add(NovoPonto(-50000 - i, -160000));
+        lista.CalcularLimites();
+        const QString shp = dir.filePath(QStringLiteral("s.shp"));
+        Gravar(lista, shp);
+        GravarBytes(dir.filePath(QStringLiteral("s.dbf")), DbfDeCamposVazios(caso.registros, 2046));
+        const TLeituraMedida r = LerMedindo(shp);
+        EXPECT_EQ(r.resultado, caso.lido);
+        EXPECT_LT(r.crescimentoKB, 256 * 1024) << "kB";
+    }
+}
 
 TEST_F(ShapeFileTamanho, AHugeSparseIndexBesideASmallMainFileIsRefusedNamingItInLittleMemory)
 {
