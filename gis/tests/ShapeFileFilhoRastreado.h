@@ -12,6 +12,7 @@
 #include <string>
 #include <csignal>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
@@ -61,6 +62,56 @@ private:
     pid_t m_pid = -1;
     bool m_travada = false;
 };
+
+// Everything the descriptor `fd` gives until its end; closes it.
+inline std::string LerAteOFim(int fd)
+{
+    std::string r;
+    char b[1024];
+    for (ssize_t n; (n = ::read(fd, b, sizeof b)) > 0;)
+        r.append(b, size_t(n));
+    ::close(fd);
+    return r;
+}
+
+// Runs `acao` in a child process that may use `espaco` bytes of address
+// space (outside the sanitizers' trees, whose shadow memory the limit would
+// not hold), 30 s of processor time and `segundos` in all; what `acao`
+// returned, or how the child ended.
+inline std::string NoFilhoLimitado(const std::function<std::string()>& acao, rlim_t espaco, unsigned segundos)
+{
+    int canal[2];
+    if (pipe(canal) != 0)
+        return "no pipe";
+    const pid_t filho = fork();
+    if (filho == 0) {
+        close(canal[0]);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        const rlimit memoria{espaco, espaco};
+        setrlimit(RLIMIT_AS, &memoria);
+#else
+        (void)espaco;
+#endif
+        const rlimit cpu{30, 30};
+        setrlimit(RLIMIT_CPU, &cpu);
+        alarm(segundos);  // a read that waits for ever
+        std::string r;
+        try {
+            r = acao();
+        } catch (const std::exception& e) {
+            r = std::string("foreign exception: ") + e.what();
+        }
+        (void)!write(canal[1], r.data(), r.size());
+        _exit(0);
+    }
+    close(canal[1]);
+    const std::string r = LerAteOFim(canal[0]);
+    int estado = 0;
+    waitpid(filho, &estado, 0);
+    if (WIFSIGNALED(estado))
+        return "the read ended by signal " + std::to_string(WTERMSIG(estado));
+    return r;
+}
 
 struct TFimDoFilho {
     int chamadas = 0;     // calls of the kind made before the end

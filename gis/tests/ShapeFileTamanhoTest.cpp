@@ -3,6 +3,7 @@
 // Each is refused naming the file, with little memory, and the largest
 // sound file under each bound reads.
 #include "ShapeFileAuxiliar.h"
+#include "ShapeFileFilhoRastreado.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,58 +38,32 @@ struct TLeituraMedida {
 };
 
 // Reads the set in a child process whose address space may grow by 1 GiB
-// at most (outside the sanitizers' trees, whose shadow memory the limit
-// would not hold), measuring how much its peak resident memory grows.
+// at most, measuring how much its peak resident memory grows.
 TLeituraMedida LerMedindo(const QString& shp)
 {
+    const std::string s = NoFilhoLimitado(
+        [&] {
+            // The peak so far is set back to what is resident now.
+            if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+                std::fputs("5", f);
+                std::fclose(f);
+            }
+            const long long antes = StatusKB("VmHWM");
+            std::string r;
+            try {
+                TGISObjetoList lista;
+                Ler(lista, shp);
+                r = "read " + std::to_string(lista.Count()) + " objects";
+            } catch (const Exception& e) {
+                r = "refused: " + e.Mensagem().toStdString();
+            }
+            return std::to_string(StatusKB("VmHWM") - antes) + "\n" + r;
+        },
+        rlim_t(StatusKB("VmSize")) * 1024 + (rlim_t(1) << 30), 60);
     TLeituraMedida r;
-    int canal[2];
-    if (pipe(canal) != 0)
-        return r;
-    const pid_t filho = fork();
-    if (filho == 0) {
-        close(canal[0]);
-        alarm(60);  // a read that hangs
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        const rlim_t espaco = rlim_t(StatusKB("VmSize")) * 1024 + (rlim_t(1) << 30);
-        const rlimit memoria{espaco, espaco};
-        setrlimit(RLIMIT_AS, &memoria);
-#endif
-        // The peak so far is set back to what is resident now.
-        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", f);
-            std::fclose(f);
-        }
-        const long long antes = StatusKB("VmHWM");
-        std::string s;
-        try {
-            TGISObjetoList lista;
-            Ler(lista, shp);
-            s = "read " + std::to_string(lista.Count()) + " objects";
-        } catch (const Exception& e) {
-            s = "refused: " + e.Mensagem().toStdString();
-        } catch (const std::exception& e) {
-            s = std::string("foreign exception: ") + e.what();
-        }
-        s = std::to_string(StatusKB("VmHWM") - antes) + "\n" + s;
-        (void)!write(canal[1], s.data(), s.size());
-        _exit(0);
-    }
-    close(canal[1]);
-    std::string s;
-    char b[512];
-    for (ssize_t n; (n = read(canal[0], b, sizeof b)) > 0;)
-        s.append(b, size_t(n));
-    close(canal[0]);
-    int estado = 0;
-    waitpid(filho, &estado, 0);
-    if (WIFSIGNALED(estado)) {
-        r.resultado = "the read ended by signal " + std::to_string(WTERMSIG(estado));
-        return r;
-    }
     const size_t quebra = s.find('\n');
     if (quebra == std::string::npos) {
-        r.resultado = "the child said nothing";
+        r.resultado = s;
         return r;
     }
     r.crescimentoKB = std::stoll(s.substr(0, quebra));

@@ -89,45 +89,11 @@ QString Erro(F acao)
     return QString();
 }
 
-// Reads the set in a child process that may use 1 GiB of memory (outside
-// the sanitizers' trees, whose shadow memory the limit would not hold),
-// 30 s of processor time and 20 s in all; what came back, or how the
-// child ended.
+// Reads the set in a child process that may use 1 GiB of memory, 30 s of
+// processor time and 20 s in all; what came back, or how the child ended.
 std::string LerNoFilho(const QString& arquivo, const TConjuntos& conjuntos)
 {
-    int canal[2];
-    if (pipe(canal) != 0)
-        return "no pipe";
-    const pid_t filho = fork();
-    if (filho == 0) {
-        close(canal[0]);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        const rlimit memoria{1ull << 30, 1ull << 30};
-        setrlimit(RLIMIT_AS, &memoria);
-#endif
-        const rlimit cpu{30, 30};
-        setrlimit(RLIMIT_CPU, &cpu);
-        alarm(20);  // a read that waits for ever
-        std::string r;
-        try {
-            r = LerComo(arquivo, conjuntos);
-        } catch (const std::exception& e) {
-            r = std::string("foreign exception: ") + e.what();
-        }
-        (void)!write(canal[1], r.data(), r.size());
-        _exit(0);
-    }
-    close(canal[1]);
-    std::string r;
-    char b[512];
-    for (ssize_t n; (n = read(canal[0], b, sizeof b)) > 0;)
-        r.append(b, size_t(n));
-    close(canal[0]);
-    int estado = 0;
-    waitpid(filho, &estado, 0);
-    if (WIFSIGNALED(estado))
-        return "the read ended by signal " + std::to_string(WTERMSIG(estado));
-    return r;
+    return NoFilhoLimitado([&] { return LerComo(arquivo, conjuntos); }, rlim_t(1) << 30, 20);
 }
 
 class ShapeFileTroca : public ::testing::Test {
@@ -387,11 +353,7 @@ TEST_F(ShapeFileTroca, AReadBetweenTheRenamesOfAnotherProgramsSwapOpensTheWholeN
         },
         ChamadaDeEspera);
     close(canal[1]);
-    std::string lido;
-    char b[512];
-    for (ssize_t n; (n = read(canal[0], b, sizeof b)) > 0;)
-        lido.append(b, size_t(n));
-    close(canal[0]);
+    const std::string lido = LerAteOFim(canal[0]);
     if (leitura.semRastreio)
         GTEST_SKIP() << "this system does not let a process trace its child";
     ASSERT_TRUE(leitura.parou);
@@ -718,11 +680,7 @@ TEST_F(ShapeFileTroca, ALockNamingThisHostButAnotherMachineIdentityIsAnotherMach
         },
         ChamadaDeEspera, std::numeric_limits<int>::max());
     close(canal[1]);
-    std::string erro;
-    char b[1024];
-    for (ssize_t n; (n = read(canal[0], b, sizeof b)) > 0;)
-        erro.append(b, size_t(n));
-    close(canal[0]);
+    const std::string erro = LerAteOFim(canal[0]);
     if (gravacao.semRastreio)
         GTEST_SKIP() << "this system does not let a process trace its child";
     EXPECT_EQ(gravacao.status, 0);
