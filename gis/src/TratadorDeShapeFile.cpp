@@ -26,7 +26,6 @@
 #include <limits>
 #include <map>
 #include <new>
-#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +78,26 @@ constexpr int TAMANHO_NOME_CAMPO = 11;
 
 // A sidecar field laid out "%2d%4d" runs into its neighbour from 1000 on.
 constexpr int LARGURA_MAXIMA_CANETA = 999;
+
+// The counts at the start of a .dbf header (little-endian): the number
+// of records at offset 4, the header length at 8 and the record length at
+// 10; the first TAMANHO_CONTAGENS_DBF bytes hold them.
+struct TContagensDbf {
+    uint32_t registros = 0;
+    int cabecalho = 0;
+    int registro = 0;
+};
+constexpr int64_t TAMANHO_CONTAGENS_DBF = 12;
+
+TContagensDbf LerContagensDbf(TFluxoLeitura& dbf)
+{
+    TContagensDbf c;
+    dbf.Ir(4);
+    c.registros = dbf.LerUInt32LE();
+    c.cabecalho = dbf.LerUInt16LE();
+    c.registro = dbf.LerUInt16LE();
+    return c;
+}
 
 // Kinds of the sidecar lines.
 constexpr int COR_PONTO = 1;
@@ -546,16 +565,15 @@ int64_t TamanhoMaximoNovo(int i, const TArquivoMarcado (&arquivos)[N_CONJUNTO])
         return std::min(TAMANHO_MAXIMO_SHP,
                         TAMANHO_CABECALHO + TAMANHO_ENTRADA_INDICE * RegistrosQueCabem(arquivos[0].tamanho));
     case 2: {
-        constexpr int64_t CABECALHO_DBF = 12;
-        if (arquivos[2].tamanho < CABECALHO_DBF)
+        if (arquivos[2].tamanho < TAMANHO_CONTAGENS_DBF)
             return arquivos[2].tamanho;
-        unsigned char c[CABECALHO_DBF];
-        if (LerNaPosicao(arquivos[2].fd, reinterpret_cast<char*>(c), CABECALHO_DBF, 0) != CABECALHO_DBF)
+        QByteArray bytes(TAMANHO_CONTAGENS_DBF, Qt::Uninitialized);
+        if (LerNaPosicao(arquivos[2].fd, bytes.data(), bytes.size(), 0) != bytes.size())
             return -1;
-        const int64_t contagem = int64_t(c[4]) | int64_t(c[5]) << 8 | int64_t(c[6]) << 16 | int64_t(c[7]) << 24;
-        const int64_t cabecalho = int64_t(c[8]) | int64_t(c[9]) << 8;
-        const int64_t registro = int64_t(c[10]) | int64_t(c[11]) << 8;
-        return std::max(CABECALHO_DBF, cabecalho + std::min(contagem, registros) * registro);
+        TFluxoLeitura f(bytes, arquivos[2].nome);
+        const TContagensDbf c = LerContagensDbf(f);
+        return std::max(TAMANHO_CONTAGENS_DBF,
+                        c.cabecalho + std::min<int64_t>(c.registros, registros) * int64_t(c.registro));
     }
     default:
         return registros * TAMANHO_MAXIMO_LINHA_COR;
@@ -1602,8 +1620,6 @@ try {
     // Every size is bounded by what the files hold; what a read still
     // cannot get is its error, never the end of the program.
     throw EInOutError(QStringLiteral("Memória insuficiente para ler a camada \"%1\".").arg(arquivo));
-} catch (const std::length_error&) {
-    throw EInOutError(QStringLiteral("Memória insuficiente para ler a camada \"%1\".").arg(arquivo));
 }
 
 void TTratadorDeShapeFile::LerInformacoes(const QString& arquivo)
@@ -1618,10 +1634,10 @@ void TTratadorDeShapeFile::LerInformacoes(std::unique_ptr<QFile> aberto, const Q
     try {
         const std::vector<TGISObjeto*> entradas = Entradas();
         TFluxoLeitura dbf(std::move(aberto), arquivo);
-        dbf.Ir(4);
-        const uint32_t registros = dbf.LerUInt32LE();
-        const int tamanhoCabecalho = dbf.LerUInt16LE();
-        const int tamanhoRegistro = dbf.LerUInt16LE();
+        const TContagensDbf contagens = LerContagensDbf(dbf);
+        const uint32_t registros = contagens.registros;
+        const int tamanhoCabecalho = contagens.cabecalho;
+        const int tamanhoRegistro = contagens.registro;
         if (registros > entradas.size())
             dbf.Falhar(QStringLiteral("mais registros que o arquivo principal"));
 
