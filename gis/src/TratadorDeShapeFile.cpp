@@ -19,11 +19,13 @@
 #include <QVarLengthArray>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,6 +43,33 @@ const QString& MensagemIncompativel()
 constexpr int32_t CODIGO_ARQUIVO = 9994;
 constexpr int32_t VERSAO = 1000;
 constexpr int64_t TAMANHO_CABECALHO = 100;
+// The main file and the index give their length in 16-bit words in a
+// signed 32-bit field: neither can be longer than 2 x (2^31 - 1) bytes.
+constexpr int64_t TAMANHO_MAXIMO_SHP = 2 * int64_t(std::numeric_limits<int32_t>::max());
+// The smallest record: its 8-byte header (number, content length) and a
+// content of one shape type (a null shape); a shorter content is refused.
+constexpr int64_t TAMANHO_MINIMO_REGISTRO = 8 + 4;
+constexpr int64_t TAMANHO_ENTRADA_INDICE = 8;
+
+// How many records a main file of `tamanho` bytes can hold at most.
+int64_t RegistrosQueCabem(int64_t tamanho)
+{
+    return std::max<int64_t>(0, tamanho - TAMANHO_CABECALHO) / TAMANHO_MINIMO_REGISTRO;
+}
+
+// How many whole entries an index of `tamanho` bytes lists.
+int64_t EntradasDoIndice(int64_t tamanho)
+{
+    return std::max<int64_t>(0, tamanho - TAMANHO_CABECALHO) / TAMANHO_ENTRADA_INDICE;
+}
+
+// A projection text is a few hundred bytes; a larger file is not one.
+constexpr int64_t TAMANHO_MAXIMO_PRJ = 1 << 20;
+// The attributes a table may give beyond one per byte of its file (fields
+// of no length take no byte: their values are empty).
+constexpr int64_t MAXIMO_ATRIBUTOS_ALEM_DOS_BYTES = 1 << 20;
+// A sidecar line: fixed fields of under 128 bytes and the font's name.
+constexpr int64_t TAMANHO_MAXIMO_LINHA_COR = 1 << 16;
 
 // dBASE III limits: lengths are one byte per field, the header and record
 // lengths 16 bits.
@@ -49,6 +78,26 @@ constexpr int TAMANHO_NOME_CAMPO = 11;
 
 // A sidecar field laid out "%2d%4d" runs into its neighbour from 1000 on.
 constexpr int LARGURA_MAXIMA_CANETA = 999;
+
+// The counts at the start of a .dbf header (little-endian): the number
+// of records at offset 4, the header length at 8 and the record length at
+// 10; the first TAMANHO_CONTAGENS_DBF bytes hold them.
+struct TContagensDbf {
+    uint32_t registros = 0;
+    int cabecalho = 0;
+    int registro = 0;
+};
+constexpr int64_t TAMANHO_CONTAGENS_DBF = 12;
+
+TContagensDbf LerContagensDbf(TFluxoLeitura& dbf)
+{
+    TContagensDbf c;
+    dbf.Ir(4);
+    c.registros = dbf.LerUInt32LE();
+    c.cabecalho = dbf.LerUInt16LE();
+    c.registro = dbf.LerUInt16LE();
+    return c;
+}
 
 // Kinds of the sidecar lines.
 constexpr int COR_PONTO = 1;
@@ -480,30 +529,79 @@ QByteArray MontarMarca(const QByteArray (&dados)[N_CONJUNTO])
     return r;
 }
 
-// True when `nome` is a plain file (not a link) of `tamanho` bytes whose
-// digest is `resumo`.
-bool Confere(const QString& nome, int64_t tamanho, const QByteArray& resumo)
+// A file a mark lists, opened for the check (not through a link).
+struct TArquivoMarcado {
+    QString nome;
+    int fd = -1;
+    int64_t tamanho = 0;
+    QByteArray resumo;
+
+    TArquivoMarcado() = default;
+    TArquivoMarcado(const TArquivoMarcado&) = delete;
+    TArquivoMarcado& operator=(const TArquivoMarcado&) = delete;
+    ~TArquivoMarcado()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The most bytes the `i`-th file of a save (in the order of
+// EXTENSOES_CONJUNTO) can have beside the others the mark lists: the .shp
+// and the .shx give their length in 16-bit words in a signed 32-bit field,
+// and the index lists no more records than the main file holds; the .dbf
+// holds, after its header, one record of the length its header gives for
+// each record it counts, and counts no more than the index lists; the .cor
+// holds one line of at most TAMANHO_MAXIMO_LINHA_COR bytes for each entry
+// of the index. Only the first bytes of the .dbf (its header) are read;
+// -1 when they cannot be.
+int64_t TamanhoMaximoNovo(int i, const TArquivoMarcado (&arquivos)[N_CONJUNTO])
 {
-    const int fd = ::open(QFile::encodeName(nome).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    bool igual = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == tamanho;
+    const int64_t registros = EntradasDoIndice(arquivos[1].tamanho);
+    switch (i) {
+    case 0:
+        return TAMANHO_MAXIMO_SHP;
+    case 1:
+        return std::min(TAMANHO_MAXIMO_SHP,
+                        TAMANHO_CABECALHO + TAMANHO_ENTRADA_INDICE * RegistrosQueCabem(arquivos[0].tamanho));
+    case 2: {
+        if (arquivos[2].tamanho < TAMANHO_CONTAGENS_DBF)
+            return arquivos[2].tamanho;
+        QByteArray bytes(TAMANHO_CONTAGENS_DBF, Qt::Uninitialized);
+        if (LerNaPosicao(arquivos[2].fd, bytes.data(), bytes.size(), 0) != bytes.size())
+            return -1;
+        TFluxoLeitura f(bytes, arquivos[2].nome);
+        const TContagensDbf c = LerContagensDbf(f);
+        return std::max(TAMANHO_CONTAGENS_DBF,
+                        c.cabecalho + std::min<int64_t>(c.registros, registros) * int64_t(c.registro));
+    }
+    default:
+        return registros * TAMANHO_MAXIMO_LINHA_COR;
+    }
+}
+
+// True when the bytes of the opened file are those of the digest.
+bool ConfereResumo(const TArquivoMarcado& a)
+{
     QCryptographicHash h(QCryptographicHash::Blake2b_256);
-    QByteArray bloco(1 << 20, Qt::Uninitialized);
-    for (int64_t pos = 0; igual && pos < tamanho;) {
-        const int64_t lidos = LerNaPosicao(fd, bloco.data(), std::min<int64_t>(bloco.size(), tamanho - pos), pos);
-        igual = lidos > 0;
-        if (igual)
-            h.addData(QByteArrayView(bloco.constData(), qsizetype(lidos)));
+    QByteArray bloco(qsizetype(std::min<int64_t>(a.tamanho, 1 << 20)), Qt::Uninitialized);
+    for (int64_t pos = 0; pos < a.tamanho;) {
+        const int64_t lidos = LerNaPosicao(a.fd, bloco.data(), std::min<int64_t>(bloco.size(), a.tamanho - pos), pos);
+        if (lidos <= 0)
+            return false;
+        h.addData(QByteArrayView(bloco.constData(), qsizetype(lidos)));
         pos += lidos;
     }
-    ::close(fd);
-    return igual && h.result() == resumo;
+    return h.result() == a.resumo;
 }
 
 // True when the mark `marca` (a plain file) describes the set's new files:
 // those still beside the set (`novos`) and those already in their places.
+// What costs nothing comes first: each file must be a plain file (not a
+// link) of the size the mark gives, no larger than its format can hold
+// beside the others (a larger one is named in the log); only then are the
+// digests computed, the smallest file first, so that a mark that does not
+// describe the files costs no more than the smaller ones' bytes.
 bool MarcaConfere(const QString& base, const QString& marca, const bool (&novos)[N_CONJUNTO])
 {
     const int fd = ::open(QFile::encodeName(marca).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -518,15 +616,42 @@ bool MarcaConfere(const QString& base, const QString& marca, const bool (&novos)
     const QList<QByteArray> linhas = texto.split('\n');
     if (linhas.size() != N_CONJUNTO + 2 || linhas.front() != CABECALHO_MARCA || !linhas.back().isEmpty())
         return false;
+    TArquivoMarcado arquivos[N_CONJUNTO];
     for (int i = 0; i < N_CONJUNTO; ++i) {
         const QList<QByteArray> campos = linhas[i + 1].split(' ');
         bool ok = false;
         const qint64 tamanho = campos.size() == 3 ? campos[1].toLongLong(&ok) : -1;
         if (!ok || tamanho < 0 || campos[0] != EXTENSOES_CONJUNTO[i] || campos[2].size() != 64)
             return false;
-        if (!Confere(NomeNoConjunto(base, i, novos[i]), tamanho, QByteArray::fromHex(campos[2])))
+        TArquivoMarcado& a = arquivos[i];
+        a.nome = NomeNoConjunto(base, i, novos[i]);
+        a.tamanho = tamanho;
+        a.resumo = QByteArray::fromHex(campos[2]);
+        a.fd = ::open(QFile::encodeName(a.nome).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat info {};
+        if (a.fd < 0 || ::fstat(a.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != tamanho)
             return false;
     }
+    for (int i = 0; i < N_CONJUNTO; ++i) {
+        const int64_t maximo = TamanhoMaximoNovo(i, arquivos);
+        if (arquivos[i].tamanho > maximo) {
+            Avisar(QStringLiteral("\"%1\" tem %2 bytes, mais do que um arquivo %3 comporta ao lado dos outros que a "
+                                  "marca \"%4\" lista (%5): não foi conferido.")
+                       .arg(arquivos[i].nome)
+                       .arg(arquivos[i].tamanho)
+                       .arg(QLatin1String(EXTENSOES_CONJUNTO[i]), marca)
+                       .arg(std::max<int64_t>(0, maximo)));
+            return false;
+        }
+    }
+    int ordem[N_CONJUNTO];
+    for (int i = 0; i < N_CONJUNTO; ++i)
+        ordem[i] = i;
+    std::stable_sort(std::begin(ordem), std::end(ordem),
+                     [&](int a, int b) { return arquivos[a].tamanho < arquivos[b].tamanho; });
+    for (const int i : ordem)
+        if (!ConfereResumo(arquivos[i]))
+            return false;
     return true;
 }
 
@@ -1189,6 +1314,12 @@ void TTratadorDeShapeFile::LerPRJ(const QString& arquivo)
 
 void TTratadorDeShapeFile::LerPRJ(QFile& aberto, const QString& arquivo)
 {
+    if (TamanhoAberto(aberto) > TAMANHO_MAXIMO_PRJ)
+        throw EInOutError(QStringLiteral("O arquivo de projeção \"%1\" tem %2 bytes, mais do que os %3 de um texto de "
+                                         "projeção.")
+                              .arg(arquivo)
+                              .arg(TamanhoAberto(aberto))
+                              .arg(TAMANHO_MAXIMO_PRJ));
     const QString texto = DeLatin1(LerAberto(aberto, arquivo));
     if (!texto.contains(QLatin1String("PROJCS")) || !texto.contains(QLatin1String("UTM"))) {
         m_utm = false;
@@ -1368,7 +1499,7 @@ std::vector<TGISObjeto*> TTratadorDeShapeFile::Entradas() const
 }
 
 void TTratadorDeShapeFile::Ler(const QString& arquivo)
-{
+try {
     const QString base = NomeBaseLeitura(arquivo);
     // A save that was interrupted is finished (or undone) first.
     TConjuntoAberto conjunto = AbrirConjunto(base, arquivo);
@@ -1435,7 +1566,22 @@ void TTratadorDeShapeFile::Ler(const QString& arquivo)
         };
 
         if (shx) {
-            entradas.reserve(size_t(std::max<int64_t>(0, (shx->Tamanho() - TAMANHO_CABECALHO) / 8)));
+            // An index that lists more records than the main file can hold
+            // is refused before anything is made for them. The list is made
+            // ready for what the index lists up to a bound, and grows as the
+            // records are read beyond it.
+            const int64_t listados = EntradasDoIndice(shx->Tamanho());
+            const int64_t cabem = RegistrosQueCabem(shp.Tamanho());
+            if (listados > cabem)
+                throw EInOutError(QStringLiteral("O índice \"%1\" lista %2 registros, mais do que os %3 que cabem no "
+                                                 "arquivo principal \"%4\" (%5 bytes).")
+                                      .arg(shx->Arquivo())
+                                      .arg(listados)
+                                      .arg(cabem)
+                                      .arg(shp.Arquivo())
+                                      .arg(shp.Tamanho()));
+            constexpr int64_t RESERVA_MAXIMA = 1 << 20;
+            entradas.reserve(size_t(std::min(listados, RESERVA_MAXIMA)));
             shx->Ir(TAMANHO_CABECALHO);
             while (shx->Posicao() < shx->Tamanho()) {
                 const int64_t inicio = 2 * int64_t(shx->LerInt32BE());
@@ -1470,6 +1616,10 @@ void TTratadorDeShapeFile::Ler(const QString& arquivo)
         if (o)
             Lista->Add(o.release());
     Lista->CalcularLimites();
+} catch (const std::bad_alloc&) {
+    // Every size is bounded by what the files hold; what a read still
+    // cannot get is its error, never the end of the program.
+    throw EInOutError(QStringLiteral("Memória insuficiente para ler a camada \"%1\".").arg(arquivo));
 }
 
 void TTratadorDeShapeFile::LerInformacoes(const QString& arquivo)
@@ -1484,10 +1634,10 @@ void TTratadorDeShapeFile::LerInformacoes(std::unique_ptr<QFile> aberto, const Q
     try {
         const std::vector<TGISObjeto*> entradas = Entradas();
         TFluxoLeitura dbf(std::move(aberto), arquivo);
-        dbf.Ir(4);
-        const uint32_t registros = dbf.LerUInt32LE();
-        const int tamanhoCabecalho = dbf.LerUInt16LE();
-        const int tamanhoRegistro = dbf.LerUInt16LE();
+        const TContagensDbf contagens = LerContagensDbf(dbf);
+        const uint32_t registros = contagens.registros;
+        const int tamanhoCabecalho = contagens.cabecalho;
+        const int tamanhoRegistro = contagens.registro;
         if (registros > entradas.size())
             dbf.Falhar(QStringLiteral("mais registros que o arquivo principal"));
 
@@ -1520,6 +1670,14 @@ void TTratadorDeShapeFile::LerInformacoes(std::unique_ptr<QFile> aberto, const Q
             campos.push_back(c);
         }
         const int64_t passo = tamanhoRegistro >= 1 + soma ? tamanhoRegistro : 1 + soma;
+        // Every value read becomes an attribute in memory, also those of
+        // fields of no length, which take no byte of the file: a table
+        // gives at most one attribute per byte of its file and a bounded
+        // number more.
+        if (int64_t(registros) * int64_t(campos.size()) > dbf.Tamanho() + MAXIMO_ATRIBUTOS_ALEM_DOS_BYTES)
+            dbf.Falhar(QStringLiteral("%1 registros de %2 campos, mais valores do que o arquivo comporta")
+                           .arg(registros)
+                           .arg(campos.size()));
 
         // Names that repeat (without case) go through Adicionar, which keeps
         // the last value; distinct names are appended directly.
@@ -1740,7 +1898,6 @@ void TTratadorDeShapeFile::MontarShpShx(const std::vector<const TGISObjeto*>& gr
     cabecalho(shp);
     cabecalho(shx);
 
-    const int64_t maximo = 2 * int64_t(std::numeric_limits<int32_t>::max());
     int32_t numero = 0;
     for (const TGISObjeto* o : gravados) {
         const int64_t inicio = shp.Tamanho();
@@ -1759,7 +1916,7 @@ void TTratadorDeShapeFile::MontarShpShx(const std::vector<const TGISObjeto*>& gr
             GravarLinha(shp, *linha);
         else
             GravarPonto(shp, *static_cast<const TGISPonto*>(o));
-        if (shp.Tamanho() > maximo)
+        if (shp.Tamanho() > TAMANHO_MAXIMO_SHP)
             throw EInOutError(QStringLiteral("A camada é grande demais para um shapefile."));
         const auto palavras = int32_t((shp.Tamanho() - inicio - 8) / 2);
         shp.CorrigirInt32BE(inicio + 4, palavras);

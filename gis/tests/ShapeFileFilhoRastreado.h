@@ -12,6 +12,7 @@
 #include <string>
 #include <csignal>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
@@ -61,6 +62,56 @@ private:
     pid_t m_pid = -1;
     bool m_travada = false;
 };
+
+// Everything the descriptor `fd` gives until its end; closes it.
+inline std::string LerAteOFim(int fd)
+{
+    std::string r;
+    char b[1024];
+    for (ssize_t n; (n = ::read(fd, b, sizeof b)) > 0;)
+        r.append(b, size_t(n));
+    ::close(fd);
+    return r;
+}
+
+// Runs `acao` in a child process that may use `espaco` bytes of address
+// space (outside the sanitizers' trees, whose shadow memory the limit would
+// not hold), 30 s of processor time and `segundos` in all; what `acao`
+// returned, or how the child ended.
+inline std::string NoFilhoLimitado(const std::function<std::string()>& acao, rlim_t espaco, unsigned segundos)
+{
+    int canal[2];
+    if (pipe(canal) != 0)
+        return "no pipe";
+    const pid_t filho = fork();
+    if (filho == 0) {
+        close(canal[0]);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        const rlimit memoria{espaco, espaco};
+        setrlimit(RLIMIT_AS, &memoria);
+#else
+        (void)espaco;
+#endif
+        const rlimit cpu{30, 30};
+        setrlimit(RLIMIT_CPU, &cpu);
+        alarm(segundos);  // a read that waits for ever
+        std::string r;
+        try {
+            r = acao();
+        } catch (const std::exception& e) {
+            r = std::string("foreign exception: ") + e.what();
+        }
+        (void)!write(canal[1], r.data(), r.size());
+        _exit(0);
+    }
+    close(canal[1]);
+    const std::string r = LerAteOFim(canal[0]);
+    int estado = 0;
+    waitpid(filho, &estado, 0);
+    if (WIFSIGNALED(estado))
+        return "the read ended by signal " + std::to_string(WTERMSIG(estado));
+    return r;
+}
 
 struct TFimDoFilho {
     int chamadas = 0;     // calls of the kind made before the end
@@ -127,17 +178,9 @@ inline TFimDoFilho RastrearChamadas(const std::function<void()>& acao,
     }
 }
 
-// The name of the file a call of `filho` that is starting opens (empty:
-// not an opening call).
-inline std::string NomeAberto(pid_t filho, const user_regs_struct& r)
+// The text at `endereco` in the memory of `filho` (up to 4 kB).
+inline std::string TextoNoFilho(pid_t filho, unsigned long long endereco)
 {
-    unsigned long long endereco = 0;
-    if (static_cast<long>(r.orig_rax) == SYS_openat)
-        endereco = r.rsi;
-    else if (static_cast<long>(r.orig_rax) == SYS_open)
-        endereco = r.rdi;
-    else
-        return std::string();
     const std::string mem = "/proc/" + std::to_string(filho) + "/mem";
     const int fd = ::open(mem.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -146,6 +189,41 @@ inline std::string NomeAberto(pid_t filho, const user_regs_struct& r)
     const ssize_t n = ::pread(fd, b, sizeof b - 1, static_cast<off_t>(endereco));
     ::close(fd);
     return n > 0 ? std::string(b) : std::string();
+}
+
+// The name of the file a call of `filho` that is starting opens (empty:
+// not an opening call).
+inline std::string NomeAberto(pid_t filho, const user_regs_struct& r)
+{
+    if (static_cast<long>(r.orig_rax) == SYS_openat)
+        return TextoNoFilho(filho, r.rsi);
+    if (static_cast<long>(r.orig_rax) == SYS_open)
+        return TextoNoFilho(filho, r.rdi);
+    return std::string();
+}
+
+// The new name a renaming call of `filho` that is starting gives (empty:
+// not a renaming call).
+inline std::string NomeRenomeado(pid_t filho, const user_regs_struct& r)
+{
+    switch (static_cast<long>(r.orig_rax)) {
+    case SYS_rename:
+        return TextoNoFilho(filho, r.rsi);
+    case SYS_renameat:
+    case SYS_renameat2:
+        return TextoNoFilho(filho, r.r10);
+    default:
+        return std::string();
+    }
+}
+
+// The file the descriptor `fd` of `filho` is open on.
+inline std::string ArquivoDoDescritor(pid_t filho, int fd)
+{
+    const std::string link = "/proc/" + std::to_string(filho) + "/fd/" + std::to_string(fd);
+    char b[4096];
+    const ssize_t n = ::readlink(link.c_str(), b, sizeof b);
+    return n > 0 ? std::string(b, size_t(n)) : std::string();
 }
 #endif
 

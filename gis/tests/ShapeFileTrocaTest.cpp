@@ -9,12 +9,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <limits>
+#include <set>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -86,45 +89,11 @@ QString Erro(F acao)
     return QString();
 }
 
-// Reads the set in a child process that may use 1 GiB of memory (outside
-// the sanitizers' trees, whose shadow memory the limit would not hold),
-// 30 s of processor time and 20 s in all; what came back, or how the
-// child ended.
+// Reads the set in a child process that may use 1 GiB of memory, 30 s of
+// processor time and 20 s in all; what came back, or how the child ended.
 std::string LerNoFilho(const QString& arquivo, const TConjuntos& conjuntos)
 {
-    int canal[2];
-    if (pipe(canal) != 0)
-        return "no pipe";
-    const pid_t filho = fork();
-    if (filho == 0) {
-        close(canal[0]);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        const rlimit memoria{1ull << 30, 1ull << 30};
-        setrlimit(RLIMIT_AS, &memoria);
-#endif
-        const rlimit cpu{30, 30};
-        setrlimit(RLIMIT_CPU, &cpu);
-        alarm(20);  // a read that waits for ever
-        std::string r;
-        try {
-            r = LerComo(arquivo, conjuntos);
-        } catch (const std::exception& e) {
-            r = std::string("foreign exception: ") + e.what();
-        }
-        (void)!write(canal[1], r.data(), r.size());
-        _exit(0);
-    }
-    close(canal[1]);
-    std::string r;
-    char b[512];
-    for (ssize_t n; (n = read(canal[0], b, sizeof b)) > 0;)
-        r.append(b, size_t(n));
-    close(canal[0]);
-    int estado = 0;
-    waitpid(filho, &estado, 0);
-    if (WIFSIGNALED(estado))
-        return "the read ended by signal " + std::to_string(WTERMSIG(estado));
-    return r;
+    return NoFilhoLimitado([&] { return LerComo(arquivo, conjuntos); }, rlim_t(1) << 30, 20);
 }
 
 class ShapeFileTroca : public ::testing::Test {
@@ -384,11 +353,7 @@ TEST_F(ShapeFileTroca, AReadBetweenTheRenamesOfAnotherProgramsSwapOpensTheWholeN
         },
         ChamadaDeEspera);
     close(canal[1]);
-    std::string lido;
-    char b[512];
-    for (ssize_t n; (n = read(canal[0], b, sizeof b)) > 0;)
-        lido.append(b, size_t(n));
-    close(canal[0]);
+    const std::string lido = LerAteOFim(canal[0]);
     if (leitura.semRastreio)
         GTEST_SKIP() << "this system does not let a process trace its child";
     ASSERT_TRUE(leitura.parou);
@@ -551,4 +516,184 @@ TEST(ShapeFileTrocaJanela, AnIndexListedBackwardsReadsALargeRecordPastTheFirstWi
     f.Ir(inicio);
     const char* registro = f.LerBytes(tamanho);
     EXPECT_EQ(QByteArray(registro, qsizetype(tamanho)), bytes.mid(inicio, tamanho));
+}
+
+namespace {
+
+// The BLAKE2b-256 digest of 8 GiB of zero bytes (what a sparse file of that
+// size holds), worked out once: the tests do not spend the time.
+const QByteArray RESUMO_8_GIB_DE_ZEROS =
+    QByteArrayLiteral("8b9be9e2a79a17d28432138791415b25fe65e6230ff861ef02ef1fb12e8c54f0");
+
+QByteArray ResumoHex(const QByteArray& b)
+{
+    return QCryptographicHash::hash(b, QCryptographicHash::Blake2b_256).toHex();
+}
+
+}  // namespace
+
+TEST_F(ShapeFileTroca, ANewFileLargerThanItsFormatCanHoldIsForeignBeforeAnyByteIsHashed)
+{
+    constexpr int64_t GIB8 = int64_t(8) << 30;
+    constexpr int64_t MAXIMO_SHP = 2 * int64_t(std::numeric_limits<int32_t>::max());
+    constexpr int64_t LINHA_COR = 1 << 16;
+    struct TCaso {
+        const char* descricao;
+        int qual;                 // the new file that differs from the planted set's
+        int64_t esparso;          // > 0: a sparse file of that many bytes
+        int64_t cor;              // > 0: the planted .cor padded to that many bytes
+        bool dbfMaisUm;           // the planted .dbf and one byte more
+        bool indiceErrado;        // the .shx listed with a wrong digest
+        const char* lido;
+        bool grandeDemais;        // the log names the file as too large
+    };
+    const int64_t linhas = m_plantado->Count();
+    const std::vector<TCaso> casos{
+        {"an 8 GiB .shp.novo", 0, GIB8, 0, false, false, "user's", true},
+        {"an 8 GiB .shx.novo", 1, GIB8, 0, false, false, "user's", true},
+        {"an 8 GiB .dbf.novo", 2, GIB8, 0, false, false, "user's", true},
+        {"an 8 GiB .cor.novo", 3, GIB8, 0, false, false, "user's", true},
+        {"a .shp.novo of the most bytes its length field gives", 0, MAXIMO_SHP, 0, false, true, "user's", false},
+        {"a .shp.novo two bytes past them", 0, MAXIMO_SHP + 2, 0, false, true, "user's", true},
+        {"a .dbf.novo one byte past its header's records", 2, 0, 0, true, false, "user's", true},
+        {"a .cor.novo of the longest lines", 3, 0, linhas * LINHA_COR, false, false, "planted", false},
+        {"a .cor.novo one byte past them", 3, 0, linhas * LINHA_COR + 1, false, false, "user's", true},
+    };
+    const std::vector<QByteArray> originais = BytesDoConjunto(m_base);
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.descricao);
+        QByteArray marca("troca 1\n");
+        for (int i = 0; i < 4; ++i) {
+            const QString novo = m_base + QLatin1String(EXTENSOES[i]) + QLatin1String(".novo");
+            QByteArray b = LerBytes(Plantado(EXTENSOES[i]));
+            if (i == caso.qual && caso.dbfMaisUm)
+                b += ' ';
+            if (i == caso.qual && caso.cor > 0) {
+                b.chop(2);  // the last line's CR LF
+                b += QByteArray(qsizetype(caso.cor - b.size() - 2), ' ') + "\r\n";
+            }
+            GravarBytes(novo, i == caso.qual && caso.esparso > 0 ? QByteArray() : b);
+            int64_t tamanho = b.size();
+            QByteArray resumo = ResumoHex(b);
+            if (i == caso.qual && caso.esparso > 0) {
+                ASSERT_EQ(::truncate(QFile::encodeName(novo).constData(), off_t(caso.esparso)), 0);
+                tamanho = caso.esparso;
+                resumo = RESUMO_8_GIB_DE_ZEROS;
+            }
+            if (i == 1 && caso.indiceErrado)
+                resumo = QByteArray(64, 'a');
+            marca += QByteArray(EXTENSOES[i]) + ' ' + QByteArray::number(tamanho) + ' ' + resumo + '\n';
+        }
+        GravarBytes(m_base + QLatin1String(".shp.troca"), marca);
+        const QString grande = m_base + QLatin1String(EXTENSOES[caso.qual]) + QLatin1String(".novo");
+
+        TLog log;
+        TRelogioCPU relogio;
+        const std::string lido = LerComo(Shp(), m_conjuntos);
+        const qint64 cpu = relogio.elapsed();
+        EXPECT_EQ(lido, caso.lido);
+        // Hashing 8 GiB takes well over ten seconds of processor time.
+        EXPECT_LT(cpu, LimiteSemTravar(1000));
+        if (std::string(caso.lido) == "user's") {
+            EXPECT_TRUE(BytesDoConjunto(m_base) == originais) << "the user's set changed";
+            EXPECT_TRUE(QFile::exists(grande));
+        }
+        const QString demais = QLatin1Char('"') + grande + QLatin1String("\" tem ");
+        EXPECT_EQ(TLog::Texto().contains(demais), caso.grandeDemais) << TLog::Texto().toStdString();
+
+        for (const QString& n : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+            if (n.contains(QLatin1String(".novo")) || n.contains(QLatin1String(".troca"))) {
+                ASSERT_TRUE(QFile::remove(m_dir.filePath(n)));
+            }
+        }
+        Gravar(*m_usuario, Shp());
+        ASSERT_EQ(Entradas(m_dir.path()), "s.cor s.dbf s.shp s.shx");
+    }
+}
+
+TEST_F(ShapeFileTroca, ASaveFlushesEveryNewFileAndTheMarkToTheDiskBeforeTheFirstRename)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the calls are traced only on x86-64";
+#else
+    // The files each flushing call (fsync, fdatasync) of the save flushed,
+    // as they were named then, and what had been flushed at each rename.
+    std::set<std::string> descarregados;
+    std::vector<std::pair<std::string, std::set<std::string>>> renomeados;
+    const TFimDoFilho fim = RastrearChamadas([&] { Gravar(*m_plantado, Shp()); },
+                                             [&](pid_t filho, const user_regs_struct& r) {
+                                                 const long n = static_cast<long>(r.orig_rax);
+                                                 if (n == SYS_fsync || n == SYS_fdatasync)
+                                                     descarregados.insert(ArquivoDoDescritor(filho, int(r.rdi)));
+                                                 const std::string novo = NomeRenomeado(filho, r);
+                                                 if (!novo.empty())
+                                                     renomeados.emplace_back(novo, descarregados);
+                                                 return false;
+                                             });
+    if (fim.semRastreio)
+        GTEST_SKIP() << "this system does not let a process trace its child";
+    ASSERT_FALSE(fim.morto);
+    ASSERT_EQ(fim.status, 0);
+    EXPECT_EQ(LerComo(Shp(), m_conjuntos), "planted");
+
+    const std::string base = (QDir(m_dir.path()).canonicalPath() + QLatin1String("/s")).toStdString();
+    std::set<std::string> devidos{base + ".shp.troca.novo"};
+    std::set<std::string> doConjunto{base + ".shp.troca"};
+    for (const char* e : EXTENSOES) {
+        devidos.insert(base + e + ".novo");
+        doConjunto.insert(base + e);
+    }
+    int noConjunto = 0;
+    for (const auto& [nome, antes] : renomeados) {
+        if (!doConjunto.count(nome))
+            continue;
+        ++noConjunto;
+        for (const std::string& d : devidos)
+            EXPECT_TRUE(antes.count(d)) << d << " was not flushed before the rename to " << nome;
+    }
+    // The mark and the four files of the set.
+    EXPECT_EQ(noConjunto, 5);
+#endif
+}
+
+TEST_F(ShapeFileTroca, ALockNamingThisHostButAnotherMachineIdentityIsAnotherMachines)
+{
+    // A lock file that names this host name (a machine cloned, or another
+    // machine of the same name on a shared folder) and another identity:
+    // its holder cannot be seen to be alive or dead here.
+    const QByteArray nossa = QSysInfo::machineUniqueId();
+    const QByteArray outra = nossa == "0123456789abcdef0123456789abcdef" ? QByteArray("fedcba9876543210fedcba9876543210")
+                                                                          : QByteArray("0123456789abcdef0123456789abcdef");
+    const QString trava = m_base + QLatin1String(".shp.trava");
+    const QString maquina = QSysInfo::machineHostName();
+    GravarBytes(trava, "4242\nprograma-alheio\n" + maquina.toUtf8() + '\n' + outra + '\n');
+    const std::vector<QByteArray> originais = BytesDoConjunto(m_base);
+
+    // The save is refused at once, naming the holder: counted in the calls
+    // by which it could wait. The message comes back over a pipe.
+    int canal[2];
+    ASSERT_EQ(pipe(canal), 0);
+    const TFimDoFilho gravacao = RastrearNoFilho(
+        [&] {
+            const QByteArray erro = Erro([&] { Gravar(*m_plantado, Shp()); }).toUtf8();
+            (void)!write(canal[1], erro.constData(), size_t(erro.size()));
+        },
+        ChamadaDeEspera, std::numeric_limits<int>::max());
+    close(canal[1]);
+    const std::string erro = LerAteOFim(canal[0]);
+    if (gravacao.semRastreio)
+        GTEST_SKIP() << "this system does not let a process trace its child";
+    EXPECT_EQ(gravacao.status, 0);
+    EXPECT_EQ(gravacao.chamadas, 0);
+    for (const QString& parte : {trava, maquina, QStringLiteral("programa-alheio"), QStringLiteral("4242")})
+        EXPECT_NE(erro.find(parte.toStdString()), std::string::npos) << erro;
+    EXPECT_EQ(BytesDoConjunto(m_base), originais);
+
+    // A read waits for nobody.
+    const TFimDoFilho leitura = RastrearNoFilho([&] { Ler(*std::make_unique<TGISObjetoList>(), Shp()); },
+                                               ChamadaDeEspera, std::numeric_limits<int>::max());
+    EXPECT_EQ(leitura.status, 0);
+    EXPECT_EQ(leitura.chamadas, 0);
+    EXPECT_EQ(LerComo(Shp(), m_conjuntos), "user's");
+    EXPECT_TRUE(QFile::exists(trava));
 }

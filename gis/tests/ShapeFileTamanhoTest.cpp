@@ -1,0 +1,239 @@
+// Set files whose sizes promise more than they hold: an index that lists
+// more records than the main file can hold, a projection file of gigabytes.
+// Each is refused naming the file, with little memory, and the largest
+// sound file under each bound reads.
+#include "ShapeFileAuxiliar.h"
+#include "ShapeFileFilhoRastreado.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace shapefile_teste;
+
+namespace {
+
+// A field of /proc/self/status, in kB (-1: not there).
+long long StatusKB(const char* campo)
+{
+    std::ifstream f("/proc/self/status");
+    std::string linha;
+    const std::string prefixo = std::string(campo) + ":";
+    while (std::getline(f, linha))
+        if (linha.rfind(prefixo, 0) == 0)
+            return std::stoll(linha.substr(prefixo.size()));
+    return -1;
+}
+
+struct TLeituraMedida {
+    std::string resultado;  // "read N objects", "refused: <message>" or how the child ended
+    long long crescimentoKB = -1;  // growth of the peak resident memory during the read
+};
+
+// Reads the set in a child process whose address space may grow by 1 GiB
+// at most, measuring how much its peak resident memory grows.
+TLeituraMedida LerMedindo(const QString& shp)
+{
+    const std::string s = NoFilhoLimitado(
+        [&] {
+            // The peak so far is set back to what is resident now.
+            if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+                std::fputs("5", f);
+                std::fclose(f);
+            }
+            const long long antes = StatusKB("VmHWM");
+            std::string r;
+            try {
+                TGISObjetoList lista;
+                Ler(lista, shp);
+                r = "read " + std::to_string(lista.Count()) + " objects";
+            } catch (const Exception& e) {
+                r = "refused: " + e.Mensagem().toStdString();
+            }
+            return std::to_string(StatusKB("VmHWM") - antes) + "\n" + r;
+        },
+        rlim_t(StatusKB("VmSize")) * 1024 + (rlim_t(1) << 30), 60);
+    TLeituraMedida r;
+    const size_t quebra = s.find('\n');
+    if (quebra == std::string::npos) {
+        r.resultado = s;
+        return r;
+    }
+    r.crescimentoKB = std::stoll(s.substr(0, quebra));
+    r.resultado = s.substr(quebra + 1);
+    return r;
+}
+
+void Truncar(const QString& nome, int64_t tamanho)
+{
+    ASSERT_EQ(::truncate(QFile::encodeName(nome).constData(), off_t(tamanho)), 0) << nome.toStdString();
+}
+
+class ShapeFileTamanho : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        for (int i = 0; i < 10; ++i)
+            m_lista.Add(NovoPonto(-50000 - 60 * i, -160000 + 60 * i));
+        m_lista.CalcularLimites();
+        Gravar(m_lista, Shp());
+    }
+    QString Nome(const char* ext) const { return m_dir.filePath(QStringLiteral("s")) + QLatin1String(ext); }
+    QString Shp() const { return Nome(".shp"); }
+
+    QTemporaryDir m_dir;
+    TGISObjetoList m_lista;
+};
+
+// A main file of `n` null-shape records, the smallest a record can be
+// (its 8-byte header and a shape type), and an index that lists them and
+// `extra` entries more (the last record again).
+void GravarRegistrosNulos(const QString& base, int n, int extra)
+{
+    QByteArray shp(100, '\0');
+    PorBE(shp, 0, 9994);
+    PorLE(shp, 28, 1000);
+    QByteArray shx = shp;
+    for (int i = 0; i < n; ++i) {
+        QByteArray r(12, '\0');
+        PorBE(r, 0, i + 1);
+        PorBE(r, 4, 2);  // content length in 16-bit words: the shape type
+        shp += r;
+    }
+    for (int i = 0; i < n + extra; ++i) {
+        QByteArray e(8, '\0');
+        PorBE(e, 0, int32_t((100 + 12 * std::min(i, n - 1)) / 2));
+        PorBE(e, 4, 2);
+        shx += e;
+    }
+    PorBE(shp, 24, int32_t(shp.size() / 2));
+    PorBE(shx, 24, int32_t(shx.size() / 2));
+    GravarBytes(base + QLatin1String(".shp"), shp);
+    GravarBytes(base + QLatin1String(".shx"), shx);
+}
+
+// A .dbf of `registros` records of `campos` fields of no length (each
+// record is its deletion flag alone).
+QByteArray DbfDeCamposVazios(int registros, int campos)
+{
+    QByteArray dbf(32, '\0');
+    dbf[0] = 3;
+    PorLE(dbf, 4, registros);
+    const int cabecalho = 32 * campos + 33;
+    dbf[8] = char(cabecalho & 0xFF);
+    dbf[9] = char(cabecalho >> 8);
+    dbf[10] = 1;
+    for (int k = 0; k < campos; ++k) {
+        QByteArray d(32, '\0');
+        const QByteArray nome = "C" + QByteArray::number(k);
+        std::memcpy(d.data(), nome.constData(), size_t(nome.size()));
+        d[11] = 'C';
+        dbf += d;
+    }
+    dbf += char(0x0D);
+    dbf += QByteArray(registros, ' ');
+    return dbf;
+}
+
+}  // namespace
+
+TEST(ShapeFileTamanhoTabela, ATableOfFieldsOfNoLengthGivesNoMoreValuesThanItsBytesAndABoundedNumber)
+{
+    // The values of such fields take no byte of the file, yet each becomes
+    // an attribute in memory: 2,046 fields (the most a header holds) over
+    // 10,000 points are 20 million attributes from 355 kB of files. A
+    // table gives one value per byte of its file and 2^20 more: with 2,046
+    // fields, 544 records.
+    struct TCaso {
+        int registros;
+        const char* lido;
+    };
+    for (const TCaso& caso : {TCaso{544, "read 544 objects"}, TCaso{545, "refused: Arquivo de informações incompatível!"},
+                              TCaso{10000, "refused: Arquivo de informações incompatível!"}}) {
+        SCOPED_TRACE(caso.registros);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        TGISObjetoList lista;
+        for (int i = 0; i < caso.registros; ++i)
+            lista.Add(NovoPonto(-50000 - i, -160000));
+        lista.CalcularLimites();
+        const QString shp = dir.filePath(QStringLiteral("s.shp"));
+        Gravar(lista, shp);
+        GravarBytes(dir.filePath(QStringLiteral("s.dbf")), DbfDeCamposVazios(caso.registros, 2046));
+        const TLeituraMedida r = LerMedindo(shp);
+        EXPECT_EQ(r.resultado, caso.lido);
+        EXPECT_LT(r.crescimentoKB, 256 * 1024) << "kB";
+    }
+}
+
+TEST_F(ShapeFileTamanho, AHugeSparseIndexBesideASmallMainFileIsRefusedNamingItInLittleMemory)
+{
+    // 40 GB that cost no disk: the sound entries of the ten points, then
+    // zeros.
+    Truncar(Nome(".shx"), 40'000'000'000LL);
+    const TLeituraMedida r = LerMedindo(Shp());
+    EXPECT_EQ(r.resultado.rfind("refused: ", 0), 0u) << r.resultado;
+    EXPECT_NE(r.resultado.find("\"" + Nome(".shx").toStdString() + "\" lista"), std::string::npos) << r.resultado;
+    EXPECT_GE(r.crescimentoKB, 0);
+    EXPECT_LT(r.crescimentoKB, 64 * 1024) << "kB";
+}
+
+TEST_F(ShapeFileTamanho, TheLargestIndexTheMainFileCanHoldReadsAndOneEntryMoreIsRefused)
+{
+    const QString base = m_dir.filePath(QStringLiteral("nulos"));
+    GravarRegistrosNulos(base, 1000, 0);
+    TGISObjetoList lida;
+    Ler(lida, base + QLatin1String(".shp"));
+    EXPECT_EQ(lida.Count(), 0);
+
+    GravarRegistrosNulos(base, 1000, 1);
+    QString erro;
+    try {
+        Ler(lida, base + QLatin1String(".shp"));
+    } catch (const Exception& e) {
+        erro = e.Mensagem();
+    }
+    EXPECT_TRUE(erro.contains(QLatin1Char('"') + base + QLatin1String(".shx\" lista 1001 registros")))
+        << erro.toStdString();
+
+    // The ten points' own index, read as it was written.
+    TGISObjetoList pontos;
+    Ler(pontos, Shp());
+    EXPECT_EQ(pontos.Count(), 10);
+}
+
+TEST_F(ShapeFileTamanho, AProjectionFileLargerThanAProjectionTextIsRefusedNamingIt)
+{
+    // Degrees, then blanks up to the size given.
+    const QByteArray texto("GEOGCS[\"GCS_South_American_1969\",DATUM[\"D_South_American_1969\"]]");
+    struct TCaso {
+        int64_t tamanho;
+        bool esparso;
+        const char* lido;  // prefix of the result
+    };
+    for (const TCaso& caso : {TCaso{1 << 20, false, "read 10 objects"}, TCaso{(1 << 20) + 1, false, "refused: "},
+                              TCaso{40'000'000'000LL, true, "refused: "}}) {
+        SCOPED_TRACE(caso.tamanho);
+        const QString prj = Nome(".prj");
+        if (caso.esparso) {
+            GravarBytes(prj, texto);
+            Truncar(prj, caso.tamanho);
+        } else {
+            GravarBytes(prj, texto + QByteArray(qsizetype(caso.tamanho) - texto.size(), ' '));
+        }
+        const TLeituraMedida r = LerMedindo(Shp());
+        EXPECT_EQ(r.resultado.rfind(caso.lido, 0), 0u) << r.resultado;
+        if (r.resultado.rfind("refused: ", 0) == 0) {
+            EXPECT_NE(r.resultado.find(prj.toStdString()), std::string::npos) << r.resultado;
+        }
+        EXPECT_LT(r.crescimentoKB, 64 * 1024) << "kB";
+    }
+}
