@@ -74,17 +74,25 @@ QString CaminhoLeitor()
     return pasta.isEmpty() ? QString() : QDir(pasta).filePath(QLatin1String(NomeLeitor));
 }
 
-// Ends and reaps the reader program, if it still runs, however the read
-// ends.
-struct TEncerrarLeitor {
-    QProcess& processo;
-    ~TEncerrarLeitor()
-    {
+// Ends and reaps the reader program if it still runs. QProcess reads what
+// is left of the reply on the way, and may find no memory for it: that
+// failure is swallowed (QProcess's destructor then tries again), so this
+// can run while a failure to allocate unwinds the read.
+void EncerrarLeitor(QProcess& processo) noexcept
+{
+    try {
         if (processo.state() != QProcess::NotRunning) {
             processo.kill();
             processo.waitForFinished(-1);
         }
+    } catch (const std::bad_alloc&) {
     }
+}
+
+// Ends the reader however the read ends.
+struct TEncerrarLeitor {
+    QProcess& processo;
+    ~TEncerrarLeitor() { EncerrarLeitor(processo); }
 };
 
 } // namespace
@@ -102,18 +110,20 @@ TLeitorPlanilhaSubstituto::~TLeitorPlanilhaSubstituto()
 }
 
 // The cells that hold something, as they came from the reader: row by row,
-// so a cell is found by a binary search. A cell takes 16 bytes; a number
-// keeps only its value (its text is made when asked for) and a text cell
-// the index of its text. Each different text is kept once, as UTF-8, in
-// blocks of 1 MiB (a text of 64 KiB or more in a block of its own, so a
-// block never wastes more than 1/16 of itself), found again through an
-// open-addressing table of indices. Only std containers, whose failure to
-// allocate throws std::bad_alloc, and nothing reserved from what the reply
-// declares: everything grows with the cells that came.
+// so a cell is found by a binary search. A cell takes 16 bytes: a number
+// keeps only its value (its text is made when asked for), a text cell the
+// place of its text. Each different text is kept once, as UTF-8, in blocks
+// of 1 MiB (a text of 64 KiB or more in a block of its own, so a block never
+// wastes more than 1/16 of itself), and found again through an
+// open-addressing table of the first cell that holds it. Only std
+// containers, whose failure to allocate throws std::bad_alloc, and nothing
+// reserved from what the reply declares: everything grows with the cells
+// that came.
 struct TPlanilha::TCelulas {
     struct TGuardada {
-        // The number or date serial; for a text, the index of its text.
-        double valor;
+        // The bits of the number or date serial, or the text's place: block
+        // (bits 42 and up), start in the block (21 bits) and length (21 bits).
+        std::uint64_t dado;
         std::uint32_t linha;
         std::uint16_t coluna;
         qp::TTipoValor tipo;
@@ -121,80 +131,94 @@ struct TPlanilha::TCelulas {
     static_assert(sizeof(TGuardada) == 16);
     static_assert(qp::MaximoColunas <= 0xFFFF);
 
-    struct TTexto {
-        std::uint32_t bloco, inicio, tamanho;
-    };
-
     static constexpr std::size_t TamanhoBloco = std::size_t(1) << 20;
     static constexpr std::size_t TextoProprio = std::size_t(64) << 10;
+    static_assert(qp::MaximoTextoCelula < (1u << 21) && TamanhoBloco < (1u << 21));
+
+    // A table entry: the index + 1 of the cell in the low bits (0: a free
+    // slot), the top bits of the text's hash above them.
+    static constexpr int BitsCelula = 22;
+    static constexpr std::uint32_t MascaraCelula = (1u << BitsCelula) - 1;
+    static_assert(qp::MaximoCelulas < MascaraCelula);
 
     std::deque<TGuardada> celulas;
-    std::deque<TTexto> textos;
     std::vector<std::unique_ptr<char[]>> blocos;
     std::size_t blocoAtual = 0, livre = 0; // the block small texts go into, and its room left
-    std::vector<std::uint32_t> tabela;      // index + 1 of a text, 0 for a free slot
+    std::vector<std::uint32_t> tabela;
+    std::size_t textos = 0;
 
     static std::uint64_t Chave(std::uint32_t linha, std::uint32_t coluna)
     {
         return (std::uint64_t(linha) << 16) | coluna;
     }
 
-    std::string_view Texto(std::size_t i) const
+    std::string_view Texto(std::uint64_t lugar) const
     {
-        const TTexto& t = textos[i];
-        return std::string_view(blocos[t.bloco].get() + t.inicio, t.tamanho);
+        const std::size_t bloco = std::size_t(lugar >> 42), inicio = std::size_t(lugar >> 21) & 0x1FFFFF;
+        return std::string_view(blocos[bloco].get() + inicio, std::size_t(lugar & 0x1FFFFF));
     }
 
     static std::size_t Espalhar(std::string_view t) { return std::hash<std::string_view>{}(t); }
+    static std::uint32_t Marca(std::size_t espalhado) { return std::uint32_t(espalhado >> 54) << BitsCelula; }
 
-    // The index of the text, stored when it is new.
-    std::uint32_t IndiceTexto(std::string_view t)
+    // The place of the text, copied into a block when it is new; `celula` is
+    // the index the cell that holds it will take.
+    std::uint64_t Lugar(std::string_view t, std::size_t celula)
     {
-        if (tabela.size() < 2 * (textos.size() + 1))
+        if (tabela.size() < 2 * (textos + 1))
             Crescer();
-        const std::size_t mascara = tabela.size() - 1;
-        std::size_t i = Espalhar(t) & mascara;
-        for (; tabela[i] != 0; i = (i + 1) & mascara)
-            if (Texto(tabela[i] - 1) == t)
-                return tabela[i] - 1;
-        TTexto novo{0, 0, std::uint32_t(t.size())};
+        const std::size_t espalhado = Espalhar(t), mascara = tabela.size() - 1;
+        const std::uint32_t marca = Marca(espalhado);
+        std::size_t i = espalhado & mascara;
+        for (; tabela[i] != 0; i = (i + 1) & mascara) {
+            if ((tabela[i] & ~MascaraCelula) != marca)
+                continue;
+            const std::uint64_t lugar = celulas[(tabela[i] & MascaraCelula) - 1].dado;
+            if (Texto(lugar) == t)
+                return lugar;
+        }
+        std::size_t bloco = 0, inicio = 0;
         if (t.size() >= TextoProprio) {
             blocos.push_back(std::make_unique_for_overwrite<char[]>(t.size()));
-            novo.bloco = std::uint32_t(blocos.size() - 1);
+            bloco = blocos.size() - 1;
         } else {
             if (blocos.empty() || livre < t.size()) {
                 blocos.push_back(std::make_unique_for_overwrite<char[]>(TamanhoBloco));
                 blocoAtual = blocos.size() - 1;
                 livre = TamanhoBloco;
             }
-            novo.bloco = std::uint32_t(blocoAtual);
-            novo.inicio = std::uint32_t(TamanhoBloco - livre);
+            bloco = blocoAtual;
+            inicio = TamanhoBloco - livre;
             livre -= t.size();
         }
-        std::memcpy(blocos[novo.bloco].get() + novo.inicio, t.data(), t.size());
-        textos.push_back(novo);
-        tabela[i] = std::uint32_t(textos.size());
-        return std::uint32_t(textos.size() - 1);
+        std::memcpy(blocos[bloco].get() + inicio, t.data(), t.size());
+        tabela[i] = marca | std::uint32_t(celula + 1);
+        ++textos;
+        return (std::uint64_t(bloco) << 42) | (std::uint64_t(inicio) << 21) | t.size();
     }
 
     void Crescer()
     {
         std::vector<std::uint32_t> nova(std::max<std::size_t>(1024, tabela.size() * 2), 0);
         const std::size_t mascara = nova.size() - 1;
-        for (std::size_t k = 0; k < textos.size(); ++k) {
-            std::size_t i = Espalhar(Texto(k)) & mascara;
+        for (const std::uint32_t entrada : tabela) {
+            if (entrada == 0)
+                continue;
+            std::size_t i = Espalhar(Texto(celulas[(entrada & MascaraCelula) - 1].dado)) & mascara;
             while (nova[i] != 0)
                 i = (i + 1) & mascara;
-            nova[i] = std::uint32_t(k + 1);
+            nova[i] = entrada;
         }
         tabela.swap(nova);
     }
 
     void Guardar(int linha, int coluna, qp::TTipoValor tipo, double valor, std::string_view texto)
     {
-        TGuardada c{valor, std::uint32_t(linha), std::uint16_t(coluna), tipo};
+        TGuardada c{0, std::uint32_t(linha), std::uint16_t(coluna), tipo};
         if (tipo == qp::TTipoValor::Texto)
-            c.valor = IndiceTexto(texto);
+            c.dado = Lugar(texto, celulas.size());
+        else
+            std::memcpy(&c.dado, &valor, sizeof valor);
         celulas.push_back(c);
     }
 
@@ -252,38 +276,41 @@ struct TLeitorPlanilha {
         QDeadlineTimer folga(QDeadlineTimer::Forever);
         bool esgotado = false, encerradoAposFim = false;
         std::vector<char> bloco(64 * 1024);
-        for (;;) {
-            while (processo.bytesAvailable() > 0 && resposta.Estado() != TEstado::Invalido &&
-                   resposta.Estado() != TEstado::GrandeDemais) {
-                const qint64 n = processo.read(bloco.data(), qint64(bloco.size()));
-                if (n <= 0)
+        try {
+            for (;;) {
+                while (processo.bytesAvailable() > 0 && resposta.Estado() != TEstado::Invalido &&
+                       resposta.Estado() != TEstado::GrandeDemais) {
+                    const qint64 n = processo.read(bloco.data(), qint64(bloco.size()));
+                    if (n <= 0)
+                        break;
+                    resposta.Acrescentar(bloco.data(), std::size_t(n));
+                }
+                const auto estado = resposta.Estado();
+                if (estado == TEstado::Invalido || estado == TEstado::GrandeDemais ||
+                    processo.state() == QProcess::NotRunning)
                     break;
-                resposta.Acrescentar(bloco.data(), std::size_t(n));
+                // After its final record the reader has nothing left to do but
+                // end; anything more it writes breaks the reply.
+                const bool final = estado == TEstado::Fim || estado == TEstado::ErroDoLeitor;
+                if (final && folga.isForever())
+                    folga.setRemainingTime(FolgaAposFimMs);
+                if (final && (folga.hasExpired() || prazo.hasExpired())) {
+                    encerradoAposFim = true;
+                    break;
+                }
+                if (prazo.hasExpired()) {
+                    esgotado = true;
+                    break;
+                }
+                const QDeadlineTimer proximo = final ? std::min(prazo, folga) : prazo;
+                processo.waitForReadyRead(int(std::clamp<qint64>(proximo.remainingTime(), 1, 1000)));
             }
-            const auto estado = resposta.Estado();
-            if (estado == TEstado::Invalido || estado == TEstado::GrandeDemais ||
-                processo.state() == QProcess::NotRunning)
-                break;
-            // After its final record the reader has nothing left to do but
-            // end; anything more it writes breaks the reply.
-            const bool final = estado == TEstado::Fim || estado == TEstado::ErroDoLeitor;
-            if (final && folga.isForever())
-                folga.setRemainingTime(FolgaAposFimMs);
-            if (final && (folga.hasExpired() || prazo.hasExpired())) {
-                encerradoAposFim = true;
-                break;
-            }
-            if (prazo.hasExpired()) {
-                esgotado = true;
-                break;
-            }
-            const QDeadlineTimer proximo = final ? std::min(prazo, folga) : prazo;
-            processo.waitForReadyRead(int(std::clamp<qint64>(proximo.remainingTime(), 1, 1000)));
+        } catch (const std::bad_alloc&) {
+            // What was kept goes first, so ending the reader finds memory.
+            p.m_celulas.reset();
+            throw;
         }
-        if (processo.state() != QProcess::NotRunning) {
-            processo.kill();
-            processo.waitForFinished(-1);
-        }
+        EncerrarLeitor(processo);
         if (esgotado)
             throw ErroPlanilha(arquivo, TextoLimiteDeTempo(PrazoLeitor()));
         switch (resposta.Estado()) {
@@ -332,9 +359,12 @@ TCelulaPlanilha TPlanilha::Celula(int linha, int coluna) const
     const TCelulas::TGuardada* c = m_celulas ? m_celulas->Achar(linha, coluna) : nullptr;
     if (!c)
         return TCelulaPlanilha();
-    if (c->tipo != qp::TTipoValor::Texto)
-        return MontarCelula(c->tipo, c->valor, QString());
-    const std::string_view t = m_celulas->Texto(std::size_t(c->valor));
+    if (c->tipo != qp::TTipoValor::Texto) {
+        double valor;
+        std::memcpy(&valor, &c->dado, sizeof valor);
+        return MontarCelula(c->tipo, valor, QString());
+    }
+    const std::string_view t = m_celulas->Texto(c->dado);
     return MontarCelula(c->tipo, 0.0, qp::TextoUtf8(t.data(), t.size()));
 }
 
