@@ -227,8 +227,8 @@ struct TPlanilha::TCelulas {
         if (linha < 1 || coluna < 1 || coluna > int(qp::MaximoColunas))
             return nullptr;
         const std::uint64_t chave = Chave(std::uint32_t(linha), std::uint32_t(coluna));
-        const auto it = std::lower_bound(celulas.begin(), celulas.end(), chave,
-                                         [](const TGuardada& c, std::uint64_t k) { return Chave(c.linha, c.coluna) < k; });
+        const auto antes = [](const TGuardada& c, std::uint64_t k) { return Chave(c.linha, c.coluna) < k; };
+        const auto it = std::lower_bound(celulas.begin(), celulas.end(), chave, antes);
         return it != celulas.end() && Chave(it->linha, it->coluna) == chave ? &*it : nullptr;
     }
 };

@@ -311,10 +311,34 @@ TEST(Planilha, MutatedFilesOnlyRaiseOurError)
 
 namespace qp = quadros_planilha;
 
-const QString Cap = QString::number(qp::MaximoCelulas);
+// A refusal of the file that names the cell cap.
+bool RecusaNomeandoOLimite(const QString& resultado, const QString& arquivo)
+{
+    return resultado.startsWith(QStringLiteral("Não foi possível ler a planilha")) && resultado.contains(arquivo) &&
+           resultado.contains(QString::number(qp::MaximoCelulas));
+}
 constexpr qint64 CrescimentoMaximo = qint64(256) * 1000 * 1000;
 
-// A sheet written row by row: `linha(i)` gives the XML of row i (from 0).
+// Writes the part `nome` of a package a block at a time: `inicio`, the rows
+// `linha(i)` gives (i from 0), and `fim`.
+void ParteEmLinhas(TZipTeste& zip, const QByteArray& nome, const QByteArray& inicio, int linhas,
+                   const std::function<QByteArray(int)>& linha, const QByteArray& fim)
+{
+    int i = -1;
+    zip.Entrada(nome, [&](QByteArray& b) {
+        if (i < 0) {
+            b += inicio;
+            i = 0;
+        }
+        for (; i < linhas && b.size() < (1 << 16); ++i)
+            b += linha(i);
+        if (i < linhas)
+            return true;
+        b += fim;
+        return false;
+    });
+}
+
 void GravarOds(const QString& arquivo, int linhas, const std::function<QByteArray(int)>& linha)
 {
     TZipTeste zip(arquivo);
@@ -326,23 +350,13 @@ void GravarOds(const QString& arquivo, int linhas, const std::function<QByteArra
                 "manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>"
                 "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
                 "</manifest:manifest>");
-    int i = -1;
-    zip.Entrada("content.xml", [&](QByteArray& b) {
-        if (i < 0) {
-            b += "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
-                 "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-                 "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-                 "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">"
-                 "<office:body><office:spreadsheet><table:table table:name=\"Dados\">";
-            i = 0;
-        }
-        for (; i < linhas && b.size() < (1 << 16); ++i)
-            b += linha(i);
-        if (i < linhas)
-            return true;
-        b += "</table:table></office:spreadsheet></office:body></office:document-content>";
-        return false;
-    });
+    ParteEmLinhas(zip, "content.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+                  "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                  "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                  "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">"
+                  "<office:body><office:spreadsheet><table:table table:name=\"Dados\">",
+                  linhas, linha, "</table:table></office:spreadsheet></office:body></office:document-content>");
     ASSERT_TRUE(zip.Fechar());
 }
 
@@ -351,26 +365,17 @@ void GravarXlsx(const QString& arquivo, int linhas, const std::function<QByteArr
     TZipTeste zip(arquivo);
     ASSERT_TRUE(zip.Ok());
     zip.PartesXlsx();
-    int i = -1;
-    zip.Entrada("xl/worksheets/sheet1.xml", [&](QByteArray& b) {
-        if (i < 0) {
-            b += "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
-                 "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
-            i = 0;
-        }
-        for (; i < linhas && b.size() < (1 << 16); ++i)
-            b += linha(i);
-        if (i < linhas)
-            return true;
-        b += "</sheetData></worksheet>";
-        return false;
-    });
+    ParteEmLinhas(zip, "xl/worksheets/sheet1.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                  "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>",
+                  linhas, linha, "</sheetData></worksheet>");
     ASSERT_TRUE(zip.Fechar());
 }
 
 QByteArray LinhaOds(const QByteArray& celula, int repeticoes)
 {
-    return "<table:table-row>" + QByteArray(celula).replace("%1", QByteArray::number(repeticoes)) + "</table:table-row>";
+    return "<table:table-row>" + QByteArray(celula).replace("%1", QByteArray::number(repeticoes)) +
+           "</table:table-row>";
 }
 
 const QByteArray NumeroOds = "<table:table-cell office:value-type=\"float\" office:value=\"7\" "
@@ -415,7 +420,7 @@ TEST(Planilha, WorkbookAtTheCellCapReadsAndOnePastItIsRefused)
         GravarOds(arquivo, alem ? 251 : 250, [](int i) { return LinhaOds(NumeroOds, i < 250 ? 16000 : 1); });
         const TLeituraNoFilho lida = LerNoFilho(arquivo, 0, {{250, 16000}, {1, 1}});
         if (alem)
-            EXPECT_TRUE(lida.resultado.contains(arquivo) && lida.resultado.contains(Cap)) << lida.resultado.toStdString();
+            EXPECT_TRUE(RecusaNomeandoOLimite(lida.resultado, arquivo)) << lida.resultado.toStdString();
         else
             EXPECT_EQ(lida.resultado, QStringLiteral("linhas 250 colunas 16000 7 7"));
         EXPECT_LT(lida.crescimento, CrescimentoMaximo);
@@ -454,7 +459,7 @@ TEST(Planilha, WorkbooksOfMillionsOfCellsAreRefusedWithinTheMemoryBudget)
         const QString arquivo = dir.filePath(c.nome);
         c.gravar(arquivo);
         const TLeituraNoFilho lida = LerNoFilho(arquivo, 0);
-        EXPECT_TRUE(lida.resultado.contains(arquivo) && lida.resultado.contains(Cap)) << lida.resultado.toStdString();
+        EXPECT_TRUE(RecusaNomeandoOLimite(lida.resultado, arquivo)) << lida.resultado.toStdString();
         EXPECT_LT(lida.crescimento, CrescimentoMaximo);
     }
 }
@@ -497,7 +502,7 @@ TEST(Planilha, RepliesAtTheCapsAreKeptWithinTheMemoryBudget)
         if (c.esperado)
             EXPECT_EQ(lida.resultado, QString::fromUtf8(c.esperado));
         else
-            EXPECT_TRUE(lida.resultado.contains(arquivo) && lida.resultado.contains(Cap)) << lida.resultado.toStdString();
+            EXPECT_TRUE(RecusaNomeandoOLimite(lida.resultado, arquivo)) << lida.resultado.toStdString();
         EXPECT_LT(lida.crescimento, CrescimentoMaximo);
     }
 }
@@ -527,8 +532,6 @@ pid_t PidDoSubstituto(const QString& arquivo)
     QFile f(arquivo + QStringLiteral(".pid"));
     return f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toLongLong()) : 0;
 }
-
-bool ProcessoSumiu(pid_t pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
 
 // Kills the stand-in if the read has not come back within `segundos`, so a
 // read that would never end fails instead of hanging the test.
@@ -566,23 +569,27 @@ private:
     std::thread m_linha;
 };
 
+// How a read of the stand-in went: the error (empty when it read), whether
+// the guard had to end it, and whether the stand-in was gone afterwards
+// (ended and reaped).
 struct TLeituraSubstituta {
-    QString erro;
-    bool travou = false;
-    pid_t pid = 0;
+    QString arquivo, erro;
+    bool travou = false, sumiu = false;
 };
 
-TLeituraSubstituta LerSubstituto(const QString& arquivo, TPlanilha& p)
+TLeituraSubstituta LerSubstituto(const QTemporaryDir& dir, const char* pedido, TPlanilha& p)
 {
     TLeituraSubstituta r;
-    TGuardaDeTravamento guarda(arquivo, 60);
+    r.arquivo = Pedido(dir, QString::fromLatin1(pedido), pedido);
+    TGuardaDeTravamento guarda(r.arquivo, 60);
     try {
-        p.Ler(arquivo);
+        p.Ler(r.arquivo);
     } catch (const EInOutError& e) {
         r.erro = e.Mensagem();
     }
     r.travou = guarda.Acabar();
-    r.pid = PidDoSubstituto(arquivo);
+    const pid_t pid = PidDoSubstituto(r.arquivo);
+    r.sumiu = pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
     return r;
 }
 
@@ -595,45 +602,40 @@ TEST(Planilha, AStalledReaderIsEndedAtTheTimeLimit)
     const TLeitorPlanilhaSubstituto substituto(Substituto(), 1500);
     for (const char* pedido : {"parar", "bloquear"}) {
         SCOPED_TRACE(pedido);
-        const QString arquivo = Pedido(dir, QString::fromLatin1(pedido), pedido);
         TPlanilha p;
-        const TLeituraSubstituta r = LerSubstituto(arquivo, p);
+        const TLeituraSubstituta r = LerSubstituto(dir, pedido, p);
         EXPECT_FALSE(r.travou);
-        EXPECT_TRUE(r.erro.contains(arquivo) && r.erro.contains(QStringLiteral("limite de tempo (1.5 s)")))
+        EXPECT_TRUE(r.sumiu);
+        EXPECT_TRUE(r.erro.contains(r.arquivo) && r.erro.contains(QStringLiteral("limite de tempo (1.5 s)")))
             << r.erro.toStdString();
-        EXPECT_TRUE(ProcessoSumiu(r.pid)) << r.pid;
         EXPECT_EQ(p.Linhas(), 0);
     }
 }
 
 // A reader that sent its final record and then does not end is ended after
-// a short grace: its cells are kept, or its error given, well before the
-// time limit, and it is reaped.
+// a short grace, well before the time limit, and reaped: its cells are
+// kept, or its error given.
 TEST(Planilha, AReaderThatDoesNotEndAfterItsFinalRecordIsEndedAndItsReplyKept)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const TLeitorPlanilhaSubstituto substituto(Substituto(), 30000);
-    {
-        const QString arquivo = Pedido(dir, QStringLiteral("fim"), "fim");
+    for (const char* pedido : {"fim", "erro"}) {
+        SCOPED_TRACE(pedido);
         TPlanilha p;
-        const TLeituraSubstituta r = LerSubstituto(arquivo, p);
+        const TLeituraSubstituta r = LerSubstituto(dir, pedido, p);
         EXPECT_FALSE(r.travou);
+        EXPECT_TRUE(r.sumiu);
+        if (QLatin1String(pedido) == QLatin1String("erro")) {
+            EXPECT_TRUE(r.erro.contains(r.arquivo) && r.erro.endsWith(QStringLiteral(": falha do substituto")))
+                << r.erro.toStdString();
+            continue;
+        }
         EXPECT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
-        EXPECT_TRUE(ProcessoSumiu(r.pid)) << r.pid;
         EXPECT_EQ(p.Linhas(), 2);
         EXPECT_EQ(p.Colunas(), 3);
         EXPECT_EQ(p.Celula(1, 1).Texto, QStringLiteral("Id"));
         EXPECT_EQ(p.Celula(2, 3).Valor, 2.5);
-    }
-    {
-        const QString arquivo = Pedido(dir, QStringLiteral("erro"), "erro");
-        TPlanilha p;
-        const TLeituraSubstituta r = LerSubstituto(arquivo, p);
-        EXPECT_FALSE(r.travou);
-        EXPECT_TRUE(r.erro.contains(arquivo) && r.erro.endsWith(QStringLiteral(": falha do substituto")))
-            << r.erro.toStdString();
-        EXPECT_TRUE(ProcessoSumiu(r.pid)) << r.pid;
     }
 }
 
