@@ -84,8 +84,7 @@ void Decodificar(const QByteArray& bytes)
                         QStringLiteral("a decoded cell outside the sheet"));
         fuzz::Verificar(l > ultimaLinha || (l == ultimaLinha && c > ultimaColuna),
                         QStringLiteral("decoded cells out of order"));
-        fuzz::Verificar(std::int64_t(l) * c <= qp::MaximoCelulas && ++celulas <= qp::MaximoCelulas,
-                        QStringLiteral("a decoded cell past the cap"));
+        fuzz::Verificar(++celulas <= qp::MaximoCelulas, QStringLiteral("a decoded cell past the cap"));
         fuzz::Verificar(tipo == qp::TTipoValor::Texto ? !t.isEmpty() : (std::isfinite(v) && t.isEmpty()),
                         QStringLiteral("a decoded cell of the wrong form"));
         ultimaLinha = l;

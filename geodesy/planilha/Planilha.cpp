@@ -2,6 +2,7 @@
 #include "merrowin/Numeros.h"
 #include "merrowin/Texto.h"
 #include "PacoteZip.h"
+#include "LeitorSubstituto.h"
 #include "QuadrosPlanilha.h"
 
 #include <QCoreApplication>
@@ -14,17 +15,36 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 namespace qp = quadros_planilha;
 
-// The reader program, beside the running program, and the time it is given.
+// The reader program, beside the running program, the time it is given, and
+// the time it is given to end after its final record.
 constexpr const char* NomeLeitor = "leitor_planilha";
 constexpr int PrazoLeitorMs = 60000;
+constexpr int FolgaAposFimMs = 2000;
 
-TCelulaPlanilha Celula(qp::TTipoValor tipo, double valor, QString texto)
+// What a test put in place of the reader program and of its time limit.
+QString g_programaSubstituto;
+int g_prazoSubstitutoMs = 0;
+
+int PrazoLeitor() { return g_prazoSubstitutoMs > 0 ? g_prazoSubstitutoMs : PrazoLeitorMs; }
+
+QString TextoLimiteDeTempo(int prazoMs)
+{
+    return QStringLiteral("o leitor de planilhas excedeu o limite de tempo (%1 s)").arg(prazoMs / 1000.0);
+}
+
+TCelulaPlanilha MontarCelula(qp::TTipoValor tipo, double valor, QString texto)
 {
     TCelulaPlanilha c;
     switch (tipo) {
@@ -48,16 +68,183 @@ TCelulaPlanilha Celula(qp::TTipoValor tipo, double valor, QString texto)
 
 QString CaminhoLeitor()
 {
+    if (!g_programaSubstituto.isEmpty())
+        return g_programaSubstituto;
     const QString pasta = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     return pasta.isEmpty() ? QString() : QDir(pasta).filePath(QLatin1String(NomeLeitor));
 }
 
+// Ends and reaps the reader program if it still runs. QProcess reads what
+// is left of the reply on the way, and may find no memory for it: that
+// failure is swallowed (QProcess's destructor then tries again), so this
+// can run while a failure to allocate unwinds the read.
+void EncerrarLeitor(QProcess& processo) noexcept
+{
+    try {
+        if (processo.state() != QProcess::NotRunning) {
+            processo.kill();
+            processo.waitForFinished(-1);
+        }
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// Ends the reader however the read ends.
+struct TEncerrarLeitor {
+    QProcess& processo;
+    ~TEncerrarLeitor() { EncerrarLeitor(processo); }
+};
+
 } // namespace
+
+TLeitorPlanilhaSubstituto::TLeitorPlanilhaSubstituto(const QString& programa, int prazoMs)
+{
+    g_programaSubstituto = programa;
+    g_prazoSubstitutoMs = prazoMs;
+}
+
+TLeitorPlanilhaSubstituto::~TLeitorPlanilhaSubstituto()
+{
+    g_programaSubstituto.clear();
+    g_prazoSubstitutoMs = 0;
+}
+
+// The cells that hold something, as they came from the reader: row by row,
+// so a cell is found by a binary search. A cell takes 16 bytes: a number
+// keeps only its value (its text is made when asked for), a text cell the
+// place of its text. Each different text is kept once, as UTF-8, in blocks
+// of 1 MiB (a text of 64 KiB or more in a block of its own, so a block never
+// wastes more than 1/16 of itself), and found again through an
+// open-addressing table of the first cell that holds it. Only std
+// containers, whose failure to allocate throws std::bad_alloc, and nothing
+// reserved from what the reply declares: everything grows with the cells
+// that came.
+struct TPlanilha::TCelulas {
+    struct TGuardada {
+        // The bits of the number or date serial, or the text's place: block
+        // (bits 42 and up), start in the block (21 bits) and length (21 bits).
+        std::uint64_t dado;
+        std::uint32_t linha;
+        std::uint16_t coluna;
+        qp::TTipoValor tipo;
+    };
+    static_assert(sizeof(TGuardada) == 16);
+    static_assert(qp::MaximoColunas <= 0xFFFF);
+
+    static constexpr std::size_t TamanhoBloco = std::size_t(1) << 20;
+    static constexpr std::size_t TextoProprio = std::size_t(64) << 10;
+    static_assert(qp::MaximoTextoCelula < (1u << 21) && TamanhoBloco < (1u << 21));
+
+    // A table entry: the index + 1 of the cell in the low bits (0: a free
+    // slot), the top bits of the text's hash above them.
+    static constexpr int BitsCelula = 22;
+    static constexpr std::uint32_t MascaraCelula = (1u << BitsCelula) - 1;
+    static_assert(qp::MaximoCelulas < MascaraCelula);
+
+    std::deque<TGuardada> celulas;
+    std::vector<std::unique_ptr<char[]>> blocos;
+    std::size_t blocoAtual = 0, livre = 0; // the block small texts go into, and its room left
+    std::vector<std::uint32_t> tabela;
+    std::size_t textos = 0;
+
+    static std::uint64_t Chave(std::uint32_t linha, std::uint32_t coluna)
+    {
+        return (std::uint64_t(linha) << 16) | coluna;
+    }
+
+    std::string_view Texto(std::uint64_t lugar) const
+    {
+        const std::size_t bloco = std::size_t(lugar >> 42), inicio = std::size_t(lugar >> 21) & 0x1FFFFF;
+        return std::string_view(blocos[bloco].get() + inicio, std::size_t(lugar & 0x1FFFFF));
+    }
+
+    static std::size_t Espalhar(std::string_view t) { return std::hash<std::string_view>{}(t); }
+    static std::uint32_t Marca(std::size_t espalhado) { return std::uint32_t(espalhado >> 54) << BitsCelula; }
+
+    // The place of the text, copied into a block when it is new; `celula` is
+    // the index the cell that holds it will take.
+    std::uint64_t Lugar(std::string_view t, std::size_t celula)
+    {
+        if (tabela.size() < 2 * (textos + 1))
+            Crescer();
+        const std::size_t espalhado = Espalhar(t), mascara = tabela.size() - 1;
+        const std::uint32_t marca = Marca(espalhado);
+        std::size_t i = espalhado & mascara;
+        for (; tabela[i] != 0; i = (i + 1) & mascara) {
+            if ((tabela[i] & ~MascaraCelula) != marca)
+                continue;
+            const std::uint64_t lugar = celulas[(tabela[i] & MascaraCelula) - 1].dado;
+            if (Texto(lugar) == t)
+                return lugar;
+        }
+        std::size_t bloco = 0, inicio = 0;
+        if (t.size() >= TextoProprio) {
+            blocos.push_back(std::make_unique_for_overwrite<char[]>(t.size()));
+            bloco = blocos.size() - 1;
+        } else {
+            if (blocos.empty() || livre < t.size()) {
+                blocos.push_back(std::make_unique_for_overwrite<char[]>(TamanhoBloco));
+                blocoAtual = blocos.size() - 1;
+                livre = TamanhoBloco;
+            }
+            bloco = blocoAtual;
+            inicio = TamanhoBloco - livre;
+            livre -= t.size();
+        }
+        std::memcpy(blocos[bloco].get() + inicio, t.data(), t.size());
+        tabela[i] = marca | std::uint32_t(celula + 1);
+        ++textos;
+        return (std::uint64_t(bloco) << 42) | (std::uint64_t(inicio) << 21) | t.size();
+    }
+
+    void Crescer()
+    {
+        std::vector<std::uint32_t> nova(std::max<std::size_t>(1024, tabela.size() * 2), 0);
+        const std::size_t mascara = nova.size() - 1;
+        for (const std::uint32_t entrada : tabela) {
+            if (entrada == 0)
+                continue;
+            std::size_t i = Espalhar(Texto(celulas[(entrada & MascaraCelula) - 1].dado)) & mascara;
+            while (nova[i] != 0)
+                i = (i + 1) & mascara;
+            nova[i] = entrada;
+        }
+        tabela.swap(nova);
+    }
+
+    void Guardar(int linha, int coluna, qp::TTipoValor tipo, double valor, std::string_view texto)
+    {
+        TGuardada c{0, std::uint32_t(linha), std::uint16_t(coluna), tipo};
+        if (tipo == qp::TTipoValor::Texto)
+            c.dado = Lugar(texto, celulas.size());
+        else
+            std::memcpy(&c.dado, &valor, sizeof valor);
+        celulas.push_back(c);
+    }
+
+    const TGuardada* Achar(int linha, int coluna) const
+    {
+        if (linha < 1 || coluna < 1 || coluna > int(qp::MaximoColunas))
+            return nullptr;
+        const std::uint64_t chave = Chave(std::uint32_t(linha), std::uint32_t(coluna));
+        const auto antes = [](const TGuardada& c, std::uint64_t k) { return Chave(c.linha, c.coluna) < k; };
+        const auto it = std::lower_bound(celulas.begin(), celulas.end(), chave, antes);
+        return it != celulas.end() && Chave(it->linha, it->coluna) == chave ? &*it : nullptr;
+    }
+};
+
+TPlanilha::TPlanilha() = default;
+TPlanilha::TPlanilha(const QString& arquivo) { Ler(arquivo); }
+TPlanilha::TPlanilha(TPlanilha&&) noexcept = default;
+TPlanilha& TPlanilha::operator=(TPlanilha&&) noexcept = default;
+TPlanilha::~TPlanilha() = default;
 
 // Runs the reader program on the file and keeps the cells of its reply. The
 // reply is read as it comes, a block at a time: nothing is kept but the
-// cells, the cap stops the read (and the program) as soon as it is passed,
-// and so does a reply that breaks the form.
+// cells, the caps stop the read (and the program) as soon as they are
+// passed, and so does a reply that breaks the form. The time limit counts
+// from the start; a reader that sent its final record but does not end is
+// given a short grace and then ended, its reply kept.
 struct TLeitorPlanilha {
     static void Ler(TPlanilha& p, const QString& arquivo, const QString& formato)
     {
@@ -65,49 +252,67 @@ struct TLeitorPlanilha {
         if (programa.isEmpty() || !QFileInfo(programa).isExecutable())
             throw ErroPlanilha(arquivo, QStringLiteral("o leitor de planilhas (%1) não foi encontrado")
                                             .arg(programa.isEmpty() ? QLatin1String(NomeLeitor) : programa));
+        const QDeadlineTimer prazo(PrazoLeitor());
         QProcess processo;
+        TEncerrarLeitor encerrar{processo};
         processo.setProgram(programa);
         processo.setArguments({formato, arquivo});
         processo.setStandardInputFile(QProcess::nullDevice());
         processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         processo.start(QIODevice::ReadOnly);
-        if (!processo.waitForStarted(PrazoLeitorMs))
+        if (!processo.waitForStarted(int(std::max<qint64>(prazo.remainingTime(), 1))))
             throw ErroPlanilha(arquivo, QStringLiteral("o leitor de planilhas não pôde ser iniciado (%1)")
                                             .arg(processo.errorString()));
 
-        qp::TDecodificadorQuadros resposta([&p](int l, int c, qp::TTipoValor tipo, double v, QString texto) {
-            p.Guardar(l, c, Celula(tipo, v, std::move(texto)));
-        });
-        const QDeadlineTimer prazo(PrazoLeitorMs);
-        bool esgotado = false;
-        std::vector<char> bloco(64 * 1024);
-        for (;;) {
-            while (processo.bytesAvailable() > 0 && resposta.Estado() != qp::TDecodificadorQuadros::TEstado::Invalido &&
-                   resposta.Estado() != qp::TDecodificadorQuadros::TEstado::GrandeDemais) {
-                const qint64 n = processo.read(bloco.data(), qint64(bloco.size()));
-                if (n <= 0)
-                    break;
-                resposta.Acrescentar(bloco.data(), std::size_t(n));
-            }
-            const auto estado = resposta.Estado();
-            if (estado == qp::TDecodificadorQuadros::TEstado::Invalido ||
-                estado == qp::TDecodificadorQuadros::TEstado::GrandeDemais ||
-                processo.state() == QProcess::NotRunning)
-                break;
-            if (prazo.hasExpired()) {
-                esgotado = true;
-                break;
-            }
-            processo.waitForReadyRead(int(std::min<qint64>(prazo.remainingTime(), 1000)));
-        }
-        if (processo.state() != QProcess::NotRunning) {
-            processo.kill();
-            processo.waitForFinished(-1);
-        }
+        p.m_celulas = std::make_unique<TPlanilha::TCelulas>();
+        TPlanilha::TCelulas& celulas = *p.m_celulas;
+        qp::TDecodificadorQuadros resposta(
+            [&](int l, int c, qp::TTipoValor tipo, double v, std::string_view texto) {
+                celulas.Guardar(l, c, tipo, v, texto);
+                p.m_linhas = std::max(p.m_linhas, l);
+                p.m_colunas = std::max(p.m_colunas, c);
+            });
         using TEstado = qp::TDecodificadorQuadros::TEstado;
+        QDeadlineTimer folga(QDeadlineTimer::Forever);
+        bool esgotado = false, encerradoAposFim = false;
+        std::vector<char> bloco(64 * 1024);
+        try {
+            for (;;) {
+                while (processo.bytesAvailable() > 0 && resposta.Estado() != TEstado::Invalido &&
+                       resposta.Estado() != TEstado::GrandeDemais) {
+                    const qint64 n = processo.read(bloco.data(), qint64(bloco.size()));
+                    if (n <= 0)
+                        break;
+                    resposta.Acrescentar(bloco.data(), std::size_t(n));
+                }
+                const auto estado = resposta.Estado();
+                if (estado == TEstado::Invalido || estado == TEstado::GrandeDemais ||
+                    processo.state() == QProcess::NotRunning)
+                    break;
+                // After its final record the reader has nothing left to do but
+                // end; anything more it writes breaks the reply.
+                const bool final = estado == TEstado::Fim || estado == TEstado::ErroDoLeitor;
+                if (final && folga.isForever())
+                    folga.setRemainingTime(FolgaAposFimMs);
+                if (final && (folga.hasExpired() || prazo.hasExpired())) {
+                    encerradoAposFim = true;
+                    break;
+                }
+                if (prazo.hasExpired()) {
+                    esgotado = true;
+                    break;
+                }
+                const QDeadlineTimer proximo = final ? std::min(prazo, folga) : prazo;
+                processo.waitForReadyRead(int(std::clamp<qint64>(proximo.remainingTime(), 1, 1000)));
+            }
+        } catch (const std::bad_alloc&) {
+            // What was kept goes first, so ending the reader finds memory.
+            p.m_celulas.reset();
+            throw;
+        }
+        EncerrarLeitor(processo);
         if (esgotado)
-            throw ErroPlanilha(arquivo, QStringLiteral("o leitor de planilhas excedeu o limite de tempo (%1 s)")
-                                            .arg(PrazoLeitorMs / 1000));
+            throw ErroPlanilha(arquivo, TextoLimiteDeTempo(PrazoLeitor()));
         switch (resposta.Estado()) {
         case TEstado::GrandeDemais:
         case TEstado::ErroDoLeitor: throw ErroPlanilha(arquivo, resposta.Motivo());
@@ -116,17 +321,18 @@ struct TLeitorPlanilha {
                                             .arg(resposta.Motivo()));
         default: break;
         }
-        if (processo.exitStatus() == QProcess::CrashExit) {
-            // Qt gives the signal as the exit code of a process that was killed.
-            if (processo.exitCode() == SIGXCPU)
-                throw ErroPlanilha(arquivo, QStringLiteral("o leitor de planilhas excedeu o limite de tempo (%1 s)")
-                                                .arg(PrazoLeitorMs / 1000));
-            throw ErroPlanilha(arquivo, QStringLiteral("o leitor de planilhas terminou com erro (sinal %1)")
-                                            .arg(processo.exitCode()));
+        if (!encerradoAposFim) {
+            if (processo.exitStatus() == QProcess::CrashExit) {
+                // Qt gives the signal as the exit code of a process that was killed.
+                if (processo.exitCode() == SIGXCPU)
+                    throw ErroPlanilha(arquivo, TextoLimiteDeTempo(PrazoLeitorMs));
+                throw ErroPlanilha(arquivo, QStringLiteral("o leitor de planilhas terminou com erro (sinal %1)")
+                                                .arg(processo.exitCode()));
+            }
+            if (processo.exitCode() != 0)
+                throw ErroPlanilha(arquivo, QStringLiteral("o leitor de planilhas terminou com erro (código %1)")
+                                                .arg(processo.exitCode()));
         }
-        if (processo.exitCode() != 0)
-            throw ErroPlanilha(arquivo, QStringLiteral("o leitor de planilhas terminou com erro (código %1)")
-                                            .arg(processo.exitCode()));
         resposta.Terminar();
         if (resposta.Estado() != TEstado::Fim)
             throw ErroPlanilha(arquivo, QStringLiteral("o leitor de planilhas deu uma resposta inválida: %1")
@@ -148,30 +354,30 @@ QString TPlanilha::TextoData(double serial)
     return ms == 0 ? data : data + QLatin1Char(' ') + horaTexto;
 }
 
-void TPlanilha::Guardar(int linha, int coluna, TCelulaPlanilha celula)
+TCelulaPlanilha TPlanilha::Celula(int linha, int coluna) const
 {
-    m_linhas = std::max(m_linhas, linha);
-    m_colunas = std::max(m_colunas, coluna);
-    m_celulas.insert((qint64(linha) << 32) | qint64(coluna), std::move(celula));
-}
-
-const TCelulaPlanilha& TPlanilha::Celula(int linha, int coluna) const
-{
-    static const TCelulaPlanilha vazia;
-    const auto it = m_celulas.constFind((qint64(linha) << 32) | qint64(coluna));
-    return it == m_celulas.constEnd() ? vazia : *it;
+    const TCelulas::TGuardada* c = m_celulas ? m_celulas->Achar(linha, coluna) : nullptr;
+    if (!c)
+        return TCelulaPlanilha();
+    if (c->tipo != qp::TTipoValor::Texto) {
+        double valor;
+        std::memcpy(&valor, &c->dado, sizeof valor);
+        return MontarCelula(c->tipo, valor, QString());
+    }
+    const std::string_view t = m_celulas->Texto(c->dado);
+    return MontarCelula(c->tipo, 0.0, qp::TextoUtf8(t.data(), t.size()));
 }
 
 QString TPlanilha::TextoPonto(int linha, int coluna) const
 {
-    const TCelulaPlanilha& c = Celula(linha, coluna);
+    const TCelulaPlanilha c = Celula(linha, coluna);
     return c.Tipo == TTipoCelulaPlanilha::Numero ? FloatToStrPonto(c.Valor) : c.Texto;
 }
 
 void TPlanilha::Ler(const QString& arquivo)
 {
     m_linhas = m_colunas = 0;
-    m_celulas.clear();
+    m_celulas.reset();
     const QFileInfo info(arquivo);
     if (!info.isFile())
         throw ErroPlanilha(arquivo, QStringLiteral("o arquivo não existe"));
@@ -187,7 +393,12 @@ void TPlanilha::Ler(const QString& arquivo)
         throw ErroPlanilha(arquivo, QStringLiteral("formato de planilha não reconhecido (use .xls, .xlsx ou .ods)"));
     if (formato != QLatin1String("xls"))
         VerificarPacoteZip(arquivo);
-    TPlanilha lida;
-    TLeitorPlanilha::Ler(lida, arquivo, formato);
-    *this = std::move(lida);
+    try {
+        TPlanilha lida;
+        TLeitorPlanilha::Ler(lida, arquivo, formato);
+        *this = std::move(lida);
+    } catch (const std::bad_alloc&) {
+        // What was read is freed by now.
+        throw ErroPlanilha(arquivo, QStringLiteral("não há memória para guardar as células da planilha"));
+    }
 }

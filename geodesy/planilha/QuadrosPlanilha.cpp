@@ -40,8 +40,9 @@ double LeReal(const char* p)
     return v;
 }
 
-// The UTF-8 text, or a null QString when the bytes are not UTF-8.
-QString Utf8(const char* p, std::size_t n)
+}  // namespace
+
+QString TextoUtf8(const char* p, std::size_t n)
 {
     QStringDecoder decodificador(QStringDecoder::Utf8,
                                  QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
@@ -51,11 +52,18 @@ QString Utf8(const char* p, std::size_t n)
     return t;
 }
 
-}  // namespace
-
 QString TextoAreaGrandeDemais(std::int64_t linhas, std::int64_t colunas)
 {
-    return QStringLiteral("a área usada da planilha é grande demais (%1 linhas, %2 colunas)").arg(linhas).arg(colunas);
+    return QStringLiteral("a área usada da planilha é grande demais (%1 linhas, %2 colunas): "
+                          "o limite é de %3 células")
+        .arg(linhas)
+        .arg(colunas)
+        .arg(MaximoCelulas);
+}
+
+QString TextoCelulasDemais()
+{
+    return QStringLiteral("a planilha tem mais células preenchidas que o limite de %1").arg(MaximoCelulas);
 }
 
 TEscritorQuadros::TEscritorQuadros(int descritor) : m_descritor(descritor) {}
@@ -245,6 +253,11 @@ bool TDecodificadorQuadros::Registro(const char* r, std::size_t n)
             return Invalido(QStringLiteral("célula fora da planilha (linha %1, coluna %2)").arg(linha).arg(coluna));
         if (linha < m_ultimaLinha || (linha == m_ultimaLinha && coluna <= m_ultimaColuna))
             return Invalido(QStringLiteral("célula fora de ordem (linha %1, coluna %2)").arg(linha).arg(coluna));
+        if (++m_celulas > MaximoCelulas) {
+            m_estado = TEstado::GrandeDemais;
+            m_motivo = TextoCelulasDemais();
+            return false;
+        }
         QString texto;
         switch (TTipoValor(tipo)) {
         case TTipoValor::Numero:
@@ -261,7 +274,7 @@ bool TDecodificadorQuadros::Registro(const char* r, std::size_t n)
                 m_motivo = QStringLiteral("a planilha tem mais de %1 MiB de texto").arg(MaximoTextoTotal >> 20);
                 return false;
             }
-            texto = Utf8(r + TamanhoCelula, tamanhoTexto);
+            texto = TextoUtf8(r + TamanhoCelula, tamanhoTexto);
             if (texto.isNull())
                 return Invalido(QStringLiteral("texto que não é UTF-8 na linha %1, coluna %2").arg(linha).arg(coluna));
             break;
@@ -270,32 +283,27 @@ bool TDecodificadorQuadros::Registro(const char* r, std::size_t n)
         }
         m_ultimaLinha = linha;
         m_ultimaColuna = coluna;
-        m_maiorLinha = std::max(m_maiorLinha, linha);
         m_maiorColuna = std::max(m_maiorColuna, coluna);
-        if (std::int64_t(m_maiorLinha) * m_maiorColuna > MaximoCelulas) {
-            m_estado = TEstado::GrandeDemais;
-            m_motivo = TextoAreaGrandeDemais(m_maiorLinha, m_maiorColuna);
-            return false;
-        }
-        m_destino(int(linha), int(coluna), TTipoValor(tipo), valor, std::move(texto));
+        // The used range is not capped here: the cells are, and only they
+        // are kept, so a sparse sheet of a large range reads.
+        if (m_destinoUtf8)
+            m_destinoUtf8(int(linha), int(coluna), TTipoValor(tipo), valor,
+                          std::string_view(r + TamanhoCelula, tamanhoTexto));
+        else
+            m_destino(int(linha), int(coluna), TTipoValor(tipo), valor, std::move(texto));
         return true;
     }
     case RegistroFim: {
         const std::uint32_t linhas = Le32(r + 1), colunas = Le32(r + 5);
-        if (linhas > MaximoLinhas || colunas > MaximoColunas || linhas < m_maiorLinha || colunas < m_maiorColuna)
+        if (linhas > MaximoLinhas || colunas > MaximoColunas || linhas < m_ultimaLinha || colunas < m_maiorColuna)
             return Invalido(QStringLiteral("área usada inválida (%1 linhas, %2 colunas)").arg(linhas).arg(colunas));
-        if (std::int64_t(linhas) * colunas > MaximoCelulas) {
-            m_estado = TEstado::GrandeDemais;
-            m_motivo = TextoAreaGrandeDemais(linhas, colunas);
-            return false;
-        }
         m_linhas = int(linhas);
         m_colunas = int(colunas);
         m_estado = TEstado::Fim;
         return false;
     }
     case RegistroErro: {
-        const QString mensagem = Utf8(r + TamanhoErro, n - TamanhoErro).trimmed();
+        const QString mensagem = TextoUtf8(r + TamanhoErro, n - TamanhoErro).trimmed();
         if (mensagem.isEmpty())
             return Invalido(QStringLiteral("mensagem de erro vazia ou que não é UTF-8"));
         m_estado = TEstado::ErroDoLeitor;

@@ -16,10 +16,12 @@
 //
 // The decoder keeps at most one record's bytes, refuses a reply that breaks
 // any rule above (lengths, positions, order, kinds, UTF-8, a truncated
-// stream) and applies the cell cap as the cells arrive.
+// stream) and counts the cells and their text against the caps as they
+// arrive.
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -33,19 +35,28 @@ inline constexpr char RegistroErro = 'E';
 
 enum class TTipoValor : std::uint8_t { Numero = 1, Texto = 2, Data = 3 };
 
-// The largest sheet a workbook may hold, and the largest used range (rows
-// times columns) that is read.
+// The largest sheet a workbook may hold, and the most cells holding
+// something that are read from it (a cell an .ods file repeats counts as
+// every cell it stands for). The imports read series and tables of a few
+// thousand rows; the cap keeps the cells of any workbook, as the importing
+// program stores them, well inside 256 MB.
 inline constexpr std::uint32_t MaximoLinhas = 1048576;
 inline constexpr std::uint32_t MaximoColunas = 16384;
-inline constexpr std::int64_t MaximoCelulas = 20'000'000;
+inline constexpr std::int64_t MaximoCelulas = 4'000'000;
 // A cell's text and an error message, in bytes, and the text of all cells
 // together.
 inline constexpr std::uint32_t MaximoTextoCelula = 1024 * 1024;
 inline constexpr std::uint32_t MaximoMensagem = 4096;
-inline constexpr std::int64_t MaximoTextoTotal = std::int64_t(256) * 1024 * 1024;
+inline constexpr std::int64_t MaximoTextoTotal = std::int64_t(64) * 1024 * 1024;
 
-// The text of the refusal of a used range above MaximoCelulas.
+// The refusal of a used range (rows times columns) above MaximoCelulas, and
+// of a sheet with more cells than MaximoCelulas; both name the cap.
 QString TextoAreaGrandeDemais(std::int64_t linhas, std::int64_t colunas);
+QString TextoCelulasDemais();
+
+// The text of UTF-8 bytes, or a null QString when they are not UTF-8 (a
+// byte order mark at the start is kept as a character).
+QString TextoUtf8(const char* p, std::size_t n);
 
 // Writes the records to a file descriptor, through a buffer of its own.
 class TEscritorQuadros {
@@ -70,8 +81,14 @@ private:
 
 class TDecodificadorQuadros {
 public:
+    // The destination of each cell, with its text as a QString or as the
+    // UTF-8 bytes of the reply (valid for the call only); empty for
+    // numbers and dates.
     using TDestino = std::function<void(int linha, int coluna, TTipoValor tipo, double valor, QString texto)>;
+    using TDestinoUtf8 =
+        std::function<void(int linha, int coluna, TTipoValor tipo, double valor, std::string_view texto)>;
     explicit TDecodificadorQuadros(TDestino destino) : m_destino(std::move(destino)) {}
+    explicit TDecodificadorQuadros(TDestinoUtf8 destino) : m_destinoUtf8(std::move(destino)) {}
 
     enum class TEstado { Lendo, Fim, ErroDoLeitor, Invalido, GrandeDemais };
 
@@ -84,7 +101,7 @@ public:
 
     TEstado Estado() const { return m_estado; }
     // Invalido: what was wrong; ErroDoLeitor: the reader's message;
-    // GrandeDemais: the refusal with the range reached.
+    // GrandeDemais: the refusal naming the cap passed.
     const QString& Motivo() const { return m_motivo; }
     // The used range of the end record.
     int Linhas() const { return m_linhas; }
@@ -98,12 +115,14 @@ private:
     bool Registro(const char* r, std::size_t n);
 
     TDestino m_destino;
+    TDestinoUtf8 m_destinoUtf8;
     QByteArray m_pendente;
     bool m_cabecalho = false;
     TEstado m_estado = TEstado::Lendo;
     QString m_motivo;
     std::uint32_t m_ultimaLinha = 0, m_ultimaColuna = 0;
-    std::uint32_t m_maiorLinha = 0, m_maiorColuna = 0;
+    std::uint32_t m_maiorColuna = 0;
+    std::int64_t m_celulas = 0;
     std::int64_t m_textoTotal = 0;
     int m_linhas = 0, m_colunas = 0;
 };

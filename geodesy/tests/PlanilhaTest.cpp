@@ -2,7 +2,11 @@
 #include "merrowin/Numeros.h"
 #include "merrowin/Texto.h"
 #include "EntradasHostis.h"
+#include "LeitorSubstituto.h"
+#include "QuadrosPlanilha.h"
+#include "ZipTeste.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -10,6 +14,12 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -170,37 +180,74 @@ TEST(Planilha, BadFilesRaiseAClearError)
     }
 }
 
-// Reads `arquivo` in a child process whose address space may grow by at most
-// 100 MB past the test's own, and returns what the read gave: "linhas N" or
-// the error message (or how the child died).
-QString LerComPoucaMemoria(const QString& arquivo)
+// What a read in a child process gave: "linhas N colunas M" and the point
+// texts of the cells asked for, or the error message (or how the child
+// died); and how much the child's peak resident memory grew during the read.
+struct TLeituraNoFilho {
+    QString resultado;
+    qint64 crescimento = 0;
+};
+
+qint64 CampoStatus(const char* campo)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith(campo))
+            return linha.mid(qsizetype(std::strlen(campo))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool Sanitizado = true;
+#else
+constexpr bool Sanitizado = false;
+#endif
+
+// Reads `arquivo` in a child process whose address space may grow by at
+// most `folga` bytes past the test's own (no limit for 0, nor under the
+// sanitizers, whose shadow takes terabytes of it). The child is ended after
+// `guarda` seconds, so a read that hangs fails.
+TLeituraNoFilho LerNoFilho(const QString& arquivo, qint64 folga, const QList<QPair<int, int>>& celulas = {},
+                           unsigned guarda = 240)
 {
     int canal[2];
     if (pipe(canal) != 0)
-        return QStringLiteral("sem pipe");
+        return {QStringLiteral("sem pipe")};
     const pid_t filho = fork();
     if (filho == 0) {
         close(canal[0]);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        long paginas = 0;
-        if (FILE* statm = fopen("/proc/self/statm", "r")) {
-            if (fscanf(statm, "%ld", &paginas) != 1)
-                paginas = 0;
-            fclose(statm);
+        alarm(guarda);
+        if (folga > 0 && !Sanitizado) {
+            long paginas = 0;
+            if (FILE* statm = fopen("/proc/self/statm", "r")) {
+                if (fscanf(statm, "%ld", &paginas) != 1)
+                    paginas = 0;
+                fclose(statm);
+            }
+            const rlim_t limite = rlim_t(paginas) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(folga);
+            const rlimit r{limite, limite};
+            setrlimit(RLIMIT_AS, &r);
         }
-        const rlim_t limite = rlim_t(paginas) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(100) * 1024 * 1024;
-        const rlimit r{limite, limite};
-        setrlimit(RLIMIT_AS, &r);
-#endif
+        // The peak starts again from what the child holds now.
+        if (FILE* f = fopen("/proc/self/clear_refs", "w")) {
+            fputs("5", f);
+            fclose(f);
+        }
+        const qint64 antes = CampoStatus("VmRSS:");
         QByteArray saida;
         try {
             TPlanilha p(arquivo);
-            saida = "linhas " + QByteArray::number(p.Linhas());
+            saida = "linhas " + QByteArray::number(p.Linhas()) + " colunas " + QByteArray::number(p.Colunas());
+            for (const auto& [l, c] : celulas)
+                saida += ' ' + p.TextoPonto(l, c).toUtf8();
         } catch (const Exception& e) {
             saida = e.Mensagem().toUtf8();
         } catch (const std::exception& e) {
             saida = QByteArray("std::exception ") + e.what();
         }
+        saida = QByteArray::number(std::max(CampoStatus("VmHWM:"), CampoStatus("VmRSS:")) - antes) + '\n' + saida;
         [[maybe_unused]] const ssize_t n = write(canal[1], saida.constData(), size_t(saida.size()));
         _exit(0);
     }
@@ -213,8 +260,9 @@ QString LerComPoucaMemoria(const QString& arquivo)
     int estado = 0;
     waitpid(filho, &estado, 0);
     if (!WIFEXITED(estado))
-        return QStringLiteral("o processo filho morreu (sinal %1)").arg(WTERMSIG(estado));
-    return QString::fromUtf8(lido);
+        return {QStringLiteral("o processo filho morreu (sinal %1)").arg(WTERMSIG(estado))};
+    const qsizetype quebra = lido.indexOf('\n');
+    return {QString::fromUtf8(lido.mid(quebra + 1)), lido.left(quebra).toLongLong()};
 }
 
 // Small packages whose zip directory or local headers declare gigabytes,
@@ -228,12 +276,12 @@ TEST(Planilha, ZipPackagesDeclaringHugeSizesAreRefusedWithinLittleMemory)
     ASSERT_FALSE(arquivos.isEmpty()) << regressoes.path().toStdString();
     for (const QString& nome : arquivos) {
         SCOPED_TRACE(nome.toStdString());
-        const QString resultado = LerComPoucaMemoria(regressoes.filePath(nome));
+        const QString resultado = LerNoFilho(regressoes.filePath(nome), qint64(100) << 20).resultado;
         EXPECT_TRUE(resultado.contains(nome) && resultado.contains(QStringLiteral("pacote zip")))
             << resultado.toStdString();
     }
     // The same limit leaves a sound workbook readable.
-    const QString sa = LerComPoucaMemoria(QStringLiteral(BASIN_TEST_DATA "/planilha.ods"));
+    const QString sa = LerNoFilho(QStringLiteral(BASIN_TEST_DATA "/planilha.ods"), qint64(100) << 20).resultado;
     EXPECT_TRUE(sa.startsWith(QStringLiteral("linhas "))) << sa.toStdString();
 }
 
@@ -258,6 +306,336 @@ TEST(Planilha, MutatedFilesOnlyRaiseOurError)
                     p.Celula(l, 1);
             });
         }
+    }
+}
+
+namespace qp = quadros_planilha;
+
+// A refusal of the file that names the cell cap.
+bool RecusaNomeandoOLimite(const QString& resultado, const QString& arquivo)
+{
+    return resultado.startsWith(QStringLiteral("Não foi possível ler a planilha")) && resultado.contains(arquivo) &&
+           resultado.contains(QString::number(qp::MaximoCelulas));
+}
+constexpr qint64 CrescimentoMaximo = qint64(256) * 1000 * 1000;
+
+// Writes the part `nome` of a package a block at a time: `inicio`, the rows
+// `linha(i)` gives (i from 0), and `fim`.
+void ParteEmLinhas(TZipTeste& zip, const QByteArray& nome, const QByteArray& inicio, int linhas,
+                   const std::function<QByteArray(int)>& linha, const QByteArray& fim)
+{
+    int i = -1;
+    zip.Entrada(nome, [&](QByteArray& b) {
+        if (i < 0) {
+            b += inicio;
+            i = 0;
+        }
+        for (; i < linhas && b.size() < (1 << 16); ++i)
+            b += linha(i);
+        if (i < linhas)
+            return true;
+        b += fim;
+        return false;
+    });
+}
+
+void GravarOds(const QString& arquivo, int linhas, const std::function<QByteArray(int)>& linha)
+{
+    TZipTeste zip(arquivo);
+    ASSERT_TRUE(zip.Ok());
+    zip.Entrada("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+    zip.Entrada("META-INF/manifest.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+                "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"><manifest:file-entry "
+                "manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>"
+                "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+                "</manifest:manifest>");
+    ParteEmLinhas(zip, "content.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+                  "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                  "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                  "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">"
+                  "<office:body><office:spreadsheet><table:table table:name=\"Dados\">",
+                  linhas, linha, "</table:table></office:spreadsheet></office:body></office:document-content>");
+    ASSERT_TRUE(zip.Fechar());
+}
+
+void GravarXlsx(const QString& arquivo, int linhas, const std::function<QByteArray(int)>& linha)
+{
+    TZipTeste zip(arquivo);
+    ASSERT_TRUE(zip.Ok());
+    zip.PartesXlsx();
+    ParteEmLinhas(zip, "xl/worksheets/sheet1.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                  "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>",
+                  linhas, linha, "</sheetData></worksheet>");
+    ASSERT_TRUE(zip.Fechar());
+}
+
+QByteArray LinhaOds(const QByteArray& celula, int repeticoes)
+{
+    return "<table:table-row>" + QByteArray(celula).replace("%1", QByteArray::number(repeticoes)) +
+           "</table:table-row>";
+}
+
+const QByteArray NumeroOds = "<table:table-cell office:value-type=\"float\" office:value=\"7\" "
+                             "table:number-columns-repeated=\"%1\"><text:p>7</text:p></table:table-cell>";
+const QByteArray TextoOds = "<table:table-cell office:value-type=\"string\" "
+                            "table:number-columns-repeated=\"%1\"><text:p>Vazão média</text:p></table:table-cell>";
+
+TEST(Planilha, HundredThousandRowsOfTenNumbersRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath("cem_mil.xlsx");
+    GravarXlsx(arquivo, 100000, [](int i) {
+        QByteArray r = "<row>";
+        for (int c = 0; c < 10; ++c)
+            r += "<c><v>" + QByteArray::number(i * 10 + c) + "</v></c>";
+        return r + "</row>";
+    });
+    TPlanilha p(arquivo);
+    EXPECT_EQ(p.Linhas(), 100000);
+    EXPECT_EQ(p.Colunas(), 10);
+    for (const auto& [l, c] : {std::pair{1, 1}, {2, 5}, {54321, 7}, {100000, 10}}) {
+        const TCelulaPlanilha celula = p.Celula(l, c);
+        EXPECT_EQ(int(celula.Tipo), int(T::Numero)) << l << "," << c;
+        EXPECT_EQ(celula.Valor, (l - 1) * 10 + c - 1) << l << "," << c;
+    }
+    EXPECT_TRUE(p.Celula(100001, 1).Vazia());
+    EXPECT_TRUE(p.Celula(1, 11).Vazia());
+}
+
+// A workbook of exactly the cap's cells (250 rows of one number repeated
+// across 16,000 columns) reads, within the memory budget; one cell more is
+// refused naming the file and the cap.
+TEST(Planilha, WorkbookAtTheCellCapReadsAndOnePastItIsRefused)
+{
+    static_assert(250 * 16000 == qp::MaximoCelulas);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool alem : {false, true}) {
+        SCOPED_TRACE(alem);
+        const QString arquivo = dir.filePath(alem ? "alem.ods" : "no_limite.ods");
+        GravarOds(arquivo, alem ? 251 : 250, [](int i) { return LinhaOds(NumeroOds, i < 250 ? 16000 : 1); });
+        const TLeituraNoFilho lida = LerNoFilho(arquivo, 0, {{250, 16000}, {1, 1}});
+        if (alem)
+            EXPECT_TRUE(RecusaNomeandoOLimite(lida.resultado, arquivo)) << lida.resultado.toStdString();
+        else
+            EXPECT_EQ(lida.resultado, QStringLiteral("linhas 250 colunas 16000 7 7"));
+        EXPECT_LT(lida.crescimento, CrescimentoMaximo);
+    }
+}
+
+// Small workbooks that stand for tens of millions of cells: rows of one
+// number or one text repeated across every column of the sheet, and a dense
+// sheet with no dimension element. Each is refused naming the cap, and
+// this program's memory grows by less than 256 MB.
+TEST(Planilha, WorkbooksOfMillionsOfCellsAreRefusedWithinTheMemoryBudget)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Caso {
+        const char* nome;
+        std::function<void(const QString&)> gravar;
+    };
+    const Caso casos[] = {
+        {"numeros_repetidos.ods",
+         [](const QString& a) { GravarOds(a, 600, [](int) { return LinhaOds(NumeroOds, 16384); }); }},
+        {"textos_repetidos.ods",
+         [](const QString& a) { GravarOds(a, 1200, [](int) { return LinhaOds(TextoOds, 16384); }); }},
+        {"sem_dimensao.xlsx",
+         [](const QString& a) {
+             GravarXlsx(a, 4250, [](int i) {
+                 QByteArray r = "<row>";
+                 for (int c = 0; c < 4000; ++c)
+                     r += "<c><v>" + QByteArray::number((i + c) % 10) + "</v></c>";
+                 return r + "</row>";
+             });
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString arquivo = dir.filePath(c.nome);
+        c.gravar(arquivo);
+        const TLeituraNoFilho lida = LerNoFilho(arquivo, 0);
+        EXPECT_TRUE(RecusaNomeandoOLimite(lida.resultado, arquivo)) << lida.resultado.toStdString();
+        EXPECT_LT(lida.crescimento, CrescimentoMaximo);
+    }
+}
+
+// The stand-in reader beside the test program, and a file telling it what
+// to do (a .xls, so no zip check comes before it).
+QString Substituto() { return QCoreApplication::applicationDirPath() + QStringLiteral("/leitor_planilha_substituto"); }
+
+QString Pedido(const QTemporaryDir& dir, const QString& nome, const QByteArray& pedido)
+{
+    const QString arquivo = dir.filePath(nome + QStringLiteral(".xls"));
+    GravarBytes(arquivo, pedido + '\n');
+    return arquivo;
+}
+
+// Replies at the caps, straight from a reader: the cap's cells of numbers,
+// of one text, and of texts all different that together come near the text
+// cap (the most this program keeps) read within the memory budget; one cell
+// past the cap is refused naming it.
+TEST(Planilha, RepliesAtTheCapsAreKeptWithinTheMemoryBudget)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TLeitorPlanilhaSubstituto substituto(Substituto(), 0);
+    struct Caso {
+        const char* pedido;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"celulas 4000000 16000 numero", "linhas 250 colunas 16000 249.75 0"},
+        {"celulas 4000000 16000 texto", "linhas 250 colunas 16000 Vazão Vazão"},
+        {"celulas 4000000 16000 textos", "linhas 250 colunas 16000 00000000003999999 0000000000000000"},
+        {"celulas 4000001 16000 numero", nullptr},
+    };
+    static_assert(2000000 * (16 + 17) < qp::MaximoTextoTotal);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.pedido);
+        const QString arquivo = Pedido(dir, QStringLiteral("pedido"), c.pedido);
+        const TLeituraNoFilho lida = LerNoFilho(arquivo, 0, {{250, 16000}, {1, 1}});
+        if (c.esperado)
+            EXPECT_EQ(lida.resultado, QString::fromUtf8(c.esperado));
+        else
+            EXPECT_TRUE(RecusaNomeandoOLimite(lida.resultado, arquivo)) << lida.resultado.toStdString();
+        EXPECT_LT(lida.crescimento, CrescimentoMaximo);
+    }
+}
+
+// With too little address space for the cells, the read is refused with
+// the usual error, and the program goes on.
+TEST(Planilha, NoMemoryForTheCellsIsAnErrorAndNotAnAbort)
+{
+    if (Sanitizado)
+        GTEST_SKIP() << "the address space cannot be limited under the sanitizers";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TLeitorPlanilhaSubstituto substituto(Substituto(), 0);
+    for (const char* pedido : {"celulas 4000000 16000 numero", "celulas 4000000 16000 textos"}) {
+        SCOPED_TRACE(pedido);
+        const QString arquivo = Pedido(dir, QStringLiteral("sem_memoria"), pedido);
+        const QString resultado = LerNoFilho(arquivo, qint64(40) << 20).resultado;
+        EXPECT_TRUE(resultado.startsWith(QStringLiteral("Não foi possível ler a planilha")) &&
+                    resultado.contains(arquivo) && resultado.contains(QStringLiteral("memória")))
+            << resultado.toStdString();
+    }
+}
+
+// The process id the stand-in wrote beside its file, 0 until it did.
+pid_t PidDoSubstituto(const QString& arquivo)
+{
+    QFile f(arquivo + QStringLiteral(".pid"));
+    return f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toLongLong()) : 0;
+}
+
+// Kills the stand-in if the read has not come back within `segundos`, so a
+// read that would never end fails instead of hanging the test.
+class TGuardaDeTravamento {
+public:
+    TGuardaDeTravamento(const QString& arquivo, int segundos)
+        : m_linha([this, arquivo, segundos] {
+              std::unique_lock trava(m_trava);
+              if (m_fim.wait_for(trava, std::chrono::seconds(segundos), [this] { return m_acabou; }))
+                  return;
+              m_disparou = true;
+              if (const pid_t pid = PidDoSubstituto(arquivo); pid > 0)
+                  kill(pid, SIGKILL);
+          })
+    {
+    }
+    ~TGuardaDeTravamento() { Acabar(); }
+    // True when the read had to be ended by the guard.
+    bool Acabar()
+    {
+        {
+            std::lock_guard trava(m_trava);
+            m_acabou = true;
+        }
+        m_fim.notify_all();
+        if (m_linha.joinable())
+            m_linha.join();
+        return m_disparou;
+    }
+
+private:
+    std::mutex m_trava;
+    std::condition_variable m_fim;
+    bool m_acabou = false, m_disparou = false;
+    std::thread m_linha;
+};
+
+// How a read of the stand-in went: the error (empty when it read), whether
+// the guard had to end it, and whether the stand-in was gone afterwards
+// (ended and reaped).
+struct TLeituraSubstituta {
+    QString arquivo, erro;
+    bool travou = false, sumiu = false;
+};
+
+TLeituraSubstituta LerSubstituto(const QTemporaryDir& dir, const char* pedido, TPlanilha& p)
+{
+    TLeituraSubstituta r;
+    r.arquivo = Pedido(dir, QString::fromLatin1(pedido), pedido);
+    TGuardaDeTravamento guarda(r.arquivo, 60);
+    try {
+        p.Ler(r.arquivo);
+    } catch (const EInOutError& e) {
+        r.erro = e.Mensagem();
+    }
+    r.travou = guarda.Acabar();
+    const pid_t pid = PidDoSubstituto(r.arquivo);
+    r.sumiu = pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+    return r;
+}
+
+// A reader that stalls without using the processor (stopped, or blocked)
+// is ended at the time limit and reaped: the error says the time limit.
+TEST(Planilha, AStalledReaderIsEndedAtTheTimeLimit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TLeitorPlanilhaSubstituto substituto(Substituto(), 1500);
+    for (const char* pedido : {"parar", "bloquear"}) {
+        SCOPED_TRACE(pedido);
+        TPlanilha p;
+        const TLeituraSubstituta r = LerSubstituto(dir, pedido, p);
+        EXPECT_FALSE(r.travou);
+        EXPECT_TRUE(r.sumiu);
+        EXPECT_TRUE(r.erro.contains(r.arquivo) && r.erro.contains(QStringLiteral("limite de tempo (1.5 s)")))
+            << r.erro.toStdString();
+        EXPECT_EQ(p.Linhas(), 0);
+    }
+}
+
+// A reader that sent its final record and then does not end is ended after
+// a short grace, well before the time limit, and reaped: its cells are
+// kept, or its error given.
+TEST(Planilha, AReaderThatDoesNotEndAfterItsFinalRecordIsEndedAndItsReplyKept)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TLeitorPlanilhaSubstituto substituto(Substituto(), 30000);
+    for (const char* pedido : {"fim", "erro"}) {
+        SCOPED_TRACE(pedido);
+        TPlanilha p;
+        const TLeituraSubstituta r = LerSubstituto(dir, pedido, p);
+        EXPECT_FALSE(r.travou);
+        EXPECT_TRUE(r.sumiu);
+        if (QLatin1String(pedido) == QLatin1String("erro")) {
+            EXPECT_TRUE(r.erro.contains(r.arquivo) && r.erro.endsWith(QStringLiteral(": falha do substituto")))
+                << r.erro.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
+        EXPECT_EQ(p.Linhas(), 2);
+        EXPECT_EQ(p.Colunas(), 3);
+        EXPECT_EQ(p.Celula(1, 1).Texto, QStringLiteral("Id"));
+        EXPECT_EQ(p.Celula(2, 3).Valor, 2.5);
     }
 }
 

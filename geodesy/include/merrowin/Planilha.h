@@ -7,21 +7,26 @@
 // .xls files are read by freexl, .xlsx and .ods by liborcus (chosen by the
 // file's extension, without regard to case), in the reader program
 // leitor_planilha beside the running program, under a memory limit of 1 GiB
-// and a time limit of 60 s; its crash or a limit reached is an error like
-// any other. Formulas give their stored
+// and a time limit of 60 s (a reader that sent its whole reply and does not
+// end is ended 2 s later, its reply kept); its crash or a limit reached is
+// an error like any other. Formulas give their stored
 // result. In .ods files dates read as numbers holding their serial (orcus does
 // not carry the OpenDocument date styles); callers that expect a date take a
 // number as its serial. A file that cannot be read (missing, damaged, protected, another
 // format) throws EInOutError with a message naming the file; nothing here
-// shows a message. A used range of more than 20 million cells is refused
-// the same way, as soon as the cells reach it, and so is, before it is
-// parsed, a .xlsx or .ods whose zip package declares an entry above 256 MiB
-// inflated, more than 512 MiB in all, an entry above 1 MiB compressed more
-// than 250 to 1, or more compressed bytes than the file holds.
+// shows a message. A sheet of more than 4 million cells holding something,
+// or more than 64 MiB of text, is refused the same way as soon as the cells
+// reach the cap, and so is, before it is parsed, a .xlsx or .ods whose zip
+// package declares an entry above 256 MiB inflated, more than 512 MiB in
+// all, an entry above 1 MiB compressed more than 250 to 1, or more
+// compressed bytes than the file holds. The cells are kept compactly (about
+// 16 bytes a cell, each different text once), so a sheet at the caps costs
+// well under 256 MB; a read that finds no memory for them is refused too.
 #include "merrowin/Excecoes.h"
 
-#include <QHash>
 #include <QString>
+
+#include <memory>
 
 enum class TTipoCelulaPlanilha { Vazia, Numero, Texto, Data };
 
@@ -40,16 +45,19 @@ struct TCelulaPlanilha {
 
 class TPlanilha {
 public:
-    TPlanilha() = default;
+    TPlanilha();
     // Reads the first sheet of `arquivo`. Throws EInOutError.
-    explicit TPlanilha(const QString& arquivo) { Ler(arquivo); }
+    explicit TPlanilha(const QString& arquivo);
+    TPlanilha(TPlanilha&&) noexcept;
+    TPlanilha& operator=(TPlanilha&&) noexcept;
+    ~TPlanilha();
     void Ler(const QString& arquivo);
 
     // The used range: the last row and column holding a cell, 0 for an empty sheet.
     int Linhas() const { return m_linhas; }
     int Colunas() const { return m_colunas; }
     // The cell at (linha, coluna), both from 1; an empty cell outside the range.
-    const TCelulaPlanilha& Celula(int linha, int coluna) const;
+    TCelulaPlanilha Celula(int linha, int coluna) const;
     // The cell's text with numbers written with a point (FloatToStrPonto),
     // as the records read typed numbers; other cells as Texto.
     QString TextoPonto(int linha, int coluna) const;
@@ -59,10 +67,11 @@ public:
 
 private:
     friend struct TLeitorPlanilha;
-    void Guardar(int linha, int coluna, TCelulaPlanilha celula);
+    struct TCelulas;
 
     int m_linhas = 0;
     int m_colunas = 0;
-    // Only the cells that hold something, keyed by (linha << 32) | coluna.
-    QHash<qint64, TCelulaPlanilha> m_celulas;
+    // Only the cells that hold something, in the order they came (row by
+    // row), and their texts.
+    std::unique_ptr<TCelulas> m_celulas;
 };

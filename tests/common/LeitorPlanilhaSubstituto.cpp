@@ -1,0 +1,103 @@
+// A stand-in for the spreadsheet reader program in the tests of the
+// importing program. Started as the reader is (<format> <file>), it writes
+// its process id to <file>.pid and does what the file's first line says:
+//   parar                      the header, then stops itself (SIGSTOP)
+//   bloquear                   the header, then waits without the processor
+//   fim                        three cells and the end record, then waits
+//   erro                       the error record, then waits
+//   celulas N C numero         N number cells, C to a row from A1, the end
+//   celulas N C texto          the same with one text in every cell
+//   celulas N C textos         the same with every text different, of 16
+//                              and 17 bytes in turn
+// Waiting is done without the processor, until the process is killed.
+#include "QuadrosPlanilha.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace qp = quadros_planilha;
+
+[[noreturn]] void Esperar()
+{
+    for (;;)
+        pause();
+}
+
+bool Celulas(qp::TEscritorQuadros& saida, long long n, long long porLinha, const std::string& tipo)
+{
+    char texto[32];
+    std::uint32_t ultimaLinha = 0, ultimaColuna = 0;
+    for (long long i = 0; i < n; ++i) {
+        const auto linha = std::uint32_t(i / porLinha + 1), coluna = std::uint32_t(i % porLinha + 1);
+        bool ok = true;
+        if (tipo == "numero")
+            ok = saida.Celula(linha, coluna, qp::TTipoValor::Numero, double(i % 1000) / 4, {});
+        else if (tipo == "texto")
+            ok = saida.Celula(linha, coluna, qp::TTipoValor::Texto, 0, "Vazão");
+        else {
+            const int k = std::snprintf(texto, sizeof texto, i % 2 ? "%017lld" : "%016lld", i);
+            ok = saida.Celula(linha, coluna, qp::TTipoValor::Texto, 0, std::string_view(texto, std::size_t(k)));
+        }
+        if (!ok)
+            return false;
+        ultimaLinha = linha;
+        ultimaColuna = std::max(ultimaColuna, coluna);
+    }
+    return saida.Fim(ultimaLinha, ultimaColuna);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+    char pedido[256] = {};
+    if (FILE* f = std::fopen(argv[2], "r")) {
+        if (!std::fgets(pedido, sizeof pedido, f))
+            pedido[0] = 0;
+        std::fclose(f);
+    }
+    if (FILE* f = std::fopen((std::string(argv[2]) + ".pid").c_str(), "w")) {
+        std::fprintf(f, "%ld\n", long(getpid()));
+        std::fclose(f);
+    }
+    char modo[32] = {}, tipo[32] = {};
+    long long n = 0, porLinha = 1;
+    std::sscanf(pedido, "%31s %lld %lld %31s", modo, &n, &porLinha, tipo);
+    qp::TEscritorQuadros saida(STDOUT_FILENO);
+    if (!saida.Cabecalho())
+        return 1;
+    const std::string m = modo;
+    if (m == "parar") {
+        saida.Descarregar();
+        raise(SIGSTOP);
+        Esperar();
+    }
+    if (m == "bloquear") {
+        saida.Descarregar();
+        Esperar();
+    }
+    if (m == "fim") {
+        saida.Celula(1, 1, qp::TTipoValor::Texto, 0, "Id");
+        saida.Celula(2, 1, qp::TTipoValor::Numero, 7, {});
+        saida.Celula(2, 3, qp::TTipoValor::Numero, 2.5, {});
+        saida.Fim(2, 3);
+        Esperar();
+    }
+    if (m == "erro") {
+        saida.Erro("falha do substituto");
+        Esperar();
+    }
+    if (m == "celulas" && porLinha > 0)
+        return Celulas(saida, n, porLinha, tipo) ? 0 : 1;
+    saida.Erro("pedido desconhecido");
+    return 0;
+}
