@@ -216,8 +216,9 @@ TEST(LeitorPlanilha, SeventeenMillionCellsInsideTheZipLimitsAreRefusedByTheCap)
     qint64 crescimento = 0;
     const QString erro = Ler(arquivo, crescimento);
     EXPECT_TRUE(erro.contains("dezessete_milhoes.xlsx")) << erro.toStdString();
-    // The cap, or one of the reader program's limits on a slow machine.
-    EXPECT_TRUE(erro.contains(QStringLiteral("grande demais (1048576 linhas, 20 colunas)")) ||
+    // The cap (on the range or the cells, wherever the reader reaches it),
+    // or one of the reader program's limits on a slow machine.
+    EXPECT_TRUE(erro.contains(QStringLiteral("grande demais")) || erro.contains(QStringLiteral("células")) ||
                 erro.contains(QStringLiteral("leitor de planilhas excedeu o limite")))
         << erro.toStdString();
     EXPECT_LT(crescimento, CrescimentoMaximo);
@@ -384,6 +385,48 @@ TEST(LeitorPlanilha, RepeatedCellsPastTheCapAreRefusedEarly)
             << erro.toStdString();
         EXPECT_LT(TempoDosFilhos() - antes, 10.0);
         EXPECT_LT(crescimento, CrescimentoMaximo);
+    }
+}
+
+// The reader program's count, at the cap: a sheet of exactly as many cells
+// as the cap (one row of repeated cells, repeated) is sent whole; one cell
+// more is refused.
+TEST(LeitorPlanilha, TheReaderSendsASheetOfExactlyTheCapAndRefusesOneCellMore)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The widest rows that make up the cap exactly.
+    qint64 colunas = qp::MaximoColunas;
+    while (colunas > 1 && (qp::MaximoCelulas % colunas != 0 || qp::MaximoCelulas / colunas > qp::MaximoLinhas))
+        --colunas;
+    const qint64 linhas = qp::MaximoCelulas / colunas;
+    ASSERT_EQ(linhas * colunas, qp::MaximoCelulas);
+    for (const bool mais : {false, true}) {
+        SCOPED_TRACE(mais ? "one cell more" : "the cap");
+        const QString arquivo = dir.filePath(mais ? "mais.ods" : "teto.ods");
+        ASSERT_TRUE(GravarOds(arquivo, LinhaOds(CelulaOds("2", colunas), linhas) +
+                                           (mais ? LinhaOds(CelulaOds("3")) : QByteArray())));
+        QProcess leitor;
+        leitor.start(ProgramaLeitor(), {"ods", arquivo});
+        ASSERT_TRUE(leitor.waitForStarted());
+        qint64 celulas = 0;
+        qp::TDecodificadorQuadros d([&](int l, int c, qp::TTipoValor, double v, QString) {
+            celulas += v == 2 && l <= linhas && c <= colunas;
+        });
+        while (leitor.waitForReadyRead(60000) || leitor.bytesAvailable() > 0) {
+            const QByteArray bloco = leitor.read(1 << 20);
+            d.Acrescentar(bloco.constData(), std::size_t(bloco.size()));
+        }
+        leitor.waitForFinished(60000);
+        d.Terminar();
+        if (mais) {
+            EXPECT_EQ(int(d.Estado()), int(TEstado::ErroDoLeitor)) << d.Motivo().toStdString();
+        } else {
+            EXPECT_EQ(int(d.Estado()), int(TEstado::Fim)) << d.Motivo().toStdString();
+            EXPECT_EQ(celulas, qp::MaximoCelulas);
+            EXPECT_EQ(d.Linhas(), linhas);
+            EXPECT_EQ(d.Colunas(), colunas);
+        }
     }
 }
 
@@ -577,8 +620,12 @@ TEST(LeitorPlanilha, DecoderRefusesEveryLie)
         const char* nome;
         QByteArray resposta;
         TEstado estado;
-        const char* motivo;
+        QString motivo;
     };
+    // The used ranges just past the cap: every row of the sheet and a few
+    // columns, and the rows that the widest row reaches past it.
+    const quint32 colunasAlem = quint32(qp::MaximoCelulas / qp::MaximoLinhas + 1);
+    const quint32 linhasAte = quint32(qp::MaximoCelulas / qp::MaximoColunas);
     const Caso casos[] = {
         {"empty", QByteArray(), TEstado::Invalido, "vazia"},
         {"other header", "MWPL\x02", TEstado::Invalido, "cabeçalho"},
@@ -611,21 +658,23 @@ TEST(LeitorPlanilha, DecoderRefusesEveryLie)
         {"error too long", TResposta().Erro(QByteArray(5000, 'x')).b, TEstado::Invalido, "declara"},
         {"unknown record", TResposta().Mais("Z").b, TEstado::Invalido, "registro"},
         {"error", TResposta().Celula(1, 1, 1, 1).Erro("falhou").b, TEstado::ErroDoLeitor, "falhou"},
-        {"range above the cap", TResposta().Fim(1048576, 20).b, TEstado::GrandeDemais, "1048576 linhas, 20 colunas"},
-        {"cells past the cap", TResposta().Celula(1, 16384, 1, 1).Celula(1221, 1, 1, 1).Celula(1222, 1, 1, 1).b,
-         TEstado::GrandeDemais, "1221 linhas, 16384 colunas"},
+        {"range above the cap", TResposta().Fim(qp::MaximoLinhas, colunasAlem).b, TEstado::GrandeDemais,
+         QStringLiteral("%1 linhas, %2 colunas").arg(qp::MaximoLinhas).arg(colunasAlem)},
+        {"cells past the cap",
+         TResposta().Celula(1, 16384, 1, 1).Celula(linhasAte + 1, 1, 1, 1).Celula(linhasAte + 2, 1, 1, 1).b,
+         TEstado::GrandeDemais, QStringLiteral("%1 linhas, 16384 colunas").arg(linhasAte + 1)},
     };
     for (const Caso& c : casos) {
         for (const int passo : {1, 7, 100000}) {
             SCOPED_TRACE(testing::Message() << c.nome << ", pieces of " << passo);
             const TDecodificado d = Decodificar(c.resposta, passo);
             EXPECT_EQ(int(d.estado), int(c.estado)) << d.motivo.toStdString();
-            EXPECT_TRUE(d.motivo.contains(QString::fromUtf8(c.motivo))) << d.motivo.toStdString();
+            EXPECT_TRUE(d.motivo.contains(c.motivo)) << d.motivo.toStdString();
         }
     }
     // No cell past the cap reaches the sheet.
     const TDecodificado d =
-        Decodificar(TResposta().Celula(1, 16384, 1, 1).Celula(1220, 1, 1, 1).Celula(1221, 1, 1, 1).b, 1000);
+        Decodificar(TResposta().Celula(1, 16384, 1, 1).Celula(linhasAte, 1, 1, 1).Celula(linhasAte + 1, 1, 1, 1).b, 1000);
     EXPECT_EQ(d.celulas, 2);
 }
 
