@@ -142,8 +142,9 @@ struct TAtributoXml {
 // Walks the elements of an XML part with the parser's namespace-aware
 // reader: `abrir` gets each element (namespace, local name, attributes) as
 // it opens, `fechar` as it closes.
-template <typename TAbrir, typename TFechar>
-void VarrerXml(const std::vector<unsigned char>& xml, TAbrir abrir, TFechar fechar)
+template <typename TAbrir, typename TFechar = void (*)(std::string_view, std::string_view)>
+void VarrerXml(const std::vector<unsigned char>& xml, TAbrir abrir,
+               TFechar fechar = [](std::string_view, std::string_view) {})
 {
     struct TManipulador : orcus::sax_ns_handler {
         TAbrir& abrir;
@@ -301,8 +302,7 @@ std::string ParteDaPrimeiraFolha(const TPacote& pacote)
                 }
                 if (procurada(id, tipo))
                     achado = destino;
-            },
-            [](std::string_view, std::string_view) {});
+            });
         return achado;
     };
     const std::string livro = resolver({}, alvo("_rels/.rels", [](std::string_view, std::string_view tipo) {
@@ -319,8 +319,7 @@ std::string ParteDaPrimeiraFolha(const TPacote& pacote)
             for (const TAtributoXml& a : atributos)
                 if (a.nome == "id" && !a.ns.empty())
                     folha = a.valor;
-        },
-        [](std::string_view, std::string_view) {});
+        });
     if (folha.empty())
         return {};
     const std::string pasta = livro.substr(0, livro.rfind('/') + 1);

@@ -73,6 +73,21 @@ QString Ler(const QString& arquivo, qint64& crescimento, int* linhas = nullptr)
 
 constexpr qint64 CrescimentoMaximo = qint64(256) * 1024 * 1024;
 
+// Reads a workbook of one row: read when `motivo` is empty, otherwise
+// refused naming the file and giving `motivo`.
+void LidaOuRecusada(const QString& arquivo, const QString& motivo)
+{
+    qint64 crescimento = 0;
+    int linhas = 0;
+    const QString erro = Ler(arquivo, crescimento, &linhas);
+    if (motivo.isEmpty()) {
+        EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+        EXPECT_EQ(linhas, 1);
+    } else {
+        EXPECT_TRUE(erro.contains(arquivo) && erro.contains(motivo)) << erro.toStdString();
+    }
+}
+
 QString ProgramaLeitor() { return QCoreApplication::applicationDirPath() + QStringLiteral("/leitor_planilha"); }
 
 // The processor time of the children this process has waited for, in seconds.
@@ -245,17 +260,7 @@ TEST(LeitorPlanilha, ZipCheckRefusesAnEntryCompressedAbove250To1)
         zip.Entrada("xl/worksheets/sheet1.xml", folha, alvo);
         ASSERT_EQ(zip.Descomprimido() / zip.Comprimido(), razao);
         ASSERT_TRUE(zip.Fechar());
-        qint64 crescimento = 0;
-        int linhas = 0;
-        const QString erro = Ler(arquivo, crescimento, &linhas);
-        if (razao == 250) {
-            EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
-            EXPECT_EQ(linhas, 1);
-        } else {
-            EXPECT_TRUE(erro.contains(QStringLiteral("taxa de compactação acima de 250 para 1")) &&
-                        erro.contains(arquivo))
-                << erro.toStdString();
-        }
+        LidaOuRecusada(arquivo, razao == 250 ? QString() : QStringLiteral("taxa de compactação acima de 250 para 1"));
     }
 }
 
@@ -315,17 +320,8 @@ TEST(LeitorPlanilha, ZipCheckRefusesADirectoryEntryRunningIntoTheEndRecord)
         zip.Entrada("xl/worksheets/sheet1.xml", FolhaXlsx("<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>"));
         zip.Comentario("abc", quint16(declarado));
         ASSERT_TRUE(zip.Fechar());
-        qint64 crescimento = 0;
-        int linhas = 0;
-        const QString erro = Ler(arquivo, crescimento, &linhas);
-        if (declarado == 3) {
-            EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
-            EXPECT_EQ(linhas, 1);
-        } else {
-            EXPECT_TRUE(erro.contains(arquivo) &&
-                        erro.contains(QStringLiteral("a entrada 5 do diretório passa do início do registro de fim")))
-                << erro.toStdString();
-        }
+        LidaOuRecusada(arquivo, declarado == 3 ? QString()
+                                               : QStringLiteral("a entrada 5 do diretório passa do início do registro de fim"));
     }
 }
 
