@@ -1,7 +1,9 @@
 #include "LeitorPlanilha.h"
+#include "PacoteZip.h"
 #include "merrowin/Texto.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 
 #include <algorithm>
@@ -15,6 +17,10 @@
 #include <ixion/model_context.hpp>
 #include <orcus/orcus_ods.hpp>
 #include <orcus/orcus_xlsx.hpp>
+#include <orcus/sax_ns_parser.hpp>
+#include <orcus/xml_namespace.hpp>
+#include <orcus/zip_archive.hpp>
+#include <orcus/zip_archive_stream.hpp>
 #include <orcus/spreadsheet/document.hpp>
 #include <orcus/spreadsheet/factory.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
@@ -35,6 +41,290 @@ void VerificarTamanho(std::int64_t linhas, std::int64_t colunas)
 {
     if (linhas * colunas > qp::MaximoCelulas)
         Falhar(qp::TextoAreaGrandeDemais(linhas, colunas));
+}
+
+// The package in memory with the zip64 values in its classic end record,
+// when that record holds zip64 escape values (the parser's zip reader does
+// not follow the zip64 end record); empty when the file serves as it is.
+std::string CopiaSemEscapesZip64(const char* caminho)
+{
+    QFile f(QFile::decodeName(caminho));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 tamanho = f.size();
+    const qint64 inicioCauda = std::max<qint64>(0, tamanho - pacote_zip::CaudaMaxima);
+    if (!f.seek(inicioCauda))
+        return {};
+    const QByteArray cauda = f.read(tamanho - inicioCauda);
+    const auto* c = reinterpret_cast<const uchar*>(cauda.constData());
+    // The last end record, the one a reader that searches from the end takes.
+    qsizetype fim = cauda.size() - pacote_zip::TamanhoFim;
+    while (fim >= 0 && pacote_zip::Le32(c + fim) != pacote_zip::AssinaturaFim)
+        --fim;
+    if (fim < 0)
+        return {};
+    pacote_zip::TDiretorio d;
+    auto lerEm = [&](qint64 posicao, qint64 n) {
+        QByteArray b;
+        if (posicao + n <= tamanho && f.seek(posicao))
+            b = f.read(n);
+        return b;
+    };
+    if (!pacote_zip::LerFimDeDiretorio(c + fim, fim, lerEm, d) || !d.zip64 || d.entradas >= 0xFFFF ||
+        d.tamanho >= 0xFFFFFFFFu || d.inicio >= 0xFFFFFFFFu)
+        return {};
+    std::string copia(std::size_t(tamanho), '\0');
+    if (!f.seek(0) || f.read(copia.data(), tamanho) != tamanho)
+        return {};
+    auto por = [&](qint64 posicao, quint64 valor, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            copia[std::size_t(posicao + i)] = char((valor >> (8 * i)) & 0xFF);
+    };
+    const qint64 registro = inicioCauda + fim;
+    por(registro + 8, d.entradas, 2);
+    por(registro + 10, d.entradas, 2);
+    por(registro + 12, d.tamanho, 4);
+    por(registro + 16, d.inicio, 4);
+    return copia;
+}
+
+// The parts of a workbook's zip package, through the parser's own zip
+// reader (the zip check of the importing program has looked at it), and
+// the package handed to the parser.
+class TPacote {
+public:
+    explicit TPacote(const char* caminho) : m_caminho(caminho), m_copia(CopiaSemEscapesZip64(caminho))
+    {
+        if (m_copia.empty())
+            m_fluxo = std::make_unique<orcus::zip_archive_stream_fd>(caminho);
+        else
+            m_fluxo = std::make_unique<orcus::zip_archive_stream_blob>(
+                reinterpret_cast<const std::uint8_t*>(m_copia.data()), m_copia.size());
+        m_zip = std::make_unique<orcus::zip_archive>(m_fluxo.get());
+        m_zip->load();
+    }
+
+    bool Tem(std::string_view parte) const
+    {
+        for (std::size_t i = 0; i < m_zip->get_file_entry_count(); ++i)
+            if (m_zip->get_file_entry_name(i) == parte)
+                return true;
+        return false;
+    }
+    // The bytes of a part; none when it is missing.
+    std::vector<unsigned char> Ler(std::string_view parte) const
+    {
+        std::vector<unsigned char> b;
+        if (!Tem(parte) || !m_zip->read_file_entry(parte, b))
+            b.clear();
+        return b;
+    }
+    void Importar(orcus::iface::import_filter& filtro) const
+    {
+        if (m_copia.empty())
+            filtro.read_file(m_caminho);
+        else
+            filtro.read_stream(m_copia);
+    }
+
+private:
+    std::string m_caminho;
+    std::string m_copia;
+    std::unique_ptr<orcus::zip_archive_stream> m_fluxo;
+    std::unique_ptr<orcus::zip_archive> m_zip;
+};
+
+struct TAtributoXml {
+    std::string_view ns, nome;
+    std::string valor;
+};
+
+// Walks the elements of an XML part with the parser's namespace-aware
+// reader: `abrir` gets each element (namespace, local name, attributes) as
+// it opens, `fechar` as it closes.
+template <typename TAbrir, typename TFechar = void (*)(std::string_view, std::string_view)>
+void VarrerXml(const std::vector<unsigned char>& xml, TAbrir abrir,
+               TFechar fechar = [](std::string_view, std::string_view) {})
+{
+    struct TManipulador : orcus::sax_ns_handler {
+        TAbrir& abrir;
+        TFechar& fechar;
+        std::vector<TAtributoXml> atributos;
+
+        TManipulador(TAbrir& a, TFechar& f) : abrir(a), fechar(f) {}
+        static std::string_view Ns(orcus::xmlns_id_t ns) { return ns ? std::string_view(ns) : std::string_view(); }
+        void attribute(std::string_view, std::string_view) {}
+        void attribute(const orcus::sax_ns_parser_attribute& a)
+        {
+            atributos.push_back({Ns(a.ns), a.name, std::string(a.value)});
+        }
+        void start_element(const orcus::sax_ns_parser_element& e)
+        {
+            abrir(Ns(e.ns), e.name, atributos);
+            atributos.clear();
+        }
+        void end_element(const orcus::sax_ns_parser_element& e) { fechar(Ns(e.ns), e.name); }
+    };
+    if (xml.empty())
+        return;
+    orcus::xmlns_repository repositorio;
+    orcus::xmlns_context contexto = repositorio.create_context();
+    TManipulador manipulador(abrir, fechar);
+    orcus::sax_ns_parser<TManipulador> leitor(reinterpret_cast<const char*>(xml.data()), xml.size(), contexto,
+                                              manipulador);
+    leitor.parse();
+}
+
+// The rows of an .ods sheet that stand for more than one
+// (table:number-rows-repeated), by the row index the parser gives them. The
+// parser keeps only the first of them, leaving the copies empty while the
+// rows below keep their places; the copies are filled in from here.
+class TRepeticoes {
+public:
+    void Acrescentar(std::int64_t linha, std::int64_t vezes)
+    {
+        // Copies past the sheet are not kept.
+        vezes = std::min(vezes, std::int64_t(qp::MaximoLinhas) - linha);
+        if (vezes > 1)
+            m_blocos.push_back({linha, vezes});
+    }
+    // How many rows the row at `linha` stands for.
+    std::int64_t Vezes(std::int64_t linha) const
+    {
+        const auto it = Bloco(linha);
+        return it != m_blocos.end() && it->linha == linha ? it->vezes : 1;
+    }
+    // The row whose cells the row at `linha` holds.
+    std::int64_t Origem(std::int64_t linha) const
+    {
+        const auto it = Bloco(linha);
+        return it != m_blocos.end() && linha < it->linha + it->vezes ? it->linha : linha;
+    }
+
+private:
+    struct TBloco {
+        std::int64_t linha, vezes;
+    };
+    // The last block that starts at `linha` or before it.
+    std::vector<TBloco>::const_iterator Bloco(std::int64_t linha) const
+    {
+        auto it = std::upper_bound(m_blocos.begin(), m_blocos.end(), linha,
+                                   [](std::int64_t l, const TBloco& b) { return l < b.linha; });
+        return it == m_blocos.begin() ? m_blocos.end() : std::prev(it);
+    }
+
+    std::vector<TBloco> m_blocos;  // in row order
+};
+
+// The repeated rows of the first table of content.xml, counted as the
+// parser counts rows: every table row of that table (in row groups and
+// header rows too, not in tables inside its cells) moves the next row down
+// by its repeat count. False when the package has no content.xml.
+bool LerRepeticoesOds(const TPacote& pacote, TRepeticoes& repeticoes)
+{
+    static constexpr std::string_view Tabela = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
+    const std::vector<unsigned char> conteudo = pacote.Ler("content.xml");
+    if (conteudo.empty())
+        return false;
+    int profundidade = 0, tabelas = 0;
+    std::int64_t linha = 0, vezes = 1;
+    auto primeira = [&] { return tabelas == 1 && profundidade == 1; };
+    VarrerXml(
+        conteudo,
+        [&](std::string_view ns, std::string_view nome, const std::vector<TAtributoXml>& atributos) {
+            if (ns != Tabela)
+                return;
+            if (nome == "table") {
+                if (++profundidade == 1)
+                    ++tabelas;
+            } else if (nome == "table-row" && primeira()) {
+                vezes = 1;
+                for (const TAtributoXml& a : atributos)
+                    if (a.ns == Tabela && a.nome == "number-rows-repeated")
+                        vezes = std::max<std::int64_t>(1, QByteArray::fromStdString(a.valor).toLongLong());
+            }
+        },
+        [&](std::string_view ns, std::string_view nome) {
+            if (ns != Tabela)
+                return;
+            if (nome == "table") {
+                --profundidade;
+            } else if (nome == "table-row" && primeira() && linha < qp::MaximoLinhas) {
+                repeticoes.Acrescentar(linha, vezes);
+                linha += std::min<std::int64_t>(vezes, qp::MaximoLinhas);
+            }
+        });
+    return true;
+}
+
+// The part that holds the first sheet of an .xlsx package, as the package's
+// relationships name it; empty when they name none.
+std::string ParteDaPrimeiraFolha(const TPacote& pacote)
+{
+    // A relationship's target, from the folder of the part it belongs to.
+    auto resolver = [](const std::string& pasta, std::string_view alvo) {
+        if (alvo.empty())
+            return std::string();
+        const std::string caminho = alvo[0] == '/' ? std::string(alvo.substr(1)) : pasta + std::string(alvo);
+        std::vector<std::string> partes;
+        std::size_t i = 0;
+        while (i <= caminho.size()) {
+            const std::size_t barra = std::min(caminho.find('/', i), caminho.size());
+            const std::string parte = caminho.substr(i, barra - i);
+            if (parte == "..") {
+                if (!partes.empty())
+                    partes.pop_back();
+            } else if (!parte.empty() && parte != ".") {
+                partes.push_back(parte);
+            }
+            i = barra + 1;
+        }
+        std::string r;
+        for (const std::string& p : partes)
+            r += (r.empty() ? "" : "/") + p;
+        return r;
+    };
+    auto alvo = [&](const std::string& relacoes, const auto& procurada) {
+        std::string achado;
+        VarrerXml(
+            pacote.Ler(relacoes),
+            [&](std::string_view, std::string_view nome, const std::vector<TAtributoXml>& atributos) {
+                if (nome != "Relationship" || !achado.empty())
+                    return;
+                std::string_view id, tipo, destino;
+                for (const TAtributoXml& a : atributos) {
+                    if (a.nome == "Id")
+                        id = a.valor;
+                    else if (a.nome == "Type")
+                        tipo = a.valor;
+                    else if (a.nome == "Target")
+                        destino = a.valor;
+                }
+                if (procurada(id, tipo))
+                    achado = destino;
+            });
+        return achado;
+    };
+    const std::string livro = resolver({}, alvo("_rels/.rels", [](std::string_view, std::string_view tipo) {
+                                           return tipo.ends_with("/officeDocument");
+                                       }));
+    if (livro.empty())
+        return {};
+    std::string folha;
+    VarrerXml(
+        pacote.Ler(livro),
+        [&](std::string_view, std::string_view nome, const std::vector<TAtributoXml>& atributos) {
+            if (nome != "sheet" || !folha.empty())
+                return;
+            for (const TAtributoXml& a : atributos)
+                if (a.nome == "id" && !a.ns.empty())
+                    folha = a.valor;
+        });
+    if (folha.empty())
+        return {};
+    const std::string pasta = livro.substr(0, livro.rfind('/') + 1);
+    return resolver(pasta, alvo(pasta + "_rels/" + livro.substr(pasta.size()) + ".rels",
+                                [&](std::string_view id, std::string_view) { return id == folha; }));
 }
 
 // Hands a cell on: empty texts and non-finite numbers are empty cells, and a
@@ -196,22 +486,35 @@ TArea LerXls(const char* caminho, TSaida& saida)
 }
 
 // What the parser puts into the first sheet passes through here: the used
-// range it reaches is checked against the cap at every cell, so a sheet too
+// range it reaches and the cells it sets (a repeated row as every row it
+// stands for) are checked against the cap at every cell, so a sheet too
 // large is refused before it is built. The other sheets are never read
 // into memory.
 class TLimiteArea {
 public:
-    void Marcar(std::int64_t linha, std::int64_t coluna)
+    explicit TLimiteArea(const TRepeticoes& repeticoes) : m_repeticoes(repeticoes) {}
+
+    // A cell set by the parser.
+    void Celula(std::int64_t linha, std::int64_t coluna)
+    {
+        const std::int64_t vezes = m_repeticoes.Vezes(linha);
+        Marcar(linha + vezes - 1, coluna, vezes);
+    }
+    void Marcar(std::int64_t linha, std::int64_t coluna, std::int64_t celulas = 1)
     {
         if (linha < 0 || coluna < 0)
             return;
         m_linhas = std::max(m_linhas, linha + 1);
         m_colunas = std::max(m_colunas, coluna + 1);
         VerificarTamanho(m_linhas, m_colunas);
+        m_celulas += celulas;
+        if (m_celulas > qp::MaximoCelulas)
+            Falhar(QStringLiteral("a planilha tem mais de %1 células").arg(qp::MaximoCelulas));
     }
 
 private:
-    std::int64_t m_linhas = 0, m_colunas = 0;
+    const TRepeticoes& m_repeticoes;
+    std::int64_t m_linhas = 0, m_colunas = 0, m_celulas = 0;
 };
 
 class TFormulaContada : public ss::iface::import_formula {
@@ -219,7 +522,7 @@ public:
     TFormulaContada(ss::iface::import_formula* real, TLimiteArea& limite) : m_real(real), m_limite(limite) {}
     void set_position(ss::row_t row, ss::col_t col) override
     {
-        m_limite.Marcar(row, col);
+        m_limite.Celula(row, col);
         if (m_real)
             m_real->set_position(row, col);
     }
@@ -270,7 +573,9 @@ public:
         : m_real(real), m_limite(limite) {}
     void set_range(const ss::range_t& r) override
     {
-        m_limite.Marcar(std::max(r.first.row, r.last.row), std::max(r.first.column, r.last.column));
+        m_limite.Marcar(std::max(r.first.row, r.last.row), std::max(r.first.column, r.last.column),
+                        (std::abs(std::int64_t(r.last.row) - r.first.row) + 1) *
+                            (std::abs(std::int64_t(r.last.column) - r.first.column) + 1));
         if (m_real)
             m_real->set_range(r);
     }
@@ -310,8 +615,8 @@ private:
     TLimiteArea& m_limite;
 };
 
-// A sheet of the workbook. The first one counts its range and keeps its
-// cells in the document; the others (`real` null) drop what they get.
+// A sheet of the workbook. The first one counts its range and its cells and
+// keeps them in the document; the others (`real` null) drop what they get.
 class TFolhaContada : public ss::iface::import_sheet {
 public:
     TFolhaContada(ss::iface::import_sheet* real, TLimiteArea& limite)
@@ -370,8 +675,10 @@ public:
     }
     void fill_down_cells(ss::row_t r, ss::col_t c, ss::row_t n) override
     {
-        if (Contar(std::int64_t(r) + std::max<ss::row_t>(n, 0), c))
-            m_real->fill_down_cells(r, c, n);
+        if (!m_real)
+            return;
+        m_limite.Marcar(std::int64_t(r) + std::max<ss::row_t>(n, 0), c, std::max<ss::row_t>(n, 0));
+        m_real->fill_down_cells(r, c, n);
     }
     ss::range_size_t get_sheet_size() const override
     {
@@ -383,7 +690,7 @@ private:
     {
         if (!m_real)
             return false;
-        m_limite.Marcar(r, c);
+        m_limite.Celula(r, c);
         return true;
     }
 
@@ -395,7 +702,11 @@ private:
 
 class TFabricaContada : public ss::iface::import_factory {
 public:
-    explicit TFabricaContada(ss::import_factory& real) : m_real(real) {}
+    TFabricaContada(ss::import_factory& real, const TRepeticoes& repeticoes) : m_real(real), m_limite(repeticoes) {}
+
+    // True once the parser went to the first sheet's part (an .xlsx names its
+    // sheets first and reads the part of each later, when it finds it).
+    bool PrimeiraLida() const { return m_primeiraLida; }
 
     ss::iface::import_global_settings* get_global_settings() override { return m_real.get_global_settings(); }
     ss::iface::import_shared_strings* get_shared_strings() override { return m_real.get_shared_strings(); }
@@ -411,6 +722,8 @@ public:
         if (!real)
             return nullptr;
         auto folha = std::make_unique<TFolhaContada>(indice == 0 ? real : nullptr, m_limite);
+        if (indice == 0)
+            m_primeira = folha.get();
         m_porReal[real] = folha.get();
         m_folhas.push_back(std::move(folha));
         return m_folhas.back().get();
@@ -423,11 +736,16 @@ private:
     ss::iface::import_sheet* Nossa(ss::iface::import_sheet* real)
     {
         const auto it = m_porReal.find(real);
-        return it == m_porReal.end() ? nullptr : it->second;
+        if (it == m_porReal.end())
+            return nullptr;
+        m_primeiraLida = m_primeiraLida || it->second == m_primeira;
+        return it->second;
     }
 
     ss::import_factory& m_real;
     TLimiteArea m_limite;
+    TFolhaContada* m_primeira = nullptr;
+    bool m_primeiraLida = false;
     std::vector<std::unique_ptr<TFolhaContada>> m_folhas;
     std::unordered_map<ss::iface::import_sheet*, TFolhaContada*> m_porReal;
 };
@@ -436,14 +754,19 @@ TArea LerOrcus(const char* caminho, bool ods, TSaida& saida)
 {
     ss::document doc(ss::range_size_t{qp::MaximoLinhas, qp::MaximoColunas});
     ss::import_factory real(doc);
-    TFabricaContada fabrica(real);
+    TRepeticoes repeticoes;
+    TFabricaContada fabrica(real, repeticoes);
+    std::unique_ptr<TPacote> pacote;
+    bool temConteudo = true;
     try {
+        pacote = std::make_unique<TPacote>(caminho);
         if (ods) {
+            temConteudo = LerRepeticoesOds(*pacote, repeticoes);
             orcus::orcus_ods filtro(&fabrica);
-            filtro.read_file(caminho);
+            pacote->Importar(filtro);
         } else {
             orcus::orcus_xlsx filtro(&fabrica);
-            filtro.read_file(caminho);
+            pacote->Importar(filtro);
         }
     } catch (const TErroLeitura&) {
         throw;
@@ -456,15 +779,33 @@ TArea LerOrcus(const char* caminho, bool ods, TSaida& saida)
                                        : QStringLiteral("o arquivo não é uma pasta de trabalho XLSX válida"))
                                 : motivo);
     }
+    // The parser passes over a missing part as if it were empty.
+    if (!temConteudo)
+        Falhar(QStringLiteral("falta no pacote a parte \"content.xml\", que guarda as planilhas"));
     if (doc.get_sheet_count() == 0)
         Falhar(QStringLiteral("a pasta de trabalho não tem planilhas"));
+    if (!ods && !fabrica.PrimeiraLida()) {
+        std::string parte;
+        try {
+            parte = ParteDaPrimeiraFolha(*pacote);
+        } catch (const std::exception&) {
+        }
+        if (parte.empty())
+            Falhar(QStringLiteral("a pasta de trabalho não indica a parte da primeira planilha"));
+        Falhar((pacote->Tem(parte) ? QStringLiteral("a parte \"%1\", da primeira planilha, não pôde ser lida")
+                                   : QStringLiteral("falta no pacote a parte \"%1\", da primeira planilha"))
+                   .arg(QString::fromStdString(parte)));
+    }
     const ss::sheet* folha = doc.get_sheet(0);
     if (!folha)
         Falhar(QStringLiteral("a primeira planilha não pode ser lida"));
     const ixion::abs_range_t area = folha->get_data_range();
     if (!area.valid() || area.last.row < 0 || area.last.column < 0)
         return {}; // an empty sheet
-    VerificarTamanho(std::int64_t(area.last.row) + 1, std::int64_t(area.last.column) + 1);
+    // The last row with cells may stand for more rows.
+    const std::int64_t linhas = std::int64_t(area.last.row) + repeticoes.Vezes(area.last.row);
+    const std::int64_t colunas = std::int64_t(area.last.column) + 1;
+    VerificarTamanho(linhas, colunas);
 
     const ixion::model_context& modelo = doc.get_model_context();
     const ss::styles& estilos = doc.get_styles();
@@ -481,10 +822,12 @@ TArea LerOrcus(const char* caminho, bool ods, TSaida& saida)
         const auto it = datas.find(formato->number_format);
         return it != datas.end() ? it->second : FormatoDeData(formato->number_format, {});
     };
-    for (int l = 0; l <= area.last.row; ++l) {
-        for (int c = 0; c <= area.last.column; ++c) {
+    for (std::int64_t i = 0; i < linhas; ++i) {
+        // A copy of a repeated row reads the cells of the row it copies.
+        const int l = int(repeticoes.Origem(i));
+        for (int c = 0; c < colunas; ++c) {
             const ixion::abs_address_t end(0, l, c);
-            const std::uint32_t linha = std::uint32_t(l) + 1, coluna = std::uint32_t(c) + 1;
+            const std::uint32_t linha = std::uint32_t(i) + 1, coluna = std::uint32_t(c) + 1;
             try {
                 switch (modelo.get_celltype(end)) {
                 case ixion::celltype_t::string:
@@ -515,7 +858,7 @@ TArea LerOrcus(const char* caminho, bool ods, TSaida& saida)
             }
         }
     }
-    return {std::uint32_t(area.last.row) + 1, std::uint32_t(area.last.column) + 1};
+    return {std::uint32_t(linhas), std::uint32_t(colunas)};
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ constexpr quint64 MinimoRazaoZip = quint64(1) * 1024 * 1024;
 constexpr qint64 MaximoDiretorioZip = qint64(64) * 1024 * 1024;
 constexpr quint64 MaximoEntradasZip = 100000;
 
-quint16 Le16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
-quint32 Le32(const uchar* p) { return quint32(Le16(p)) | (quint32(Le16(p + 2)) << 16); }
-quint64 Le64(const uchar* p) { return quint64(Le32(p)) | (quint64(Le32(p + 4)) << 32); }
+using pacote_zip::Le16;
+using pacote_zip::Le32;
+using pacote_zip::Le64;
 
 // The 64-bit values of a zip64 extra field (id 1), in the order of the
 // 32-bit fields that hold 0xFFFFFFFF: uncompressed size, compressed size,
@@ -61,7 +61,8 @@ void LerExtraZip64(const uchar* extra, qsizetype tamanho, quint64& descomprimido
 // Reads the zip directory of `arquivo` (every end-of-directory record found
 // in its tail, so no reader can pick another one; the last one, which a
 // reader that searches from the end takes, must be sound), every entry the
-// directory holds up to the end record whatever count it declares, and the
+// directory holds up to the end record whatever count it declares (none may
+// run into the end record), and the
 // local header of each entry, and refuses the package when an entry's
 // declared size (in its 32-bit fields and in its zip64 extra field alike), the
 // total, or an entry's compression ratio passes the limits above, or an entry
@@ -72,7 +73,7 @@ void VerificarPacoteZip(const QString& arquivo)
     if (!f.open(QIODevice::ReadOnly))
         throw ErroPlanilha(arquivo, f.errorString());
     const qint64 tamanhoArquivo = f.size();
-    const qint64 inicioCauda = std::max<qint64>(0, tamanhoArquivo - (22 + 65535 + 20));
+    const qint64 inicioCauda = std::max<qint64>(0, tamanhoArquivo - pacote_zip::CaudaMaxima);
     if (!f.seek(inicioCauda))
         throw ErroPlanilha(arquivo, f.errorString());
     const QByteArray cauda = f.read(tamanhoArquivo - inicioCauda);
@@ -103,8 +104,8 @@ void VerificarPacoteZip(const QString& arquivo)
 
     bool achou = false;
     int candidatos = 0;
-    for (qsizetype fim = cauda.size() - 22; fim >= 0; --fim) {
-        if (Le32(c + fim) != 0x06054b50u)
+    for (qsizetype fim = cauda.size() - pacote_zip::TamanhoFim; fim >= 0; --fim) {
+        if (Le32(c + fim) != pacote_zip::AssinaturaFim)
             continue;
         if (++candidatos > 16)
             throw ErroPlanilha(arquivo, QStringLiteral("o pacote zip tem registros de fim de diretório demais"));
@@ -116,25 +117,13 @@ void VerificarPacoteZip(const QString& arquivo)
             if (ultimo)
                 throw ErroPlanilha(arquivo, QStringLiteral("o último registro de fim de diretório do pacote zip é inválido"));
         };
-        quint64 entradas = Le16(c + fim + 10);
-        quint64 tamanhoDiretorio = Le32(c + fim + 12);
-        quint64 inicioDiretorio = Le32(c + fim + 16);
-        if (entradas == 0xFFFF || tamanhoDiretorio == 0xFFFFFFFFu || inicioDiretorio == 0xFFFFFFFFu) {
-            // Zip64: the locator just before points at the 64-bit record.
-            if (fim < 20 || Le32(c + fim - 20) != 0x07064b50u) {
-                descartar();
-                continue;
-            }
-            const QByteArray registro = lerEm(qint64(std::min<quint64>(Le64(c + fim - 20 + 8), quint64(tamanhoArquivo))), 56);
-            const auto* r = reinterpret_cast<const uchar*>(registro.constData());
-            if (registro.isEmpty() || Le32(r) != 0x06064b50u) {
-                descartar();
-                continue;
-            }
-            entradas = Le64(r + 32);
-            tamanhoDiretorio = Le64(r + 40);
-            inicioDiretorio = Le64(r + 48);
+        pacote_zip::TDiretorio declarado;
+        if (!pacote_zip::LerFimDeDiretorio(c + fim, fim, lerEm, declarado)) {
+            descartar();
+            continue;
         }
+        const quint64 entradas = declarado.entradas, tamanhoDiretorio = declarado.tamanho,
+                      inicioDiretorio = declarado.inicio;
         if (inicioDiretorio > quint64(posicaoFim) || tamanhoDiretorio > quint64(posicaoFim) - inicioDiretorio) {
             descartar();
             continue;
@@ -153,9 +142,17 @@ void VerificarPacoteZip(const QString& arquivo)
         const auto* d = reinterpret_cast<const uchar*>(diretorio.constData());
         quint64 total = 0;
         qsizetype i = 0;
-        for (quint64 e = 0; i + 46 <= diretorio.size(); ++e) {
-            if (Le32(d + i) != 0x02014b50u)
-                break;
+        for (quint64 e = 0; i + 4 <= diretorio.size() && Le32(d + i) == 0x02014b50u; ++e) {
+            // An entry that runs into the end record (its name, extra field
+            // or comment reaching past the directory) is read differently
+            // by each reader, sizes and all.
+            auto alemDoFim = [&] {
+                return ErroPlanilha(arquivo, QStringLiteral("o pacote zip não é aceito: a entrada %1 do diretório "
+                                                            "passa do início do registro de fim de diretório")
+                                                 .arg(e + 1));
+            };
+            if (i + 46 > diretorio.size())
+                throw alemDoFim();
             if (e >= MaximoEntradasZip)
                 throw ErroPlanilha(arquivo, QStringLiteral("o diretório do pacote zip é grande demais (%1 partes)").arg(e));
             const quint16 bandeiras = Le16(d + i + 8);
@@ -166,7 +163,7 @@ void VerificarPacoteZip(const QString& arquivo)
             const quint16 n = Le16(d + i + 28), m = Le16(d + i + 30), k = Le16(d + i + 32);
             quint64 local = Le32(d + i + 42);
             if (i + 46 + n + m + k > diretorio.size())
-                break;
+                throw alemDoFim();
             const QByteArray nome = diretorio.mid(i + 46, n);
             LerExtraZip64(d + i + 46 + n, m, descomprimido, comprimido, &local);
             conferir(nome, descomprimido, comprimido);

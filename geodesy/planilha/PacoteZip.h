@@ -3,12 +3,67 @@
 // .xlsx or .ods file is looked at before the reader program is started.
 #include "merrowin/Excecoes.h"
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
+#include <limits>
 
 // The error of a spreadsheet that cannot be read, naming the file.
 EInOutError ErroPlanilha(const QString& arquivo, const QString& motivo);
 
 // Throws ErroPlanilha when the package of `arquivo` declares an entry above
 // 256 MiB inflated, more than 512 MiB in all, or an entry above 1 MiB
-// compressed more than 250 to 1, or has no zip directory.
+// compressed more than 250 to 1, has a directory entry that runs into the
+// end-of-directory record, or has no zip directory.
 void VerificarPacoteZip(const QString& arquivo);
+
+namespace pacote_zip {
+
+inline quint16 Le16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
+inline quint32 Le32(const uchar* p) { return quint32(Le16(p)) | (quint32(Le16(p + 2)) << 16); }
+inline quint64 Le64(const uchar* p) { return quint64(Le32(p)) | (quint64(Le32(p + 4)) << 32); }
+
+inline constexpr quint32 AssinaturaFim = 0x06054b50u;
+inline constexpr qsizetype TamanhoFim = 22;
+// How far from the end of a file its end record may start (its comment
+// runs up to 65,535 bytes), with the zip64 locator before it.
+inline constexpr qint64 CaudaMaxima = TamanhoFim + 65535 + 20;
+
+// The directory an end-of-directory record declares.
+struct TDiretorio {
+    quint64 entradas = 0, tamanho = 0, inicio = 0;
+    // Whether the classic record holds a zip64 escape value (0xFFFF,
+    // 0xFFFFFFFF) in a field, the true value then being in the zip64 record.
+    bool zip64 = false;
+};
+
+// Reads the end record at `fim`, with `antes` bytes of the file in memory
+// before it, following the zip64 locator just before it to the zip64 end
+// record (read by `lerEm(posicao, 56)`, empty when out of the file) when a
+// field holds an escape value. False when that zip64 record is not found.
+inline bool LerFimDeDiretorio(const uchar* fim, qint64 antes, const std::function<QByteArray(qint64, qint64)>& lerEm,
+                              TDiretorio& d)
+{
+    d.entradas = Le16(fim + 10);
+    d.tamanho = Le32(fim + 12);
+    d.inicio = Le32(fim + 16);
+    d.zip64 = d.entradas == 0xFFFF || d.tamanho == 0xFFFFFFFFu || d.inicio == 0xFFFFFFFFu;
+    if (!d.zip64)
+        return true;
+    // Zip64: the locator just before points at the 64-bit record.
+    if (antes < 20 || Le32(fim - 20) != 0x07064b50u)
+        return false;
+    const quint64 posicao = Le64(fim - 20 + 8);
+    if (posicao > quint64(std::numeric_limits<qint64>::max() - 56))
+        return false;
+    const QByteArray registro = lerEm(qint64(posicao), 56);
+    const auto* r = reinterpret_cast<const uchar*>(registro.constData());
+    if (registro.size() != 56 || Le32(r) != 0x06064b50u)
+        return false;
+    d.entradas = Le64(r + 32);
+    d.tamanho = Le64(r + 40);
+    d.inicio = Le64(r + 48);
+    return true;
+}
+
+}  // namespace pacote_zip

@@ -1,9 +1,9 @@
 // The spreadsheet reader program: leitor_planilha <xls|xlsx|ods> <file>.
 // Reads the first sheet of the file under a memory and a processor-time
 // limit of its own, set before anything is parsed, and writes the cells to
-// its standard output in the form of QuadrosPlanilha.h: an error record when
-// the sheet cannot be read, the end record when it was. The program that
-// started it applies the wall-clock limit.
+// the pipe it got as its standard output in the form of QuadrosPlanilha.h:
+// an error record when the sheet cannot be read, the end record when it was.
+// The program that started it applies the wall-clock limit.
 #include "LeitorPlanilha.h"
 #include "QuadrosPlanilha.h"
 
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -44,6 +45,24 @@ void Limitar(int recurso, rlim_t valor, rlim_t folga)
     setrlimit(recurso, &r);
 }
 
+// The parsing libraries print on standard output: the reply goes on a
+// descriptor of its own (not inherited by any program a library starts),
+// and descriptor 1 then points at standard error (or nowhere). -1 when the
+// reply has nowhere to go.
+int SepararResposta()
+{
+    const int resposta = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (resposta < 0)
+        return -1;
+    if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        const int nulo = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nulo < 0 || dup2(nulo, STDOUT_FILENO) < 0)
+            return -1;
+        close(nulo);
+    }
+    return resposta;
+}
+
 // Ends the program once its reply is written, without the exit handlers:
 // nothing is left to release, and a leak report of a library at exit must
 // not turn a whole reply into a failure.
@@ -70,7 +89,10 @@ int main(int argc, char** argv)
     Limitar(RLIMIT_CPU, LimiteProcessador, 5);
     Limitar(RLIMIT_CORE, 0, 0);
 
-    qp::TEscritorQuadros saida(STDOUT_FILENO);
+    const int resposta = SepararResposta();
+    if (resposta < 0)
+        return 1;
+    qp::TEscritorQuadros saida(resposta);
     if (!saida.Cabecalho())
         return 1;
     if (argc != 3) {

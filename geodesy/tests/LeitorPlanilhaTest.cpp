@@ -7,6 +7,7 @@
 #include "ZipTeste.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
@@ -14,12 +15,17 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +73,66 @@ QString Ler(const QString& arquivo, qint64& crescimento, int* linhas = nullptr)
 
 constexpr qint64 CrescimentoMaximo = qint64(256) * 1024 * 1024;
 
+// Reads a workbook of one row: read when `motivo` is empty, otherwise
+// refused naming the file and giving `motivo`.
+void LidaOuRecusada(const QString& arquivo, const QString& motivo)
+{
+    qint64 crescimento = 0;
+    int linhas = 0;
+    const QString erro = Ler(arquivo, crescimento, &linhas);
+    if (motivo.isEmpty()) {
+        EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+        EXPECT_EQ(linhas, 1);
+    } else {
+        EXPECT_TRUE(erro.contains(arquivo) && erro.contains(motivo)) << erro.toStdString();
+    }
+}
+
+QString ProgramaLeitor() { return QCoreApplication::applicationDirPath() + QStringLiteral("/leitor_planilha"); }
+
+// The processor time of the children this process has waited for, in seconds.
+double TempoDosFilhos()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// An .ods package holding one sheet of these rows.
+bool GravarOds(const QString& arquivo, const QByteArray& linhas)
+{
+    TZipTeste zip(arquivo);
+    zip.Entrada("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+    zip.Entrada("content.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+                "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\"><office:body>"
+                "<office:spreadsheet><table:table table:name=\"Dados\">" +
+                    linhas + "</table:table></office:spreadsheet></office:body></office:document-content>");
+    return zip.Fechar();
+}
+
+// ODS rows and cells, repeated `vezes` times (1: no repeat attribute).
+QByteArray LinhaOds(const QByteArray& celulas, qint64 vezes = 1)
+{
+    return "<table:table-row" +
+           (vezes > 1 ? " table:number-rows-repeated=\"" + QByteArray::number(vezes) + '"' : QByteArray()) + '>' +
+           celulas + "</table:table-row>";
+}
+QByteArray CelulaOds(const QByteArray& valor, qint64 vezes = 1, bool texto = false)
+{
+    const QByteArray repetir =
+        vezes > 1 ? " table:number-columns-repeated=\"" + QByteArray::number(vezes) + '"' : QByteArray();
+    if (valor.isEmpty())
+        return "<table:table-cell" + repetir + "/>";
+    if (texto)
+        return "<table:table-cell" + repetir + " office:value-type=\"string\"><text:p>" + valor +
+               "</text:p></table:table-cell>";
+    return "<table:table-cell" + repetir + " office:value-type=\"float\" office:value=\"" + valor + "\"><text:p>" +
+           valor + "</text:p></table:table-cell>";
+}
+
 // Every attack input kept for the spreadsheet reader (zip packages that
 // declare gigabytes in the ways a parser may read them; in xls/, damaged
 // .xls files on which freexl reads past its buffers) is refused with the
@@ -95,7 +161,7 @@ TEST(LeitorPlanilha, AttackFilesAreRefusedWhileTheProgramStaysSmall)
 // the parser reserve what it declares.
 TEST(LeitorPlanilha, TheReaderProgramRefusesZipAttacksWithinItsOwnLimits)
 {
-    const QString programa = QCoreApplication::applicationDirPath() + QStringLiteral("/leitor_planilha");
+    const QString programa = ProgramaLeitor();
     ASSERT_TRUE(QFileInfo(programa).isExecutable()) << programa.toStdString();
     const QStringList arquivos = QDir(Regressoes()).entryList({"*.xlsx", "*.ods"}, QDir::Files, QDir::Name);
     for (const QString& nome : arquivos) {
@@ -165,8 +231,9 @@ TEST(LeitorPlanilha, SeventeenMillionCellsInsideTheZipLimitsAreRefusedByTheCap)
     qint64 crescimento = 0;
     const QString erro = Ler(arquivo, crescimento);
     EXPECT_TRUE(erro.contains("dezessete_milhoes.xlsx")) << erro.toStdString();
-    // The cap, or one of the reader program's limits on a slow machine.
-    EXPECT_TRUE(erro.contains(QStringLiteral("grande demais (1048576 linhas, 20 colunas)")) ||
+    // The cap (on the range or the cells, wherever the reader reaches it),
+    // or one of the reader program's limits on a slow machine.
+    EXPECT_TRUE(erro.contains(QStringLiteral("grande demais")) || erro.contains(QStringLiteral("células")) ||
                 erro.contains(QStringLiteral("leitor de planilhas excedeu o limite")))
         << erro.toStdString();
     EXPECT_LT(crescimento, CrescimentoMaximo);
@@ -193,41 +260,269 @@ TEST(LeitorPlanilha, ZipCheckRefusesAnEntryCompressedAbove250To1)
         zip.Entrada("xl/worksheets/sheet1.xml", folha, alvo);
         ASSERT_EQ(zip.Descomprimido() / zip.Comprimido(), razao);
         ASSERT_TRUE(zip.Fechar());
-        qint64 crescimento = 0;
-        int linhas = 0;
-        const QString erro = Ler(arquivo, crescimento, &linhas);
-        if (razao == 250) {
-            EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
-            EXPECT_EQ(linhas, 1);
-        } else {
-            EXPECT_TRUE(erro.contains(QStringLiteral("taxa de compactação acima de 250 para 1")) &&
-                        erro.contains(arquivo))
-                << erro.toStdString();
-        }
+        LidaOuRecusada(arquivo, razao == 250 ? QString() : QStringLiteral("taxa de compactação acima de 250 para 1"));
     }
 }
 
 // A sound workbook whose end of directory is in the zip64 form (the classic
-// record holds 0xFFFF as its counts and the zip64 record the true ones)
+// record holds the escape values in its counts, its directory size, its
+// directory offset or all of them, and the zip64 record the true ones)
 // passes the zip check and reads.
 TEST(LeitorPlanilha, WorkbookWithAZip64EndRecordReads)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString arquivo = dir.filePath("zip64.xlsx");
-    TZipTeste zip(arquivo);
-    zip.PartesXlsx();
-    zip.Entrada("xl/worksheets/sheet1.xml",
-                FolhaXlsx("<row r=\"1\"><c r=\"A1\"><v>7</v></c><c r=\"B1\"><v>-1</v></c></row>"
-                          "<row r=\"3\"><c r=\"C3\"><v>2.5</v></c></row>"));
-    ASSERT_TRUE(zip.Fechar(true));
+    const struct {
+        const char* nome;
+        unsigned escapes;
+    } casos[] = {
+        {"counts", TZipTeste::EscapeContagens},
+        {"directory size", TZipTeste::EscapeTamanho},
+        {"directory offset", TZipTeste::EscapeInicio},
+        {"all", TZipTeste::EscapeContagens | TZipTeste::EscapeTamanho | TZipTeste::EscapeInicio},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString arquivo = dir.filePath(QStringLiteral("zip64_%1.xlsx").arg(caso.escapes));
+        TZipTeste zip(arquivo);
+        zip.PartesXlsx();
+        zip.Entrada("xl/worksheets/sheet1.xml",
+                    FolhaXlsx("<row r=\"1\"><c r=\"A1\"><v>7</v></c><c r=\"B1\"><v>-1</v></c></row>"
+                              "<row r=\"3\"><c r=\"C3\"><v>2.5</v></c></row>"));
+        ASSERT_TRUE(zip.Fechar(true, caso.escapes));
+        TSeparadorDecimalTemporario ponto('.');
+        try {
+            TPlanilha p(arquivo);
+            EXPECT_EQ(p.Linhas(), 3);
+            EXPECT_EQ(p.Colunas(), 3);
+            EXPECT_EQ(p.Celula(1, 1).Valor, 7);
+            EXPECT_EQ(p.Celula(1, 2).Texto, QStringLiteral("-1"));
+            EXPECT_EQ(p.Celula(3, 3).Texto, QStringLiteral("2.5"));
+        } catch (const EInOutError& e) {
+            ADD_FAILURE() << e.Mensagem().toStdString();
+        }
+    }
+}
+
+// A directory entry whose comment runs into the end record is refused by
+// the zip check (a reader would take the end record's bytes as the comment,
+// and the entry's sizes as the zip check never saw them); one whose comment
+// ends right where the end record starts reads.
+TEST(LeitorPlanilha, ZipCheckRefusesADirectoryEntryRunningIntoTheEndRecord)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const int declarado : {3, 4, 21, 22, 0xFFFF}) {
+        SCOPED_TRACE(declarado);
+        const QString arquivo = dir.filePath(QStringLiteral("comentario%1.xlsx").arg(declarado));
+        TZipTeste zip(arquivo);
+        zip.PartesXlsx();
+        zip.Entrada("xl/worksheets/sheet1.xml", FolhaXlsx("<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>"));
+        zip.Comentario("abc", quint16(declarado));
+        ASSERT_TRUE(zip.Fechar());
+        LidaOuRecusada(arquivo, declarado == 3 ? QString()
+                                               : QStringLiteral("a entrada 5 do diretório passa do início do registro de fim"));
+    }
+}
+
+// Rows an .ods sheet marks as repeated (as a spreadsheet program writes two
+// or more identical rows) read as every row they stand for, repeated cells
+// in them too, and the rows after them stay in their places; the empty rows
+// a spreadsheet program writes down to the end of the sheet add nothing.
+TEST(LeitorPlanilha, RepeatedOdsRowsReadAsEveryRowInItsPlace)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath("repetidas.ods");
+    ASSERT_TRUE(GravarOds(
+        arquivo,
+        LinhaOds(CelulaOds("Id", 1, true) + CelulaOds("Valor", 1, true) + CelulaOds("Obs", 1, true)) +
+            LinhaOds(CelulaOds("5") + CelulaOds("6.5", 2), 2) + LinhaOds(CelulaOds("fim", 1, true)) +
+            LinhaOds(CelulaOds({}, 3), 3) + LinhaOds(CelulaOds("7", 2) + CelulaOds("x", 1, true), 3) +
+            LinhaOds(CelulaOds({}, 1024), 1048576 - 10)));
     TSeparadorDecimalTemporario ponto('.');
     TPlanilha p(arquivo);
-    EXPECT_EQ(p.Linhas(), 3);
+    EXPECT_EQ(p.Linhas(), 10);
     EXPECT_EQ(p.Colunas(), 3);
-    EXPECT_EQ(p.Celula(1, 1).Valor, 7);
-    EXPECT_EQ(p.Celula(1, 2).Texto, QStringLiteral("-1"));
-    EXPECT_EQ(p.Celula(3, 3).Texto, QStringLiteral("2.5"));
+    const char* esperadas[10][3] = {
+        {"Id", "Valor", "Obs"}, {"5", "6.5", "6.5"}, {"5", "6.5", "6.5"}, {"fim", "", ""}, {"", "", ""},
+        {"", "", ""},           {"", "", ""},        {"7", "7", "x"},     {"7", "7", "x"}, {"7", "7", "x"},
+    };
+    for (int l = 1; l <= 10; ++l)
+        for (int c = 1; c <= 3; ++c)
+            EXPECT_EQ(p.Celula(l, c).Texto, QString::fromUtf8(esperadas[l - 1][c - 1])) << "row " << l << " column " << c;
+    EXPECT_EQ(int(p.Celula(3, 2).Tipo), int(TTipoCelulaPlanilha::Numero));
+    EXPECT_EQ(p.Celula(3, 2).Valor, 6.5);
+}
+
+// Sheets that pass the cell cap in a few bytes (each row one cell repeated
+// across every column, in numbers and in texts) are refused by the reader
+// as the parser produces the cells, after little work, and none reaches
+// this program's memory.
+TEST(LeitorPlanilha, RepeatedCellsPastTheCapAreRefusedEarly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // At least 600 rows, and enough to pass the cap whatever it is.
+    const qint64 linhas = std::max<qint64>(600, qp::MaximoCelulas / qp::MaximoColunas + 1);
+    for (const bool texto : {false, true}) {
+        SCOPED_TRACE(texto ? "texts" : "numbers");
+        const QString arquivo = dir.filePath(texto ? "textos.ods" : "numeros.ods");
+        QByteArray corpo;
+        for (qint64 l = 0; l < linhas; ++l)
+            corpo += LinhaOds(CelulaOds(texto ? "abc" : "1", qp::MaximoColunas, texto));
+        ASSERT_TRUE(GravarOds(arquivo, corpo));
+        ASSERT_LT(QFileInfo(arquivo).size(), 4096);
+        const double antes = TempoDosFilhos();
+        qint64 crescimento = 0;
+        const QString erro = Ler(arquivo, crescimento);
+        EXPECT_TRUE(erro.contains(arquivo) && (erro.contains(QStringLiteral("grande demais")) ||
+                                               erro.contains(QStringLiteral("células"))))
+            << erro.toStdString();
+        EXPECT_LT(TempoDosFilhos() - antes, 10.0);
+        EXPECT_LT(crescimento, CrescimentoMaximo);
+    }
+}
+
+// The reader program's count, at the cap: a sheet of exactly as many cells
+// as the cap (one row of repeated cells, repeated) is sent whole; one cell
+// more is refused.
+TEST(LeitorPlanilha, TheReaderSendsASheetOfExactlyTheCapAndRefusesOneCellMore)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The widest rows that make up the cap exactly.
+    qint64 colunas = qp::MaximoColunas;
+    while (colunas > 1 && (qp::MaximoCelulas % colunas != 0 || qp::MaximoCelulas / colunas > qp::MaximoLinhas))
+        --colunas;
+    const qint64 linhas = qp::MaximoCelulas / colunas;
+    ASSERT_EQ(linhas * colunas, qp::MaximoCelulas);
+    for (const bool mais : {false, true}) {
+        SCOPED_TRACE(mais ? "one cell more" : "the cap");
+        const QString arquivo = dir.filePath(mais ? "mais.ods" : "teto.ods");
+        ASSERT_TRUE(GravarOds(arquivo, LinhaOds(CelulaOds("2", colunas), linhas) +
+                                           (mais ? LinhaOds(CelulaOds("3")) : QByteArray())));
+        QProcess leitor;
+        leitor.start(ProgramaLeitor(), {"ods", arquivo});
+        ASSERT_TRUE(leitor.waitForStarted());
+        qint64 celulas = 0;
+        qp::TDecodificadorQuadros d([&](int l, int c, qp::TTipoValor, double v, QString) {
+            celulas += v == 2 && l <= linhas && c <= colunas;
+        });
+        while (leitor.waitForReadyRead(60000) || leitor.bytesAvailable() > 0) {
+            const QByteArray bloco = leitor.read(1 << 20);
+            d.Acrescentar(bloco.constData(), std::size_t(bloco.size()));
+        }
+        leitor.waitForFinished(60000);
+        d.Terminar();
+        if (mais) {
+            EXPECT_EQ(int(d.Estado()), int(TEstado::ErroDoLeitor)) << d.Motivo().toStdString();
+        } else {
+            EXPECT_EQ(int(d.Estado()), int(TEstado::Fim)) << d.Motivo().toStdString();
+            EXPECT_EQ(celulas, qp::MaximoCelulas);
+            EXPECT_EQ(d.Linhas(), linhas);
+            EXPECT_EQ(d.Colunas(), colunas);
+        }
+    }
+}
+
+// Packages missing a part the parser passes over in silence are refused
+// naming the part, in the reader's own words: the parser's messages on
+// standard output do not break the reply.
+TEST(LeitorPlanilha, PackagesMissingAPartAreRefusedNamingIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ods = dir.filePath("sem_conteudo.ods");
+    {
+        TZipTeste zip(ods);
+        zip.Entrada("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+        zip.Entrada("styles.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>");
+        ASSERT_TRUE(zip.Fechar());
+    }
+    const QString xlsx = dir.filePath("sem_folha.xlsx");
+    {
+        TZipTeste zip(xlsx);
+        zip.PartesXlsx();
+        ASSERT_TRUE(zip.Fechar());
+    }
+    const struct {
+        QString arquivo;
+        const char* parte;
+    } casos[] = {{ods, "falta no pacote a parte \"content.xml\""},
+                 {xlsx, "falta no pacote a parte \"xl/worksheets/sheet1.xml\", da primeira planilha"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.arquivo.toStdString());
+        qint64 crescimento = 0;
+        const QString erro = Ler(caso.arquivo, crescimento);
+        EXPECT_TRUE(erro.contains(caso.arquivo) && erro.contains(QString::fromUtf8(caso.parte)))
+            << erro.toStdString();
+    }
+}
+
+// The soft limits of the reader program while it runs, as /proc shows them:
+// given as a FIFO, the file blocks the reader in its first read (after its
+// limits are set) until this test closes the other end.
+TEST(LeitorPlanilha, TheReaderNeverRaisesALowerSoftLimitItWasGiven)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath("espera.xls");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto atual = [](int recurso) {
+        rlimit r{};
+        getrlimit(recurso, &r);
+        return r.rlim_cur;
+    };
+    // The reader's own limits: 1 GiB of address space, 60 s of processor time.
+    const rlim_t memoria = rlim_t(1) << 30, processador = 60;
+    for (const bool menores : {false, true}) {
+        SCOPED_TRACE(menores ? "lower limits given" : "no limits given");
+        const rlim_t memoriaDada = menores ? std::min<rlim_t>(atual(RLIMIT_AS), memoria - (rlim_t(256) << 20))
+                                           : atual(RLIMIT_AS);
+        const rlim_t processadorDado = menores ? std::min<rlim_t>(atual(RLIMIT_CPU), 20) : atual(RLIMIT_CPU);
+        QProcess leitor;
+        leitor.setChildProcessModifier([=] {
+            for (const auto& [recurso, valor] : {std::pair{RLIMIT_AS, memoriaDada}, {RLIMIT_CPU, processadorDado}}) {
+                rlimit r{};
+                getrlimit(recurso, &r);
+                r.rlim_cur = valor;
+                setrlimit(recurso, &r);
+            }
+        });
+        leitor.start(ProgramaLeitor(), {"xls", fifo});
+        ASSERT_TRUE(leitor.waitForStarted());
+        int escrita = -1;
+        for (const QDeadlineTimer guarda(60000); escrita < 0 && !guarda.hasExpired() &&
+                                                 leitor.state() == QProcess::Running;) {
+            escrita = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (escrita < 0)
+                leitor.waitForFinished(10);
+        }
+        ASSERT_GE(escrita, 0) << "the reader never opened its file";
+        std::map<std::string, rlim_t> suaves;
+        std::ifstream limites("/proc/" + std::to_string(leitor.processId()) + "/limits");
+        for (std::string linha; std::getline(limites, linha);) {
+            if (linha.size() < 27)
+                continue;
+            std::istringstream campos(linha.substr(26));
+            std::string suave;
+            campos >> suave;
+            if (suave != "unlimited" && (suave.empty() || !std::isdigit(static_cast<unsigned char>(suave[0]))))
+                continue;
+            std::string nome = linha.substr(0, 26);
+            nome.erase(nome.find_last_not_of(' ') + 1);
+            suaves[nome] = suave == "unlimited" ? RLIM_INFINITY : rlim_t(std::stoull(suave));
+        }
+        ::close(escrita);
+        EXPECT_TRUE(leitor.waitForFinished(60000));
+        ASSERT_TRUE(suaves.count("Max cpu time") && suaves.count("Max address space"));
+        EXPECT_EQ(suaves["Max cpu time"], std::min(processadorDado, processador));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // A sanitizer build uses no address-space limit.
+        EXPECT_EQ(suaves["Max address space"], std::min(memoriaDada, memoria));
+#endif
+    }
 }
 
 // Replies of a reader program, sound and lying, built record by record.
@@ -321,8 +616,12 @@ TEST(LeitorPlanilha, DecoderRefusesEveryLie)
         const char* nome;
         QByteArray resposta;
         TEstado estado;
-        const char* motivo;
+        QString motivo;
     };
+    // The used ranges just past the cap: every row of the sheet and a few
+    // columns, and the rows that the widest row reaches past it.
+    const quint32 colunasAlem = quint32(qp::MaximoCelulas / qp::MaximoLinhas + 1);
+    const quint32 linhasAte = quint32(qp::MaximoCelulas / qp::MaximoColunas);
     const Caso casos[] = {
         {"empty", QByteArray(), TEstado::Invalido, "vazia"},
         {"other header", "MWPL\x02", TEstado::Invalido, "cabeçalho"},
@@ -355,21 +654,23 @@ TEST(LeitorPlanilha, DecoderRefusesEveryLie)
         {"error too long", TResposta().Erro(QByteArray(5000, 'x')).b, TEstado::Invalido, "declara"},
         {"unknown record", TResposta().Mais("Z").b, TEstado::Invalido, "registro"},
         {"error", TResposta().Celula(1, 1, 1, 1).Erro("falhou").b, TEstado::ErroDoLeitor, "falhou"},
-        {"range above the cap", TResposta().Fim(1048576, 20).b, TEstado::GrandeDemais, "1048576 linhas, 20 colunas"},
-        {"cells past the cap", TResposta().Celula(1, 16384, 1, 1).Celula(1221, 1, 1, 1).Celula(1222, 1, 1, 1).b,
-         TEstado::GrandeDemais, "1221 linhas, 16384 colunas"},
+        {"range above the cap", TResposta().Fim(qp::MaximoLinhas, colunasAlem).b, TEstado::GrandeDemais,
+         QStringLiteral("%1 linhas, %2 colunas").arg(qp::MaximoLinhas).arg(colunasAlem)},
+        {"cells past the cap",
+         TResposta().Celula(1, 16384, 1, 1).Celula(linhasAte + 1, 1, 1, 1).Celula(linhasAte + 2, 1, 1, 1).b,
+         TEstado::GrandeDemais, QStringLiteral("%1 linhas, 16384 colunas").arg(linhasAte + 1)},
     };
     for (const Caso& c : casos) {
         for (const int passo : {1, 7, 100000}) {
             SCOPED_TRACE(testing::Message() << c.nome << ", pieces of " << passo);
             const TDecodificado d = Decodificar(c.resposta, passo);
             EXPECT_EQ(int(d.estado), int(c.estado)) << d.motivo.toStdString();
-            EXPECT_TRUE(d.motivo.contains(QString::fromUtf8(c.motivo))) << d.motivo.toStdString();
+            EXPECT_TRUE(d.motivo.contains(c.motivo)) << d.motivo.toStdString();
         }
     }
     // No cell past the cap reaches the sheet.
     const TDecodificado d =
-        Decodificar(TResposta().Celula(1, 16384, 1, 1).Celula(1220, 1, 1, 1).Celula(1221, 1, 1, 1).b, 1000);
+        Decodificar(TResposta().Celula(1, 16384, 1, 1).Celula(linhasAte, 1, 1, 1).Celula(linhasAte + 1, 1, 1, 1).b, 1000);
     EXPECT_EQ(d.celulas, 2);
 }
 

@@ -2,7 +2,8 @@
 // A zip package written entry by entry for the spreadsheet tests: deflated
 // entries whose bytes may come from a generator (so a large sheet never sits
 // in memory), the compressed stream of an entry padded with empty blocks up
-// to a size (to give an exact compression ratio), and an end of directory
+// to a size (to give an exact compression ratio), a directory entry whose
+// comment may declare another length than it has, and an end of directory
 // that may be written in the zip64 form.
 #include <QByteArray>
 #include <QFile>
@@ -21,7 +22,7 @@ public:
     // end. The compressed stream is padded to at least `comprimidoMinimo`.
     void Entrada(const QByteArray& nome, const std::function<bool(QByteArray&)>& gerar, qint64 comprimidoMinimo = 0)
     {
-        TEntrada e{nome, quint64(m_arquivo.pos()), 0, 0, 0};
+        TEntrada e{nome, quint64(m_arquivo.pos()), 0, 0, 0, {}, 0};
         m_arquivo.write(CabecalhoLocal(e));
         z_stream z{};
         m_ok = m_ok && deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
@@ -79,21 +80,34 @@ public:
             comprimidoMinimo);
     }
 
+    // The last entry's directory record carries `comentario` and declares
+    // `declarado` bytes of it (more reach into what follows the record).
+    void Comentario(const QByteArray& comentario, quint16 declarado)
+    {
+        m_entradas.back().comentario = comentario;
+        m_entradas.back().comentarioDeclarado = declarado;
+    }
+
     // The sizes of the last entry written.
     quint64 Comprimido() const { return m_entradas.back().comprimido; }
     quint64 Descomprimido() const { return m_entradas.back().descomprimido; }
 
+    // The fields of the classic end record that hold the zip64 escape value
+    // (0xFFFF, 0xFFFFFFFF) when the end is written in the zip64 form.
+    enum TEscape : unsigned { EscapeContagens = 1, EscapeTamanho = 2, EscapeInicio = 4 };
+
     // Writes the directory and the end record; with `fimZip64` also the zip64
-    // end record and its locator, the classic record then holding 0xFFFF as
-    // its entry counts (a reader finds them in the zip64 record).
-    bool Fechar(bool fimZip64 = false)
+    // end record and its locator, the classic record then holding the escape
+    // values in the fields `escapes` names (a reader finds their values in
+    // the zip64 record).
+    bool Fechar(bool fimZip64 = false, unsigned escapes = EscapeContagens)
     {
         const quint64 inicio = quint64(m_arquivo.pos());
         QByteArray d;
         for (const TEntrada& e : m_entradas) {
             d += U32(0x02014b50) + U16(20) + U16(20) + U16(0) + U16(8) + U16(0) + U16(0x21) + U32(e.crc) +
                  U32(quint32(e.comprimido)) + U32(quint32(e.descomprimido)) + U16(quint16(e.nome.size())) + U16(0) +
-                 U16(0) + U16(0) + U16(0) + U32(0) + U32(quint32(e.local)) + e.nome;
+                 U16(e.comentarioDeclarado) + U16(0) + U16(0) + U32(0) + U32(quint32(e.local)) + e.nome + e.comentario;
         }
         m_arquivo.write(d);
         const quint64 n = m_entradas.size();
@@ -102,10 +116,13 @@ public:
             m_arquivo.write(U32(0x06064b50) + U64(44) + U16(45) + U16(45) + U32(0) + U32(0) + U64(n) + U64(n) +
                             U64(quint64(d.size())) + U64(inicio));
             m_arquivo.write(U32(0x07064b50) + U32(0) + U64(registro) + U32(1));
+        } else {
+            escapes = 0;
         }
-        const quint16 contagem = fimZip64 ? 0xFFFF : quint16(n);
-        m_arquivo.write(U32(0x06054b50) + U16(0) + U16(0) + U16(contagem) + U16(contagem) + U32(quint32(d.size())) +
-                        U32(quint32(inicio)) + U16(0));
+        const quint16 contagem = escapes & EscapeContagens ? 0xFFFF : quint16(n);
+        m_arquivo.write(U32(0x06054b50) + U16(0) + U16(0) + U16(contagem) + U16(contagem) +
+                        U32(escapes & EscapeTamanho ? 0xFFFFFFFFu : quint32(d.size())) +
+                        U32(escapes & EscapeInicio ? 0xFFFFFFFFu : quint32(inicio)) + U16(0));
         m_arquivo.close();
         return m_ok;
     }
@@ -145,6 +162,8 @@ private:
         quint64 local;
         quint32 crc;
         quint64 comprimido, descomprimido;
+        QByteArray comentario;
+        quint16 comentarioDeclarado;
     };
 
     static QByteArray U16(quint16 v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); }

@@ -114,6 +114,8 @@ for nome, dados in casos.items():
 #   *_contagem_mentirosa the end record counts one entry less than the
 #                        directory holds; the last one declares ~4 GB
 #   *_comprimido_enorme  an entry declares 3,405,774,848 compressed bytes
+#   *_comentario_no_fim  the last directory entry declares ~4 GB and a
+#                        comment that runs into the end record
 def zip64_tamanhos(dados, nome):
     for n, cd, _ in entradas(dados):
         if n == nome:
@@ -159,12 +161,28 @@ def contagem_mentirosa(dados, nome):
 
 comprimido_enorme = lambda dados, nome: diretorio(dados, nome, None, 3405774848)
 
+def comentario_no_fim(dados, nome):
+    fim = dados.rfind(b'PK\x05\x06')
+    n, tamanho, inicio = struct.unpack_from('<HII', dados, fim + 10)
+    # The named entry moves to the end of the directory, declaring ~4 GB and
+    # 10 bytes of comment it does not have: they are the end record's.
+    blocos = []
+    for nm, cd, _ in entradas(dados):
+        ln, lm, lk = struct.unpack_from('<HHH', dados, cd + 28)
+        blocos.append((nm, bytearray(dados[cd:cd + 46 + ln + lm + lk])))
+    alvo = [b for nm, b in blocos if nm == nome][0]
+    struct.pack_into('<I', alvo, 24, 0xFFFFFFF0)
+    struct.pack_into('<H', alvo, 32, 10)
+    novo = b''.join(b for nm, b in blocos if nm != nome) + alvo
+    return bytearray(dados[:inicio]) + novo + bytearray(dados[fim:])
+
 ataques = {}
 for sufixo, base, parte in (('xlsx', xlsx, 'xl/worksheets/sheet1.xml'), ('ods', ods, 'content.xml')):
     ataques[sufixo + '_zip64_tamanhos.' + sufixo] = zip64_tamanhos(bytearray(base), parte)
     ataques[sufixo + '_varios_fins.' + sufixo] = varios_fins(bytearray(base), parte)
     ataques[sufixo + '_contagem_mentirosa.' + sufixo] = contagem_mentirosa(bytearray(base), parte)
     ataques[sufixo + '_comprimido_enorme.' + sufixo] = comprimido_enorme(bytearray(base), parte)
+    ataques[sufixo + '_comentario_no_fim.' + sufixo] = comentario_no_fim(bytearray(base), parte)
 for nome, dados in ataques.items():
     with open(os.path.join(destino, nome), 'wb') as f:
         f.write(dados)
