@@ -509,7 +509,7 @@ public:
         VerificarTamanho(m_linhas, m_colunas);
         m_celulas += celulas;
         if (m_celulas > qp::MaximoCelulas)
-            Falhar(QStringLiteral("a planilha tem mais de %1 células").arg(qp::MaximoCelulas));
+            Falhar(qp::TextoCelulasDemais());
     }
 
 private:

@@ -607,8 +607,7 @@ TEST(LeitorPlanilha, DecoderTakesASoundReplyInAnyPieces)
     }
 }
 
-// A reply that lies in any way is refused, whatever pieces it comes in, and
-// so is one that passes the cell cap, as soon as it does.
+// A reply that lies in any way is refused, whatever pieces it comes in.
 TEST(LeitorPlanilha, DecoderRefusesEveryLie)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -618,10 +617,6 @@ TEST(LeitorPlanilha, DecoderRefusesEveryLie)
         TEstado estado;
         QString motivo;
     };
-    // The used ranges just past the cap: every row of the sheet and a few
-    // columns, and the rows that the widest row reaches past it.
-    const quint32 colunasAlem = quint32(qp::MaximoCelulas / qp::MaximoLinhas + 1);
-    const quint32 linhasAte = quint32(qp::MaximoCelulas / qp::MaximoColunas);
     const Caso casos[] = {
         {"empty", QByteArray(), TEstado::Invalido, "vazia"},
         {"other header", "MWPL\x02", TEstado::Invalido, "cabeçalho"},
@@ -654,11 +649,6 @@ TEST(LeitorPlanilha, DecoderRefusesEveryLie)
         {"error too long", TResposta().Erro(QByteArray(5000, 'x')).b, TEstado::Invalido, "declara"},
         {"unknown record", TResposta().Mais("Z").b, TEstado::Invalido, "registro"},
         {"error", TResposta().Celula(1, 1, 1, 1).Erro("falhou").b, TEstado::ErroDoLeitor, "falhou"},
-        {"range above the cap", TResposta().Fim(qp::MaximoLinhas, colunasAlem).b, TEstado::GrandeDemais,
-         QStringLiteral("%1 linhas, %2 colunas").arg(qp::MaximoLinhas).arg(colunasAlem)},
-        {"cells past the cap",
-         TResposta().Celula(1, 16384, 1, 1).Celula(linhasAte + 1, 1, 1, 1).Celula(linhasAte + 2, 1, 1, 1).b,
-         TEstado::GrandeDemais, QStringLiteral("%1 linhas, 16384 colunas").arg(linhasAte + 1)},
     };
     for (const Caso& c : casos) {
         for (const int passo : {1, 7, 100000}) {
@@ -668,10 +658,32 @@ TEST(LeitorPlanilha, DecoderRefusesEveryLie)
             EXPECT_TRUE(d.motivo.contains(c.motivo)) << d.motivo.toStdString();
         }
     }
-    // No cell past the cap reaches the sheet.
-    const TDecodificado d =
-        Decodificar(TResposta().Celula(1, 16384, 1, 1).Celula(linhasAte, 1, 1, 1).Celula(linhasAte + 1, 1, 1, 1).b, 1000);
-    EXPECT_EQ(d.celulas, 2);
+}
+
+// The cap counts the cells that hold something, not the used range: a sparse
+// sheet as wide and as long as a sheet can be reads, and the cell past the
+// cap is refused as soon as it comes, without reaching the sheet.
+TEST(LeitorPlanilha, DecoderCountsCellsAgainstTheCapWhateverTheRange)
+{
+    const TDecodificado esparsa = Decodificar(
+        TResposta().Celula(1, 1, 1, 1).Celula(qp::MaximoLinhas, qp::MaximoColunas, 1, 2).Fim(qp::MaximoLinhas, qp::MaximoColunas).b,
+        7);
+    EXPECT_EQ(int(esparsa.estado), int(TEstado::Fim)) << esparsa.motivo.toStdString();
+    EXPECT_EQ(esparsa.celulas, 2);
+
+    int celulas = 0;
+    qp::TDecodificadorQuadros dec([&](int, int, qp::TTipoValor, double, QString) { ++celulas; });
+    dec.Acrescentar(qp::Assinatura, sizeof qp::Assinatura);
+    const std::int64_t porLinha = qp::MaximoColunas;
+    for (std::int64_t i = 0; i <= qp::MaximoCelulas && dec.Estado() == TEstado::Lendo; ++i) {
+        TResposta cel;
+        cel.b.clear();
+        cel.Celula(quint32(i / porLinha + 1), quint32(i % porLinha + 1), 1, 1);
+        dec.Acrescentar(cel.b.constData(), std::size_t(cel.b.size()));
+    }
+    EXPECT_EQ(int(dec.Estado()), int(TEstado::GrandeDemais));
+    EXPECT_EQ(dec.Motivo(), qp::TextoCelulasDemais());
+    EXPECT_EQ(celulas, qp::MaximoCelulas);
 }
 
 // Text beyond what any workbook reply may carry is refused before it is
