@@ -16,7 +16,8 @@
 // format) throws EInOutError with a message naming the file; nothing here
 // shows a message. A sheet of more than 4 million cells holding something,
 // or more than 64 MiB of text, is refused the same way as soon as the cells
-// reach the cap, and so is, before it is parsed, a .xlsx or .ods whose zip
+// reach the cap, and so is a used range (rows times columns) above 4 million
+// cells, which the reader would walk cell by cell, and, before it is parsed, a .xlsx or .ods whose zip
 // package declares an entry above 256 MiB inflated, more than 512 MiB in
 // all, an entry above 1 MiB compressed more than 250 to 1, or more
 // compressed bytes than the file holds. The cells are kept compactly (about
