@@ -478,8 +478,13 @@ TEST(LeitorPlanilha, TheReaderNeverRaisesALowerSoftLimitItWasGiven)
     const rlim_t memoria = rlim_t(1) << 30, processador = 60;
     for (const bool menores : {false, true}) {
         SCOPED_TRACE(menores ? "lower limits given" : "no limits given");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // A sanitizer's runtime cannot start inside a limited address space.
+        const rlim_t memoriaDada = atual(RLIMIT_AS);
+#else
         const rlim_t memoriaDada = menores ? std::min<rlim_t>(atual(RLIMIT_AS), memoria - (rlim_t(256) << 20))
                                            : atual(RLIMIT_AS);
+#endif
         const rlim_t processadorDado = menores ? std::min<rlim_t>(atual(RLIMIT_CPU), 20) : atual(RLIMIT_CPU);
         QProcess leitor;
         leitor.setChildProcessModifier([=] {

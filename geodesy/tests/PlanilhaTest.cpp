@@ -503,7 +503,10 @@ TEST(Planilha, RepliesAtTheCapsAreKeptWithinTheMemoryBudget)
             EXPECT_EQ(lida.resultado, QString::fromUtf8(c.esperado));
         else
             EXPECT_TRUE(RecusaNomeandoOLimite(lida.resultado, arquivo)) << lida.resultado.toStdString();
-        EXPECT_LT(lida.crescimento, CrescimentoMaximo);
+        // AddressSanitizer keeps freed blocks in quarantine (256 MB), so
+        // its figures measure its allocator, not the cells.
+        if (!Sanitizado)
+            EXPECT_LT(lida.crescimento, CrescimentoMaximo);
     }
 }
 
