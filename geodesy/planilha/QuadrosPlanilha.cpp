@@ -274,8 +274,10 @@ bool TDecodificadorQuadros::Registro(const char* r, std::size_t n)
                 m_motivo = QStringLiteral("a planilha tem mais de %1 MiB de texto").arg(MaximoTextoTotal >> 20);
                 return false;
             }
-            texto = TextoUtf8(r + TamanhoCelula, tamanhoTexto);
-            if (texto.isNull())
+            // A destination of UTF-8 bytes makes its own text when it needs
+            // it: the bytes are only checked here.
+            if (m_destinoUtf8 ? !QByteArrayView(r + TamanhoCelula, qsizetype(tamanhoTexto)).isValidUtf8()
+                              : (texto = TextoUtf8(r + TamanhoCelula, tamanhoTexto)).isNull())
                 return Invalido(QStringLiteral("texto que não é UTF-8 na linha %1, coluna %2").arg(linha).arg(coluna));
             break;
         default:

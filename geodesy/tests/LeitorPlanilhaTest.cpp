@@ -572,11 +572,16 @@ struct TDecodificado {
     int celulas = 0;
 };
 
-// The reply given to the decoder in pieces of `passo` bytes.
-TDecodificado Decodificar(const QByteArray& r, int passo)
+// The reply given to the decoder in pieces of `passo` bytes, its cells
+// handed on as QString texts or (`utf8`) as the reply's bytes.
+TDecodificado Decodificar(const QByteArray& r, int passo, bool utf8 = false)
 {
     TDecodificado d{};
-    qp::TDecodificadorQuadros dec([&](int, int, qp::TTipoValor, double, QString) { ++d.celulas; });
+    qp::TDecodificadorQuadros dec =
+        utf8 ? qp::TDecodificadorQuadros(qp::TDecodificadorQuadros::TDestinoUtf8(
+                   [&](int, int, qp::TTipoValor, double, std::string_view) { ++d.celulas; }))
+             : qp::TDecodificadorQuadros(qp::TDecodificadorQuadros::TDestino(
+                   [&](int, int, qp::TTipoValor, double, QString) { ++d.celulas; }));
     for (int i = 0; i < r.size(); i += passo)
         dec.Acrescentar(r.constData() + i, std::size_t(std::min<qsizetype>(passo, r.size() - i)));
     dec.Terminar();
@@ -646,6 +651,10 @@ TEST(LeitorPlanilha, DecoderRefusesEveryLie)
         {"empty text", TResposta().Celula(1, 1, 2, 0).Fim(1, 1).b, TEstado::Invalido, "texto inválido"},
         {"not UTF-8", TResposta().Celula(1, 1, 2, 0, "a\xC3\x28").Fim(1, 1).b, TEstado::Invalido, "UTF-8"},
         {"cut UTF-8", TResposta().Celula(1, 1, 2, 0, "a\xC3").Fim(1, 1).b, TEstado::Invalido, "UTF-8"},
+        {"overlong UTF-8", TResposta().Celula(1, 1, 2, 0, "\xC0\xAF").Fim(1, 1).b, TEstado::Invalido, "UTF-8"},
+        {"UTF-8 surrogate", TResposta().Celula(1, 1, 2, 0, "\xED\xA0\x80").Fim(1, 1).b, TEstado::Invalido, "UTF-8"},
+        {"UTF-8 past U+10FFFF", TResposta().Celula(1, 1, 2, 0, "\xF4\x90\x80\x80").Fim(1, 1).b, TEstado::Invalido,
+         "UTF-8"},
         {"range smaller than a cell", TResposta().Celula(5, 5, 1, 1).Fim(4, 5).b, TEstado::Invalido, "área usada"},
         {"range past the sheet", TResposta().Fim(1048577, 1).b, TEstado::Invalido, "área usada"},
         {"bytes after the end", TResposta().Fim(0, 0).Mais("C").b, TEstado::Invalido, "depois do fim"},
@@ -657,10 +666,12 @@ TEST(LeitorPlanilha, DecoderRefusesEveryLie)
     };
     for (const Caso& c : casos) {
         for (const int passo : {1, 7, 100000}) {
-            SCOPED_TRACE(testing::Message() << c.nome << ", pieces of " << passo);
-            const TDecodificado d = Decodificar(c.resposta, passo);
-            EXPECT_EQ(int(d.estado), int(c.estado)) << d.motivo.toStdString();
-            EXPECT_TRUE(d.motivo.contains(c.motivo)) << d.motivo.toStdString();
+            for (const bool utf8 : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.nome << ", pieces of " << passo << (utf8 ? ", UTF-8 bytes" : ""));
+                const TDecodificado d = Decodificar(c.resposta, passo, utf8);
+                EXPECT_EQ(int(d.estado), int(c.estado)) << d.motivo.toStdString();
+                EXPECT_TRUE(d.motivo.contains(c.motivo)) << d.motivo.toStdString();
+            }
         }
     }
 }

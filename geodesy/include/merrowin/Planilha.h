@@ -17,10 +17,10 @@
 // shows a message. A sheet of more than 4 million cells holding something,
 // or more than 64 MiB of text, is refused the same way as soon as the cells
 // reach the cap, and so is a used range (rows times columns) above 4 million
-// cells, which the reader would walk cell by cell, and, before it is parsed, a .xlsx or .ods whose zip
-// package declares an entry above 256 MiB inflated, more than 512 MiB in
-// all, an entry above 1 MiB compressed more than 250 to 1, or more
-// compressed bytes than the file holds. The cells are kept compactly (about
+// cells, which the reader would walk cell by cell, and, before it is parsed,
+// a .xlsx or .ods whose zip package declares an entry above 256 MiB
+// inflated, more than 512 MiB in all, an entry above 1 MiB compressed more
+// than 250 to 1, or more compressed bytes than the file holds. The cells are kept compactly (about
 // 16 bytes a cell, each different text once), so a sheet at the caps costs
 // well under 256 MB; a read that finds no memory for them is refused too.
 #include "merrowin/Excecoes.h"
