@@ -111,12 +111,15 @@ public:
                 return true;
         return false;
     }
-    // The bytes of a part; none when it is missing.
+    // The bytes of a part followed by a NUL (the parser's XML reader looks
+    // at the byte after the last one); none when the part is missing.
     std::vector<unsigned char> Ler(std::string_view parte) const
     {
         std::vector<unsigned char> b;
         if (!Tem(parte) || !m_zip->read_file_entry(parte, b))
             b.clear();
+        else
+            b.push_back(0);
         return b;
     }
     void Importar(orcus::iface::import_filter& filtro) const
@@ -139,8 +142,8 @@ struct TAtributoXml {
     std::string valor;
 };
 
-// Walks the elements of an XML part with the parser's namespace-aware
-// reader: `abrir` gets each element (namespace, local name, attributes) as
+// Walks the elements of an XML part (as TPacote::Ler gives it, NUL after
+// its bytes) with the parser's namespace-aware reader: `abrir` gets each element (namespace, local name, attributes) as
 // it opens, `fechar` as it closes.
 template <typename TAbrir, typename TFechar = void (*)(std::string_view, std::string_view)>
 void VarrerXml(const std::vector<unsigned char>& xml, TAbrir abrir,
@@ -165,12 +168,12 @@ void VarrerXml(const std::vector<unsigned char>& xml, TAbrir abrir,
         }
         void end_element(const orcus::sax_ns_parser_element& e) { fechar(Ns(e.ns), e.name); }
     };
-    if (xml.empty())
+    if (xml.size() <= 1)
         return;
     orcus::xmlns_repository repositorio;
     orcus::xmlns_context contexto = repositorio.create_context();
     TManipulador manipulador(abrir, fechar);
-    orcus::sax_ns_parser<TManipulador> leitor(reinterpret_cast<const char*>(xml.data()), xml.size(), contexto,
+    orcus::sax_ns_parser<TManipulador> leitor(reinterpret_cast<const char*>(xml.data()), xml.size() - 1, contexto,
                                               manipulador);
     leitor.parse();
 }
