@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -190,9 +191,43 @@ QString MensagemImportacao(const TResultadoImportacao& resultado)
     auto quantos = [](int n, const QString& um, const QString& varios) {
         return QString::number(n) + QLatin1Char(' ') + (n == 1 ? um : varios);
     };
-    return QStringLiteral("Arquivo importado: %1, %2 no cadastro.")
-        .arg(quantos(resultado.Gravados, QStringLiteral("registro gravado"), QStringLiteral("registros gravados")),
-             quantos(resultado.Existentes, QStringLiteral("já existente"), QStringLiteral("já existentes")));
+    QString texto = QStringLiteral("Arquivo importado: %1, %2 no cadastro")
+                        .arg(quantos(resultado.Gravados, QStringLiteral("registro gravado"),
+                                     QStringLiteral("registros gravados")),
+                             quantos(resultado.Existentes, QStringLiteral("já existente"),
+                                     QStringLiteral("já existentes")));
+    if (resultado.Repetidos > 0)
+        texto += QStringLiteral(", ")
+                 + quantos(resultado.Repetidos, QStringLiteral("repetido no arquivo"),
+                           QStringLiteral("repetidos no arquivo"));
+    texto += QLatin1Char('.');
+    if (resultado.Gravados == 0)
+        return texto;
+    // A list holds only the columns its grid shows: what the records stored
+    // from it lack, by tab.
+    static const struct {
+        const char* falta;
+        const char* um;
+        const char* varios;
+    } lacunas[] = {
+        {"o código do responsável",
+         "o responsável gravado recebeu um código novo, e um uso que era de um responsável excluído continua"
+         " como \"Não Informado\" até ser alterado",
+         "os responsáveis gravados receberam códigos novos, e um uso que era de um responsável excluído continua"
+         " como \"Não Informado\" até ser alterado"},
+        {"descrição, profundidade, vazão de bombeamento nem fotos", "o poço gravado ficou sem esses dados",
+         "os poços gravados ficaram sem esses dados"},
+        {"descrição, altura, largura, volumes, cota da crista nem fotos, nem diz se a barragem é prevista",
+         "a barragem gravada ficou sem esses dados e entrou como existente",
+         "as barragens gravadas ficaram sem esses dados e entraram como existentes"},
+        {"descrição, vazão nem fotos", "a captação gravada ficou sem esses dados",
+         "as captações gravadas ficaram sem esses dados"},
+        {"descrição nem fotos", "o uso gravado ficou sem esses dados", "os usos gravados ficaram sem esses dados"},
+    };
+    const auto& l = lacunas[std::clamp(resultado.Aba, int(abaResponsaveis), int(abaOutros))];
+    return texto + QStringLiteral(" A lista não traz %1: %2.")
+                       .arg(QString::fromUtf8(l.falta),
+                            QString::fromUtf8(resultado.Gravados == 1 ? l.um : l.varios));
 }
 
 TResultadoImportacao ImportarLista(const QString& titulo, const TLinhaLida& cabecalho,
@@ -230,6 +265,7 @@ TResultadoImportacao ImportarLista(const QString& titulo, const TLinhaLida& cabe
 
     const bool transacao = bd.driver()->hasFeature(QSqlDriver::Transactions) && bd.transaction();
     TTabela novas;
+    QSet<QStringList> vistas;  // the records of the rows read so far
     try {
         for (const TLinhaLida& l : linhas) {
             QStringList c = CelulasLidas(l.Celulas, esperado.size());
@@ -239,6 +275,11 @@ TResultadoImportacao ImportarLista(const QString& titulo, const TLinhaLida& cabe
             if (vazia)
                 continue;
             const QStringList identidade = IdentidadeDaLinha(aba, c);
+            if (vistas.contains(identidade)) {
+                ++resultado.Repetidos;
+                continue;
+            }
+            vistas.insert(identidade);
             if (existentes.contains(identidade)) {
                 ++resultado.Existentes;
                 continue;
@@ -275,7 +316,6 @@ TResultadoImportacao ImportarLista(const QString& titulo, const TLinhaLida& cabe
             }
             c[0] = QString::number(grade.size() + novas.size());
             novas << c;
-            existentes.insert(identidade);
         }
         if (transacao && !bd.commit())
             throw EDatabaseError(QStringLiteral("Erro ao confirmar a importação: %1").arg(bd.lastError().text()));

@@ -180,22 +180,26 @@ void TfrmInicio::Visualizar()
     }
 }
 
-QString TfrmInicio::ExportarPara(const QString& arquivo, int filtro)
+QString TfrmInicio::ExportarPara(const QString& arquivo, int filtro, TMsgDlgType* tipo)
 {
     const QString titulo = TituloDaAba(TabControl1->currentIndex());
     TExportar exportar(this);
+    if (tipo)
+        *tipo = mtInformation;  // the export's own two messages
     try {
         const bool ok = filtro == 0 ? exportar.ExportarExcel(arquivo, titulo, Tabela)
                                     : exportar.ExportarTexto(arquivo, titulo, Tabela);
         if (ok)
             return QStringLiteral("Arquivo exportado com sucesso");
     } catch (const Exception& e) {
+        if (tipo)
+            *tipo = mtError;
         return e.Mensagem();
     }
     return QStringLiteral("Ocorreu um erro ao tentar exportar para o arquivo ") + arquivo;
 }
 
-QString TfrmInicio::ImportarDe(const QString& arquivo, int filtro)
+QString TfrmInicio::ImportarDe(const QString& arquivo, int filtro, TMsgDlgType* tipo)
 {
     const QString titulo = TituloDaAba(TabControl1->currentIndex());
     TExportar exportar(this);
@@ -212,6 +216,8 @@ QString TfrmInicio::ImportarDe(const QString& arquivo, int filtro)
         m_principal->SelecionarAba(resultado.Aba);  // a list comes back in its own tab
     else
         MostrarTabela();  // the wells read, up to any failure
+    if (tipo)
+        *tipo = ok && erro.isEmpty() ? mtInformation : mtError;
     if (!erro.isEmpty())
         return erro;
     return ok ? MensagemImportacao(resultado)
@@ -232,7 +238,9 @@ void TfrmInicio::Exportar()
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
         return;
     const int filtro = d.selectedNameFilter().startsWith(QStringLiteral("Arquivo texto")) ? 1 : 0;
-    MessageDlg(ExportarPara(d.selectedFiles().first(), filtro), mtInformation, {mbOK}, 0);
+    TMsgDlgType tipo = mtInformation;
+    const QString mensagem = ExportarPara(d.selectedFiles().first(), filtro, &tipo);
+    MessageDlg(mensagem, tipo, {mbOK}, 0);
 }
 
 void TfrmInicio::Importar()
@@ -244,7 +252,9 @@ void TfrmInicio::Importar()
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
         return;
     const int filtro = d.selectedNameFilter().startsWith(QStringLiteral("Arquivo texto")) ? 1 : 0;
-    MessageDlg(ImportarDe(d.selectedFiles().first(), filtro), mtInformation, {mbOK}, 0);
+    TMsgDlgType tipo = mtInformation;
+    const QString mensagem = ImportarDe(d.selectedFiles().first(), filtro, &tipo);
+    MessageDlg(mensagem, tipo, {mbOK}, 0);
 }
 
 // ---------------------------------------------------------- TfrmVisualizacao

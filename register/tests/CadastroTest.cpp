@@ -541,22 +541,28 @@ TEST_F(Banco, AListRowIsStoredUnlessTheRegisterHoldsItsRecordAlready)
         const char* nome;
         int aba;
         QStringList linhas;  // the cells after the row number
-        int gravados, existentes;
+        int gravados, existentes, repetidos;
     };
     const Caso casos[] = {
         // A held record's other cells are not read: they may differ or be unreadable.
-        {"same identification", abaPocos, {"P-1\tNinguém\tabc\t-44.5\tRua B"}, 0, 1},
-        {"identification read without its blanks", abaPocos, {"P-3\tNão Informado\tNI\tNI\t"}, 0, 1},
-        {"case kept", abaPocos, {"p-1\tNão Informado\tNI\tNI\t"}, 1, 0},
+        {"same identification", abaPocos, {"P-1\tNinguém\tabc\t-44.5\tRua B"}, 0, 1, 0},
+        {"identification read without its blanks", abaPocos, {"P-3\tNão Informado\tNI\tNI\t"}, 0, 1, 0},
+        {"case kept", abaPocos, {"p-1\tNão Informado\tNI\tNI\t"}, 1, 0, 0},
+        // A repetition is counted apart from what the register held.
         {"repeated in the file", abaPocos,
-         {"P-9\tNão Informado\tNI\tNI\tRua A", "P-9\tNão Informado\t-14\t-44\tRua B"}, 1, 1},
-        {"no identification, the same row", abaPocos, {"\tNão Informado\t-14.5\t-44.5\tRua A"}, 0, 1},
-        {"no identification, another row", abaPocos, {"\tNão Informado\t-14.5\t-44.5\tRua B"}, 1, 0},
-        {"a well's identification in the intakes", abaCaptacoes, {"P-1\tNão Informado\tNI\tNI\t"}, 1, 0},
-        {"a proposed dam", abaBarragens, {"B-2\tNão Informado\tNI\tNI\t", "B-3\tAna\tNI\tNI\t"}, 1, 1},
-        {"party of the same number and name", abaResponsaveis, {"111\tAna\t\t\t"}, 0, 1},
-        {"party of the same name, another number", abaResponsaveis, {"222\tAna\t\t\t"}, 1, 0},
-        {"party of the same number, another name", abaResponsaveis, {"111\tAna Maria\t\t\t"}, 1, 0},
+         {"P-9\tNão Informado\tNI\tNI\tRua A", "P-9\tNão Informado\t-14\t-44\tRua B"}, 1, 0, 1},
+        {"a held well repeated in the file", abaPocos,
+         {"P-1\tNão Informado\tNI\tNI\t", "P-7\tNão Informado\tNI\tNI\t", "P-1\tAna\tNI\tNI\t",
+          "P-1\tNão Informado\tNI\tNI\t"},
+         1, 1, 2},
+        {"a party repeated in the file", abaResponsaveis, {"333\tBia\t\t\t", "333\tBia\t1\t\t"}, 1, 0, 1},
+        {"no identification, the same row", abaPocos, {"\tNão Informado\t-14.5\t-44.5\tRua A"}, 0, 1, 0},
+        {"no identification, another row", abaPocos, {"\tNão Informado\t-14.5\t-44.5\tRua B"}, 1, 0, 0},
+        {"a well's identification in the intakes", abaCaptacoes, {"P-1\tNão Informado\tNI\tNI\t"}, 1, 0, 0},
+        {"a proposed dam", abaBarragens, {"B-2\tNão Informado\tNI\tNI\t", "B-3\tAna\tNI\tNI\t"}, 1, 1, 0},
+        {"party of the same number and name", abaResponsaveis, {"111\tAna\t\t\t"}, 0, 1, 0},
+        {"party of the same name, another number", abaResponsaveis, {"222\tAna\t\t\t"}, 1, 0, 0},
+        {"party of the same number, another name", abaResponsaveis, {"111\tAna Maria\t\t\t"}, 1, 0, 0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -573,6 +579,7 @@ TEST_F(Banco, AListRowIsStoredUnlessTheRegisterHoldsItsRecordAlready)
         ASSERT_TRUE(ImportarTexto(dir.filePath("lista.txt"), grade, bd, &lida));
         EXPECT_EQ(lida.Gravados, c.gravados);
         EXPECT_EQ(lida.Existentes, c.existentes);
+        EXPECT_EQ(lida.Repetidos, c.repetidos);
         EXPECT_EQ(grade.size(), 1 + c.gravados);
         CarregarTabela(c.aba, bd, lista);
         EXPECT_EQ(lista.size(), antes + size_t(c.gravados));
@@ -586,17 +593,35 @@ TEST_F(Banco, AListRowIsStoredUnlessTheRegisterHoldsItsRecordAlready)
         }
 }
 
-TEST(Importacao, TheMessageCountsRowsStoredAndRowsAlreadyHeld)
+TEST(Importacao, TheMessageCountsRowsStoredHeldAndRepeatedAndSaysWhatTheStoredOnesLack)
 {
     struct Caso {
         TResultadoImportacao resultado;
         const char* mensagem;
     };
     const Caso casos[] = {
-        {{abaPocos, 1, 1}, "Arquivo importado: 1 registro gravado, 1 já existente no cadastro."},
-        {{abaPocos, 0, 2}, "Arquivo importado: 0 registros gravados, 2 já existentes no cadastro."},
-        {{abaResponsaveis, 12, 0}, "Arquivo importado: 12 registros gravados, 0 já existentes no cadastro."},
-        {{-1, 0, 0}, "Arquivo importado com sucesso"},  // the well workbook
+        {{abaPocos, 1, 1, 0},
+         "Arquivo importado: 1 registro gravado, 1 já existente no cadastro. A lista não traz descrição,"
+         " profundidade, vazão de bombeamento nem fotos: o poço gravado ficou sem esses dados."},
+        // Nothing stored: nothing lacks.
+        {{abaPocos, 0, 2, 0}, "Arquivo importado: 0 registros gravados, 2 já existentes no cadastro."},
+        {{abaPocos, 0, 1, 1},
+         "Arquivo importado: 0 registros gravados, 1 já existente no cadastro, 1 repetido no arquivo."},
+        {{abaCaptacoes, 2, 0, 3},
+         "Arquivo importado: 2 registros gravados, 0 já existentes no cadastro, 3 repetidos no arquivo."
+         " A lista não traz descrição, vazão nem fotos: as captações gravadas ficaram sem esses dados."},
+        {{abaBarragens, 2, 0, 0},
+         "Arquivo importado: 2 registros gravados, 0 já existentes no cadastro. A lista não traz descrição,"
+         " altura, largura, volumes, cota da crista nem fotos, nem diz se a barragem é prevista: as barragens"
+         " gravadas ficaram sem esses dados e entraram como existentes."},
+        {{abaOutros, 1, 0, 0},
+         "Arquivo importado: 1 registro gravado, 0 já existentes no cadastro. A lista não traz descrição nem"
+         " fotos: o uso gravado ficou sem esses dados."},
+        {{abaResponsaveis, 12, 0, 0},
+         "Arquivo importado: 12 registros gravados, 0 já existentes no cadastro. A lista não traz o código do"
+         " responsável: os responsáveis gravados receberam códigos novos, e um uso que era de um responsável"
+         " excluído continua como \"Não Informado\" até ser alterado."},
+        {{-1, 0, 0, 0}, "Arquivo importado com sucesso"},  // the well workbook
     };
     for (const Caso& c : casos)
         EXPECT_EQ(MensagemImportacao(c.resultado), QString::fromUtf8(c.mensagem));

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <functional>
+
 namespace {
 
 class Janelas : public ::testing::Test {
@@ -134,7 +136,8 @@ TEST_F(Janelas, ATextListExportedIsImportedBackIntoItsOwnTab)
 
     principal->SelecionarAba(abaPocos);  // the file says which list it holds
     EXPECT_EQ(principal->frmInicio->ImportarDe(dir.filePath("lista.txt"), 1),
-              "Arquivo importado: 1 registro gravado, 0 já existentes no cadastro.");
+              "Arquivo importado: 1 registro gravado, 0 já existentes no cadastro. A lista não traz descrição,"
+              " vazão nem fotos: a captação gravada ficou sem esses dados.");
     EXPECT_EQ(principal->frmInicio->TabControl1->currentIndex(), int(abaCaptacoes));
     ASSERT_EQ(principal->frmInicio->Tabela.size(), 2);
     EXPECT_EQ(principal->frmInicio->Tabela[1], linha);
@@ -153,21 +156,106 @@ TEST_F(Janelas, AListImportedBackStoresOnlyTheWellsTheRegisterLacks)
         QSqlQuery(bd).exec("delete from Poco");
         TPoco p1("P-1", "raso", "Rua A", "-14.5", "-44.5", "80", "0,5");
         ASSERT_TRUE(p1.Gravar(bd));
-        TPoco p2("P-2", "", "Rua B", "-14.6", "-44.6", "", "");
+        TPoco p2("P-2", "fundo", "Rua B", "-14.6", "-44.6", "120", "0,8");
         ASSERT_TRUE(p2.Gravar(bd));
         principal->SelecionarAba(abaPocos);
         const QString arquivo = dir.filePath(filtro == 0 ? "pocos.xlsx" : "pocos.txt");
         ASSERT_EQ(principal->frmInicio->ExportarPara(arquivo, filtro), "Arquivo exportado com sucesso");
         ASSERT_TRUE(p2.Excluir(bd));
 
+        // The deleted well comes back as far as the list shows it, and the message says what it lacks.
         EXPECT_EQ(principal->frmInicio->ImportarDe(arquivo, filtro),
-                  "Arquivo importado: 1 registro gravado, 1 já existente no cadastro.");
+                  "Arquivo importado: 1 registro gravado, 1 já existente no cadastro. A lista não traz descrição,"
+                  " profundidade, vazão de bombeamento nem fotos: o poço gravado ficou sem esses dados.");
         const TListaObjetos pocos = TPoco::ListarTodos(bd);
         ASSERT_EQ(pocos.size(), 2u);
         EXPECT_EQ(static_cast<const TPoco*>(pocos[0].get())->Identificacao, "P-1");
         EXPECT_EQ(static_cast<const TPoco*>(pocos[1].get())->Identificacao, "P-2");
         EXPECT_DOUBLE_EQ(double(static_cast<const TPoco*>(pocos[0].get())->Profundidade), 80);
+        const auto* volta = static_cast<const TPoco*>(pocos[1].get());
+        EXPECT_EQ(volta->Endereco, "Rua B");
+        EXPECT_EQ(volta->Descricao, "");
+        EXPECT_DOUBLE_EQ(double(volta->Profundidade), -1);
+        EXPECT_DOUBLE_EQ(double(volta->VazaoBombeamento), -1);
         EXPECT_EQ(principal->frmInicio->Tabela.size(), 3);  // the list shown again, each well once
+
+        // Nothing stored the second time: the counts alone.
+        EXPECT_EQ(principal->frmInicio->ImportarDe(arquivo, filtro),
+                  "Arquivo importado: 0 registros gravados, 2 já existentes no cadastro.");
+    }
+}
+
+TEST_F(Janelas, OnlyAFailedExportOrImportIsShownAsAnError)
+{
+    principal->SelecionarAba(abaPocos);
+    GravarArquivo(dir.filePath("pocos.txt"), "P-1\t-22.5\t-42.5\r\n");
+    struct Caso {
+        const char* nome;
+        std::function<QString(TMsgDlgType*)> comando;
+        TMsgDlgType tipo;
+    };
+    TfrmInicio* inicio = principal->frmInicio;
+    const Caso casos[] = {
+        {"export", [&](TMsgDlgType* t) { return inicio->ExportarPara(dir.filePath("lista.txt"), 1, t); },
+         mtInformation},
+        {"export refused", [&](TMsgDlgType* t) { return inicio->ExportarPara(dir.filePath("nada/l.txt"), 1, t); },
+         mtError},
+        {"import of a list", [&](TMsgDlgType* t) { return inicio->ImportarDe(dir.filePath("lista.txt"), 1, t); },
+         mtInformation},
+        {"import of no list", [&](TMsgDlgType* t) { return inicio->ImportarDe(dir.filePath("pocos.txt"), 1, t); },
+         mtError},
+        {"import of a missing file",
+         [&](TMsgDlgType* t) { return inicio->ImportarDe(dir.filePath("nada.xlsx"), 0, t); }, mtError},
+        {"import of the well workbook",
+         [&](TMsgDlgType* t) { return inicio->ImportarDe(QString(BASIN_TEST_DATA "/pocos.xls"), 0, t); },
+         mtInformation},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TMsgDlgType tipo = mtCustom;
+        const QString mensagem = c.comando(&tipo);
+        EXPECT_EQ(tipo, c.tipo) << mensagem.toStdString();
+    }
+}
+
+TEST_F(Janelas, AnImportThatFailsShowsAnErrorBoxAndOneThatWorksAnInformationBox)
+{
+    principal->SelecionarAba(abaPocos);
+    ASSERT_EQ(principal->frmInicio->ExportarPara(dir.filePath("lista.txt"), 1), "Arquivo exportado com sucesso");
+    GravarArquivo(dir.filePath("pocos.txt"), "P-1\t-22.5\t-42.5\r\n");
+    struct Caixa {
+        QString titulo;
+        QMessageBox::Icon icone;
+        QString texto;
+    };
+    for (const char* nome : {"pocos.txt", "lista.txt"}) {
+        SCOPED_TRACE(nome);
+        QList<Caixa> caixas;
+        QTimer relogio;
+        QObject::connect(&relogio, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* d = qobject_cast<QFileDialog*>(w)) {
+                if (auto* tipos = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+                    tipos->setCurrentIndex(1);
+                    emit tipos->activated(1);
+                    emit tipos->textActivated(tipos->currentText());
+                }
+                d->selectFile(dir.filePath(nome));
+                static_cast<QDialog*>(d)->accept();
+            } else if (auto* m = qobject_cast<QMessageBox*>(w)) {
+                caixas << Caixa{m->windowTitle(), m->icon(), m->text()};
+                m->done(QMessageBox::Ok);
+            }
+        });
+        relogio.start(5);
+        principal->frmInicio->Importar();
+        relogio.stop();
+        ASSERT_EQ(caixas.size(), 1);
+        const bool falha = QString(nome) == "pocos.txt";
+        EXPECT_EQ(caixas[0].titulo, falha ? "Erro" : "Informação") << caixas[0].texto.toStdString();
+        EXPECT_EQ(caixas[0].icone, falha ? QMessageBox::Critical : QMessageBox::Information);
+        EXPECT_TRUE(caixas[0].texto.startsWith(falha ? "Linha 1, coluna 2: " : "Arquivo importado: "))
+            << caixas[0].texto.toStdString();
     }
 }
 

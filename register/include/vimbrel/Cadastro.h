@@ -39,17 +39,21 @@ bool ExportarExcel(const QString& arquivo, const QString& titulo, const TTabela&
 // Latin-1, lines ending CR LF: a tab, the title and one tab per grid column,
 // then every grid row with each cell followed by a tab.
 bool ExportarTexto(const QString& arquivo, const QString& titulo, const TTabela& grade);
-// What an import did. A list gives its tab, the rows it stored and the rows
-// it passed over because their record is already in the register; the well
-// workbook leaves Aba at -1 and counts nothing.
+// What an import did. A list gives its tab, the rows it stored, the rows it
+// passed over because the register held their record before the import, and
+// the rows it passed over because an earlier row of the file holds the same
+// record; the well workbook leaves Aba at -1 and counts nothing.
 struct TResultadoImportacao {
     int Aba = -1;
     int Gravados = 0;
     int Existentes = 0;
+    int Repetidos = 0;
 };
 // The message after an import: for a list "Arquivo importado: 1 registro
-// gravado, 2 já existentes no cadastro."; for wells "Arquivo importado com
-// sucesso".
+// gravado, 2 já existentes no cadastro.", with ", 1 repetido no arquivo"
+// before the point when rows were repeated; when records were stored, what
+// the list could not give them follows (the columns it does not hold for a
+// use, a new code for a party). For wells "Arquivo importado com sucesso".
 QString MensagemImportacao(const TResultadoImportacao& resultado);
 
 // Two layouts are read. A workbook written by ExportarExcel (a list title
@@ -83,8 +87,10 @@ struct TLinhaLida {
 // existing and the proposed ones) shows a use of the same identification; a
 // party, when one has the same CNPJ/CPF/Matrícula and the same name; a row
 // that leaves these empty, when the list shows a record exactly as the row.
-// Cells are compared as read (Aparar), case kept. A row repeated in the file
-// is stored once, and its repetitions counted as already held.
+// Cells are compared as read (Aparar), case kept. A row that repeats an
+// earlier row of the file is counted apart as repeated, whether that record
+// was stored by the import or already held; each record is counted once as
+// stored or as held.
 //
 // Every row is stored or none: a cell that cannot be read throws
 // EConvertError naming its row and column (`coluna` gives the column's name

@@ -4,6 +4,7 @@
 // exporter. What they show comes from vimbrel/Cadastro.h; the slots catch
 // the library's exceptions and show their message, so a failed save keeps
 // its form open.
+#include "merrowin/Alertas.h"
 #include "vimbrel/Cadastro.h"
 
 #include <QCheckBox>
@@ -215,9 +216,11 @@ public:
     void Exportar();
     void Importar();
     // The work of the two dialogs above, given the file and the filter
-    // (0 workbook, 1 text); returns the message shown.
-    QString ExportarPara(const QString& arquivo, int filtro);
-    QString ImportarDe(const QString& arquivo, int filtro);
+    // (0 workbook, 1 text); returns the message shown and, through `tipo`,
+    // the kind of its box: an information box for what was done, an error
+    // box for a failure (a refused export, an import that stored nothing).
+    QString ExportarPara(const QString& arquivo, int filtro, TMsgDlgType* tipo = nullptr);
+    QString ImportarDe(const QString& arquivo, int filtro, TMsgDlgType* tipo = nullptr);
     // The record of the current row, or none.
     const TObjeto* Selecionado() const;
 
