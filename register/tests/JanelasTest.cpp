@@ -52,6 +52,40 @@ protected:
     // Is the form's MDI window shown?
     static bool Aberta(QWidget* w) { return w->parentWidget() && w->parentWidget()->isVisible(); }
 
+    // A message box as the user saw it.
+    struct Caixa {
+        QString titulo;
+        QMessageBox::Icon icone;
+        QString texto;
+    };
+    // Runs a command that opens the file dialog, answering it as a user does
+    // (the kind "Arquivo texto", then the name `arquivo` in the test folder),
+    // and returns the message boxes it then showed, each closed with OK.
+    QList<Caixa> ResponderDialogos(const std::function<void()>& comando, const QString& arquivo)
+    {
+        QList<Caixa> caixas;
+        QTimer relogio;
+        QObject::connect(&relogio, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* d = qobject_cast<QFileDialog*>(w)) {
+                if (auto* tipos = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+                    tipos->setCurrentIndex(1);
+                    emit tipos->activated(1);
+                    emit tipos->textActivated(tipos->currentText());
+                }
+                d->selectFile(dir.filePath(arquivo));
+                static_cast<QDialog*>(d)->accept();
+            } else if (auto* m = qobject_cast<QMessageBox*>(w)) {
+                caixas << Caixa{m->windowTitle(), m->icon(), m->text()};
+                m->done(QMessageBox::Ok);
+            }
+        });
+        relogio.start(5);
+        comando();
+        relogio.stop();
+        return caixas;
+    }
+
     QTemporaryDir dir;
     QString conexao;
     QSqlDatabase bd;
@@ -223,33 +257,9 @@ TEST_F(Janelas, AnImportThatFailsShowsAnErrorBoxAndOneThatWorksAnInformationBox)
     principal->SelecionarAba(abaPocos);
     ASSERT_EQ(principal->frmInicio->ExportarPara(dir.filePath("lista.txt"), 1), "Arquivo exportado com sucesso");
     GravarArquivo(dir.filePath("pocos.txt"), "P-1\t-22.5\t-42.5\r\n");
-    struct Caixa {
-        QString titulo;
-        QMessageBox::Icon icone;
-        QString texto;
-    };
     for (const char* nome : {"pocos.txt", "lista.txt"}) {
         SCOPED_TRACE(nome);
-        QList<Caixa> caixas;
-        QTimer relogio;
-        QObject::connect(&relogio, &QTimer::timeout, [&] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (auto* d = qobject_cast<QFileDialog*>(w)) {
-                if (auto* tipos = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
-                    tipos->setCurrentIndex(1);
-                    emit tipos->activated(1);
-                    emit tipos->textActivated(tipos->currentText());
-                }
-                d->selectFile(dir.filePath(nome));
-                static_cast<QDialog*>(d)->accept();
-            } else if (auto* m = qobject_cast<QMessageBox*>(w)) {
-                caixas << Caixa{m->windowTitle(), m->icon(), m->text()};
-                m->done(QMessageBox::Ok);
-            }
-        });
-        relogio.start(5);
-        principal->frmInicio->Importar();
-        relogio.stop();
+        const QList<Caixa> caixas = ResponderDialogos([&] { principal->frmInicio->Importar(); }, nome);
         ASSERT_EQ(caixas.size(), 1);
         const bool falha = QString(nome) == "pocos.txt";
         EXPECT_EQ(caixas[0].titulo, falha ? "Erro" : "Informação") << caixas[0].texto.toStdString();
@@ -359,28 +369,14 @@ TEST_F(Janelas, OnASmallWindowTheFormButtonsCanBeScrolledTo)
 TEST_F(Janelas, ExportingAsTextWithoutExtensionWritesATxtFile)
 {
     principal->SelecionarAba(abaPocos);
-    QStringList mensagens;
-    QTimer relogio;
-    QObject::connect(&relogio, &QTimer::timeout, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (auto* d = qobject_cast<QFileDialog*>(w)) {
-            // As a user does: the kind "Arquivo texto", then a bare name.
-            if (auto* tipos = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
-                tipos->setCurrentIndex(1);
-                emit tipos->activated(1);
-                emit tipos->textActivated(tipos->currentText());
-            }
-            d->selectFile(dir.filePath("lista"));
-            static_cast<QDialog*>(d)->accept();
-        } else if (auto* m = qobject_cast<QMessageBox*>(w)) {
-            mensagens << m->text();
-            m->done(QMessageBox::Ok);
-        }
-    });
-    relogio.start(5);
-    principal->frmInicio->Exportar();
-    relogio.stop();
+    // As a user does: the kind "Arquivo texto", then a bare name.
+    QStringList mensagens, titulos;
+    for (const Caixa& c : ResponderDialogos([&] { principal->frmInicio->Exportar(); }, "lista")) {
+        mensagens << c.texto;
+        titulos << c.titulo;
+    }
     EXPECT_EQ(mensagens, QStringList{"Arquivo exportado com sucesso"});
+    EXPECT_EQ(titulos, QStringList{"Informação"});  // the export's message is an information box
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("lista.xlsx")));
     ASSERT_TRUE(QFileInfo::exists(dir.filePath("lista.txt")));
     EXPECT_TRUE(LerArquivo(dir.filePath("lista.txt")).startsWith("\tLista de Po\xe7os\t"));
