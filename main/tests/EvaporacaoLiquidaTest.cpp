@@ -619,8 +619,9 @@ TEST_F(Form3Test, ExportRefusesAnInvertedPeriodAndAGridWithoutValues)
         form->setResult(0);
         form->BitBtn4Click();
         EXPECT_NE(form->result(), 8) << "a refused export closed the window";
-        ASSERT_EQ(erros.size(), c.errosDoCalculo + 1);
-        EXPECT_TRUE(erros.last().contains(QString::fromUtf8(c.motivo))) << erros.last().toStdString();
+        EXPECT_EQ(erros.size(), c.errosDoCalculo + 1);
+        EXPECT_TRUE(!erros.isEmpty() && erros.last().contains(QString::fromUtf8(c.motivo)))
+            << erros.join(" ").toStdString();
         EXPECT_FALSE(mensagens.contains("Arquivo exportado"));
         EXPECT_EQ(escolhas, 0);
         EXPECT_FALSE(QFile::exists(arquivo));
