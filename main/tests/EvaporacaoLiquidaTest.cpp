@@ -270,10 +270,21 @@ protected:
         form->Confirmar = [](const QString&) { return true; };
     }
     void Selecionar(QComboBox* c, const QString& texto) { c->setCurrentIndex(c->findText(texto)); }
+    // The save dialog answers with this file of the test folder, counted in `escolhas`.
+    QString EscolherSempre(const QString& nome)
+    {
+        const QString arquivo = dir.filePath(nome);
+        form->EscolherArquivo = [this, arquivo] {
+            ++escolhas;
+            return arquivo;
+        };
+        return arquivo;
+    }
 
     TSeparadorDecimalTemporario separador{QLatin1Char(',')};
     std::unique_ptr<TForm3> form;
     QStringList mensagens, erros;
+    int escolhas = 0;
 };
 
 TEST_F(Form3Test, VisualizarFillsOneBlockPerYear)
@@ -429,12 +440,7 @@ TEST_F(Form3Test, RefusedExportKeepsTheWindowOpen)
     Estacao(102, -21, -44, 800);
     Ano(101, 1990);
     Ano(102, 1990, 1);
-    const QString arquivo = dir.filePath("clima.xlsx");
-    int escolhas = 0;
-    form->EscolherArquivo = [&] {
-        ++escolhas;
-        return arquivo;
-    };
+    const QString arquivo = EscolherSempre("clima.xlsx");
     struct TPasso {
         int erros;
         bool aberta;
@@ -510,12 +516,7 @@ TEST_F(Form3Test, IndexingEmptiesTheGridAndExportTakesOnlyTheGridOfTheChoicesSho
     EXPECT_EQ(valores, 0) << "the grid still holds values computed for 101 from 1981";
 
     // Nothing computed for 104 and 2004: nothing is written.
-    const QString arquivo = dir.filePath("clima.xlsx");
-    int escolhas = 0;
-    form->EscolherArquivo = [&] {
-        ++escolhas;
-        return arquivo;
-    };
+    const QString arquivo = EscolherSempre("clima.xlsx");
     mensagens.clear();
     form->BitBtn4Click();
     EXPECT_FALSE(QFile::exists(arquivo));
@@ -569,12 +570,7 @@ TEST_F(Form3Test, ExportRefusesAnInvertedPeriodAndAGridWithoutValues)
 {
     Estacao(101, -20, -45, 700);
     Ano(101, 1990);
-    const QString arquivo = dir.filePath("clima.xlsx");
-    int escolhas = 0;
-    form->EscolherArquivo = [&] {
-        ++escolhas;
-        return arquivo;
-    };
+    const QString arquivo = EscolherSempre("clima.xlsx");
     const struct {
         const char* caso;
         std::function<void()> calcular;
