@@ -808,8 +808,15 @@ void TForm3::BitBtn1Click()
             Informar(QStringLiteral("Selecione o período para cálculo"));
             return;
         }
+        const QString periodo = ErroPeriodo();
+        if (!periodo.isEmpty()) {
+            StringGrid1->setRowCount(1);
+            if (MostrarErro)
+                MostrarErro(periodo);
+            return;
+        }
         const int inicio = CBanoInicio->currentIndex(), fim = CBAnoFim->currentIndex();
-        const int anos = fim >= inicio ? fim - inicio + 1 : 0;
+        const int anos = fim - inicio + 1;
         StringGrid1->setRowCount(anos * 12 + 1);
         for (int b = 0; b < anos; ++b)
             PreencherAno(b, CBanoInicio->itemText(inicio + b).toInt());
@@ -856,8 +863,36 @@ QString TForm3::LinhaMetodo() const
            + QStringLiteral(" ETR: ") + RGETR->ItemTexto() + QStringLiteral(" ELa: ") + RGETLa->ItemTexto();
 }
 
+QString TForm3::ErroPeriodo() const
+{
+    if (CBanoInicio->currentIndex() < 0 || CBAnoFim->currentIndex() < 0)
+        return QString();
+    const int inicio = CBanoInicio->currentText().toInt(), fim = CBAnoFim->currentText().toInt();
+    if (inicio <= fim)
+        return QString();
+    return QStringLiteral("O período escolhido começa em %1, depois do seu fim em %2. Escolha em \"Início\" um ano "
+                          "anterior ou igual ao de \"Fim\".")
+        .arg(inicio)
+        .arg(fim);
+}
+
+bool TForm3::GradeTemValores() const
+{
+    for (int l = 1; l < StringGrid1->rowCount(); ++l)
+        for (int c = 1; c < StringGrid1->columnCount(); ++c)
+            if (const QTableWidgetItem* item = StringGrid1->item(l, c); item && !item->text().isEmpty())
+                return true;
+    return false;
+}
+
 bool TForm3::Exportar()
 {
+    const QString periodo = ErroPeriodo();
+    if (!periodo.isEmpty()) {
+        if (MostrarErro)
+            MostrarErro(periodo);
+        return false;
+    }
     // The report writes the position shown beside the grid's values: they
     // must be of the same station, period and methods.
     if (!GradeDasEscolhas()) {
@@ -868,6 +903,15 @@ bool TForm3::Exportar()
                                              "calculá-los antes de exportar.")
                             : QStringLiteral("A tabela não tem valores calculados. Pressione \"Visualizar\" para "
                                              "calculá-los antes de exportar."));
+        return false;
+    }
+    // Computed for those choices, yet without a value: a report of labels
+    // only is not written.
+    if (!GradeTemValores()) {
+        if (MostrarErro)
+            MostrarErro(QStringLiteral("Nenhum valor foi calculado para a estação, a posição, o período e os métodos "
+                                       "mostrados: faltam séries climatológicas da estação nesses anos ou, para um "
+                                       "ponto, resultados guardados por \"Indexar\". Nada foi exportado."));
         return false;
     }
     const QString arquivo = EscolherArquivo ? EscolherArquivo() : QString();

@@ -48,6 +48,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <exception>
+
 TForm1* Form1 = nullptr;
 
 // ---------------------------------------------------------------------------
@@ -499,7 +501,14 @@ void TForm1::AbrirProjeto()
     m_montante->Limpar();
     // The dialog lists "Dados" of a program folder: PastaDados's parent.
     m_selecaoProjeto->AtribuirPastaPrograma(QFileInfo(PastaDados).absolutePath());
-    m_projeto->Abrir(m_selecaoProjeto->Selecionar());
+    // A project that cannot be opened still leaves the window whole (layer
+    // bar, legend, view); its error is shown afterwards.
+    std::exception_ptr erro;
+    try {
+        m_projeto->Abrir(m_selecaoProjeto->Selecionar());
+    } catch (const Exception&) {
+        erro = std::current_exception();
+    }
     MontarBarraCamadas();
     ToolBar1->setVisible(false);
     BarradeCamadas1Click();
@@ -520,6 +529,8 @@ void TForm1::AbrirProjeto()
     // once the window's layouts have taken them in.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     AjustarVistaInicial();
+    if (erro)
+        std::rethrow_exception(erro);
 }
 
 void TForm1::AjustarVistaInicial()

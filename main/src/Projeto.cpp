@@ -281,6 +281,11 @@ void TProjeto::Abrir(const QString& arquivo)
 
     for (TCamadaPonto c : kOrdemAbrir)
         CarregarCamada(c);
+    // A project file that could not be read leaves the map as a missing one
+    // does (point layers in place, no background layer), and the caller is
+    // told which file and why.
+    if (!ErroLeitura.isEmpty())
+        throw EInOutError(QStringLiteral("O projeto \"%1\" não pôde ser aberto: %2").arg(ArquivoProjeto, ErroLeitura));
 }
 
 void TProjeto::LerProjeto(const QString& arquivo)
@@ -293,8 +298,6 @@ void TProjeto::LerProjeto(const QString& arquivo)
         TConteudoProjeto c;
         try {
             c = LerTextoProjeto(LerArquivo(arquivo), Pasta());
-        } catch (const EXMLInvalido& e) {
-            ErroLeitura = QStringLiteral("%1 (linha %2, coluna %3)").arg(e.Motivo()).arg(e.Linha()).arg(e.Coluna());
         } catch (const Exception& e) {
             ErroLeitura = e.Mensagem();
         }

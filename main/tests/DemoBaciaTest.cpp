@@ -182,6 +182,34 @@ TEST_F(DemoBacia, ClimateOfEveryStationFitsAPlateauBasinWithADryWinter)
         EXPECT_NE(calculo.EL[size_t(m)], -1.0L) << m;
 }
 
+// What the README promises of the climate window on the demo: its period
+// lists end at 2004 while the stations' data run from 1981 to 2009, so it
+// computes (and "Indexar" stores) 1981 to 2004.
+TEST_F(DemoBacia, ClimateWindowPeriodsMeetTheStationDataFrom1981To2004)
+{
+    QStringList estacoes;
+    dao.ListarEstacoesClimatologicas(estacoes);
+    ASSERT_EQ(estacoes.size(), 4);
+    TForm3 janela(nullptr, &dao);
+    ASSERT_GT(janela.CBanoInicio->count(), 0);
+    EXPECT_EQ(janela.CBAnoFim->itemText(janela.CBAnoFim->count() - 1), "2004");
+    TEstacaoDrenagem e;
+    ASSERT_TRUE(dao.LocalizarEstacaoClimatologica(estacoes[0].toInt(), &e));
+    TEvaporacaoLiquida calculo(&dao);
+    auto calcula = [&](int ano) {
+        return calculo.CalcularVariaveis(estacoes[0].toInt(), ano, e.Altitude, e.Latitude, meMorton, 0, 0);
+    };
+    QList<int> comDados;
+    for (int i = 0; i < janela.CBanoInicio->count(); ++i)
+        if (const int ano = janela.CBanoInicio->itemText(i).toInt(); calcula(ano))
+            comDados << ano;
+    ASSERT_FALSE(comDados.isEmpty());
+    EXPECT_EQ(comDados.first(), 1981);
+    EXPECT_EQ(comDados.last(), 2004);
+    EXPECT_EQ(comDados.size(), 24);
+    EXPECT_TRUE(calcula(2009)) << "the data run past the lists";
+}
+
 TEST_F(DemoBacia, PrecipitationNormalsListEveryClimatologicalStationAndShowTheirRain)
 {
     QStringList estacoes;

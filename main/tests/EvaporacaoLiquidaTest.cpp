@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -269,10 +270,21 @@ protected:
         form->Confirmar = [](const QString&) { return true; };
     }
     void Selecionar(QComboBox* c, const QString& texto) { c->setCurrentIndex(c->findText(texto)); }
+    // The save dialog answers with this file of the test folder, counted in `escolhas`.
+    QString EscolherSempre(const QString& nome)
+    {
+        const QString arquivo = dir.filePath(nome);
+        form->EscolherArquivo = [this, arquivo] {
+            ++escolhas;
+            return arquivo;
+        };
+        return arquivo;
+    }
 
     TSeparadorDecimalTemporario separador{QLatin1Char(',')};
     std::unique_ptr<TForm3> form;
     QStringList mensagens, erros;
+    int escolhas = 0;
 };
 
 TEST_F(Form3Test, VisualizarFillsOneBlockPerYear)
@@ -306,12 +318,15 @@ TEST_F(Form3Test, VisualizarFillsOneBlockPerYear)
     EXPECT_EQ(g->item(25, 1)->text(), FloatToStrF(form->Motor().EwELa[0], TFloatFormat::ffNumber, 5, 1));
     EXPECT_TRUE(g->item(25, 1)->text().contains(','));
 
-    // An end year before the start year: the header only, no message.
+    // An end year before the start year: the header only, and an error that
+    // names both years.
     Selecionar(form->CBanoInicio, "1992");
     Selecionar(form->CBAnoFim, "1990");
     form->BitBtn1Click();
     EXPECT_EQ(g->rowCount(), 1);
     EXPECT_TRUE(mensagens.isEmpty());
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros[0].contains("começa em 1992, depois do seu fim em 1990")) << erros[0].toStdString();
     // No period chosen.
     form->CBAnoFim->setCurrentIndex(-1);
     form->BitBtn1Click();
@@ -425,12 +440,7 @@ TEST_F(Form3Test, RefusedExportKeepsTheWindowOpen)
     Estacao(102, -21, -44, 800);
     Ano(101, 1990);
     Ano(102, 1990, 1);
-    const QString arquivo = dir.filePath("clima.xlsx");
-    int escolhas = 0;
-    form->EscolherArquivo = [&] {
-        ++escolhas;
-        return arquivo;
-    };
+    const QString arquivo = EscolherSempre("clima.xlsx");
     struct TPasso {
         int erros;
         bool aberta;
@@ -506,12 +516,7 @@ TEST_F(Form3Test, IndexingEmptiesTheGridAndExportTakesOnlyTheGridOfTheChoicesSho
     EXPECT_EQ(valores, 0) << "the grid still holds values computed for 101 from 1981";
 
     // Nothing computed for 104 and 2004: nothing is written.
-    const QString arquivo = dir.filePath("clima.xlsx");
-    int escolhas = 0;
-    form->EscolherArquivo = [&] {
-        ++escolhas;
-        return arquivo;
-    };
+    const QString arquivo = EscolherSempre("clima.xlsx");
     mensagens.clear();
     form->BitBtn4Click();
     EXPECT_FALSE(QFile::exists(arquivo));
@@ -554,6 +559,69 @@ TEST_F(Form3Test, IndexingEmptiesTheGridAndExportTakesOnlyTheGridOfTheChoicesSho
     EXPECT_FALSE(QFile::exists(arquivo));
     EXPECT_EQ(erros.size(), 1);
     EXPECT_TRUE(mensagens.isEmpty());
+}
+
+// Whatever leaves the grid without a value, "Exportar" writes nothing, does
+// not say "Arquivo exportado" and leaves the window open: a period that
+// starts after its end (as "Indexar" leaves it when the end year chosen was
+// before the last year), a station's years without their series, a point
+// without stored results.
+TEST_F(Form3Test, ExportRefusesAnInvertedPeriodAndAGridWithoutValues)
+{
+    Estacao(101, -20, -45, 700);
+    Ano(101, 1990);
+    const QString arquivo = EscolherSempre("clima.xlsx");
+    const struct {
+        const char* caso;
+        std::function<void()> calcular;
+        int errosDoCalculo;
+        const char* motivo;
+    } casos[] = {
+        {"Indexar after an end year before the last",
+         [&] {
+             Selecionar(form->CBAnoFim, "1982");
+             form->BitBtn3Click();
+             EXPECT_EQ(form->CBanoInicio->currentText(), "2004");
+             EXPECT_EQ(form->CBAnoFim->currentText(), "1982");
+             form->BitBtn1Click();
+         },
+         1, "começa em 2004, depois do seu fim em 1982"},
+        {"station years without series",
+         [&] {
+             Selecionar(form->CBestacao, "101");
+             form->CBestacaoChange();
+             Selecionar(form->CBanoInicio, "1991");
+             Selecionar(form->CBAnoFim, "1992");
+             form->BitBtn1Click();
+         },
+         0, "Nenhum valor foi calculado"},
+        {"a point without stored results",
+         [&] {
+             form->EDlat->setText("-20,5");
+             form->EDlong->setText("-44,5");
+             Selecionar(form->CBanoInicio, "1995");
+             Selecionar(form->CBAnoFim, "1995");
+             form->BitBtn1Click();
+         },
+         0, "Nenhum valor foi calculado"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        form->Executar();
+        mensagens.clear();
+        erros.clear();
+        c.calcular();
+        ASSERT_EQ(erros.size(), c.errosDoCalculo) << erros.join(" ").toStdString();
+        form->setResult(0);
+        form->BitBtn4Click();
+        EXPECT_NE(form->result(), 8) << "a refused export closed the window";
+        EXPECT_EQ(erros.size(), c.errosDoCalculo + 1);
+        EXPECT_TRUE(!erros.isEmpty() && erros.last().contains(QString::fromUtf8(c.motivo)))
+            << erros.join(" ").toStdString();
+        EXPECT_FALSE(mensagens.contains("Arquivo exportado"));
+        EXPECT_EQ(escolhas, 0);
+        EXPECT_FALSE(QFile::exists(arquivo));
+    }
 }
 
 TEST_F(Form3Test, MethodChoicesStayHiddenAndOpeningResetsThem)

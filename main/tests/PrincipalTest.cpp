@@ -28,6 +28,7 @@
 #include "torvelin/dtmPersistencia.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QApplication>
@@ -297,15 +298,25 @@ TEST(Principal, StartUpOpensTheDemoWhenTheSplashDies)
     EXPECT_EQ(p.form->Gis1->Camadas().ObterCamadaPeloObjeto(p.form->Gis1->ObjetoSelecionado()), hidro);
     EXPECT_NE(p.form->lblPosicao->text(), "0:0");
     p.form->Gis1->SelecionarObjeto(nullptr);
-    frmEquacoes->Mostrar = [] { return 0; };
-    frmEquacoes->Mensagem = [](TMsgDlgType, const QString&) {};
+    // The panel holds the trace's measures while the area's message or the
+    // equations window is open; once it closes, the clicked reach is
+    // selected and the panel shows its attributes alone (as the guide says).
+    QStringList painelDuranteVerificacao;
+    auto* painel = p.form->VisualizadorInformacoesXML1;
+    frmEquacoes->Mostrar = [&] { return painelDuranteVerificacao = painel->Informacoes(), 0; };
+    frmEquacoes->Mensagem = [&](TMsgDlgType, const QString&) { painelDuranteVerificacao = painel->Informacoes(); };
     TContadorCliques contador;
     p.form->Gis1->RegistrarMouseEvent(&contador);
     QTest::mouseClick(p.form->Gis1, Qt::LeftButton, {}, alvo);
     p.form->Gis1->RemoverRegistroMouseEvent(&contador);
     EXPECT_EQ(contador.Cliques, 0);  // the query click goes no further
     EXPECT_GE(p.form->Montante()->Trechos.size(), 1u);
-    EXPECT_NE(p.form->Gis1->ObjetoSelecionado(), nullptr);
+    ASSERT_NE(p.form->Gis1->ObjetoSelecionado(), nullptr);
+    ASSERT_GE(painelDuranteVerificacao.size(), 3);
+    EXPECT_TRUE(painelDuranteVerificacao[0].startsWith("AreaDrenagem="));
+    EXPECT_TRUE(painelDuranteVerificacao[2].startsWith("DensidadeDrenagem="));
+    EXPECT_EQ(p.form->Gis1->ObjetoSelecionado(), p.form->Montante()->Trecho);
+    EXPECT_EQ(painel->Informacoes(), p.form->Gis1->ObjetoSelecionado()->Informacoes.Lista());
     EXPECT_TRUE(p.erros.isEmpty()) << p.erros.join("\n").toStdString() << p.form->Projeto()->Avisos.join("\n").toStdString() << p.form->Projeto()->ErroLeitura.toStdString();
 
     // "Limpar Seleção" clears the trace.
@@ -668,6 +679,27 @@ TEST(Principal, ArrangementNamesAreCheckedAndCancelStops)
     for (const char* ruim : {"../x", "a/b", "a\\b", "a\x01"})
         EXPECT_FALSE(NomeArranjoValido(ruim)) << ruim;
     EXPECT_TRUE(NomeArranjoValido("Arranjo 1"));
+}
+
+// A project file that sorts first and is not XML: the window is made whole
+// (layer bar, legend) over an empty map, and one error names the file and
+// the reason.
+TEST(Principal, StartUpShowsWhyTheFirstProjectCannotBeOpened)
+{
+    Programa p;
+    const QString arquivo = QDir(p.dir.filePath("Dados")).filePath("Aaa.fxh");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Quelvo>\r\n<Camada Nome=\"Hidrografia\"\r\n");
+    f.close();
+    ASSERT_TRUE(p.EsperarProjeto());
+    EXPECT_EQ(p.form->Projeto()->ArquivoProjeto, arquivo);
+    ASSERT_EQ(p.erros.size(), 1) << p.erros.join("\n").toStdString();
+    EXPECT_TRUE(p.erros[0].contains("Aaa.fxh")) << p.erros[0].toStdString();
+    EXPECT_TRUE(p.erros[0].contains("XML inválido (linha")) << p.erros[0].toStdString();
+    EXPECT_EQ(p.form->Gis1->ObterCamada("Hidrografia"), nullptr);
+    EXPECT_TRUE(p.form->ToolBar1->isVisible());
+    EXPECT_TRUE(p.form->Panel5->isVisible());
 }
 
 TEST(Principal, FormsAreMadeInTheProgramOrderAndTheFirstProjectOpens)

@@ -12,6 +12,7 @@
 #include "torvelin/dtmPersistencia.h"
 
 #include "halvium/Seta.h"
+#include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 #include "telvarn/GIS.h"
 #include "telvarn/GISElementos.h"
@@ -217,6 +218,56 @@ TEST_F(ProjetoDemoTest, LocateOnAReachPutsTheArrowOnThePoint)
     EXPECT_EQ(mapa.Seta()->ObterPosicao(), mapa.Projecao()->MundoParaTela(ponto->Posicao()));
     dlg.FormClose();
     EXPECT_FALSE(mapa.Seta()->Visivel());
+}
+
+// A project file that cannot be read: the opening ends as for a missing file
+// (the point layers on the map, no background layer) and the caller gets an
+// error naming the file and the reason. A layer whose file does not exist,
+// or a file without the project's root, opens without an error.
+TEST_F(ProjetoDemoTest, UnreadableProjectFileReachesTheCallerWithItsNameAndReason)
+{
+    QTemporaryDir outro;
+    ASSERT_TRUE(outro.isValid());
+    const QByteArray inicio = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Quelvo>\r\n";
+    const struct {
+        const char* nome;
+        QByteArray texto;
+        const char* motivo;  // a part of the reason; empty: it opens
+    } casos[] = {
+        {"tags.fxh", inicio + "<Camada Nome=\"Hidrografia\" Arquivo=\".\\Dados\\Hidrografia.shp\">\r\n</Quelvo>\r\n",
+         "linha 4"},
+        {"lixo.fxh", QByteArray("\x00\x01PK\x03\x04 binario", 14), "XML inválido"},
+        {"doctype.fxh", "<?xml version=\"1.0\"?>\r\n<!DOCTYPE Quelvo [<!ENTITY x \"y\">]>\r\n<Quelvo />\r\n", "DOCTYPE"},
+        {"semcamada.fxh", inicio + "<Camada Nome=\"Rios\" Arquivo=\".\\Dados\\NaoExiste.shp\" Cor=\"$FF0000\" "
+                                   "Visivel=\"True\" />\r\n</Quelvo>\r\n", ""},
+        {"outraraiz.fxh", "<?xml version=\"1.0\"?>\r\n<Projeto><Camada /></Projeto>\r\n", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        projeto.Abrir(dir->filePath("Dados/Demo.fxh"));
+        ASSERT_NE(mapa.ObterCamada("Hidrografia"), nullptr);
+        const QString arquivo = outro.filePath(QString::fromLatin1(c.nome));
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.texto);
+        f.close();
+        QString erro;
+        try {
+            projeto.Abrir(arquivo);
+        } catch (const Exception& e) {
+            erro = e.Mensagem();
+        }
+        if (*c.motivo) {
+            EXPECT_TRUE(erro.contains(QStringLiteral("\"%1\"").arg(arquivo))) << erro.toStdString();
+            EXPECT_TRUE(erro.contains(QString::fromUtf8(c.motivo))) << erro.toStdString();
+        } else {
+            EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+        }
+        EXPECT_TRUE(projeto.Cartas.isEmpty());
+        EXPECT_EQ(mapa.ObterCamada("Hidrografia"), nullptr);
+        EXPECT_EQ(mapa.Camadas().Count(), int(cpTotal));
+        EXPECT_EQ(projeto.ArquivoProjeto, arquivo);
+    }
 }
 
 TEST_F(ProjetoDemoTest, SelectionDialogListsTheDemo)

@@ -143,9 +143,13 @@ public:
     void MostrarPosicaoEstacao();
     void Limpar();
     // Writes the grid to the report the user names. False, with a message
-    // and nothing written, when the grid holds no values computed for the
-    // choices shown (the window then stays open).
+    // and nothing written, when the period starts after its end, when the
+    // grid was not computed for the choices shown, or when it holds no
+    // value at all (the window then stays open).
     bool Exportar();
+    // The message for a period whose start year comes after its end year;
+    // empty for any other period (a year list without a choice included).
+    QString ErroPeriodo() const;
     // The method line of the report: the captions of the choices in force.
     QString LinhaMetodo() const;
 
@@ -195,6 +199,8 @@ public:
     // True when the grid holds the results computed by "Visualizar" for the
     // station, position, period and methods the window shows now.
     bool GradeDasEscolhas() const;
+    // True when some value cell of the grid holds a text.
+    bool GradeTemValores() const;
 
 private:
     // What a grid was computed for.

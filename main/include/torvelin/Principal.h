@@ -57,6 +57,8 @@ public:
     // --- start-up ---------------------------------------------------------
     // Opens the project the window's own project-selection dialog yields
     // without showing it: the first ".fxh" of "Dados" in alphabetical order.
+    // The window is completed also when the project cannot be opened; the
+    // project's error then passes on to the caller (at start-up, a message).
     void AbrirProjeto();
     // The folder of the project files ("Dados" beside the program unless set).
     QString PastaDados;

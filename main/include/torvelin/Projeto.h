@@ -84,6 +84,11 @@ public:
     TGISCamada* Camada(TCamadaPonto c) const { return m_camadas[size_t(c)]; }
     static QString NomeCamada(TCamadaPonto c);
 
+    // Opens a project file: background layers, view, database paths and
+    // arrangement names, then the point layers. A file that cannot be read
+    // (or is not XML) opens as a missing one does and then throws
+    // EInOutError naming it and the reason; an error reading a layer file
+    // passes on as it comes. A layer whose file does not exist is left out.
     void Abrir(const QString& arquivo);
     void Fechar();
     void AtribuirCaminhoBanco(const QString& caminho);
