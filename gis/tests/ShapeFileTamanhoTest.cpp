@@ -249,15 +249,15 @@ TEST(ShapeFileTamanhoMemoria, AReadThatRunsOutOfMemoryIsRefusedNamingTheLayer)
     if (!ESPACO_LIMITADO)
         GTEST_SKIP() << "the address space is not limited under the sanitizers";
     // Files every size check takes, whose objects need far more than the
-    // 32 MiB the read is given: a million points (28 MB of records, a few
-    // hundred bytes each in memory), and 1.1 million attributes of fields of
-    // no length (2 MB of table, as a table may give).
+    // 32 MiB the read is given: 400,000 points (11 MB of records, about
+    // 100 MB in memory), and 1.1 million attributes of fields of no length
+    // (a table of 66 kB, as a table may give; about 80 MB in memory).
     struct TCaso {
         const char* descricao;
         int pontos;
         int campos;  // of no length, in a .dbf of one record per point (0: no .dbf)
     };
-    for (const TCaso& caso : {TCaso{"points", 1000000, 0}, TCaso{"attributes", 544, 2046}}) {
+    for (const TCaso& caso : {TCaso{"points", 400000, 0}, TCaso{"attributes", 544, 2046}}) {
         SCOPED_TRACE(caso.descricao);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());

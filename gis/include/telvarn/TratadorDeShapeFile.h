@@ -19,8 +19,8 @@
 // beside the set, an empty mark included, is never swapped in and is named in
 // the log. A mark that lists a file no save could have written beside the
 // others (longer than a file of the set can be, a .dbf whose records are not
-// those of the index, a sparse file) is taken as such before any byte is
-// hashed. A read opens all the files of the set
+// those of the index, a sparse file) is found foreign before any byte is
+// hashed, so that it costs every read and save next to nothing. A read opens all the files of the set
 // before it reads any, as the whole old set or the whole new one even while
 // another program saves it; a set file that is not a plain file (a pipe, a
 // device, a folder) is refused before anything is read from it.
