@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sys/resource.h>
@@ -37,10 +38,21 @@ struct TLeituraMedida {
     long long crescimentoKB = -1;  // growth of the peak resident memory during the read
 };
 
-// Reads the set in a child process whose address space may grow by
-// `folga` bytes at most (1 GiB unless said), measuring how much its peak
-// resident memory grows.
-TLeituraMedida LerMedindo(const QString& shp, rlim_t folga = rlim_t(1) << 30)
+// What a read of the set gives: "read N objects" or "refused: <message>".
+std::string LerResultado(const QString& shp)
+{
+    try {
+        TGISObjetoList lista;
+        Ler(lista, shp);
+        return "read " + std::to_string(lista.Count()) + " objects";
+    } catch (const Exception& e) {
+        return "refused: " + e.Mensagem().toStdString();
+    }
+}
+
+// Reads the set in a child process whose address space may grow by 1 GiB
+// at most, measuring how much its peak resident memory grows.
+TLeituraMedida LerMedindo(const QString& shp)
 {
     const std::string s = NoFilhoLimitado(
         [&] {
@@ -50,17 +62,10 @@ TLeituraMedida LerMedindo(const QString& shp, rlim_t folga = rlim_t(1) << 30)
                 std::fclose(f);
             }
             const long long antes = StatusKB("VmHWM");
-            std::string r;
-            try {
-                TGISObjetoList lista;
-                Ler(lista, shp);
-                r = "read " + std::to_string(lista.Count()) + " objects";
-            } catch (const Exception& e) {
-                r = "refused: " + e.Mensagem().toStdString();
-            }
+            const std::string r = LerResultado(shp);
             return std::to_string(StatusKB("VmHWM") - antes) + "\n" + r;
         },
-        rlim_t(StatusKB("VmSize")) * 1024 + folga, 60);
+        rlim_t(StatusKB("VmSize")) * 1024 + (rlim_t(1) << 30), 60);
     TLeituraMedida r;
     const size_t quebra = s.find('\n');
     if (quebra == std::string::npos) {
@@ -223,6 +228,30 @@ constexpr bool ESPACO_LIMITADO =
     true;
 #endif
 
+// Reads the set in a child process that may take `folga` bytes of memory
+// beyond what it holds: the memory this process freed, which the child
+// inherits, is taken up first (its address space held where it is), so
+// the read cannot run into it.
+std::string LerComPoucaMemoria(const QString& shp, rlim_t folga)
+{
+    const rlim_t agora = rlim_t(StatusKB("VmSize")) * 1024;
+    return NoFilhoLimitado(
+        [&] {
+            rlimit limite{};
+            getrlimit(RLIMIT_AS, &limite);
+            limite.rlim_cur = rlim_t(StatusKB("VmSize")) * 1024;
+            setrlimit(RLIMIT_AS, &limite);
+            static void* volatile tomado;
+            for (size_t n = size_t(1) << 20; n >= 16; n /= 2)
+                while ((tomado = std::malloc(n)) != nullptr) {
+                }
+            limite.rlim_cur += folga;
+            setrlimit(RLIMIT_AS, &limite);
+            return LerResultado(shp);
+        },
+        agora + (rlim_t(1) << 30), 60);
+}
+
 // A main file of `n` points and no other file of the set.
 void GravarPontos(const QString& shp, int n)
 {
@@ -267,7 +296,7 @@ TEST(ShapeFileTamanhoMemoria, AReadThatRunsOutOfMemoryIsRefusedNamingTheLayer)
             GravarBytes(dir.filePath(QStringLiteral("s.dbf")), DbfDeCamposVazios(caso.pontos, caso.campos));
         // With room enough, the set reads.
         EXPECT_EQ(LerMedindo(shp).resultado, "read " + std::to_string(caso.pontos) + " objects");
-        EXPECT_EQ(LerMedindo(shp, rlim_t(32) << 20).resultado,
+        EXPECT_EQ(LerComPoucaMemoria(shp, rlim_t(32) << 20),
                   "refused: Memória insuficiente para ler a camada \"" + shp.toStdString() + "\".");
     }
 }
