@@ -63,6 +63,18 @@ int64_t EntradasDoIndice(int64_t tamanho)
     return std::max<int64_t>(0, tamanho - TAMANHO_CABECALHO) / TAMANHO_ENTRADA_INDICE;
 }
 
+// A save refuses, before anything is written, a file of the set that would
+// be longer than the main file and the index can be: a reader takes no
+// longer one, and a swap's check takes none for a file a save wrote.
+void ExigirTamanhoGravavel(const QString& arquivo, int64_t tamanho)
+{
+    if (tamanho > TAMANHO_MAXIMO_SHP)
+        throw EInOutError(QStringLiteral("A camada é grande demais para um shapefile: o arquivo \"%1\" passaria de "
+                                         "%2 bytes, o máximo de um arquivo do conjunto. Nada foi gravado.")
+                              .arg(arquivo)
+                              .arg(TAMANHO_MAXIMO_SHP));
+}
+
 // A projection text is a few hundred bytes; a larger file is not one.
 constexpr int64_t TAMANHO_MAXIMO_PRJ = 1 << 20;
 // The attributes a table may give beyond one per byte of its file (fields
@@ -534,6 +546,7 @@ struct TArquivoMarcado {
     QString nome;
     int fd = -1;
     int64_t tamanho = 0;
+    int64_t alocado = 0;  // the bytes its blocks take on the disk
     QByteArray resumo;
 
     TArquivoMarcado() = default;
@@ -546,38 +559,99 @@ struct TArquivoMarcado {
     }
 };
 
-// The most bytes the `i`-th file of a save (in the order of
-// EXTENSOES_CONJUNTO) can have beside the others the mark lists: the .shp
-// and the .shx give their length in 16-bit words in a signed 32-bit field,
-// and the index lists no more records than the main file holds; the .dbf
-// holds, after its header, one record of the length its header gives for
-// each record it counts, and counts no more than the index lists; the .cor
-// holds one line of at most TAMANHO_MAXIMO_LINHA_COR bytes for each entry
-// of the index. Only the first bytes of the .dbf (its header) are read;
-// -1 when they cannot be.
-int64_t TamanhoMaximoNovo(int i, const TArquivoMarcado (&arquivos)[N_CONJUNTO])
+// A file whose blocks on the disk hold less than half its length, a
+// megabyte or more short of it, is sparse when it also has a hole: a save
+// writes every byte of its files. The hole tells a sparse file apart from
+// one a compressing file system keeps in fewer blocks than its bytes; a
+// small file costs little to hash and is not asked.
+constexpr int64_t FALTA_MINIMA_ESPARSO = 1 << 20;
+
+bool Esparso(const TArquivoMarcado& a)
 {
+    if (a.tamanho - a.alocado < FALTA_MINIMA_ESPARSO || a.alocado >= a.tamanho / 2)
+        return false;
+    const off_t buraco = ::lseek(a.fd, 0, SEEK_HOLE);
+    return buraco >= 0 && int64_t(buraco) < a.tamanho;
+}
+
+// Why the `i`-th file a mark lists (in the order of EXTENSOES_CONJUNTO)
+// cannot be the one a save of ours wrote beside the others (empty: it can
+// be), from what costs nothing to know: the sizes the mark gives, the
+// counts in the .dbf's header and the blocks each file takes. No file of a
+// set is longer than the main file and the index can give in their length
+// field, in 16-bit words in a signed 32-bit field (a save refuses to write
+// one); the index lists no more records than the main file holds; the .dbf
+// counts the records the index lists and holds, after its header, exactly
+// one record of the length its header gives for each; the .cor holds one
+// line of at most TAMANHO_MAXIMO_LINHA_COR bytes for each of them; and no
+// file is sparse.
+QString ForaDoConjunto(int i, const TArquivoMarcado (&arquivos)[N_CONJUNTO])
+{
+    const TArquivoMarcado& a = arquivos[i];
+    const QString nome = QLatin1Char('"') + a.nome + QLatin1Char('"');
+    if (a.tamanho > TAMANHO_MAXIMO_SHP)
+        return QStringLiteral("%1 tem %2 bytes, mais do que os %3 que um arquivo do conjunto pode ter")
+            .arg(nome)
+            .arg(a.tamanho)
+            .arg(TAMANHO_MAXIMO_SHP);
     const int64_t registros = EntradasDoIndice(arquivos[1].tamanho);
     switch (i) {
-    case 0:
-        return TAMANHO_MAXIMO_SHP;
-    case 1:
-        return std::min(TAMANHO_MAXIMO_SHP,
-                        TAMANHO_CABECALHO + TAMANHO_ENTRADA_INDICE * RegistrosQueCabem(arquivos[0].tamanho));
+    case 1: {
+        const int64_t maximo = TAMANHO_CABECALHO + TAMANHO_ENTRADA_INDICE * RegistrosQueCabem(arquivos[0].tamanho);
+        if (a.tamanho > maximo)
+            return QStringLiteral("%1 tem %2 bytes, mais do que o índice dos registros que cabem no arquivo "
+                                  "principal (%3)")
+                .arg(nome)
+                .arg(a.tamanho)
+                .arg(maximo);
+        break;
+    }
     case 2: {
-        if (arquivos[2].tamanho < TAMANHO_CONTAGENS_DBF)
-            return arquivos[2].tamanho;
+        if (a.tamanho < TAMANHO_CONTAGENS_DBF)
+            return QStringLiteral("%1 tem %2 bytes, menos do que o cabeçalho de uma tabela de atributos")
+                .arg(nome)
+                .arg(a.tamanho);
         QByteArray bytes(TAMANHO_CONTAGENS_DBF, Qt::Uninitialized);
-        if (LerNaPosicao(arquivos[2].fd, bytes.data(), bytes.size(), 0) != bytes.size())
-            return -1;
-        TFluxoLeitura f(bytes, arquivos[2].nome);
+        if (LerNaPosicao(a.fd, bytes.data(), bytes.size(), 0) != bytes.size())
+            return QStringLiteral("%1 não pôde ser lido: %2").arg(nome, ErroDoSistema());
+        TFluxoLeitura f(bytes, a.nome);
         const TContagensDbf c = LerContagensDbf(f);
-        return std::max(TAMANHO_CONTAGENS_DBF,
-                        c.cabecalho + std::min<int64_t>(c.registros, registros) * int64_t(c.registro));
+        if (int64_t(c.registros) != registros)
+            return QStringLiteral("%1 conta %2 registros, e o índice \"%3\" lista %4")
+                .arg(nome)
+                .arg(c.registros)
+                .arg(arquivos[1].nome)
+                .arg(registros);
+        const int64_t devido = c.cabecalho + int64_t(c.registros) * c.registro;
+        if (a.tamanho != devido)
+            return QStringLiteral("%1 tem %2 bytes, e seu cabeçalho dá %3 (%4 registros de %5 bytes depois de "
+                                  "%6 de cabeçalho)")
+                .arg(nome)
+                .arg(a.tamanho)
+                .arg(devido)
+                .arg(c.registros)
+                .arg(c.registro)
+                .arg(c.cabecalho);
+        break;
     }
+    case 3:
+        if (a.tamanho > registros * TAMANHO_MAXIMO_LINHA_COR)
+            return QStringLiteral("%1 tem %2 bytes, mais do que as linhas dos %3 registros do índice comportam (%4)")
+                .arg(nome)
+                .arg(a.tamanho)
+                .arg(registros)
+                .arg(registros * TAMANHO_MAXIMO_LINHA_COR);
+        break;
     default:
-        return registros * TAMANHO_MAXIMO_LINHA_COR;
+        break;
     }
+    if (Esparso(a))
+        return QStringLiteral("%1 é um arquivo esparso: tem %2 bytes, dos quais só %3 ocupam o disco, e uma "
+                              "gravação escreve todos os bytes dos seus arquivos")
+            .arg(nome)
+            .arg(a.tamanho)
+            .arg(a.alocado);
+    return QString();
 }
 
 // True when the bytes of the opened file are those of the digest.
@@ -598,10 +672,12 @@ bool ConfereResumo(const TArquivoMarcado& a)
 // True when the mark `marca` (a plain file) describes the set's new files:
 // those still beside the set (`novos`) and those already in their places.
 // What costs nothing comes first: each file must be a plain file (not a
-// link) of the size the mark gives, no larger than its format can hold
-// beside the others (a larger one is named in the log); only then are the
-// digests computed, the smallest file first, so that a mark that does not
-// describe the files costs no more than the smaller ones' bytes.
+// link) of the size the mark gives, one a save of ours could have written
+// beside the others (ForaDoConjunto; one that cannot be is named in the
+// log); only then are the digests computed, the smallest file first, so
+// that a mark that does not describe the files costs no more than the
+// smaller ones' bytes, and a mark of files a save could have written no
+// more than their bytes.
 bool MarcaConfere(const QString& base, const QString& marca, const bool (&novos)[N_CONJUNTO])
 {
     const int fd = ::open(QFile::encodeName(marca).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -631,16 +707,12 @@ bool MarcaConfere(const QString& base, const QString& marca, const bool (&novos)
         struct stat info {};
         if (a.fd < 0 || ::fstat(a.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != tamanho)
             return false;
+        a.alocado = int64_t(info.st_blocks) * 512;
     }
     for (int i = 0; i < N_CONJUNTO; ++i) {
-        const int64_t maximo = TamanhoMaximoNovo(i, arquivos);
-        if (arquivos[i].tamanho > maximo) {
-            Avisar(QStringLiteral("\"%1\" tem %2 bytes, mais do que um arquivo %3 comporta ao lado dos outros que a "
-                                  "marca \"%4\" lista (%5): não foi conferido.")
-                       .arg(arquivos[i].nome)
-                       .arg(arquivos[i].tamanho)
-                       .arg(QLatin1String(EXTENSOES_CONJUNTO[i]), marca)
-                       .arg(std::max<int64_t>(0, maximo)));
+        const QString motivo = ForaDoConjunto(i, arquivos);
+        if (!motivo.isEmpty()) {
+            Avisar(QStringLiteral("%1: nenhum arquivo da marca \"%2\" foi conferido.").arg(motivo, marca));
             return false;
         }
     }
@@ -1618,7 +1690,8 @@ try {
     Lista->CalcularLimites();
 } catch (const std::bad_alloc&) {
     // Every size is bounded by what the files hold; what a read still
-    // cannot get is its error, never the end of the program.
+    // cannot get (the geometry, the attributes, the colours) is its error,
+    // never the end of the program.
     throw EInOutError(QStringLiteral("Memória insuficiente para ler a camada \"%1\".").arg(arquivo));
 }
 
@@ -1722,6 +1795,8 @@ void TTratadorDeShapeFile::LerInformacoes(std::unique_ptr<QFile> aberto, const Q
                 }
             }
         }
+    } catch (const std::bad_alloc&) {
+        throw;  // not the file's fault: the read's own error
     } catch (...) {
         throw EInOutError(MensagemIncompativel());
     }
@@ -1792,6 +1867,8 @@ void TTratadorDeShapeFile::LerCor(std::unique_ptr<QFile> aberto, const QString&)
                 break;
             }
         }
+    } catch (const std::bad_alloc&) {
+        throw;  // not the file's fault: the read's own error
     } catch (...) {
         throw EInOutError(MensagemIncompativel());
     }
@@ -1879,8 +1956,8 @@ void TTratadorDeShapeFile::GravarAreaCircular(TFluxoEscrita& fluxo, const TGISAr
     GravarPartes(fluxo, {contorno.Posicoes()});
 }
 
-void TTratadorDeShapeFile::MontarShpShx(const std::vector<const TGISObjeto*>& gravados, QByteArray& shpDados,
-                                        QByteArray& shxDados)
+void TTratadorDeShapeFile::MontarShpShx(const std::vector<const TGISObjeto*>& gravados, const QString& base,
+                                        QByteArray& shpDados, QByteArray& shxDados)
 {
     TFluxoEscrita shp, shx;
     const int32_t tipoArquivo = gravados.empty() ? 0 : TipoShape(gravados.front());
@@ -1916,8 +1993,8 @@ void TTratadorDeShapeFile::MontarShpShx(const std::vector<const TGISObjeto*>& gr
             GravarLinha(shp, *linha);
         else
             GravarPonto(shp, *static_cast<const TGISPonto*>(o));
-        if (shp.Tamanho() > TAMANHO_MAXIMO_SHP)
-            throw EInOutError(QStringLiteral("A camada é grande demais para um shapefile."));
+        // The index, 8 bytes a record, stays below the main file.
+        ExigirTamanhoGravavel(base + QLatin1String(".shp"), shp.Tamanho());
         const auto palavras = int32_t((shp.Tamanho() - inicio - 8) / 2);
         shp.CorrigirInt32BE(inicio + 4, palavras);
         shx.CorrigirInt32BE(entrada + 4, palavras);
@@ -1928,7 +2005,8 @@ void TTratadorDeShapeFile::MontarShpShx(const std::vector<const TGISObjeto*>& gr
     shxDados = shx.Dados();
 }
 
-QByteArray TTratadorDeShapeFile::MontarInformacoes(const std::vector<const TGISObjeto*>& gravados) const
+QByteArray TTratadorDeShapeFile::MontarInformacoes(const std::vector<const TGISObjeto*>& gravados,
+                                                   const QString& arquivo) const
 {
     // Fields in order of first appearance over the whole list, names
     // compared without case; each as long as its longest value.
@@ -1965,8 +2043,11 @@ QByteArray TTratadorDeShapeFile::MontarInformacoes(const std::vector<const TGISO
                                          "(o formato aceita cabeçalho e registro de até 65535 bytes).")
                               .arg(campos.size())
                               .arg(soma));
+    const int64_t tamanho = cabecalho + int64_t(gravados.size()) * soma;
+    ExigirTamanhoGravavel(arquivo, tamanho);
 
     TFluxoEscrita f;
+    f.Reservar(tamanho);
     const QDate data = DataDeGravacao();
     f.GravarByte(3);
     f.GravarByte(uint8_t(data.year() - 1900));
@@ -1996,12 +2077,13 @@ QByteArray TTratadorDeShapeFile::MontarInformacoes(const std::vector<const TGISO
     return f.Dados();
 }
 
-QByteArray TTratadorDeShapeFile::MontarCor(const std::vector<const TGISObjeto*>& gravados) const
+QByteArray TTratadorDeShapeFile::MontarCor(const std::vector<const TGISObjeto*>& gravados,
+                                           const QString& arquivo) const
 {
     // Latin-1 bytes laid out in place: a large layer's sidecar takes no
     // detour through text.
     QByteArray r;
-    r.reserve(qsizetype(gravados.size()) * 96);
+    r.reserve(qsizetype(std::min<int64_t>(int64_t(gravados.size()) * 96, TAMANHO_MAXIMO_SHP)));
     char linha[192];
     int indice = 0;
     for (const TGISObjeto* o : gravados) {
@@ -2029,6 +2111,7 @@ QByteArray TTratadorDeShapeFile::MontarCor(const std::vector<const TGISObjeto*>&
             r.append(linha, n);
         }
         r.append("\r\n", 2);
+        ExigirTamanhoGravavel(arquivo, r.size());
         ++indice;
     }
     return r;
@@ -2036,24 +2119,28 @@ QByteArray TTratadorDeShapeFile::MontarCor(const std::vector<const TGISObjeto*>&
 
 void TTratadorDeShapeFile::GravarInformacoes(const QString& arquivo)
 {
-    GravarArquivo(arquivo, MontarInformacoes(ObjetosGravados()));
+    GravarArquivo(arquivo, MontarInformacoes(ObjetosGravados(), arquivo));
 }
 
 void TTratadorDeShapeFile::GravarCor(const QString& arquivo)
 {
-    GravarArquivo(arquivo, MontarCor(ObjetosGravados()));
+    GravarArquivo(arquivo, MontarCor(ObjetosGravados(), arquivo));
 }
 
 void TTratadorDeShapeFile::Gravar(const QString& arquivo)
-{
+try {
     const QString base = NomeBaseGravacao(arquivo);
     const std::vector<const TGISObjeto*> gravados = ObjetosGravados();
     QByteArray shp, shx;
-    MontarShpShx(gravados, shp, shx);
-    const QByteArray dbf = MontarInformacoes(gravados);
-    const QByteArray cor = MontarCor(gravados);
+    MontarShpShx(gravados, base, shp, shx);
+    const QByteArray dbf = MontarInformacoes(gravados, base + QLatin1String(".dbf"));
+    const QByteArray cor = MontarCor(gravados, base + QLatin1String(".cor"));
     const QByteArray conjunto[4] = {shp, shx, dbf, cor};
     GravarConjunto(base, conjunto);
+} catch (const std::bad_alloc&) {
+    // The four files are made in memory before any is written: a layer
+    // they do not fit in is the save's error, never the end of the program.
+    throw EInOutError(QStringLiteral("Memória insuficiente para gravar a camada \"%1\".").arg(arquivo));
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QString>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -153,6 +154,33 @@ inline std::string LerComo(const QString& arquivo, const std::vector<std::pair<s
             return nome;
     }
     return "a set of " + std::to_string(lido.Count()) + " objects that is neither";
+}
+
+// A main file of `n` null-shape records, the smallest a record can be
+// (its 8-byte header and a shape type), and an index that lists them and
+// `extra` entries more (the last record again).
+inline void GravarRegistrosNulos(const QString& base, int n, int extra)
+{
+    QByteArray shp(100, '\0');
+    PorBE(shp, 0, 9994);
+    PorLE(shp, 28, 1000);
+    QByteArray shx = shp;
+    for (int i = 0; i < n; ++i) {
+        QByteArray r(12, '\0');
+        PorBE(r, 0, i + 1);
+        PorBE(r, 4, 2);  // content length in 16-bit words: the shape type
+        shp += r;
+    }
+    for (int i = 0; i < n + extra; ++i) {
+        QByteArray e(8, '\0');
+        PorBE(e, 0, int32_t((100 + 12 * std::min(i, n - 1)) / 2));
+        PorBE(e, 4, 2);
+        shx += e;
+    }
+    PorBE(shp, 24, int32_t(shp.size() / 2));
+    PorBE(shx, 24, int32_t(shx.size() / 2));
+    GravarBytes(base + QLatin1String(".shp"), shp);
+    GravarBytes(base + QLatin1String(".shx"), shx);
 }
 
 // The folder's files, by name.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sys/resource.h>
@@ -37,6 +38,18 @@ struct TLeituraMedida {
     long long crescimentoKB = -1;  // growth of the peak resident memory during the read
 };
 
+// What a read of the set gives: "read N objects" or "refused: <message>".
+std::string LerResultado(const QString& shp)
+{
+    try {
+        TGISObjetoList lista;
+        Ler(lista, shp);
+        return "read " + std::to_string(lista.Count()) + " objects";
+    } catch (const Exception& e) {
+        return "refused: " + e.Mensagem().toStdString();
+    }
+}
+
 // Reads the set in a child process whose address space may grow by 1 GiB
 // at most, measuring how much its peak resident memory grows.
 TLeituraMedida LerMedindo(const QString& shp)
@@ -49,14 +62,7 @@ TLeituraMedida LerMedindo(const QString& shp)
                 std::fclose(f);
             }
             const long long antes = StatusKB("VmHWM");
-            std::string r;
-            try {
-                TGISObjetoList lista;
-                Ler(lista, shp);
-                r = "read " + std::to_string(lista.Count()) + " objects";
-            } catch (const Exception& e) {
-                r = "refused: " + e.Mensagem().toStdString();
-            }
+            const std::string r = LerResultado(shp);
             return std::to_string(StatusKB("VmHWM") - antes) + "\n" + r;
         },
         rlim_t(StatusKB("VmSize")) * 1024 + (rlim_t(1) << 30), 60);
@@ -92,33 +98,6 @@ protected:
     QTemporaryDir m_dir;
     TGISObjetoList m_lista;
 };
-
-// A main file of `n` null-shape records, the smallest a record can be
-// (its 8-byte header and a shape type), and an index that lists them and
-// `extra` entries more (the last record again).
-void GravarRegistrosNulos(const QString& base, int n, int extra)
-{
-    QByteArray shp(100, '\0');
-    PorBE(shp, 0, 9994);
-    PorLE(shp, 28, 1000);
-    QByteArray shx = shp;
-    for (int i = 0; i < n; ++i) {
-        QByteArray r(12, '\0');
-        PorBE(r, 0, i + 1);
-        PorBE(r, 4, 2);  // content length in 16-bit words: the shape type
-        shp += r;
-    }
-    for (int i = 0; i < n + extra; ++i) {
-        QByteArray e(8, '\0');
-        PorBE(e, 0, int32_t((100 + 12 * std::min(i, n - 1)) / 2));
-        PorBE(e, 4, 2);
-        shx += e;
-    }
-    PorBE(shp, 24, int32_t(shp.size() / 2));
-    PorBE(shx, 24, int32_t(shx.size() / 2));
-    GravarBytes(base + QLatin1String(".shp"), shp);
-    GravarBytes(base + QLatin1String(".shx"), shx);
-}
 
 // A .dbf of `registros` records of `campos` fields of no length (each
 // record is its deletion flag alone).
@@ -236,4 +215,134 @@ TEST_F(ShapeFileTamanho, AProjectionFileLargerThanAProjectionTextIsRefusedNaming
         }
         EXPECT_LT(r.crescimentoKB, 64 * 1024) << "kB";
     }
+}
+
+namespace {
+
+// The child processes' address space is not limited under the sanitizers,
+// whose shadow memory the limit would not hold.
+constexpr bool ESPACO_LIMITADO =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    false;
+#else
+    true;
+#endif
+
+// Reads the set in a child process that may take `folga` bytes of memory
+// beyond what it holds: the memory this process freed, which the child
+// inherits, is taken up first (its address space held where it is), so
+// the read cannot run into it.
+std::string LerComPoucaMemoria(const QString& shp, rlim_t folga)
+{
+    const rlim_t agora = rlim_t(StatusKB("VmSize")) * 1024;
+    return NoFilhoLimitado(
+        [&] {
+            rlimit limite{};
+            getrlimit(RLIMIT_AS, &limite);
+            limite.rlim_cur = rlim_t(StatusKB("VmSize")) * 1024;
+            setrlimit(RLIMIT_AS, &limite);
+            static void* volatile tomado;
+            for (size_t n = size_t(1) << 20; n >= 16; n /= 2)
+                while ((tomado = std::malloc(n)) != nullptr) {
+                }
+            limite.rlim_cur += folga;
+            setrlimit(RLIMIT_AS, &limite);
+            return LerResultado(shp);
+        },
+        agora + (rlim_t(1) << 30), 60);
+}
+
+// A main file of `n` points and no other file of the set.
+void GravarPontos(const QString& shp, int n)
+{
+    QByteArray b(100 + 28 * qsizetype(n), '\0');
+    PorBE(b, 0, 9994);
+    PorBE(b, 24, int32_t(b.size() / 2));
+    PorLE(b, 28, 1000);
+    PorLE(b, 32, 1);
+    for (int i = 0; i < n; ++i) {
+        const qsizetype r = 100 + 28 * qsizetype(i);
+        PorBE(b, r, i + 1);
+        PorBE(b, r + 4, 10);
+        PorLE(b, r + 8, 1);
+        PorDouble(b, r + 12, -44.0 - i * 1e-5);
+        PorDouble(b, r + 20, -14.0);
+    }
+    GravarBytes(shp, b);
+}
+
+}  // namespace
+
+TEST(ShapeFileTamanhoMemoria, AReadThatRunsOutOfMemoryIsRefusedNamingTheLayer)
+{
+    if (!ESPACO_LIMITADO)
+        GTEST_SKIP() << "the address space is not limited under the sanitizers";
+    // Files every size check takes, whose objects need far more than the
+    // 32 MiB the read is given: 400,000 points (11 MB of records, about
+    // 100 MB in memory), and 1.1 million attributes of fields of no length
+    // (a table of 66 kB, as a table may give; about 80 MB in memory).
+    struct TCaso {
+        const char* descricao;
+        int pontos;
+        int campos;  // of no length, in a .dbf of one record per point (0: no .dbf)
+    };
+    for (const TCaso& caso : {TCaso{"points", 400000, 0}, TCaso{"attributes", 544, 2046}}) {
+        SCOPED_TRACE(caso.descricao);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString shp = dir.filePath(QStringLiteral("s.shp"));
+        GravarPontos(shp, caso.pontos);
+        if (caso.campos > 0)
+            GravarBytes(dir.filePath(QStringLiteral("s.dbf")), DbfDeCamposVazios(caso.pontos, caso.campos));
+        // With room enough, the set reads.
+        EXPECT_EQ(LerMedindo(shp).resultado, "read " + std::to_string(caso.pontos) + " objects");
+        EXPECT_EQ(LerComPoucaMemoria(shp, rlim_t(32) << 20),
+                  "refused: Memória insuficiente para ler a camada \"" + shp.toStdString() + "\".");
+    }
+}
+
+TEST_F(ShapeFileTamanho, ASaveWhoseTableWouldBeLongerThanAFileOfTheSetCanBeIsRefusedBeforeAnythingIsWritten)
+{
+    // Records of 65,535 bytes (the longest a header gives): one point holds
+    // fields that fill them, the others leave theirs blank. 65,536 records
+    // and the header fit in 2 x (2^31 - 1) bytes; 65,537 do not.
+    TGISObjetoList lista;
+    for (int i = 0; i < 65537; ++i)
+        lista.Add(NovoPonto(-50000 - i % 1000, -160000 - i / 1000));
+    for (int k = 0; k < 257; ++k)
+        lista[0]->Informacoes.Adicionar(QStringLiteral("C%1").arg(k), QString(k < 256 ? 255 : 254, QLatin1Char('x')),
+                                        -1);
+    lista.CalcularLimites();
+    const std::string antes = Arquivos(m_dir.path());
+    const QByteArray dbf = LerBytes(Nome(".dbf"));
+    QString erro;
+    try {
+        Gravar(lista, Shp());
+    } catch (const Exception& e) {
+        erro = e.Mensagem();
+    }
+    EXPECT_EQ(erro, QStringLiteral("A camada é grande demais para um shapefile: o arquivo \"%1\" passaria de "
+                                   "4294967294 bytes, o máximo de um arquivo do conjunto. Nada foi gravado.")
+                        .arg(Nome(".dbf")));
+    EXPECT_EQ(Arquivos(m_dir.path()), antes);
+    EXPECT_EQ(LerBytes(Nome(".dbf")), dbf);
+
+    // One record fewer passes the check: a child that has no room for the
+    // 4 GiB table gets the save's error and writes nothing.
+    if (!ESPACO_LIMITADO)
+        GTEST_SKIP() << "the address space is not limited under the sanitizers";
+    lista.Delete(lista.Count() - 1);
+    const std::string r = NoFilhoLimitado(
+        [&] {
+            try {
+                Gravar(lista, Shp());
+            } catch (const Exception& e) {
+                return e.Mensagem().toStdString();
+            }
+            return std::string("saved");
+        },
+        rlim_t(StatusKB("VmSize")) * 1024 + (rlim_t(1) << 30), 60);
+    EXPECT_EQ(r, "Memória insuficiente para gravar a camada \"" + Shp().toStdString() + "\".");
+    EXPECT_EQ(Arquivos(m_dir.path()), antes);
+    EXPECT_EQ(LerBytes(Nome(".dbf")), dbf);
 }

@@ -611,6 +611,92 @@ TEST_F(ShapeFileTroca, ANewFileLargerThanItsFormatCanHoldIsForeignBeforeAnyByteI
     }
 }
 
+TEST_F(ShapeFileTroca, AMarkOfFilesNoSaveCouldHaveWrittenCostsNoHashingOnAnyOpenOrSave)
+{
+    // Planted new files whose small ones carry their true digests: a main
+    // file of null records and its index, a .dbf whose header counts and
+    // sizes records, an empty .cor; one of them is a sparse file. Each
+    // large file "fits" what the index lists, so only the bounds of a file
+    // of a set, the .dbf's count and sparseness can keep it from being
+    // hashed (16 GiB of zeros hash in well over ten seconds of processor
+    // time).
+    constexpr int64_t GIB = int64_t(1) << 30;
+    struct TCaso {
+        const char* descricao;
+        int registros;        // of the main file and the index
+        uint32_t contagem;    // the .dbf header's count of records
+        int tamanhoRegistro;  // and their length
+        int esparso;          // the new file that is sparse (2: .dbf, 3: .cor; -1: none)
+        int64_t tamanho;      // its length (0: what its header gives)
+        const char* motivo;   // what the log says of the file that is not one a save wrote
+    };
+    const std::vector<TCaso> casos{
+        {"a 16 GiB sparse .dbf.novo counting 300,000 records of 65,535 bytes", 300000, 300000, 65535, 2, 16 * GIB,
+         "\" tem 17179869184 bytes, mais do que os 4294967294 que um arquivo do conjunto pode ter"},
+        {"a 37 GiB sparse .dbf.novo", 610000, 610000, 65535, 2, 37 * GIB, "\" tem 39728447488 bytes, mais do que os"},
+        {"a 37 GiB sparse .cor.novo", 610000, 610000, 1, 3, 37 * GIB, "\" tem 39728447488 bytes, mais do que os"},
+        {"a sparse .dbf.novo of just the bytes its header gives, under the bound", 60000, 60000, 65535, 2, 0,
+         "\" é um arquivo esparso: tem 3932100033 bytes, dos quais só "},
+        {"a .dbf.novo counting one record fewer than the index lists", 1000, 999, 1, -1, 0,
+         "\" conta 999 registros, e o índice"},
+    };
+    const std::vector<QByteArray> originais = BytesDoConjunto(m_base);
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.descricao);
+        GravarRegistrosNulos(m_fora.filePath(QStringLiteral("nulos")), caso.registros, 0);
+        QByteArray dbf(32, '\0');
+        dbf[0] = 3;
+        PorLE(dbf, 4, int32_t(caso.contagem));
+        dbf[8] = 33;
+        dbf[10] = char(caso.tamanhoRegistro & 0xFF);
+        dbf[11] = char(caso.tamanhoRegistro >> 8);
+        dbf += char(0x0D);
+        const int64_t tamanhoDbf = 33 + int64_t(caso.contagem) * caso.tamanhoRegistro;
+        if (caso.esparso != 2)
+            dbf += QByteArray(qsizetype(tamanhoDbf - 33), ' ');
+        const QByteArray novos[4] = {LerBytes(m_fora.filePath(QStringLiteral("nulos.shp"))),
+                                     LerBytes(m_fora.filePath(QStringLiteral("nulos.shx"))), dbf, QByteArray()};
+        QByteArray marca("troca 1\n");
+        for (int i = 0; i < 4; ++i) {
+            const QString novo = m_base + QLatin1String(EXTENSOES[i]) + QLatin1String(".novo");
+            GravarBytes(novo, novos[i]);
+            int64_t tamanho = novos[i].size();
+            QByteArray resumo = ResumoHex(novos[i]);
+            if (i == caso.esparso) {
+                tamanho = caso.tamanho > 0 ? caso.tamanho : tamanhoDbf;
+                ASSERT_EQ(::truncate(QFile::encodeName(novo).constData(), off_t(tamanho)), 0);
+                resumo = QByteArray(64, 'b');
+            }
+            marca += QByteArray(EXTENSOES[i]) + ' ' + QByteArray::number(tamanho) + ' ' + resumo + '\n';
+        }
+        GravarBytes(m_base + QLatin1String(".shp.troca"), marca);
+        const QString estranho =
+            m_base + QLatin1String(EXTENSOES[caso.esparso >= 0 ? caso.esparso : 2]) + QLatin1String(".novo");
+        const std::string antes = Entradas(m_dir.path());
+
+        // Every open pays as little: the mark is left where it is.
+        TLog log;
+        for (int leitura = 0; leitura < 2; ++leitura) {
+            TRelogioCPU relogio;
+            EXPECT_EQ(LerComo(Shp(), m_conjuntos), "user's");
+            EXPECT_LT(relogio.elapsed(), LimiteSemTravar(1000));
+        }
+        EXPECT_TRUE(BytesDoConjunto(m_base) == originais) << "the user's set changed";
+        EXPECT_EQ(Entradas(m_dir.path()), antes);
+        const QString motivo = QLatin1Char('"') + estranho + QString::fromUtf8(caso.motivo);
+        EXPECT_TRUE(TLog::Texto().contains(motivo)) << TLog::Texto().toStdString();
+        EXPECT_TRUE(TLog::Texto().contains(m_base + QLatin1String(".shp.troca"))) << TLog::Texto().toStdString();
+
+        // A save replaces them as cheaply.
+        TRelogioCPU relogio;
+        Gravar(*m_plantado, Shp());
+        EXPECT_LT(relogio.elapsed(), LimiteSemTravar(1000));
+        EXPECT_EQ(LerComo(Shp(), m_conjuntos), "planted");
+        ASSERT_EQ(Entradas(m_dir.path()), "s.cor s.dbf s.shp s.shx");
+        Gravar(*m_usuario, Shp());
+    }
+}
+
 TEST_F(ShapeFileTroca, ASaveFlushesEveryNewFileAndTheMarkToTheDiskBeforeTheFirstRename)
 {
 #if !defined(__x86_64__)

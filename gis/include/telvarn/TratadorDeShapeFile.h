@@ -17,7 +17,10 @@
 // and removes what it left beside the set. Only the files the save's mark
 // describes (sizes and digests) take part in a swap: anything else found
 // beside the set, an empty mark included, is never swapped in and is named in
-// the log. A read opens all the files of the set
+// the log. A mark that lists a file no save could have written beside the
+// others (longer than a file of the set can be, a .dbf whose records are not
+// those of the index, a sparse file) is found foreign before any byte is
+// hashed, so that it costs every read and save next to nothing. A read opens all the files of the set
 // before it reads any, as the whole old set or the whole new one even while
 // another program saves it; a set file that is not a plain file (a pipe, a
 // device, a folder) is refused before anything is read from it.
@@ -114,6 +117,8 @@ private:
 class TFluxoEscrita {
 public:
     int64_t Tamanho() const { return m_dados.size(); }
+    // Room for `n` bytes in all, made at once.
+    void Reservar(int64_t n) { m_dados.reserve(qsizetype(n)); }
     void GravarInt32BE(int32_t v);
     void GravarInt32LE(int32_t v);
     void GravarUInt32LE(uint32_t v);
@@ -149,10 +154,12 @@ public:
     void Ler(const QString& arquivo) override;
     // Writes .shp, .shx, .dbf and .cor beside `arquivo` (its final ".shp"
     // removed). Nothing is replaced unless all four new files are complete
-    // on the disk; a set another program is saving (the message names the
-    // lock file and its holder), a set file the user made read-only, and a
-    // name the swap needs taken by something else than a plain file throw
-    // EInOutError before anything changes.
+    // on the disk; a layer one of whose files would be longer than the main
+    // file can be (2 x (2^31 - 1) bytes), a set another program is saving
+    // (the message names the lock file and its holder), a set file the user
+    // made read-only, and a name the swap needs taken by something else than
+    // a plain file throw EInOutError before anything changes. A lack of
+    // memory throws EInOutError as well.
     void Gravar(const QString& arquivo) override;
     // Always true.
     bool Reconhece(QIODevice& dispositivo) override;
@@ -187,7 +194,8 @@ public:
     // progress (outside a read: the list's objects from the first). A
     // missing file reads nothing; one that is not a plain file throws
     // EInOutError naming it; contents that do not read throw "Arquivo de
-    // informações incompatível!".
+    // informações incompatível!" (a lack of memory is no fault of the file:
+    // std::bad_alloc goes on, and Ler makes it its own error).
     void LerInformacoes(const QString& arquivo);
     void LerCor(const QString& arquivo);
     // Write the table and the sidecar of the list's written objects through
@@ -219,9 +227,12 @@ private:
     std::vector<TGISObjeto*> Entradas() const;
     // The objects that go to the main file, in list order.
     std::vector<const TGISObjeto*> ObjetosGravados() const;
-    void MontarShpShx(const std::vector<const TGISObjeto*>& gravados, QByteArray& shp, QByteArray& shx);
-    QByteArray MontarInformacoes(const std::vector<const TGISObjeto*>& gravados) const;
-    QByteArray MontarCor(const std::vector<const TGISObjeto*>& gravados) const;
+    // The files' bytes; one that would be longer than a file of the set can
+    // be (the name given is the file's, for the message) throws EInOutError.
+    void MontarShpShx(const std::vector<const TGISObjeto*>& gravados, const QString& base, QByteArray& shp,
+                      QByteArray& shx);
+    QByteArray MontarInformacoes(const std::vector<const TGISObjeto*>& gravados, const QString& arquivo) const;
+    QByteArray MontarCor(const std::vector<const TGISObjeto*>& gravados, const QString& arquivo) const;
     // The files of the set already opened (nullptr: no such file).
     void LerPRJ(QFile& aberto, const QString& arquivo);
     void LerInformacoes(std::unique_ptr<QFile> aberto, const QString& arquivo);
