@@ -712,10 +712,10 @@ TEST(Planilha, AReaderWritingMuchOnItsStandardErrorIsReadWithinLittleMemory)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const TLeitorPlanilhaSubstituto substituto(Substituto(), 60000);
+    const TLeitorPlanilhaSubstituto substituto(Substituto(), 30000);
     const QString arquivo = Pedido(dir, QStringLiteral("ruido"), "ruido 50");
     const TLeituraNoFilho lida = LerNoFilho(arquivo, 0, {{1, 1}, {2, 3}}, 240, true);
-    EXPECT_EQ(lida.resultado, QStringLiteral("linhas 2 colunas 3 Id 2.5"));
+    EXPECT_EQ(lida.resultado.toStdString(), "linhas 2 colunas 3 Id 2.5");
     if (!Sanitizado)
         EXPECT_LT(lida.crescimento, qint64(16) << 20);
 }
