@@ -512,10 +512,12 @@ struct TLeitorPlanilha {
         }
         EncerrarLeitor(processo);
         g_sondagens += celulas.sondagens;
+        // What the reader said on its standard error goes to this program's
+        // log, its last 4 KiB.
         erro.Parar();
         if (erro.Total() > 0)
-            qWarning("leitor de planilhas, \"%s\": os últimos %lld de %lld bytes da saída de erro:\n%s",
-                     qUtf8Printable(arquivo), qint64(erro.Texto().size()), erro.Total(), erro.Texto().constData());
+            qWarning("leitor de planilhas, \"%s\": %lld bytes na saída de erro, os últimos %lld:\n%s",
+                     qUtf8Printable(arquivo), erro.Total(), qint64(erro.Texto().size()), erro.Texto().constData());
         if (esgotado)
             throw ErroPlanilha(arquivo, TextoLimiteDeTempo(PrazoLeitor()));
         switch (resposta.Estado()) {
