@@ -25,6 +25,7 @@
 #include "merrowin/Excecoes.h"
 #include "merrowin/Planilha.h"
 #include "LeitorSubstituto.h"
+#include "MemoriaTeste.h"
 #include "ZipTeste.h"
 
 #include <QCoreApplication>
@@ -63,17 +64,6 @@ struct TLeitura {
 
 double Ms(const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; }
 
-qint64 CampoStatus(const char* campo)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& linha : f.readAll().split('\n'))
-        if (linha.startsWith(campo))
-            return linha.mid(qsizetype(std::strlen(campo))).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
-
 TLeitura LerNoFilho(const QString& arquivo)
 {
     TLeitura r;
@@ -85,11 +75,7 @@ TLeitura LerNoFilho(const QString& arquivo)
     const pid_t filho = fork();
     if (filho == 0) {
         close(canal[0]);
-        if (FILE* f = fopen("/proc/self/clear_refs", "w")) {
-            fputs("5", f);
-            fclose(f);
-        }
-        const qint64 antes = CampoStatus("VmRSS:");
+        const qint64 antes = ZerarPico();
         rusage eu0{};
         getrusage(RUSAGE_SELF, &eu0);
         QElapsedTimer relogio;
@@ -111,7 +97,7 @@ TLeitura LerNoFilho(const QString& arquivo)
         r.cpu = Ms(eu.ru_utime) + Ms(eu.ru_stime) - Ms(eu0.ru_utime) - Ms(eu0.ru_stime);
         r.cpuLeitor = Ms(filhos.ru_utime) + Ms(filhos.ru_stime);
         r.picoLeitor = filhos.ru_maxrss * 1024 / 1e6;
-        r.crescimento = (std::max(CampoStatus("VmHWM:"), CampoStatus("VmRSS:")) - antes) / 1e6;
+        r.crescimento = CrescimentoDoPico(antes) / 1e6;
         [[maybe_unused]] const ssize_t n = write(canal[1], &r, sizeof r);
         _exit(0);
     }
@@ -161,25 +147,6 @@ void Relatar(const char* caso, const TLeitura& r)
     std::printf("  %-28s %9.1f ms  (%d x %d; cpu: importer %.0f ms, reader %.0f ms)  reader peak %.1f MB  "
                 "importer growth %.1f MB\n",
                 caso, r.parede, r.linhas, r.colunas, r.cpu, r.cpuLeitor, r.picoLeitor, r.crescimento);
-}
-
-// Writes a part from a generator of its rows, a block at a time.
-void Parte(TZipTeste& zip, const QByteArray& nome, const QByteArray& inicio, int linhas,
-           const std::function<void(QByteArray&, int)>& linha, const QByteArray& fim)
-{
-    int i = -1;
-    zip.Entrada(nome, [&](QByteArray& b) {
-        if (i < 0) {
-            b += inicio;
-            i = 0;
-        }
-        for (; i < linhas && b.size() < (1 << 16); ++i)
-            linha(b, i);
-        if (i < linhas)
-            return true;
-        b += fim;
-        return false;
-    });
 }
 
 const QByteArray CabecalhoXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
@@ -243,8 +210,9 @@ bool GravarXlsx(const QString& arquivo, int folhas, const std::function<void(TZi
     return zip.Fechar();
 }
 
-// An .ods whose content.xml holds `corpo` between the spreadsheet's tags.
-bool GravarOds(const QString& arquivo, int linhas, const std::function<void(QByteArray&, int)>& linha)
+// An .ods whose content.xml holds what `linha(i)` gives (i from 0 up to
+// `linhas`), its tables included, between the spreadsheet's tags.
+bool GravarOds(const QString& arquivo, int linhas, const std::function<QByteArray(int)>& linha)
 {
     TZipTeste zip(arquivo);
     zip.Entrada("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
@@ -255,13 +223,13 @@ bool GravarOds(const QString& arquivo, int linhas, const std::function<void(QByt
                     "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>"
                     "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
                     "</manifest:manifest>");
-    Parte(zip, "content.xml",
-          CabecalhoXml +
-              "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-              "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-              "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">"
-              "<office:body><office:spreadsheet>",
-          linhas, linha, "</office:spreadsheet></office:body></office:document-content>");
+    ParteEmLinhas(zip, "content.xml",
+                  CabecalhoXml +
+                      "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">"
+                      "<office:body><office:spreadsheet>",
+                  linhas, linha, "</office:spreadsheet></office:body></office:document-content>");
     return zip.Fechar();
 }
 
@@ -275,19 +243,19 @@ bool GravarXlsxGrande(const QString& arquivo)
     return GravarXlsx(
         arquivo, 1,
         [](TZipTeste& zip) {
-            Parte(
+            ParteEmLinhas(
                 zip, "xl/worksheets/sheet1.xml",
                 CabecalhoXml + "<worksheet " + EspacoXlsx + "><dimension ref=\"A1:" + ReferenciaXlsx(LINHAS, COLUNAS) +
                     "\"/><sheetData>",
                 LINHAS,
-                [](QByteArray& b, int i) {
+                [](int i) {
                     const QByteArray n = QByteArray::number(i + 1);
-                    b += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + QByteArray::number(i % NOMES) +
-                         "</v></c>";
+                    QByteArray b = "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" +
+                                   QByteArray::number(i % NOMES) + "</v></c>";
                     for (int c = 2; c <= COLUNAS; ++c)
                         b += "<c r=\"" + ReferenciaXlsx(i + 1, c) + "\"><v>" +
                              QByteArray::number(((i * 7 + c) % 4000) / 4.0) + "</v></c>";
-                    b += "</row>";
+                    return b + "</row>";
                 },
                 "</sheetData></worksheet>");
         },
@@ -296,30 +264,26 @@ bool GravarXlsxGrande(const QString& arquivo)
 
 bool GravarOdsGrande(const QString& arquivo)
 {
-    return GravarOds(arquivo, LINHAS + 2, [](QByteArray& b, int i) {
-        if (i == 0) {
-            b += "<table:table table:name=\"Dados\">";
-            return;
-        }
-        if (i == LINHAS + 1) {
-            b += "</table:table>";
-            return;
-        }
-        b += "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>" + NomePosto(i) +
-             "</text:p></table:table-cell>";
+    return GravarOds(arquivo, LINHAS + 2, [](int i) -> QByteArray {
+        if (i == 0)
+            return "<table:table table:name=\"Dados\">";
+        if (i == LINHAS + 1)
+            return "</table:table>";
+        QByteArray b = "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>" + NomePosto(i) +
+                       "</text:p></table:table-cell>";
         for (int c = 2; c <= COLUNAS; ++c)
             b += "<table:table-cell office:value-type=\"float\" office:value=\"" +
                  QByteArray::number((i * 7 + c) % 100) + "\"/>";
-        b += "</table:table-row>";
+        return b + "</table:table-row>";
     });
 }
 
 bool GravarOdsDeFolhas(const QString& arquivo, int folhas)
 {
-    return GravarOds(arquivo, folhas, [](QByteArray& b, int i) {
-        b += "<table:table table:name=\"Posto " + QByteArray::number(i + 1) +
-             "\"><table:table-row><table:table-cell office:value-type=\"float\" office:value=\"" +
-             QByteArray::number(i + 1) + "\"/></table:table-row></table:table>";
+    return GravarOds(arquivo, folhas, [](int i) {
+        return "<table:table table:name=\"Posto " + QByteArray::number(i + 1) +
+               "\"><table:table-row><table:table-cell office:value-type=\"float\" office:value=\"" +
+               QByteArray::number(i + 1) + "\"/></table:table-row></table:table>";
     });
 }
 

@@ -3,6 +3,7 @@
 #include "merrowin/Texto.h"
 #include "EntradasHostis.h"
 #include "LeitorSubstituto.h"
+#include "MemoriaTeste.h"
 #include "QuadrosPlanilha.h"
 #include "ZipTeste.h"
 
@@ -189,17 +190,6 @@ struct TLeituraNoFilho {
     qint64 crescimento = 0;
 };
 
-qint64 CampoStatus(const char* campo)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& linha : f.readAll().split('\n'))
-        if (linha.startsWith(campo))
-            return linha.mid(qsizetype(std::strlen(campo))).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
-
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool Sanitizado = true;
 #else
@@ -237,11 +227,7 @@ TLeituraNoFilho LerNoFilho(const QString& arquivo, qint64 folga, const QList<QPa
             setrlimit(RLIMIT_AS, &r);
         }
         // The peak starts again from what the child holds now.
-        if (FILE* f = fopen("/proc/self/clear_refs", "w")) {
-            fputs("5", f);
-            fclose(f);
-        }
-        const qint64 antes = CampoStatus("VmRSS:");
+        const qint64 antes = ZerarPico();
         QByteArray saida;
         try {
             TPlanilha p(arquivo);
@@ -253,7 +239,7 @@ TLeituraNoFilho LerNoFilho(const QString& arquivo, qint64 folga, const QList<QPa
         } catch (const std::exception& e) {
             saida = QByteArray("std::exception ") + e.what();
         }
-        saida = QByteArray::number(std::max(CampoStatus("VmHWM:"), CampoStatus("VmRSS:")) - antes) + '\n' + saida;
+        saida = QByteArray::number(CrescimentoDoPico(antes)) + '\n' + saida;
         [[maybe_unused]] const ssize_t n = write(canal[1], saida.constData(), size_t(saida.size()));
         _exit(0);
     }
@@ -324,26 +310,6 @@ bool RecusaNomeandoOLimite(const QString& resultado, const QString& arquivo)
            resultado.contains(QString::number(qp::MaximoCelulas));
 }
 constexpr qint64 CrescimentoMaximo = qint64(256) * 1000 * 1000;
-
-// Writes the part `nome` of a package a block at a time: `inicio`, the rows
-// `linha(i)` gives (i from 0), and `fim`.
-void ParteEmLinhas(TZipTeste& zip, const QByteArray& nome, const QByteArray& inicio, int linhas,
-                   const std::function<QByteArray(int)>& linha, const QByteArray& fim)
-{
-    int i = -1;
-    zip.Entrada(nome, [&](QByteArray& b) {
-        if (i < 0) {
-            b += inicio;
-            i = 0;
-        }
-        for (; i < linhas && b.size() < (1 << 16); ++i)
-            b += linha(i);
-        if (i < linhas)
-            return true;
-        b += fim;
-        return false;
-    });
-}
 
 void GravarOds(const QString& arquivo, int linhas, const std::function<QByteArray(int)>& linha)
 {
@@ -716,8 +682,9 @@ TEST(Planilha, AReaderWritingMuchOnItsStandardErrorIsReadWithinLittleMemory)
     const QString arquivo = Pedido(dir, QStringLiteral("ruido"), "ruido 50");
     const TLeituraNoFilho lida = LerNoFilho(arquivo, 0, {{1, 1}, {2, 3}}, 240, true);
     EXPECT_EQ(lida.resultado.toStdString(), "linhas 2 colunas 3 Id 2.5");
-    if (!Sanitizado)
+    if (!Sanitizado) {
         EXPECT_LT(lida.crescimento, qint64(16) << 20);
+    }
 }
 
 } // namespace
