@@ -455,6 +455,8 @@ struct TLeitorPlanilha {
         processo.setProgram(programa);
         processo.setArguments({formato, arquivo});
         processo.setStandardInputFile(QProcess::nullDevice());
+        // Qt leaves the reader's standard error alone; the pipe of `erro`
+        // takes its place just before the reader starts.
         processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         processo.setChildProcessModifier([&erro] { erro.Redirecionar(); });
         processo.start(QIODevice::ReadOnly);
