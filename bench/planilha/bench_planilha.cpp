@@ -59,6 +59,7 @@ struct TLeitura {
     double parede = 0, cpu = 0, cpuLeitor = 0; // ms
     double picoLeitor = 0, crescimento = 0;    // MB
     int linhas = 0, colunas = 0;
+    std::uint64_t sondagens = 0; // the slots the text table looked at
     char erro[512] = {};
 };
 
@@ -78,6 +79,7 @@ TLeitura LerNoFilho(const QString& arquivo)
         const qint64 antes = ZerarPico();
         rusage eu0{};
         getrusage(RUSAGE_SELF, &eu0);
+        const std::uint64_t sondagens = TLeitorPlanilhaSubstituto::SondagensDeTexto();
         QElapsedTimer relogio;
         relogio.start();
         try {
@@ -91,6 +93,7 @@ TLeitura LerNoFilho(const QString& arquivo)
             std::snprintf(r.erro, sizeof r.erro, "std::exception %s", e.what());
         }
         r.parede = relogio.nsecsElapsed() / 1e6;
+        r.sondagens = TLeitorPlanilhaSubstituto::SondagensDeTexto() - sondagens;
         rusage eu{}, filhos{};
         getrusage(RUSAGE_SELF, &eu);
         getrusage(RUSAGE_CHILDREN, &filhos);
@@ -113,7 +116,8 @@ TLeitura LerNoFilho(const QString& arquivo)
     return lida;
 }
 
-// The best of the rounds (the peaks the highest), or the first refusal.
+// The best of the rounds, each figure on its own (the least time, the
+// highest peaks), or the first refusal.
 TLeitura Melhor(const QString& arquivo, const std::function<void()>& aCada = {})
 {
     TLeitura melhor;
@@ -123,16 +127,15 @@ TLeitura Melhor(const QString& arquivo, const std::function<void()>& aCada = {})
             aCada();
         if (!r.lida)
             return r;
-        if (i == 0 || r.parede < melhor.parede) {
-            const double pico = std::max(melhor.picoLeitor, r.picoLeitor),
-                         crescimento = std::max(melhor.crescimento, r.crescimento);
+        if (i == 0) {
             melhor = r;
-            melhor.picoLeitor = pico;
-            melhor.crescimento = crescimento;
-        } else {
-            melhor.picoLeitor = std::max(melhor.picoLeitor, r.picoLeitor);
-            melhor.crescimento = std::max(melhor.crescimento, r.crescimento);
+            continue;
         }
+        melhor.parede = std::min(melhor.parede, r.parede);
+        melhor.cpu = std::min(melhor.cpu, r.cpu);
+        melhor.cpuLeitor = std::min(melhor.cpuLeitor, r.cpuLeitor);
+        melhor.picoLeitor = std::max(melhor.picoLeitor, r.picoLeitor);
+        melhor.crescimento = std::max(melhor.crescimento, r.crescimento);
     }
     return melhor;
 }
@@ -412,8 +415,12 @@ bool Colidentes(const QTemporaryDir& dir)
     const TLeitura colidentes = Melhor(Pedido(dir, "celulas 200000 100 colidentes"));
     Relatar("ordinary texts", comuns);
     Relatar("texts colliding in std::hash", colidentes);
-    if (comuns.lida && colidentes.lida)
+    if (comuns.lida && colidentes.lida) {
+        std::printf("  slots of the text table looked at: %llu and %llu\n",
+                    static_cast<unsigned long long>(comuns.sondagens),
+                    static_cast<unsigned long long>(colidentes.sondagens));
         std::printf("  ratio of the importer's cpu %.2fx (target at most 2)\n", colidentes.cpu / comuns.cpu);
+    }
     return comuns.lida && colidentes.lida;
 }
 

@@ -53,10 +53,19 @@ std::string_view Digitos(char (&texto)[13], unsigned long long j)
 bool Celulas(qp::TEscritorQuadros& saida, long long n, long long porLinha, const std::string& tipo)
 {
     char texto[32], digitos[13];
-    std::size_t tabela = 1024;
-    while (tabela < std::size_t(2 * n))
-        tabela *= 2;
-    unsigned long long proximo = 0;
+    // The colliding texts are all found before the first cell goes, so
+    // that they come as fast as any others.
+    std::string colidentes;
+    if (tipo == "colidentes") {
+        std::size_t tabela = 1024;
+        while (tabela < std::size_t(2 * n))
+            tabela *= 2;
+        colidentes.reserve(std::size_t(12 * n));
+        for (unsigned long long j = 0; colidentes.size() < std::size_t(12 * n); ++j)
+            if (const std::string_view t = Digitos(digitos, j);
+                (std::hash<std::string_view>{}(t) & (tabela - 1)) < tabela / 16)
+                colidentes += t;
+    }
     std::uint32_t ultimaLinha = 0, ultimaColuna = 0;
     for (long long i = 0; i < n; ++i) {
         const auto linha = std::uint32_t(i / porLinha + 1), coluna = std::uint32_t(i % porLinha + 1);
@@ -67,13 +76,10 @@ bool Celulas(qp::TEscritorQuadros& saida, long long n, long long porLinha, const
             ok = saida.Celula(linha, coluna, qp::TTipoValor::Texto, 0, "Vazão");
         else if (tipo == "distintos")
             ok = saida.Celula(linha, coluna, qp::TTipoValor::Texto, 0, Digitos(digitos, std::uint64_t(i)));
-        else if (tipo == "colidentes") {
-            std::string_view t;
-            do
-                t = Digitos(digitos, proximo++);
-            while ((std::hash<std::string_view>{}(t) & (tabela - 1)) >= tabela / 16);
-            ok = saida.Celula(linha, coluna, qp::TTipoValor::Texto, 0, t);
-        } else {
+        else if (tipo == "colidentes")
+            ok = saida.Celula(linha, coluna, qp::TTipoValor::Texto, 0,
+                              std::string_view(colidentes.data() + 12 * i, 12));
+        else {
             const int k = std::snprintf(texto, sizeof texto, i % 2 ? "%017lld" : "%016lld", i);
             ok = saida.Celula(linha, coluna, qp::TTipoValor::Texto, 0, std::string_view(texto, std::size_t(k)));
         }
