@@ -12,16 +12,22 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTime>
+#include <sodium.h>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +42,9 @@ constexpr int FolgaAposFimMs = 2000;
 // What a test put in place of the reader program and of its time limit.
 QString g_programaSubstituto;
 int g_prazoSubstitutoMs = 0;
+
+// The slots the text tables of every read looked at, for the tests.
+std::atomic<std::uint64_t> g_sondagens{0};
 
 int PrazoLeitor() { return g_prazoSubstitutoMs > 0 ? g_prazoSubstitutoMs : PrazoLeitorMs; }
 
@@ -95,6 +104,168 @@ struct TEncerrarLeitor {
     ~TEncerrarLeitor() { EncerrarLeitor(processo); }
 };
 
+// Starts libsodium once; false when it cannot (no source of random numbers).
+bool SodioIniciado()
+{
+    static const int estado = sodium_init();
+    return estado >= 0;
+}
+
+// A pipe end numbered above the standard ones, closed on exec; -1 when the
+// system gives none.
+int DescritorAlto(int d)
+{
+    if (d < 0 || d > STDERR_FILENO)
+        return d;
+    const int alto = fcntl(d, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(d);
+    return alto;
+}
+
+// The reader's standard error, read as it comes by a thread of its own:
+// the last 4 KiB are kept and the rest dropped as it arrives, so a reader
+// that writes a lot there never blocks on it nor costs this program memory.
+// The reader gets the pipe's write end as its standard error (Redirecionar,
+// between fork and exec); the end of this side is closed once it started.
+class TErroDoLeitor {
+public:
+    static constexpr std::size_t Guardado = 4096;
+
+    TErroDoLeitor()
+    {
+        int canal[2], parada[2];
+        if (pipe2(canal, O_CLOEXEC) != 0) {
+            m_falha = errno;
+            return;
+        }
+        m_leitura = DescritorAlto(canal[0]);
+        m_escrita = DescritorAlto(canal[1]);
+        if (pipe2(parada, O_CLOEXEC) != 0) {
+            m_falha = errno;
+            return;
+        }
+        m_paradaLeitura = DescritorAlto(parada[0]);
+        m_paradaEscrita = DescritorAlto(parada[1]);
+        if (m_leitura < 0 || m_escrita < 0 || m_paradaLeitura < 0 || m_paradaEscrita < 0 ||
+            fcntl(m_leitura, F_SETFL, O_NONBLOCK) != 0) {
+            m_falha = errno;
+            return;
+        }
+        // A small stack: the thread holds one block of 64 KiB.
+        pthread_attr_t atributos;
+        pthread_attr_init(&atributos);
+        pthread_attr_setstacksize(&atributos, std::size_t(256) << 10);
+        m_falha = pthread_create(&m_linha, &atributos, &TErroDoLeitor::Linha, this);
+        pthread_attr_destroy(&atributos);
+        m_ativa = m_falha == 0;
+    }
+    ~TErroDoLeitor()
+    {
+        Parar();
+        for (const int d : {m_leitura, m_escrita, m_paradaLeitura, m_paradaEscrita})
+            if (d >= 0)
+                close(d);
+    }
+    TErroDoLeitor(const TErroDoLeitor&) = delete;
+    TErroDoLeitor& operator=(const TErroDoLeitor&) = delete;
+
+    // Whether the pipe and its thread are in place, and the system's error
+    // when they are not.
+    bool Pronto() const { return m_ativa; }
+    int Falha() const { return m_falha; }
+    // In the reader's process between fork and exec: only calls safe there.
+    void Redirecionar() const
+    {
+        if (m_escrita >= 0)
+            dup2(m_escrita, STDERR_FILENO);
+    }
+    void FecharEscrita()
+    {
+        if (m_escrita >= 0)
+            close(m_escrita);
+        m_escrita = -1;
+    }
+    // Ends the thread once it took what the pipe holds; the bytes kept and
+    // how many the reader wrote.
+    void Parar()
+    {
+        if (!m_ativa)
+            return;
+        const char c = 0;
+        while (write(m_paradaEscrita, &c, 1) < 0 && errno == EINTR) {
+        }
+        pthread_join(m_linha, nullptr);
+        m_ativa = false;
+    }
+    QByteArray Texto() const { return QByteArray(m_guardado, qsizetype(m_usado)); }
+    qint64 Total() const { return m_total; }
+
+private:
+    // The thread is a bare pthread that allocates nothing: a thread that
+    // allocates (as std::thread does, freeing its state) gets an arena of
+    // its own from the C library, 64 MiB of this program's address space
+    // for the rest of its life.
+    static void* Linha(void* erro)
+    {
+        static_cast<TErroDoLeitor*>(erro)->Drenar();
+        return nullptr;
+    }
+    // Reads what comes until told to stop; then takes what is left (a
+    // bounded amount, should something still write) and ends.
+    void Drenar()
+    {
+        char bloco[1 << 16];
+        bool aberto = true;
+        for (;;) {
+            // A closed pipe is left out of the poll, which would report it every time.
+            pollfd p[2] = {{aberto ? m_leitura : -1, POLLIN, 0}, {m_paradaLeitura, POLLIN, 0}};
+            if (poll(p, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (p[1].revents != 0)
+                break;
+            if (p[0].revents != 0)
+                aberto = Ler(bloco, sizeof bloco);
+        }
+        if (aberto)
+            Ler(bloco, sizeof bloco);
+    }
+    // Up to 16 blocks of what is at hand; false at the end of the pipe.
+    bool Ler(char* bloco, std::size_t tamanho)
+    {
+        for (int i = 0; i < 16;) {
+            const ssize_t n = read(m_leitura, bloco, tamanho);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return errno == EAGAIN || errno == EWOULDBLOCK;
+            if (n == 0)
+                return false;
+            ++i;
+            m_total += n;
+            const std::size_t k = std::min<std::size_t>(std::size_t(n), Guardado);
+            if (m_usado + k > Guardado) {
+                const std::size_t fica = Guardado - k;
+                std::memmove(m_guardado, m_guardado + m_usado - fica, fica);
+                m_usado = fica;
+            }
+            std::memcpy(m_guardado + m_usado, bloco + n - k, k);
+            m_usado += k;
+        }
+        return true;
+    }
+
+    int m_leitura = -1, m_escrita = -1, m_paradaLeitura = -1, m_paradaEscrita = -1;
+    int m_falha = 0;
+    pthread_t m_linha{};
+    bool m_ativa = false;
+    char m_guardado[Guardado];
+    std::size_t m_usado = 0;
+    qint64 m_total = 0;
+};
+
 } // namespace
 
 TLeitorPlanilhaSubstituto::TLeitorPlanilhaSubstituto(const QString& programa, int prazoMs)
@@ -109,13 +280,17 @@ TLeitorPlanilhaSubstituto::~TLeitorPlanilhaSubstituto()
     g_prazoSubstitutoMs = 0;
 }
 
+std::uint64_t TLeitorPlanilhaSubstituto::SondagensDeTexto() { return g_sondagens; }
+
 // The cells that hold something, as they came from the reader: row by row,
 // so a cell is found by a binary search. A cell takes 16 bytes: a number
 // keeps only its value (its text is made when asked for), a text cell the
 // place of its text. Each different text is kept once, as UTF-8, in blocks
 // of 1 MiB (a text of 64 KiB or more in a block of its own, so a block never
 // wastes more than 1/16 of itself), and found again through an
-// open-addressing table of the first cell that holds it. Only std
+// open-addressing table of the first cell that holds it. The table hashes
+// with SipHash under a random key of its own, so no file can choose texts
+// that fall on one slot and make every search walk all of them. Only std
 // containers, whose failure to allocate throws std::bad_alloc, and nothing
 // reserved from what the reply declares: everything grows with the cells
 // that came.
@@ -146,6 +321,12 @@ struct TPlanilha::TCelulas {
     std::size_t blocoAtual = 0, livre = 0; // the block small texts go into, and its room left
     std::vector<std::uint32_t> tabela;
     std::size_t textos = 0;
+    unsigned char chave[crypto_shorthash_KEYBYTES];
+    // The slots the searches looked at.
+    std::uint64_t sondagens = 0;
+
+    // libsodium must have started (SodioIniciado).
+    TCelulas() { randombytes_buf(chave, sizeof chave); }
 
     static std::uint64_t Chave(std::uint32_t linha, std::uint32_t coluna)
     {
@@ -158,8 +339,16 @@ struct TPlanilha::TCelulas {
         return std::string_view(blocos[bloco].get() + inicio, std::size_t(lugar & 0x1FFFFF));
     }
 
-    static std::size_t Espalhar(std::string_view t) { return std::hash<std::string_view>{}(t); }
-    static std::uint32_t Marca(std::size_t espalhado) { return std::uint32_t(espalhado >> 54) << BitsCelula; }
+    std::uint64_t Espalhar(std::string_view t) const
+    {
+        unsigned char h[crypto_shorthash_BYTES];
+        static_assert(sizeof h == sizeof(std::uint64_t));
+        crypto_shorthash(h, reinterpret_cast<const unsigned char*>(t.data()), t.size(), chave);
+        std::uint64_t v;
+        std::memcpy(&v, h, sizeof v);
+        return v;
+    }
+    static std::uint32_t Marca(std::uint64_t espalhado) { return std::uint32_t(espalhado >> 54) << BitsCelula; }
 
     // The place of the text, copied into a block when it is new; `celula` is
     // the index the cell that holds it will take.
@@ -167,10 +356,11 @@ struct TPlanilha::TCelulas {
     {
         if (tabela.size() < 2 * (textos + 1))
             Crescer();
-        const std::size_t espalhado = Espalhar(t), mascara = tabela.size() - 1;
+        const std::uint64_t espalhado = Espalhar(t);
+        const std::size_t mascara = tabela.size() - 1;
         const std::uint32_t marca = Marca(espalhado);
-        std::size_t i = espalhado & mascara;
-        for (; tabela[i] != 0; i = (i + 1) & mascara) {
+        std::size_t i = std::size_t(espalhado) & mascara;
+        for (++sondagens; tabela[i] != 0; i = (i + 1) & mascara, ++sondagens) {
             if ((tabela[i] & ~MascaraCelula) != marca)
                 continue;
             const std::uint64_t lugar = celulas[(tabela[i] & MascaraCelula) - 1].dado;
@@ -204,8 +394,8 @@ struct TPlanilha::TCelulas {
         for (const std::uint32_t entrada : tabela) {
             if (entrada == 0)
                 continue;
-            std::size_t i = Espalhar(Texto(celulas[(entrada & MascaraCelula) - 1].dado)) & mascara;
-            while (nova[i] != 0)
+            std::size_t i = std::size_t(Espalhar(Texto(celulas[(entrada & MascaraCelula) - 1].dado))) & mascara;
+            for (++sondagens; nova[i] != 0; ++sondagens)
                 i = (i + 1) & mascara;
             nova[i] = entrada;
         }
@@ -252,15 +442,27 @@ struct TLeitorPlanilha {
         if (programa.isEmpty() || !QFileInfo(programa).isExecutable())
             throw ErroPlanilha(arquivo, QStringLiteral("o leitor de planilhas (%1) não foi encontrado")
                                             .arg(programa.isEmpty() ? QLatin1String(NomeLeitor) : programa));
+        if (!SodioIniciado())
+            throw ErroPlanilha(arquivo, QStringLiteral("não foi possível iniciar o gerador de números aleatórios"));
         const QDeadlineTimer prazo(PrazoLeitor());
+        // Declared before the process, so that it outlives the reader.
+        TErroDoLeitor erro;
+        if (!erro.Pronto())
+            throw ErroPlanilha(arquivo, QStringLiteral("o leitor de planilhas não pôde ser iniciado (%1)")
+                                            .arg(QString::fromLocal8Bit(std::strerror(erro.Falha()))));
         QProcess processo;
         TEncerrarLeitor encerrar{processo};
         processo.setProgram(programa);
         processo.setArguments({formato, arquivo});
         processo.setStandardInputFile(QProcess::nullDevice());
+        // Qt leaves the reader's standard error alone; the pipe of `erro`
+        // takes its place just before the reader starts.
         processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        processo.setChildProcessModifier([&erro] { erro.Redirecionar(); });
         processo.start(QIODevice::ReadOnly);
-        if (!processo.waitForStarted(int(std::max<qint64>(prazo.remainingTime(), 1))))
+        const bool iniciado = processo.waitForStarted(int(std::max<qint64>(prazo.remainingTime(), 1)));
+        erro.FecharEscrita();
+        if (!iniciado)
             throw ErroPlanilha(arquivo, QStringLiteral("o leitor de planilhas não pôde ser iniciado (%1)")
                                             .arg(processo.errorString()));
 
@@ -311,6 +513,13 @@ struct TLeitorPlanilha {
             throw;
         }
         EncerrarLeitor(processo);
+        g_sondagens += celulas.sondagens;
+        // What the reader said on its standard error goes to this program's
+        // log, its last 4 KiB.
+        erro.Parar();
+        if (erro.Total() > 0)
+            qWarning("leitor de planilhas, \"%s\": %lld bytes na saída de erro, os últimos %lld:\n%s",
+                     qUtf8Printable(arquivo), erro.Total(), qint64(erro.Texto().size()), erro.Texto().constData());
         if (esgotado)
             throw ErroPlanilha(arquivo, TextoLimiteDeTempo(PrazoLeitor()));
         switch (resposta.Estado()) {

@@ -3,6 +3,7 @@
 #include "merrowin/Texto.h"
 #include "EntradasHostis.h"
 #include "LeitorSubstituto.h"
+#include "MemoriaTeste.h"
 #include "QuadrosPlanilha.h"
 #include "ZipTeste.h"
 
@@ -10,6 +11,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
@@ -188,17 +190,6 @@ struct TLeituraNoFilho {
     qint64 crescimento = 0;
 };
 
-qint64 CampoStatus(const char* campo)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& linha : f.readAll().split('\n'))
-        if (linha.startsWith(campo))
-            return linha.mid(qsizetype(std::strlen(campo))).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
-
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool Sanitizado = true;
 #else
@@ -208,9 +199,10 @@ constexpr bool Sanitizado = false;
 // Reads `arquivo` in a child process whose address space may grow by at
 // most `folga` bytes past the test's own (no limit for 0, nor under the
 // sanitizers, whose shadow takes terabytes of it). The child is ended after
-// `guarda` seconds, so a read that hangs fails.
+// `guarda` seconds, so a read that hangs fails. With `erroSemLeitor` the
+// child's standard error is a pipe that nobody reads.
 TLeituraNoFilho LerNoFilho(const QString& arquivo, qint64 folga, const QList<QPair<int, int>>& celulas = {},
-                           unsigned guarda = 240)
+                           unsigned guarda = 240, bool erroSemLeitor = false)
 {
     int canal[2];
     if (pipe(canal) != 0)
@@ -219,6 +211,10 @@ TLeituraNoFilho LerNoFilho(const QString& arquivo, qint64 folga, const QList<QPa
     if (filho == 0) {
         close(canal[0]);
         alarm(guarda);
+        if (int erro[2]; erroSemLeitor && pipe(erro) == 0) {
+            dup2(erro[1], STDERR_FILENO);
+            close(erro[1]);
+        }
         if (folga > 0 && !Sanitizado) {
             long paginas = 0;
             if (FILE* statm = fopen("/proc/self/statm", "r")) {
@@ -231,11 +227,7 @@ TLeituraNoFilho LerNoFilho(const QString& arquivo, qint64 folga, const QList<QPa
             setrlimit(RLIMIT_AS, &r);
         }
         // The peak starts again from what the child holds now.
-        if (FILE* f = fopen("/proc/self/clear_refs", "w")) {
-            fputs("5", f);
-            fclose(f);
-        }
-        const qint64 antes = CampoStatus("VmRSS:");
+        const qint64 antes = ZerarPico();
         QByteArray saida;
         try {
             TPlanilha p(arquivo);
@@ -247,7 +239,7 @@ TLeituraNoFilho LerNoFilho(const QString& arquivo, qint64 folga, const QList<QPa
         } catch (const std::exception& e) {
             saida = QByteArray("std::exception ") + e.what();
         }
-        saida = QByteArray::number(std::max(CampoStatus("VmHWM:"), CampoStatus("VmRSS:")) - antes) + '\n' + saida;
+        saida = QByteArray::number(CrescimentoDoPico(antes)) + '\n' + saida;
         [[maybe_unused]] const ssize_t n = write(canal[1], saida.constData(), size_t(saida.size()));
         _exit(0);
     }
@@ -318,26 +310,6 @@ bool RecusaNomeandoOLimite(const QString& resultado, const QString& arquivo)
            resultado.contains(QString::number(qp::MaximoCelulas));
 }
 constexpr qint64 CrescimentoMaximo = qint64(256) * 1000 * 1000;
-
-// Writes the part `nome` of a package a block at a time: `inicio`, the rows
-// `linha(i)` gives (i from 0), and `fim`.
-void ParteEmLinhas(TZipTeste& zip, const QByteArray& nome, const QByteArray& inicio, int linhas,
-                   const std::function<QByteArray(int)>& linha, const QByteArray& fim)
-{
-    int i = -1;
-    zip.Entrada(nome, [&](QByteArray& b) {
-        if (i < 0) {
-            b += inicio;
-            i = 0;
-        }
-        for (; i < linhas && b.size() < (1 << 16); ++i)
-            b += linha(i);
-        if (i < linhas)
-            return true;
-        b += fim;
-        return false;
-    });
-}
 
 void GravarOds(const QString& arquivo, int linhas, const std::function<QByteArray(int)>& linha)
 {
@@ -622,7 +594,9 @@ TEST(Planilha, AReaderThatDoesNotEndAfterItsFinalRecordIsEndedAndItsReplyKept)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const TLeitorPlanilhaSubstituto substituto(Substituto(), 30000);
+    // A limit the test never reaches: a read that waited for it instead of
+    // ending the reader after the grace would be ended by the guard.
+    const TLeitorPlanilhaSubstituto substituto(Substituto(), 600000);
     for (const char* pedido : {"fim", "erro"}) {
         SCOPED_TRACE(pedido);
         TPlanilha p;
@@ -639,6 +613,77 @@ TEST(Planilha, AReaderThatDoesNotEndAfterItsFinalRecordIsEndedAndItsReplyKept)
         EXPECT_EQ(p.Colunas(), 3);
         EXPECT_EQ(p.Celula(1, 1).Texto, QStringLiteral("Id"));
         EXPECT_EQ(p.Celula(2, 3).Valor, 2.5);
+    }
+}
+
+// Many different texts of two lengths, sent straight from a reader: every
+// cell reads back as its own text, none as another text of its length.
+TEST(Planilha, EveryDifferentTextReadsBackAsItself)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TLeitorPlanilhaSubstituto substituto(Substituto(), 0);
+    constexpr int Celulas = 200000, PorLinha = 100;
+    TPlanilha p(Pedido(dir, QStringLiteral("textos"), "celulas 200000 100 textos"));
+    ASSERT_EQ(p.Linhas(), Celulas / PorLinha);
+    ASSERT_EQ(p.Colunas(), PorLinha);
+    int erradas = 0;
+    char esperado[32];
+    for (int i = 0; i < Celulas; ++i) {
+        std::snprintf(esperado, sizeof esperado, i % 2 ? "%017d" : "%016d", i);
+        const TCelulaPlanilha c = p.Celula(i / PorLinha + 1, i % PorLinha + 1);
+        if (c.Tipo == T::Texto && c.Texto == QLatin1String(esperado))
+            continue;
+        if (++erradas <= 5)
+            ADD_FAILURE() << "cell " << i << ": " << c.Texto.toStdString() << " instead of " << esperado;
+    }
+    EXPECT_EQ(erradas, 0);
+}
+
+// Texts chosen so that std::hash puts them all in one corner of the text
+// table cost this program no more work than as many ordinary texts of the
+// same length: the slots the table looks at are counted for both, read side
+// by side, and every text still reads back once.
+TEST(Planilha, TextsChosenToCollideCostNoMoreThanOrdinaryOnes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TLeitorPlanilhaSubstituto substituto(Substituto(), 0);
+    std::uint64_t sondagens[2] = {};
+    for (const char* tipo : {"distintos", "colidentes"}) {
+        SCOPED_TRACE(tipo);
+        const std::uint64_t antes = TLeitorPlanilhaSubstituto::SondagensDeTexto();
+        TPlanilha p(Pedido(dir, QString::fromLatin1(tipo), QByteArray("celulas 1000 10 ") + tipo));
+        sondagens[tipo[0] == 'c'] = TLeitorPlanilhaSubstituto::SondagensDeTexto() - antes;
+        ASSERT_EQ(p.Linhas(), 100);
+        QSet<QString> textos;
+        for (int l = 1; l <= 100; ++l)
+            for (int c = 1; c <= 10; ++c) {
+                const TCelulaPlanilha celula = p.Celula(l, c);
+                EXPECT_EQ(int(celula.Tipo), int(T::Texto));
+                EXPECT_EQ(celula.Texto.size(), 12);
+                textos.insert(celula.Texto);
+            }
+        EXPECT_EQ(textos.size(), 1000);
+    }
+    EXPECT_GE(sondagens[0], 1000u);
+    EXPECT_LE(sondagens[1], 2 * sondagens[0]) << "ordinary " << sondagens[0] << ", colliding " << sondagens[1];
+}
+
+// A reader that writes 50 MiB on its standard error before its reply is
+// read to the end with its cells, and this program's memory does not grow
+// with what it wrote; this program's own standard error, a pipe nobody
+// reads here, is not where it goes.
+TEST(Planilha, AReaderWritingMuchOnItsStandardErrorIsReadWithinLittleMemory)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TLeitorPlanilhaSubstituto substituto(Substituto(), 30000);
+    const QString arquivo = Pedido(dir, QStringLiteral("ruido"), "ruido 50");
+    const TLeituraNoFilho lida = LerNoFilho(arquivo, 0, {{1, 1}, {2, 3}}, 240, true);
+    EXPECT_EQ(lida.resultado.toStdString(), "linhas 2 colunas 3 Id 2.5");
+    if (!Sanitizado) {
+        EXPECT_LT(lida.crescimento, qint64(16) << 20);
     }
 }
 

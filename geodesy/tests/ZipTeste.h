@@ -189,3 +189,23 @@ inline QByteArray FolhaXlsx(const QByteArray& linhas, const QByteArray& antes = 
            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + linhas +
            "</sheetData></worksheet>";
 }
+
+// Writes the part `nome` of a package a block at a time: `inicio`, the rows
+// `linha(i)` gives (i from 0), and `fim`.
+inline void ParteEmLinhas(TZipTeste& zip, const QByteArray& nome, const QByteArray& inicio, int linhas,
+                          const std::function<QByteArray(int)>& linha, const QByteArray& fim)
+{
+    int i = -1;
+    zip.Entrada(nome, [&](QByteArray& b) {
+        if (i < 0) {
+            b += inicio;
+            i = 0;
+        }
+        for (; i < linhas && b.size() < (1 << 16); ++i)
+            b += linha(i);
+        if (i < linhas)
+            return true;
+        b += fim;
+        return false;
+    });
+}

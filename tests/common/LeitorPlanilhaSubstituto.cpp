@@ -9,6 +9,16 @@
 //   celulas N C texto          the same with one text in every cell
 //   celulas N C textos         the same with every text different, of 16
 //                              and 17 bytes in turn
+//   celulas N C distintos      the same with every text different, of 12
+//                              digits
+//   celulas N C colidentes     the same with texts of 12 digits chosen so
+//                              that std::hash puts them all in the first
+//                              1/16 of an open-addressing table of the size
+//                              N texts fill (a power of two, at least 1024
+//                              and 2 N slots): a table probing from the low
+//                              bits of that hash finds them in one cluster
+//   ruido M                    M MiB of lines on its standard error, then
+//                              what "fim" sends, and ends
 // Waiting is done without the processor, until the process is killed.
 #include "QuadrosPlanilha.h"
 
@@ -17,7 +27,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -30,9 +42,30 @@ namespace qp = quadros_planilha;
         pause();
 }
 
+// The 12 digits of j.
+std::string_view Digitos(char (&texto)[13], unsigned long long j)
+{
+    for (int d = 11; d >= 0; --d, j /= 10)
+        texto[d] = char('0' + j % 10);
+    return std::string_view(texto, 12);
+}
+
 bool Celulas(qp::TEscritorQuadros& saida, long long n, long long porLinha, const std::string& tipo)
 {
-    char texto[32];
+    char texto[32], digitos[13];
+    // The colliding texts are all found before the first cell goes, so
+    // that they come as fast as any others.
+    std::string colidentes;
+    if (tipo == "colidentes") {
+        std::size_t tabela = 1024;
+        while (tabela < std::size_t(2 * n))
+            tabela *= 2;
+        colidentes.reserve(std::size_t(12 * n));
+        for (unsigned long long j = 0; colidentes.size() < std::size_t(12 * n); ++j)
+            if (const std::string_view t = Digitos(digitos, j);
+                (std::hash<std::string_view>{}(t) & (tabela - 1)) < tabela / 16)
+                colidentes += t;
+    }
     std::uint32_t ultimaLinha = 0, ultimaColuna = 0;
     for (long long i = 0; i < n; ++i) {
         const auto linha = std::uint32_t(i / porLinha + 1), coluna = std::uint32_t(i % porLinha + 1);
@@ -41,6 +74,11 @@ bool Celulas(qp::TEscritorQuadros& saida, long long n, long long porLinha, const
             ok = saida.Celula(linha, coluna, qp::TTipoValor::Numero, double(i % 1000) / 4, {});
         else if (tipo == "texto")
             ok = saida.Celula(linha, coluna, qp::TTipoValor::Texto, 0, "Vazão");
+        else if (tipo == "distintos")
+            ok = saida.Celula(linha, coluna, qp::TTipoValor::Texto, 0, Digitos(digitos, std::uint64_t(i)));
+        else if (tipo == "colidentes")
+            ok = saida.Celula(linha, coluna, qp::TTipoValor::Texto, 0,
+                              std::string_view(colidentes.data() + 12 * i, 12));
         else {
             const int k = std::snprintf(texto, sizeof texto, i % 2 ? "%017lld" : "%016lld", i);
             ok = saida.Celula(linha, coluna, qp::TTipoValor::Texto, 0, std::string_view(texto, std::size_t(k)));
@@ -85,12 +123,30 @@ int main(int argc, char** argv)
         saida.Descarregar();
         Esperar();
     }
+    const auto tresCelulas = [&] {
+        return saida.Celula(1, 1, qp::TTipoValor::Texto, 0, "Id") &&
+               saida.Celula(2, 1, qp::TTipoValor::Numero, 7, {}) &&
+               saida.Celula(2, 3, qp::TTipoValor::Numero, 2.5, {}) && saida.Fim(2, 3);
+    };
     if (m == "fim") {
-        saida.Celula(1, 1, qp::TTipoValor::Texto, 0, "Id");
-        saida.Celula(2, 1, qp::TTipoValor::Numero, 7, {});
-        saida.Celula(2, 3, qp::TTipoValor::Numero, 2.5, {});
-        saida.Fim(2, 3);
+        tresCelulas();
         Esperar();
+    }
+    if (m == "ruido") {
+        char linha[64 * 1024];
+        for (std::size_t i = 0; i < sizeof linha; i += 64)
+            std::memcpy(linha + i, "aviso do substituto: uma linha que ninguem precisa ler ........\n", 64);
+        for (long long i = 0; i < n * 16; ++i) {
+            for (std::size_t feito = 0; feito < sizeof linha;) {
+                const ssize_t k = write(STDERR_FILENO, linha + feito, sizeof linha - feito);
+                if (k < 0 && errno == EINTR)
+                    continue;
+                if (k <= 0)
+                    return 1;
+                feito += std::size_t(k);
+            }
+        }
+        return tresCelulas() ? 0 : 1;
     }
     if (m == "erro") {
         saida.Erro("falha do substituto");
