@@ -104,12 +104,6 @@ struct TEncerrarLeitor {
     ~TEncerrarLeitor() { EncerrarLeitor(processo); }
 };
 
-// Starts libsodium once; false when it cannot (no source of random numbers).
-bool SodioIniciado()
-{
-    static const int estado = sodium_init();
-    return estado >= 0;
-}
 
 // A pipe end numbered above the standard ones, closed on exec; -1 when the
 // system gives none.
@@ -325,7 +319,7 @@ struct TPlanilha::TCelulas {
     // The slots the searches looked at.
     std::uint64_t sondagens = 0;
 
-    // libsodium must have started (SodioIniciado).
+    // libsodium must have started (sodium_init, before the read).
     TCelulas() { randombytes_buf(chave, sizeof chave); }
 
     static std::uint64_t Chave(std::uint32_t linha, std::uint32_t coluna)
@@ -442,7 +436,8 @@ struct TLeitorPlanilha {
         if (programa.isEmpty() || !QFileInfo(programa).isExecutable())
             throw ErroPlanilha(arquivo, QStringLiteral("o leitor de planilhas (%1) não foi encontrado")
                                             .arg(programa.isEmpty() ? QLatin1String(NomeLeitor) : programa));
-        if (!SodioIniciado())
+        // Once started, libsodium answers at once.
+        if (sodium_init() < 0)
             throw ErroPlanilha(arquivo, QStringLiteral("não foi possível iniciar o gerador de números aleatórios"));
         const QDeadlineTimer prazo(PrazoLeitor());
         // Declared before the process, so that it outlives the reader.
