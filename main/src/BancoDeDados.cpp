@@ -735,10 +735,13 @@ qint64 LerInteiro(const QVariant& valor)
 
 namespace {
 
-// The errors of Qt's SQLite driver, in its words (and translation).
+// The errors of Qt's SQLite driver, in its words (and translation). The
+// engine's words are taken in UTF-16 as the driver takes them: they may
+// hold names of the file that are not UTF-8, which the engine converts its
+// own way.
 QString TextoSQLite(sqlite3* banco, const char* contexto)
 {
-    const QString texto = QString::fromUtf8(sqlite3_errmsg(banco));
+    const QString texto = QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(banco)));
     const QString driver = QCoreApplication::translate("QSQLiteResult", contexto);
     return texto.isEmpty() ? driver : texto + QLatin1Char(' ') + driver;
 }

@@ -146,6 +146,18 @@ TEST_F(LeitorLinhasTest, StatementErrorsAreTheSameOnBothWays)
     const std::string erro = LerTudo(db, false, "SELECT a, c FROM t", {}, 2);
     EXPECT_EQ(erro.rfind("EDatabaseError: ", 0), 0u) << erro;
     EXPECT_NE(erro.find("no such column: c"), std::string::npos) << erro;
+    // A view whose text in the file holds a byte that is not UTF-8 (a file
+    // damaged or made elsewhere): the engine's words naming it are the same
+    // both ways.
+    db.ExecutarComando("CREATE VIEW v AS SELECT a FROM t");
+    db.ExecutarComando("PRAGMA writable_schema = ON");
+    db.ExecutarComando("UPDATE sqlite_master SET sql = 'CREATE VIEW v AS SELECT Co' || CAST(X'92' AS TEXT)"
+                       " || 'igo FROM t' WHERE name = 'v'");
+    db.ExecutarComando("PRAGMA writable_schema = OFF");
+    db.Abrir(db.Caminho());
+    const std::string vista = LerTudo(db, false, "SELECT * FROM v", {}, 1);
+    EXPECT_NE(vista.find("no such column: Co"), std::string::npos) << vista;
+    EXPECT_EQ(vista, LerTudo(db, true, "SELECT * FROM v", {}, 1));
     // A closed connection too.
     db.Fechar();
     EXPECT_THROW(TLeitorLinhas(db, "SELECT 1"), EDatabaseError);
