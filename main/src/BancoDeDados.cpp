@@ -34,11 +34,40 @@ constexpr qsizetype kCaracteresMostrados = 40;
 // Characters of the engine's own words an error message shows.
 constexpr qsizetype kCaracteresDoMotor = 300;
 
+// UTF-16 units, and UTF-8 bytes, that always hold the characters shown and
+// the next two (the one after the cut, and what follows it, tell whether
+// the text goes on and whether the cut falls before a combining mark).
+constexpr qsizetype kUnidadesMostradas = 2 * (kCaracteresMostrados + 2);
+constexpr qsizetype kBytesMostrados = 4 * (kCaracteresMostrados + 2);
+
+// The character that starts at unit `i`: a surrogate pair is one character.
+char32_t CaractereEm(const QString& texto, qsizetype i)
+{
+    const char16_t u = texto[i].unicode();
+    if (QChar::isHighSurrogate(u) && i + 1 < texto.size() && QChar::isLowSurrogate(texto[i + 1].unicode()))
+        return QChar::surrogateToUcs4(u, texto[i + 1].unicode());
+    return u;
+}
+
+qsizetype Unidades(char32_t c) { return QChar::requiresSurrogates(c) ? 2 : 1; }
+
+// The first characters of a text, with an ellipsis when there are more.
+// A character is never split: a surrogate pair (a character outside the
+// basic plane) is kept or left out whole, and so is a letter whose
+// combining marks fall past the cut.
 QString Recortado(const QString& texto, qsizetype caracteres = kCaracteresMostrados)
 {
-    if (texto.size() <= caracteres)
+    qsizetype fim = 0;
+    for (qsizetype n = 0; n < caracteres && fim < texto.size(); ++n)
+        fim += Unidades(CaractereEm(texto, fim));
+    if (fim >= texto.size())
         return texto;
-    return texto.left(caracteres) + QChar(0x2026);
+    while (fim > 0 && QChar::isMark(CaractereEm(texto, fim))) {
+        const bool par = fim >= 2 && QChar::isLowSurrogate(texto[fim - 1].unicode())
+                         && QChar::isHighSurrogate(texto[fim - 2].unicode());
+        fim -= par ? 2 : 1;
+    }
+    return texto.left(fim) + QChar(0x2026);
 }
 
 // The engine's words as an error shows them: they may name tables and
@@ -53,7 +82,7 @@ QString TextoDoMotor(const QString& texto)
         qsizetype fim = i;
         while (fim < texto.size() && !texto[fim].isSpace())
             ++fim;
-        r += Recortado(texto.mid(i, std::min(fim - i, kCaracteresMostrados + 1)));
+        r += Recortado(texto.mid(i, std::min(fim - i, kUnidadesMostradas)));
         while (fim < texto.size() && texto[fim].isSpace() && r.size() <= kCaracteresDoMotor)
             r += texto[fim++];
         i = fim;
@@ -140,11 +169,12 @@ constexpr qint64 kJulianoDaOrigem = 2415019;
 // No number or date a column holds is longer than this many bytes (UTF-8):
 // a longer value is refused before any conversion.
 constexpr qsizetype kMaximoBytesConvertidos = 400;
-// The start of a UTF-8 text, as Recortado shows it: enough bytes for one
-// character more than is shown, so a longer text always gets its ellipsis.
+// The start of a UTF-8 text, as Recortado shows it: enough bytes for the
+// characters shown and the next two, so a longer text always gets its
+// ellipsis.
 QString RecortadoUtf8(const char* dados, qsizetype bytes)
 {
-    return Recortado(QString::fromUtf8(dados, std::min(bytes, 4 * (kCaracteresMostrados + 1))));
+    return Recortado(QString::fromUtf8(dados, std::min(bytes, kBytesMostrados)));
 }
 
 QString TextoNaoFinito(double v)
@@ -705,10 +735,13 @@ qint64 LerInteiro(const QVariant& valor)
 
 namespace {
 
-// The errors of Qt's SQLite driver, in its words (and translation).
+// The errors of Qt's SQLite driver, in its words (and translation). The
+// engine's words are taken in UTF-16 as the driver takes them: they may
+// hold names of the file that are not UTF-8, which the engine converts its
+// own way.
 QString TextoSQLite(sqlite3* banco, const char* contexto)
 {
-    const QString texto = QString::fromUtf8(sqlite3_errmsg(banco));
+    const QString texto = QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(banco)));
     const QString driver = QCoreApplication::translate("QSQLiteResult", contexto);
     return texto.isEmpty() ? driver : texto + QLatin1Char(' ') + driver;
 }
@@ -839,7 +872,7 @@ struct TLeitorLinhas::Estado {
         const qsizetype bytes = sqlite3_column_bytes(comando, coluna);
         if (bytes <= kMaximoBytesConvertidos)
             return QVariant();
-        return QByteArray(dados, std::min(bytes, 4 * (kCaracteresMostrados + 1)));
+        return QByteArray(dados, std::min(bytes, kBytesMostrados));
     }
 
     // The table and the name of a column, as SQLite tells them (on either

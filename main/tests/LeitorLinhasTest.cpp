@@ -2,6 +2,8 @@
 // from the driver's connection, and that must give exactly what the
 // QSqlQuery way gives (values, conversions, errors), on the series loaders
 // too. Failures part way through a read are errors, never shorter series.
+#include "LeituraLinhas.h"
+
 #include "torvelin/BancoDeDados.h"
 #include "torvelin/dtmPersistencia.h"
 
@@ -22,80 +24,11 @@
 
 namespace {
 
-std::string Hex(double v)
-{
-    char b[64];
-    std::snprintf(b, sizeof b, "%a", v);
-    return b;
-}
-
-// What a call gave: its value as text, or the kind and text of what it threw.
-std::string Resultado(const std::function<std::string()>& f)
-{
-    try {
-        return f();
-    } catch (const EConvertError& e) {
-        return "EConvertError: " + std::string(e.what());
-    } catch (const EDatabaseError& e) {
-        return "EDatabaseError: " + std::string(e.what());
-    } catch (const Exception& e) {
-        return "Exception: " + std::string(e.what());
-    }
-}
-
-std::string Descrever(const QVariant& v)
-{
-    if (!v.isValid())
-        return "invalid";
-    std::string s = std::string(v.typeName()) + (v.isNull() ? " null " : " ") + v.toString().toStdString();
-    if (v.typeId() == QMetaType::Double)
-        s += " " + Hex(v.toDouble());
-    if (v.typeId() == QMetaType::QByteArray)
-        s += " " + v.toByteArray().toHex().toStdString();
-    return s;
-}
-
-// Every reading of the current row, one line each.
-std::string LerLinha(const TLeitorLinhas& l, int colunas)
-{
-    static const QVariantList kSondas = {QVariant(qlonglong(30)), QVariant(30.0), QVariant(QStringLiteral("30")),
-                                         QVariant(QString()), QVariant(QMetaType::fromType<QString>()),
-                                         QVariant(QStringLiteral("")), QVariant()};
-    std::string s;
-    for (int c = 0; c < colunas; ++c) {
-        s += "[" + std::to_string(c) + "] ";
-        s += Resultado([&] { return Descrever(l.Valor(c)); }) + " | ";
-        s += Resultado([&] { return std::string(l.NuloOuVazio(c) ? "blank" : "filled"); }) + " | ";
-        s += Resultado([&] { return Hex(l.Real(c)); }) + " | ";
-        s += Resultado([&] { return std::to_string(l.Inteiro(c)); }) + " | ";
-        s += Resultado([&] { return l.Data(c).toString(Qt::ISODate).toStdString(); }) + " | ";
-        s += Resultado([&] { return Hex(l.DataSerial(c)); }) + " | ";
-        s += Resultado([&] { return l.Texto(c).toStdString(); }) + " | ";
-        for (const QVariant& sonda : kSondas)
-            s += l.Igual(c, sonda) ? "=" : "!";
-        s += "\n";
-    }
-    return s;
-}
-
-// All the rows of a statement read by the reader of `banco`, or its error.
-std::string LerTudo(TBancoDeDados& banco, bool generica, const QString& sql, const QVariantList& valores,
-                    int colunas, bool* direto = nullptr)
-{
-    banco.AtribuirLeituraGenerica(generica);
-    return Resultado([&] {
-        TLeitorLinhas l(banco, sql, valores);
-        if (direto)
-            *direto = l.Direto();
-        std::string s;
-        while (l.Proxima())
-            s += LerLinha(l, colunas);
-        // Past the end the reader stays at the end.
-        if (l.Proxima())
-            s += "row after the end\n";
-        return s;
-    });
-}
+using leitura_linhas::Descrever;
+using leitura_linhas::Hex;
+using leitura_linhas::LerLinha;
+using leitura_linhas::LerTudo;
+using leitura_linhas::Resultado;
 
 // The values the hostile tables hold, as SQL literals so that every storage
 // class appears as it is (no column affinity changes them).
@@ -213,6 +146,18 @@ TEST_F(LeitorLinhasTest, StatementErrorsAreTheSameOnBothWays)
     const std::string erro = LerTudo(db, false, "SELECT a, c FROM t", {}, 2);
     EXPECT_EQ(erro.rfind("EDatabaseError: ", 0), 0u) << erro;
     EXPECT_NE(erro.find("no such column: c"), std::string::npos) << erro;
+    // A view whose text in the file holds a byte that is not UTF-8 (a file
+    // damaged or made elsewhere): the engine's words naming it are the same
+    // both ways.
+    db.ExecutarComando("CREATE VIEW v AS SELECT a FROM t");
+    db.ExecutarComando("PRAGMA writable_schema = ON");
+    db.ExecutarComando("UPDATE sqlite_master SET sql = 'CREATE VIEW v AS SELECT Co' || CAST(X'92' AS TEXT)"
+                       " || 'igo FROM t' WHERE name = 'v'");
+    db.ExecutarComando("PRAGMA writable_schema = OFF");
+    db.Abrir(db.Caminho());
+    const std::string vista = LerTudo(db, false, "SELECT * FROM v", {}, 1);
+    EXPECT_NE(vista.find("no such column: Co"), std::string::npos) << vista;
+    EXPECT_EQ(vista, LerTudo(db, true, "SELECT * FROM v", {}, 1));
     // A closed connection too.
     db.Fechar();
     EXPECT_THROW(TLeitorLinhas(db, "SELECT 1"), EDatabaseError);
@@ -422,6 +367,85 @@ TEST_F(LeitorLinhasTest, NamesOfAMegabyteInAFileAreCutInTheErrorsAsValuesAre)
         EXPECT_NE(erro.find("no such table"), std::string::npos) << erro.substr(0, 400);
         EXPECT_NE(erro.find(QStringLiteral("nnnnnnnnnn%1 ").arg(QChar(0x2026)).toStdString()), std::string::npos)
             << erro;
+    }
+}
+
+TEST_F(LeitorLinhasTest, NamesAndValuesAreCutOnWholeCharacters)
+{
+    // A name is shown by its first forty characters: a character outside
+    // the basic plane (two UTF-16 units) is never split into a lone half,
+    // and a letter is never shown without the accent that follows it. The
+    // same text serves as the table's name, the column's and the value.
+    const QString onda = QString::fromUcs4(U"\U0001F30A");
+    const QString til = QString(QChar(0x0303));
+    const auto n = [](qsizetype k) { return QString(k, QLatin1Char('n')); };
+    const QString reticencias = QString(QChar(0x2026));
+    struct Caso {
+        const char* nome;
+        QString texto, mostrado;
+    };
+    const Caso casos[] = {
+        {"a character outside the basic plane straddling the cut", n(39) + onda + "xyz", n(39) + onda + reticencias},
+        {"the same character just past the cut", n(40) + onda, n(40) + reticencias},
+        {"forty characters with one outside the basic plane are whole", n(38) + onda + "n", n(38) + onda + "n"},
+        {"forty characters outside the basic plane are whole", onda.repeated(40), onda.repeated(40)},
+        {"forty-one of them", onda.repeated(41), onda.repeated(40) + reticencias},
+        {"an accent past the cut goes with its letter", n(39) + "a" + til + "z", n(39) + reticencias},
+        {"a letter and its accent within the cut", n(38) + "a" + til + "zz", n(38) + "a" + til + reticencias},
+        {"straddling the cut of a value too long to convert", n(39) + onda + QString(500, QLatin1Char('x')),
+         n(39) + onda + reticencias},
+    };
+    int arquivo = 0;
+    for (const Caso& c : casos) {
+        TBancoDeDados db;
+        db.Abrir(dir.filePath(QStringLiteral("inteiros%1.db").arg(++arquivo)));
+        db.ExecutarComando(QStringLiteral("CREATE TABLE \"%1\" (\"%1\")").arg(c.texto));
+        db.ExecutarComando(QStringLiteral("INSERT INTO \"%1\" VALUES (?)").arg(c.texto), {c.texto});
+        db.ExecutarComando(QStringLiteral("CREATE VIEW v AS SELECT * FROM \"%1\"").arg(c.texto));
+        const QString esperado = QLatin1Char('"') + c.mostrado + QLatin1Char('"');
+        for (bool generica : {false, true}) {
+            db.AtribuirLeituraGenerica(generica);
+            TLeitorLinhas l(db, "SELECT * FROM v");
+            ASSERT_TRUE(l.Proxima());
+            for (const std::function<void()>& ler : std::initializer_list<std::function<void()>>{
+                     [&] { l.Real(0); }, [&] { l.Inteiro(0); }, [&] { l.Data(0); }}) {
+                SCOPED_TRACE(::testing::Message() << c.nome << ", generic " << generica);
+                try {
+                    ler();
+                    ADD_FAILURE() << "read";
+                } catch (const EDatabaseError& e) {
+                    const QString m = e.Mensagem();
+                    EXPECT_TRUE(m.isValidUtf16()) << m.toStdString();
+                    EXPECT_EQ(m.count(esperado), 3) << m.toStdString() << "\nexpected " << esperado.toStdString();
+                }
+            }
+        }
+    }
+
+    // The engine's own words naming a missing table: whatever character
+    // the cut falls on, no half of one is left in the message.
+    TBancoDeDados db;
+    db.Abrir(dir.filePath("motor.db"));
+    for (int k = 30; k <= 46; ++k) {
+        const QString tabela = n(k) + onda + QString(50, QLatin1Char('x'));
+        db.ExecutarComando(QStringLiteral("CREATE TABLE \"%1\" (a)").arg(tabela));
+        db.ExecutarComando(QStringLiteral("CREATE VIEW v%1 AS SELECT a FROM \"%2\"").arg(k).arg(tabela));
+        db.ExecutarComando(QStringLiteral("DROP TABLE \"%1\"").arg(tabela));
+        for (bool generica : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << k << " characters before, generic " << generica);
+            db.AtribuirLeituraGenerica(generica);
+            try {
+                TLeitorLinhas l(db, QStringLiteral("SELECT a FROM v%1").arg(k));
+                while (l.Proxima())
+                    ;
+                ADD_FAILURE() << "read";
+            } catch (const EDatabaseError& e) {
+                const QString m = e.Mensagem();
+                EXPECT_TRUE(m.contains(QLatin1String("no such table"))) << m.toStdString();
+                EXPECT_TRUE(m.contains(reticencias)) << m.toStdString();
+                EXPECT_TRUE(m.isValidUtf16()) << m.toStdString();
+            }
+        }
     }
 }
 

@@ -131,7 +131,7 @@ private:
 // of the same name gives for the value a QSqlQuery would hold; what that
 // function refuses (with EConvertError) the reader refuses with
 // EDatabaseError naming the column and its table, with the value and the
-// names cut short (a few dozen characters and an ellipsis).
+// names cut short (a few dozen whole characters and an ellipsis).
 // A text or blob too long to be a number or a date is refused without being
 // converted. `Valor` is the value itself. On a SQLite
 // connection the rows come straight from the driver's own sqlite3
