@@ -62,21 +62,24 @@ struct TParte {
     double Grandeza;
 };
 
-// The fields of the operands within a factor of 8 of the largest: those
-// that carry a result out of the doubles. An operand that is not finite
-// outweighs every finite one.
+// The size of an operand: one that is not finite outweighs every finite one.
+double Tamanho(double v) { return std::isfinite(v) ? std::fabs(v) : std::numeric_limits<double>::infinity(); }
+
+// Whether an operand of size v weighs in a result whose largest operand has
+// the size `maior`: within a factor of 8 of it.
+bool Pesa(double v, double maior) { return maior > 0 && Tamanho(v) >= maior / 8; }
+
+// The fields of the operands that weigh in the result: those that carry it
+// out of the doubles.
 std::vector<TCampo> Responsaveis(const std::vector<TParte>& partes)
 {
-    const auto tamanho = [](double v) {
-        return std::isfinite(v) ? std::fabs(v) : std::numeric_limits<double>::infinity();
-    };
     double maior = 0;
     for (const TParte& p : partes)
-        maior = std::max(maior, tamanho(p.Grandeza));
+        maior = std::max(maior, Tamanho(p.Grandeza));
     std::vector<TCampo> r;
     QSet<QString> vistos;
     for (const TParte& p : partes)
-        if (maior > 0 && tamanho(p.Grandeza) >= maior / 8)
+        if (Pesa(p.Grandeza, maior))
             for (const TCampo& c : p.Campos)
                 if (!vistos.contains(c.Nome)) {
                     vistos.insert(c.Nome);
@@ -565,42 +568,50 @@ void CUsina::CalcularVazaoRegularizada()
         const double depois = vira ? h / 10.0 : h;
         if (restantes < 1 || depois <= 0.000001)
             return;  // the walk ends with this step
-        std::vector<double> fluxos{q};  // fluxos[j]: the flow after j steps, summed as the walk sums them
-        const auto fluxo = [&](int j) {
-            while (int(fluxos.size()) <= j) {
-                const double passo = fluxos.size() == 1 ? h : depois;
-                fluxos.push_back(m ? fluxos.back() + passo : fluxos.back() - passo);
-            }
-            return fluxos[size_t(j)];
+        // The flow after j steps from the flow f after i steps, summed as the
+        // walk sums them.
+        const auto avancar = [&](int i, double f, int j) {
+            for (; i < j; ++i)
+                f = m ? f + (i == 0 ? h : depois) : f - (i == 0 ? h : depois);
+            return f;
         };
-        int igual = 0;                   // the last step known to answer m
-        int diferente = restantes + 1;   // the first known to answer otherwise
+        int igual = 0;  // the last step known to answer m, and its flow
+        double fluxoIgual = q;
+        int diferente = restantes + 1;  // the first known to answer otherwise
         // A flow already simulated with the other answer, ahead in the
         // direction of the steps, bounds them without a simulation.
-        if (std::isfinite(m ? recusadaMenor : mantidaMaior))
+        if (std::isfinite(m ? recusadaMenor : mantidaMaior)) {
+            double f = q;
             for (int j = 1; j <= restantes; ++j) {
-                const std::optional<bool> c = conhecida(fluxo(j));
+                f = avancar(j - 1, f, j);
+                const std::optional<bool> c = conhecida(f);
                 if (c && *c != m) {
                     diferente = j;
                     break;
                 }
             }
+        }
         if (diferente > restantes)
             for (int j = 1;; j = std::min(2 * j, restantes)) {
-                if (mantida(fluxo(j)) != m) {
+                const double f = avancar(igual, fluxoIgual, j);
+                if (mantida(f) != m) {
                     diferente = j;
                     break;
                 }
                 igual = j;
+                fluxoIgual = f;
                 if (j == restantes)
                     break;
             }
         while (diferente - igual > 1 && diferente <= restantes) {
             const int meio = igual + (diferente - igual) / 2;
-            if (mantida(fluxo(meio)) == m)
+            const double f = avancar(igual, fluxoIgual, meio);
+            if (mantida(f) == m) {
                 igual = meio;
-            else
+                fluxoIgual = f;
+            } else {
                 diferente = meio;
+            }
         }
     };
     double q = inicio;
@@ -644,14 +655,25 @@ void CUsina::ErroBuscaSemConvergencia(double inicio) const
     // start itself, from a useful volume that sustains an enormous flow over
     // the period (its share per second of the period), from enormous inflows
     // or from an enormous evaporation, each measured as a flow.
+    // The months of a long period are many: only those that weigh are named.
     const double segundos = double(VazoesDisponiveis.size()) * SegundosMesBalanco;
+    const size_t meses = VazoesDisponiveis.size();
+    const auto evaporada = [this](size_t i) {
+        return i < VolumeEvaporado.size() ? VolumeEvaporado[i] / SegundosMesEvaporacao : 0.0;
+    };
     std::vector<TParte> partes = {{{QString::fromUtf8(CampoEngolimento)}, inicio},
                                   {{QStringLiteral("Volume total")}, VolumeTotal / segundos},
                                   {{QStringLiteral("Volume morto")}, VolumeMorto / segundos}};
-    for (size_t i = 0; i < VazoesDisponiveis.size(); ++i) {
-        partes.push_back({{CampoVazaoDoMes(*this, i)}, VazoesDisponiveis[i]});
-        if (i < VolumeEvaporado.size())
-            partes.push_back({Responsaveis(PartesEvaporacao(*this, i)), VolumeEvaporado[i] / SegundosMesEvaporacao});
+    double maior = 0;
+    for (const TParte& p : partes)
+        maior = std::max(maior, Tamanho(p.Grandeza));
+    for (size_t i = 0; i < meses; ++i)
+        maior = std::max({maior, Tamanho(VazoesDisponiveis[i]), Tamanho(evaporada(i))});
+    for (size_t i = 0; i < meses; ++i) {
+        if (Pesa(VazoesDisponiveis[i], maior))
+            partes.push_back({{CampoVazaoDoMes(*this, i)}, VazoesDisponiveis[i]});
+        if (Pesa(evaporada(i), maior))
+            partes.push_back({Responsaveis(PartesEvaporacao(*this, i)), evaporada(i)});
     }
     throw Exception(TextoDosCampos(partes, "impede", "impedem",
                                    QStringLiteral("a busca da vazão regularizada de convergir (a vazão mantida "
