@@ -345,7 +345,8 @@ struct TPlantaComum {
     {
         std::vector<double> q;
         for (int i = 0; i < anos * 12; ++i)
-            q.push_back(escala * padrao[size_t((mesInicio - 1 + i) % 12)] * anosUmidos[size_t(i / 12) % anosUmidos.size()]);
+            q.push_back(escala * padrao[size_t((mesInicio - 1 + i) % 12)] *
+                        anosUmidos[size_t(i / 12) % anosUmidos.size()]);
         return q;
     }
 };
@@ -390,7 +391,8 @@ TEST(Busca, OrdinaryPlantsKeepTheFlowsTheSearchHasAlwaysFound)
              p.usos = 25;
          },
          42.842745999999913},
-        {"minimum operating level above the dead volume's", [](TPlantaComum& p) { p.d.nivelMinimo = 422.5; }, 45.265405000000221},
+        {"minimum operating level above the dead volume's", [](TPlantaComum& p) { p.d.nivelMinimo = 422.5; },
+         45.265405000000221},
         {"small pondage of 5 hm3",
          [](TPlantaComum& p) {
              p.d.volumeTotal = 2.05e8;
