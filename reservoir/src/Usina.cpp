@@ -3,10 +3,14 @@
 #include <merrowin/Excecoes.h>
 #include <merrowin/Numeros.h>
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <optional>
 
 QString TrocarVirgulaPorPonto(const QString& texto)
 {
@@ -33,29 +37,88 @@ QString RotuloCoeficiente(const QString& curva, int k) { return QStringLiteral("
 
 namespace {
 
+// A field of the wizard that a message names. The monthly fields (the flow
+// of a month of the period, the evaporation depth of a calendar month) name
+// their group and month apart, so that a message naming many of them can
+// count them instead.
+struct TCampo {
+    TCampo(const QString& nome) : Nome(nome) {}
+    TCampo(const QString& nome, const char* grupo, const QString& mes) : Nome(nome), Grupo(grupo), Mes(mes) {}
+    QString Nome;
+    const char* Grupo = nullptr;  // GrupoVazoes or GrupoEvaporacao for a monthly field
+    QString Mes;                  // its month as the name shows it
+};
+
+const char* const GrupoVazoes = "Vazões";
+const char* const GrupoEvaporacao = "Evaporação";
+
+// A message lists up to this many fields of a group; more are given as
+// "<group> de <n> meses (<first> a <last>)".
+constexpr int MaximoCamposPorGrupo = 4;
+
 // The fields behind one operand of a result, and the operand's size.
 struct TParte {
-    QStringList Campos;
+    std::vector<TCampo> Campos;
     double Grandeza;
 };
 
-// The fields of the operands within a factor of 8 of the largest: those
-// that carry a result out of the doubles. An operand that is not finite
-// outweighs every finite one.
-QStringList Responsaveis(const std::vector<TParte>& partes)
+// The size of an operand: one that is not finite outweighs every finite one.
+double Tamanho(double v) { return std::isfinite(v) ? std::fabs(v) : std::numeric_limits<double>::infinity(); }
+
+// Whether an operand of size v weighs in a result whose largest operand has
+// the size `maior`: within a factor of 8 of it.
+bool Pesa(double v, double maior) { return maior > 0 && Tamanho(v) >= maior / 8; }
+
+// The fields of the operands that weigh in the result: those that carry it
+// out of the doubles.
+std::vector<TCampo> Responsaveis(const std::vector<TParte>& partes)
 {
-    const auto tamanho = [](double v) {
-        return std::isfinite(v) ? std::fabs(v) : std::numeric_limits<double>::infinity();
-    };
     double maior = 0;
     for (const TParte& p : partes)
-        maior = std::max(maior, tamanho(p.Grandeza));
-    QStringList r;
+        maior = std::max(maior, Tamanho(p.Grandeza));
+    std::vector<TCampo> r;
+    QSet<QString> vistos;
     for (const TParte& p : partes)
-        if (maior > 0 && tamanho(p.Grandeza) >= maior / 8)
-            for (const QString& c : p.Campos)
-                if (!r.contains(c))
-                    r << c;
+        if (Pesa(p.Grandeza, maior))
+            for (const TCampo& c : p.Campos)
+                if (!vistos.contains(c.Nome)) {
+                    vistos.insert(c.Nome);
+                    r.push_back(c);
+                }
+    return r;
+}
+
+// The names of the fields in their order, each group of more than
+// MaximoCamposPorGrupo monthly fields in its place as its count and its
+// first and last months.
+QStringList NomesDosCampos(const std::vector<TCampo>& campos)
+{
+    struct TGrupo {
+        int Campos = 0;
+        QString Primeiro, Ultimo;
+        bool Escrito = false;
+    };
+    std::map<QString, TGrupo> grupos;
+    for (const TCampo& c : campos)
+        if (c.Grupo) {
+            TGrupo& g = grupos[QString::fromUtf8(c.Grupo)];
+            if (g.Campos++ == 0)
+                g.Primeiro = c.Mes;
+            g.Ultimo = c.Mes;
+        }
+    QStringList r;
+    for (const TCampo& c : campos) {
+        TGrupo* g = c.Grupo ? &grupos[QString::fromUtf8(c.Grupo)] : nullptr;
+        if (!g || g->Campos <= MaximoCamposPorGrupo)
+            r << c.Nome;
+        else if (!g->Escrito) {
+            r << QStringLiteral("%1 de %2 meses (%3 a %4)")
+                     .arg(QString::fromUtf8(c.Grupo))
+                     .arg(g->Campos)
+                     .arg(g->Primeiro, g->Ultimo);
+            g->Escrito = true;
+        }
+    }
     return r;
 }
 
@@ -84,11 +147,11 @@ std::vector<TParte> operator+(std::vector<TParte> a, const std::vector<TParte>& 
 QString TextoDosCampos(const std::vector<TParte>& partes, const char* verbo, const char* verboPlural,
                        const QString& resto)
 {
-    QStringList campos = Responsaveis(partes);
-    if (campos.isEmpty())
-        campos << QStringLiteral("Dados da usina");
+    std::vector<TCampo> campos = Responsaveis(partes);
+    if (campos.empty())
+        campos.push_back(QStringLiteral("Dados da usina"));
     return QStringLiteral("%1: %2 %3")
-        .arg(campos.join(QStringLiteral(", ")),
+        .arg(NomesDosCampos(campos).join(QStringLiteral(", ")),
              campos.size() == 1 ? QStringLiteral("este valor ") + QString::fromUtf8(verbo)
                                 : QStringLiteral("estes valores ") + QString::fromUtf8(verboPlural),
              resto);
@@ -103,11 +166,18 @@ QString TextoDosCampos(const std::vector<TParte>& partes, const char* verbo, con
 // The field that gives the start of the regularised flow.
 const char* const CampoEngolimento = "Engolimento Máximo";
 
-// The flow field of month i of the period.
-QString RotuloVazaoDoMes(const CUsina& u, size_t i)
+// Month i of the period as "Mar/2001".
+QString MesDoPeriodo(const CUsina& u, size_t i)
 {
     const int mes = u.MesInicio - 1 + int(i);
-    return RotuloVazao(mes % 12 + 1, u.AnoInicio + mes / 12);
+    return QStringLiteral("%1/%2").arg(NomeDoMes(mes % 12 + 1)).arg(u.AnoInicio + mes / 12);
+}
+
+// The flow field of month i of the period.
+TCampo CampoVazaoDoMes(const CUsina& u, size_t i)
+{
+    const int mes = u.MesInicio - 1 + int(i);
+    return {RotuloVazao(mes % 12 + 1, u.AnoInicio + mes / 12), GrupoVazoes, MesDoPeriodo(u, i)};
 }
 
 // The operands of the evaporation of month i, as CalcularEvaporacao takes
@@ -118,7 +188,7 @@ std::vector<TParte> PartesEvaporacao(const CUsina& u, size_t i)
     const int mes = (u.MesInicio - 1 + int(i)) % 12;
     const double nivel = u.NivelParaEvaporacao(int(i));
     std::vector<TParte> r = Termos(u.CoefNivelArea, QString::fromUtf8(CurvaNivelArea), nivel);
-    r.push_back({{RotuloEvaporacao(mes + 1)}, u.Evaporacao[size_t(mes)]});
+    r.push_back({{TCampo(RotuloEvaporacao(mes + 1), GrupoEvaporacao, NomeDoMes(mes + 1))}, u.Evaporacao[size_t(mes)]});
     if (i == 0)
         r.push_back({{QStringLiteral("Nível máximo")}, nivel});
     return r;
@@ -313,6 +383,7 @@ void CUsina::CalcularEvaporacao(int mes)
 
 void CUsina::SimularMeses()
 {
+    ++Simulacoes;
     PrepararAfluencias();
     ExigirMediaFinita();
     const size_t n = VazoesAfluentes.size();
@@ -361,7 +432,7 @@ void CUsina::ExigirMediaFinita() const
         return;
     std::vector<TParte> vazoes;
     for (size_t i = 0; i < VazoesDisponiveis.size(); ++i)
-        vazoes.push_back({{RotuloVazaoDoMes(*this, i)}, VazoesDisponiveis[i]});
+        vazoes.push_back({{CampoVazaoDoMes(*this, i)}, VazoesDisponiveis[i]});
     ErroNaoFinito(vazoes, QStringLiteral("vazão MLT"));
 }
 
@@ -386,9 +457,7 @@ void CUsina::ExigirMesFinito(size_t i) const
         ++k;
     if (k == std::size(serie))
         return;
-    const int mes = MesInicio - 1 + int(i);
-    const QString rotuloMes = QStringLiteral("%1/%2").arg(NomeDoMes(mes % 12 + 1)).arg(AnoInicio + mes / 12);
-    const QString vazao = RotuloVazaoDoMes(*this, i);
+    const TCampo vazao = CampoVazaoDoMes(*this, i);
     const QString engolimento = QString::fromUtf8(CampoEngolimento);
     const std::vector<TParte> evaporacao = PartesEvaporacao(*this, i);
     const std::vector<TParte> balanco = {{{vazao}, VazoesAfluentes[i]}, {{engolimento}, VazaoRegularizada}};
@@ -412,7 +481,7 @@ void CUsina::ExigirMesFinito(size_t i) const
     case Energia_: partes = queda + std::vector<TParte>{{{engolimento}, VazaoTurbinada[i]}}; break;
     default: partes = balanco; break;  // the balance, storage and the flows out
     }
-    ErroNaoFinito(partes, QStringLiteral("%1 de %2").arg(QString::fromUtf8(nomes[k]), rotuloMes));
+    ErroNaoFinito(partes, QStringLiteral("%1 de %2").arg(QString::fromUtf8(nomes[k]), MesDoPeriodo(*this, i)));
 }
 
 double CUsina::Minimo(const std::vector<double>& serie)
@@ -444,31 +513,131 @@ void CUsina::CalcularVazaoRegularizada()
     CalcularVazoesDisponiveis();
     const double inicio = VazaoRegularizada;
     // A flow is held when the storage never goes negative and the level never
-    // falls below the minimum operating level. The search goes up while the
-    // flow is held and down while it is not, by steps that shrink tenfold at
-    // each change of direction, and ends on the largest flow it found held,
-    // whose series are those left in the plant. So the answer does not depend
-    // on the start value, and no month of it lies below the minimum level.
+    // falls below the minimum operating level. The search walks from the
+    // start, up while the flow is held and down while it is not, by steps
+    // that shrink tenfold at each change of direction, and ends on the
+    // largest flow it found held, whose series are those left in the plant:
+    // no month of it lies below the minimum level.
+    //
+    // Less water let out leaves the reservoir at least as full in every
+    // month, so a flow below a held one is held and a flow above one not
+    // held is not held. The walk therefore simulates only a flow between the
+    // largest flow simulated held and the smallest simulated not held; there
+    // it looks ahead along the steps it would go on taking in the same
+    // direction and finds, by doubling jumps and then halving, the first
+    // step whose answer changes, which leaves that step and every one before
+    // it known. So it takes the steps, and ends on the flow, of a walk that
+    // simulated each of them, at a cost that grows with the logarithm of the
+    // steps instead of their number; its bound on the steps is that walk's.
+    // As every simulation falls between those two flows, what is known never
+    // contradicts itself, and the flow the walk ends on is one simulated held
+    // whatever the data (a level curve that dips below the minimum level
+    // within the reservoir may hold flows above one that is not: the walk can
+    // then end on another of them than the step-by-step walk).
+    const auto mantidaAgora = [this] { return Minimo(Armazenamento) >= 0 && Minimo(NivelMontante) >= NivelMinimo; };
+    double mantidaMaior = -std::numeric_limits<double>::infinity();
+    double recusadaMenor = std::numeric_limits<double>::infinity();
+    const auto simular = [&](double q) {
+        VazaoRegularizada = q;
+        SimularMeses();
+        const bool m = mantidaAgora();
+        if (m)
+            mantidaMaior = std::max(mantidaMaior, q);
+        else
+            recusadaMenor = std::min(recusadaMenor, q);
+        return m;
+    };
+    const auto conhecida = [&](double q) -> std::optional<bool> {
+        if (q <= mantidaMaior)
+            return true;
+        if (q >= recusadaMenor)
+            return false;
+        return std::nullopt;
+    };
+    const auto mantida = [&](double q) {
+        const std::optional<bool> c = conhecida(q);
+        return c ? *c : simular(q);
+    };
+    // From the flow q, just answered m, with the step h and the direction n
+    // before it: the steps the walk takes while the answer stays m (the
+    // first by h, the later ones by h / 10 when the first turns the walk), at
+    // most `restantes` of them, until the first whose answer differs is
+    // known.
+    const auto antecipar = [&](double q, double h, int n, bool m, int restantes) {
+        const bool vira = m ? n < 0 : n > 0;
+        const double depois = vira ? h / 10.0 : h;
+        if (restantes < 1 || depois <= 0.000001)
+            return;  // the walk ends with this step
+        // The flow after j steps from the flow f after i steps, summed as the
+        // walk sums them.
+        const auto avancar = [&](int i, double f, int j) {
+            for (; i < j; ++i)
+                f = m ? f + (i == 0 ? h : depois) : f - (i == 0 ? h : depois);
+            return f;
+        };
+        int igual = 0;  // the last step known to answer m, and its flow
+        double fluxoIgual = q;
+        int diferente = restantes + 1;  // the first known to answer otherwise
+        // A flow already simulated with the other answer, ahead in the
+        // direction of the steps, bounds them without a simulation.
+        if (std::isfinite(m ? recusadaMenor : mantidaMaior)) {
+            double f = q;
+            for (int j = 1; j <= restantes; ++j) {
+                f = avancar(j - 1, f, j);
+                const std::optional<bool> c = conhecida(f);
+                if (c && *c != m) {
+                    diferente = j;
+                    break;
+                }
+            }
+        }
+        if (diferente > restantes)
+            for (int j = 1;; j = std::min(2 * j, restantes)) {
+                const double f = avancar(igual, fluxoIgual, j);
+                if (mantida(f) != m) {
+                    diferente = j;
+                    break;
+                }
+                igual = j;
+                fluxoIgual = f;
+                if (j == restantes)
+                    break;
+            }
+        while (diferente - igual > 1 && diferente <= restantes) {
+            const int meio = igual + (diferente - igual) / 2;
+            const double f = avancar(igual, fluxoIgual, meio);
+            if (mantida(f) == m) {
+                igual = meio;
+                fluxoIgual = f;
+            } else {
+                diferente = meio;
+            }
+        }
+    };
+    double q = inicio;
     double h = 1.0;
     int n = 0;
-    int simulacoes = 0;
+    int passos = 0;
     bool achou = false;
     double melhor = 0;
     do {
-        if (++simulacoes > MaximoSimulacoesBusca)
+        if (++passos > MaximoPassosBusca)
             ErroBuscaSemConvergencia(inicio);
-        SimularMeses();
-        const bool mantida = Minimo(Armazenamento) >= 0 && Minimo(NivelMontante) >= NivelMinimo;
-        if (mantida) {
-            if (!achou || VazaoRegularizada > melhor)
-                melhor = VazaoRegularizada;
+        std::optional<bool> m = conhecida(q);
+        if (!m) {
+            m = simular(q);
+            antecipar(q, h, n, *m, MaximoPassosBusca - passos);
+        }
+        if (*m) {
+            if (!achou || q > melhor)
+                melhor = q;
             achou = true;
-            VazaoRegularizada += h;
+            q += h;
             if (n < 0)
                 h /= 10.0;
             n = 1;
         } else {
-            VazaoRegularizada -= h;
+            q -= h;
             if (n > 0)
                 h /= 10.0;
             n = -1;
@@ -480,20 +649,31 @@ void CUsina::CalcularVazaoRegularizada()
 
 void CUsina::ErroBuscaSemConvergencia(double inicio) const
 {
-    // The search moves the flow by at most 1 m3/s a simulation, and not at
-    // all once the step is lost in the flow's rounding: it fails when the
+    // The search moves the flow by at most 1 m3/s a step, and not at all
+    // once the step is lost in the flow's rounding: it fails when the
     // flow held lies too far from its start. That distance comes from the
     // start itself, from a useful volume that sustains an enormous flow over
     // the period (its share per second of the period), from enormous inflows
     // or from an enormous evaporation, each measured as a flow.
+    // The months of a long period are many: only those that weigh are named.
     const double segundos = double(VazoesDisponiveis.size()) * SegundosMesBalanco;
+    const size_t meses = VazoesDisponiveis.size();
+    const auto evaporada = [this](size_t i) {
+        return i < VolumeEvaporado.size() ? VolumeEvaporado[i] / SegundosMesEvaporacao : 0.0;
+    };
     std::vector<TParte> partes = {{{QString::fromUtf8(CampoEngolimento)}, inicio},
                                   {{QStringLiteral("Volume total")}, VolumeTotal / segundos},
                                   {{QStringLiteral("Volume morto")}, VolumeMorto / segundos}};
-    for (size_t i = 0; i < VazoesDisponiveis.size(); ++i) {
-        partes.push_back({{RotuloVazaoDoMes(*this, i)}, VazoesDisponiveis[i]});
-        if (i < VolumeEvaporado.size())
-            partes.push_back({Responsaveis(PartesEvaporacao(*this, i)), VolumeEvaporado[i] / SegundosMesEvaporacao});
+    double maior = 0;
+    for (const TParte& p : partes)
+        maior = std::max(maior, Tamanho(p.Grandeza));
+    for (size_t i = 0; i < meses; ++i)
+        maior = std::max({maior, Tamanho(VazoesDisponiveis[i]), Tamanho(evaporada(i))});
+    for (size_t i = 0; i < meses; ++i) {
+        if (Pesa(VazoesDisponiveis[i], maior))
+            partes.push_back({{CampoVazaoDoMes(*this, i)}, VazoesDisponiveis[i]});
+        if (Pesa(evaporada(i), maior))
+            partes.push_back({Responsaveis(PartesEvaporacao(*this, i)), evaporada(i)});
     }
     throw Exception(TextoDosCampos(partes, "impede", "impedem",
                                    QStringLiteral("a busca da vazão regularizada de convergir (a vazão mantida "

@@ -317,6 +317,132 @@ TEST(Busca, RandomPlantsHoldTheirFlowAboveTheMinimumLevelAndNeverAboveTheMeanInf
     }
 }
 
+namespace {
+
+// An ordinary plant for the table of flows found: a reservoir of 500 hm3 of
+// useful storage above 200 hm3 of dead volume, a rising level curve, a
+// surface that grows with the level, a yearly evaporation cycle, and a river
+// whose monthly pattern each year of the period scales.
+struct TPlantaComum {
+    TDados d;
+    int mesInicio = 1, anos = 10;
+    std::vector<double> padrao{180, 220, 240, 170, 110, 80, 60, 45, 40, 55, 90, 140};  // January first
+    std::vector<double> anosUmidos{1.0, 0.7, 1.2, 0.55, 0.9, 1.1, 0.6, 1.3, 0.8, 1.0, 0.45, 0.95, 1.15};
+    double escala = 1, vmo = 0, usos = 0;
+
+    TPlantaComum()
+    {
+        d.volumeTotal = 7e8;
+        d.volumeMorto = 2e8;
+        d.volumeNivel = {400, 0.05, -1e-5, 0, 0};
+        d.nivelArea = {-198, 0.5, 0, 0, 0};
+        d.evaporacao = {120, 110, 115, 100, 90, 85, 95, 120, 150, 160, 140, 125};
+        d.nivelMaximo = 430.1;
+        d.vazaoInicial = 300;
+    }
+
+    std::vector<double> Naturais() const
+    {
+        std::vector<double> q;
+        for (int i = 0; i < anos * 12; ++i)
+            q.push_back(escala * padrao[size_t((mesInicio - 1 + i) % 12)] *
+                        anosUmidos[size_t(i / 12) % anosUmidos.size()]);
+        return q;
+    }
+};
+
+// The level rising 0.01 m a hm3 and a constant surface of 10 km2 keep the
+// simulation of an enormous reservoir finite.
+void CurvasLineares(TPlantaComum& p)
+{
+    p.d.volumeNivel = {400, 0.01, 0, 0, 0};
+    p.d.nivelArea = {10, 0, 0, 0, 0};
+}
+
+void EnormeNoAlcance(TPlantaComum& p)
+{
+    CurvasLineares(p);
+    p.d.volumeTotal = 1e14;
+    p.d.nivelMaximo = CUsina::Polinomio(p.d.volumeNivel, 1e8);
+    p.anos = 100;
+}
+
+struct TCasoComum {
+    const char* nome;
+    std::function<void(TPlantaComum&)> mudar;
+    double vazaoEncontrada;  // the flow a walk that simulated every step found, to the last bit
+};
+
+}  // namespace
+
+TEST(Busca, OrdinaryPlantsKeepTheFlowsTheSearchHasAlwaysFound)
+{
+    // The search simulates only some of its steps: it must end on the very
+    // flow that simulating each of them gave (a hundred to 2,000 simulations
+    // on these plants, 31,000 on the enormous reservoir), after a few dozen.
+    const std::vector<TCasoComum> casos = {
+        {"seasonal river over 10 years, start above the flow held", [](TPlantaComum&) {}, 64.262410999999659},
+        {"start below the flow held", [](TPlantaComum& p) { p.d.vazaoInicial = 0; }, 64.262411000000128},
+        {"start far above the flow held", [](TPlantaComum& p) { p.d.vazaoInicial = 2000; }, 64.262410999999659},
+        {"period from July", [](TPlantaComum& p) { p.mesInicio = 7; }, 69.255027999999697},
+        {"uses of 25% of a VMO of 120, months of deficit",
+         [](TPlantaComum& p) {
+             p.vmo = 120;
+             p.usos = 25;
+         },
+         42.842745999999913},
+        {"minimum operating level above the dead volume's", [](TPlantaComum& p) { p.d.nivelMinimo = 422.5; },
+         45.265405000000221},
+        {"small pondage of 5 hm3",
+         [](TPlantaComum& p) {
+             p.d.volumeTotal = 2.05e8;
+             p.d.nivelMaximo = CUsina::Polinomio(p.d.volumeNivel, 205);
+         },
+         23.506599999999942},
+        {"5,000 hm3 over 40 years, start 10",
+         [](TPlantaComum& p) {
+             p.d.volumeTotal = 5.2e9;
+             p.d.volumeNivel = {400, 0.01, 0, 0, 0};
+             p.d.nivelMaximo = 452;
+             p.d.vazaoInicial = 10;
+             p.anos = 40;
+         },
+         108.98431300000055},
+        {"semi-arid: evaporation above the inflow of a small river",
+         [](TPlantaComum& p) {
+             p.escala = 0.05;
+             p.d.nivelArea = {200, 0, 0, 0, 0};
+             p.d.vazaoInicial = 20;
+         },
+         -2.0347000000000048},
+        {"no dead volume, level linear in the volume, no evaporation, 3 years from October",
+         [](TPlantaComum& p) {
+             p.d.volumeMorto = 0;
+             p.d.volumeTotal = 3e8;
+             p.d.volumeNivel = {350, 0.1, 0, 0, 0};
+             p.d.nivelMaximo = 380;
+             p.d.evaporacao = Zeros12;
+             p.mesInicio = 10;
+             p.anos = 3;
+         },
+         67.515422999999856},
+        {"100 years", [](TPlantaComum& p) { p.anos = 100; }, 57.409510000000232},
+        {"1,000 years", [](TPlantaComum& p) { p.anos = 1000; }, 57.409510000000232},
+        {"a reservoir of 1e14 m3 over 100 years: the flow held lies 31,000 m3/s above the start", EnormeNoAlcance,
+         31794.88691299994},
+    };
+    for (const TCasoComum& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TPlantaComum p;
+        c.mudar(p);
+        auto u = NovaUsina(p.d);
+        Periodo(*u, p.mesInicio, 1991, p.anos * 12);
+        u->Simular(p.Naturais(), p.vmo, p.usos);
+        EXPECT_EQ(u->VazaoRegularizada, c.vazaoEncontrada);
+        EXPECT_LE(u->Simulacoes, 80);
+    }
+}
+
 TEST(Busca, HandCaseAgreesWithSequentPeak)
 {
     EXPECT_NEAR(VazaoSequentPeak(FluxosManuais, 26298000), 9, 1e-12);
@@ -412,6 +538,111 @@ TEST(Busca, EnormousFiniteValuesThatKeepTheSearchFromConvergingAreNamed)
     u->Simular(FluxosManuais, 0, 0);
     EXPECT_GT(u->VazaoRegularizada, 90000);
     EXPECT_NEAR(u->VazaoRegularizada, VazaoSequentPeak(FluxosManuais, 1e12), 1e-5);
+}
+
+TEST(Busca, LongPeriodsBeyondTheSearchsReachAreRefusedAfterFewSimulationsAndAShortMessage)
+{
+    // The search looks for the flow held within its bound of steps from the
+    // start (1 m3/s each at first); a flow held farther away is refused. On
+    // 100 and 1,000 years of a seasonal river that refusal must not cost a
+    // simulation per step: a few more than the steps' logarithm in all. The
+    // message names the fields, with the months summarised.
+    struct TCasoLongo {
+        const char* nome;
+        std::function<void(TPlantaComum&)> mudar;
+        const char* campos100;
+        const char* campos1000;
+    };
+    const std::vector<TCasoLongo> casos = {
+        {"total volume 1e16",
+         [](TPlantaComum& p) {
+             EnormeNoAlcance(p);
+             p.d.volumeTotal = 1e16;
+         },
+         "Volume total: este valor impede", "Volume total: este valor impede"},
+        {"total volume 1e308",
+         [](TPlantaComum& p) {
+             EnormeNoAlcance(p);
+             p.d.volumeTotal = 1e308;
+         },
+         "Volume total: este valor impede", "Volume total: este valor impede"},
+        {"every monthly flow 1e17",
+         [](TPlantaComum& p) {
+             p.padrao.assign(12, 1e17);
+             p.anosUmidos = {1};
+         },
+         "Vazões de 1200 meses (Jan/1991 a Dez/2090): estes valores impedem",
+         "Vazões de 12000 meses (Jan/1991 a Dez/2990): estes valores impedem"},
+    };
+    const double passos = std::log2(double(CUsina::MaximoPassosBusca));
+    for (const int anos : {100, 1000}) {
+        for (const TCasoLongo& c : casos) {
+            SCOPED_TRACE(::testing::Message() << c.nome << ", " << anos << " years");
+            TPlantaComum p;
+            c.mudar(p);
+            p.anos = anos;
+            auto u = NovaUsina(p.d);
+            Periodo(*u, 1, 1991, anos * 12);
+            try {
+                u->Simular(p.Naturais(), 0, 0);
+                ADD_FAILURE() << "accepted; regularised flow " << u->VazaoRegularizada;
+            } catch (const Exception& e) {
+                const QString m = e.Mensagem();
+                EXPECT_TRUE(m.startsWith(QString::fromUtf8(anos == 100 ? c.campos100 : c.campos1000)))
+                    << m.toStdString();
+                EXPECT_TRUE(m.endsWith(QStringLiteral(" a busca da vazão regularizada de convergir (a vazão mantida "
+                                                      "fica fora do seu alcance).")))
+                    << m.toStdString();
+                EXPECT_LE(m.size(), 200) << m.toStdString();
+            }
+            EXPECT_LE(u->Simulacoes, 2 * passos + 4);
+        }
+    }
+}
+
+TEST(Busca, MessagesListAFewMonthlyFieldsAndCountTheRest)
+{
+    // Up to four fields of a month are listed (the hand case's four inflows
+    // above); more are given as their count and their first and last months.
+    struct TCasoMeses {
+        const char* nome;
+        int mesInicio, meses;
+        std::function<void(CUsina&, std::vector<double>&)> mudar;
+        const char* mensagem;
+    };
+    const std::vector<TCasoMeses> casos = {
+        {"five inflows beyond the search's reach", 1, 5, [](CUsina&, auto& f) { f.assign(f.size(), 1e12); },
+         "Vazões de 5 meses (Jan/2001 a Mai/2001): estes valores impedem a busca da vazão regularizada de convergir "
+         "(a vazão mantida fica fora do seu alcance)."},
+        {"six inflows from July", 7, 6, [](CUsina&, auto& f) { f.assign(f.size(), 1e12); },
+         "Vazões de 6 meses (Jul/2001 a Dez/2001): estes valores impedem"},
+        {"evaporation depths of two years from March", 3, 24,
+         [](CUsina& u, auto&) {
+             u.CoefNivelArea[0] = 1;
+             u.Evaporacao.assign(12, 1e20);
+         },
+         "Evaporação de 12 meses (Mar a Fev): estes valores impedem"},
+        {"every other month of 100 years out of the doubles in their mean", 1, 1200,
+         [](CUsina&, auto& f) {
+             for (size_t i = 0; i < f.size(); i += 2)
+                 f[i] = 1e308;
+         },
+         "Vazões de 600 meses (Jan/2001 a Nov/2100): estes valores levam a simulação a um número não finito (vazão "
+         "MLT)."},
+    };
+    for (const TCasoMeses& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto u = CasoManual(10);
+        Periodo(*u, c.mesInicio, 2001, c.meses);
+        std::vector<double> fluxos(size_t(c.meses), 10.0);
+        c.mudar(*u, fluxos);
+        try {
+            u->Simular(fluxos, 0, 0);
+            ADD_FAILURE() << "accepted; regularised flow " << u->VazaoRegularizada;
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Mensagem().startsWith(QString::fromUtf8(c.mensagem))) << e.Mensagem().toStdString();
+        }
+    }
 }
 
 TEST(Busca, MinimumLevelAboveTheFullReservoirIsReportedAtOnce)

@@ -39,8 +39,10 @@ public:
     static constexpr double SegundosMesEvaporacao = 2628000.0;
     static constexpr double Gravidade = 9.81;
     static constexpr double HorasMes = 730.5;
-    // Simulations a search may run before it gives up.
-    static constexpr int MaximoSimulacoesBusca = 100000;
+    // Steps the regularised-flow search may take before it gives up (the
+    // first steps are of 1 m3/s, so the flow held must lie within about
+    // that many m3/s of the start).
+    static constexpr int MaximoPassosBusca = 100000;
 
     CDados1Page* Pagina1 = nullptr;
     CDados2Page* Pagina2 = nullptr;
@@ -81,6 +83,9 @@ public:
     std::vector<double> VazaoDefluente;
     std::vector<double> VazaoVertida;
     std::vector<int> MesesDeficit;
+    // Month-by-month simulations run on this plant so far: the measure of
+    // what a search costs.
+    long long Simulacoes = 0;
 
     CUsina() = default;
     CUsina(const CUsina&) = delete;
