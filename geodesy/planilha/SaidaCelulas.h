@@ -20,7 +20,8 @@ namespace leitor_planilha {
 // destination: empty texts and non-finite numbers are empty cells and are
 // not sent, a text that is not UTF-8 has its bad bytes replaced. Refuses
 // (TErroLeitura) a cell past the sheet's limits, a cell that comes before
-// one already sent, a text above the cell's cap and the cell past the cap.
+// one already sent, a text above the cell's cap, the cell past the cap and
+// the text that takes the sheet's texts past their cap.
 class TSaidaCelulas {
 public:
     explicit TSaidaCelulas(const TDestino& destino) : m_destino(destino) {}
@@ -28,6 +29,10 @@ public:
     // Rows and columns from 1.
     void Numero(std::int64_t linha, std::int64_t coluna, double valor, bool data = false);
     void Texto(std::int64_t linha, std::int64_t coluna, std::string_view texto);
+
+    // The refusal of a cell's text above MaximoTextoCelula, for a walk that
+    // refuses it before the text is whole.
+    [[noreturn]] static void TextoLongoDemais(std::int64_t linha, std::int64_t coluna);
 
     // The used range: the last row and the last column that hold something.
     TArea Area() const { return {m_ultimaLinhaUsada, m_ultimaColunaUsada}; }
@@ -37,6 +42,7 @@ private:
     void Conferir(std::int64_t linha, std::int64_t coluna);
     const TDestino& m_destino;
     std::int64_t m_celulas = 0;
+    std::int64_t m_textoTotal = 0;
     std::int64_t m_linha = 0, m_coluna = 0;
     std::uint32_t m_ultimaLinhaUsada = 0, m_ultimaColunaUsada = 0;
 };
@@ -44,7 +50,12 @@ private:
 // The XML of one part of a package, read as it is inflated. Refuses
 // (TErroLeitura, naming the part and the place) XML that is not well
 // formed, a part that cannot be inflated, and a document type declaration
-// (no part of a workbook has one; its entities are never expanded).
+// (no part of a workbook has one; its entities are never expanded). Refuses
+// too, before the stream reader pays for them, what no workbook writes and
+// the stream reader would hold whole or take quadratic time on: a text,
+// tag, comment or other piece of markup above 8 MiB, elements nested more
+// than 256 deep, an element with more than 64 attributes, more than 128
+// namespace declarations in force at once.
 class TXmlParte {
 public:
     TXmlParte(const TPacoteLido& pacote, std::string_view parte);
@@ -62,8 +73,10 @@ public:
     const QString& Nome() const { return m_nome; }
 
 private:
+    QString Erro() const;
     QString m_nome;
     std::unique_ptr<QIODevice> m_dispositivo;
+    std::unique_ptr<QIODevice> m_limites;
     QXmlStreamReader m_xml;
 };
 
