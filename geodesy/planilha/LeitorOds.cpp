@@ -312,6 +312,9 @@ public:
                     continue;
                 if (nivel == 4 && m_xml.E(NsTable, QLatin1StringView("table"))) {
                     LerFolha();
+                    // The other sheets are not read, but the part is
+                    // checked whole.
+                    m_xml.ConferirResto();
                     return;
                 }
                 Pular();

@@ -395,21 +395,24 @@ QString TXmlParte::Erro() const
     return erroParte.isEmpty() ? static_cast<const TLimitesXml&>(*m_limites).Erro() : erroParte;
 }
 
+void TXmlParte::ConferirResto()
+{
+    char resto[1 << 16];
+    while (m_dispositivo->read(resto, sizeof resto) > 0) {
+    }
+    const QString erro = Erro();
+    if (!erro.isEmpty())
+        Falhar(erro);
+}
+
 QXmlStreamReader::TokenType TXmlParte::Proximo()
 {
     const QXmlStreamReader::TokenType t = m_xml.readNext();
     if (t == QXmlStreamReader::DTD)
         Falhar(QStringLiteral("a parte \"%1\" declara um tipo de documento (DTD), o que uma planilha não tem")
                    .arg(m_nome));
-    if (t == QXmlStreamReader::EndDocument) {
-        // The rest of the part is read, so its length and checksum are checked.
-        char resto[1 << 14];
-        while (m_dispositivo->read(resto, sizeof resto) > 0) {
-        }
-        const QString erro = Erro();
-        if (!erro.isEmpty())
-            Falhar(erro);
-    }
+    if (t == QXmlStreamReader::EndDocument)
+        ConferirResto();
     if (t != QXmlStreamReader::Invalid)
         return t;
     const QString erro = Erro();

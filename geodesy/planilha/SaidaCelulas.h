@@ -64,6 +64,9 @@ public:
     // The next token; never Invalid (that throws) and EndDocument once the
     // part is done.
     QXmlStreamReader::TokenType Proximo();
+    // Inflates the rest of the part without reading its XML, so that its
+    // length and checksum are checked; throws when they do not hold.
+    void ConferirResto();
     QXmlStreamReader& Xml() { return m_xml; }
     // Whether the current element is `nome` in the namespace `ns`.
     bool E(QLatin1StringView ns, QLatin1StringView nome) const
