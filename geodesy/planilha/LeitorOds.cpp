@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -339,15 +340,6 @@ private:
         }
     }
 
-    QStringView Atributo(QLatin1StringView ns, QLatin1StringView nome) const
-    {
-        return m_xml.Xml().attributes().value(ns, nome);
-    }
-    bool TemAtributo(QLatin1StringView ns, QLatin1StringView nome) const
-    {
-        return m_xml.Xml().attributes().hasAttribute(ns, nome);
-    }
-
     // The sheet's rows, in row groups and header rows too.
     void LerFolha()
     {
@@ -374,8 +366,9 @@ private:
     void LerLinha()
     {
         std::int64_t vezes = 1;
-        if (TemAtributo(NsTable, QLatin1StringView("number-rows-repeated"))) {
-            const QStringView v = Atributo(NsTable, QLatin1StringView("number-rows-repeated"));
+        const QXmlStreamAttributes atributos = m_xml.Xml().attributes();
+        if (atributos.hasAttribute(NsTable, QLatin1StringView("number-rows-repeated"))) {
+            const QStringView v = atributos.value(NsTable, QLatin1StringView("number-rows-repeated"));
             vezes = Contagem(v, AlemDasLinhas);
             if (vezes < 1)
                 Falhar(QStringLiteral("o número de repetições na linha %1 é inválido (table:number-rows-repeated="
@@ -409,19 +402,48 @@ private:
         m_linha = std::min(m_linha + vezes, AlemDasLinhas);
     }
 
+    // The attributes of a cell its reading looks at, found in one pass.
+    struct TAtributosCelula {
+        QXmlStreamAttributes lista;
+        std::optional<QStringView> repeticoes, tipo, valor, data, hora, booleano, texto;
+    };
+
+    void LerAtributos(TAtributosCelula& a) const
+    {
+        a.lista = m_xml.Xml().attributes();
+        for (const QXmlStreamAttribute& x : std::as_const(a.lista)) {
+            const QStringView nome = x.name();
+            if (nome == u"number-columns-repeated") {
+                if (x.namespaceUri() == NsTable)
+                    a.repeticoes = x.value();
+                continue;
+            }
+            std::optional<QStringView>* campo = nome == u"value-type"      ? &a.tipo
+                                                : nome == u"value"         ? &a.valor
+                                                : nome == u"date-value"    ? &a.data
+                                                : nome == u"time-value"    ? &a.hora
+                                                : nome == u"boolean-value" ? &a.booleano
+                                                : nome == u"string-value"  ? &a.texto
+                                                                           : nullptr;
+            if (campo && x.namespaceUri() == NsOffice)
+                *campo = x.value();
+        }
+    }
+
     void LerCelula(bool coberta)
     {
         const std::int64_t coluna = m_coluna;
+        TAtributosCelula a;
+        LerAtributos(a);
         std::int64_t vezes = 1;
-        if (TemAtributo(NsTable, QLatin1StringView("number-columns-repeated"))) {
-            const QStringView v = Atributo(NsTable, QLatin1StringView("number-columns-repeated"));
-            vezes = Contagem(v, AlemDasColunas);
+        if (a.repeticoes) {
+            vezes = Contagem(*a.repeticoes, AlemDasColunas);
             if (vezes < 1)
                 Falhar(QStringLiteral("o número de repetições na linha %1, coluna %2 é inválido "
                                       "(table:number-columns-repeated=\"%3\")")
                            .arg(m_linha)
                            .arg(coluna)
-                           .arg(Citado(v)));
+                           .arg(Citado(*a.repeticoes)));
         }
         vezes = std::min(vezes, AlemDasColunas - coluna + 1);
         m_coluna = std::min(coluna + vezes, AlemDasColunas);
@@ -430,9 +452,8 @@ private:
             return;
         }
         TCelulaGuardada c{coluna, vezes, 0.0, false, false, 0, 0};
-        if (!Valor(c)) {
+        if (!Valor(a, c))
             return;
-        }
         if (!(c.texto ? c.tamanho > 0 : std::isfinite(c.valor)))
             return;  // an empty cell
         Enviar(m_linha, c);
@@ -442,41 +463,40 @@ private:
 
     // The value of the cell just opened, read up to its end; false when the
     // cell holds none.
-    bool Valor(TCelulaGuardada& c)
+    bool Valor(const TAtributosCelula& a, TCelulaGuardada& c)
     {
-        const QStringView tipo = Atributo(NsOffice, QLatin1StringView("value-type"));
-        auto invalido = [&](const char* atributo) {
+        const QStringView tipo = a.tipo.value_or(QStringView());
+        auto invalido = [&](const char* atributo, const std::optional<QStringView>& valor) {
             Falhar(QStringLiteral("o valor da célula na linha %1, coluna %2 é inválido (%3=\"%4\")")
                        .arg(m_linha)
                        .arg(c.coluna)
                        .arg(QLatin1StringView(atributo))
-                       .arg(Citado(Atributo(NsOffice, QLatin1StringView(atributo + 7)))));
+                       .arg(Citado(valor.value_or(QStringView()))));
+        };
+        auto ler = [&](const char* atributo, const std::optional<QStringView>& valor, auto&& conversao) {
+            if (!valor || !conversao(*valor, c.valor))
+                invalido(atributo, valor);
         };
         if (tipo == u"float" || tipo == u"percentage" || tipo == u"currency") {
-            if (!NumeroXsd(Atributo(NsOffice, QLatin1StringView("value")), c.valor))
-                invalido("office:value");
+            ler("office:value", a.valor, NumeroXsd);
         } else if (tipo == u"date") {
-            if (!DataXsd(Atributo(NsOffice, QLatin1StringView("date-value")), c.valor))
-                invalido("office:date-value");
+            ler("office:date-value", a.data, DataXsd);
             c.data = true;
         } else if (tipo == u"time") {
-            if (!DuracaoXsd(Atributo(NsOffice, QLatin1StringView("time-value")), c.valor))
-                invalido("office:time-value");
+            ler("office:time-value", a.hora, DuracaoXsd);
             c.data = true;
         } else if (tipo == u"boolean") {
-            if (!BooleanoXsd(Atributo(NsOffice, QLatin1StringView("boolean-value")), c.valor))
-                invalido("office:boolean-value");
+            ler("office:boolean-value", a.booleano, BooleanoXsd);
         } else if (tipo == u"void") {
             Pular();
             return false;
-        } else if (tipo == u"string" || !TemAtributo(NsOffice, QLatin1StringView("value-type"))) {
+        } else if (tipo == u"string" || !a.tipo) {
             // The text the cell shows; a string value given apart wins.
             c.texto = true;
             c.inicio = m_textosLinha.size();
-            if (TemAtributo(NsOffice, QLatin1StringView("string-value"))) {
-                const QStringView v = Atributo(NsOffice, QLatin1StringView("string-value"));
+            if (a.texto) {
                 m_texto.clear();
-                AcrescentarUtf8(m_texto, v);
+                AcrescentarUtf8(m_texto, *a.texto);
                 if (m_texto.size() > qp::MaximoTextoCelula)
                     TSaidaCelulas::TextoLongoDemais(m_linha, c.coluna);
                 Pular();

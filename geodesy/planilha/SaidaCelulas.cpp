@@ -164,17 +164,29 @@ private:
     void Unidades(const unsigned char* p, std::size_t n)
     {
         if (m_largura == 1) {
-            for (std::size_t i = 0; i < n && m_erro.isEmpty(); ++i) {
-                if (m_estado == TEstado::Texto) {
-                    // Text runs up to the next '<'.
-                    const void* menor = std::memchr(p + i, '<', n - i);
-                    const std::size_t fim = menor ? std::size_t(static_cast<const unsigned char*>(menor) - p) : n;
-                    Contar(std::int64_t(fim - i));
-                    if (!menor)
+            // Text, attribute values and tags, nearly all of a part, a run
+            // at a time; the rest a byte at a time.
+            std::size_t i = 0;
+            while (i < n && m_erro.isEmpty()) {
+                if (m_estado == TEstado::Texto || m_estado == TEstado::Aspas) {
+                    const char fim = m_estado == TEstado::Texto ? '<' : char(m_aspas);
+                    const void* achado = std::memchr(p + i, fim, n - i);
+                    const std::size_t j = achado ? std::size_t(static_cast<const unsigned char*>(achado) - p) : n;
+                    Contar(std::int64_t(j - i));
+                    i = j;
+                    if (!achado)
                         return;
-                    i = fim;
+                    Caractere(p[i++]);
+                } else if (m_estado == TEstado::Marca) {
+                    const std::size_t inicio = i;
+                    while (i < n && m_estado == TEstado::Marca && Marca(p[i]))
+                        ++i;
+                    Contar(std::int64_t(i - inicio));
+                    if (i < n && m_estado == TEstado::Marca)
+                        Caractere(p[i++]);
+                } else {
+                    Caractere(p[i++]);
                 }
-                Caractere(p[i]);
             }
             return;
         }
@@ -191,14 +203,33 @@ private:
         }
     }
 
+    // Counts characters (bytes in UTF-8): what the stream reader keeps.
     void Contar(std::int64_t n)
     {
-        m_trecho += n * m_largura;
+        m_trecho += n;
         if (m_trecho > MaximoTrecho)
             Recusar(QStringLiteral("tem um texto ou uma marcação XML de mais de %1 MiB").arg(MaximoTrecho >> 20));
     }
 
     static bool Espaco(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    // A character of a tag that neither ends it nor opens a quote; false
+    // for those two, which are left to Caractere.
+    bool Marca(unsigned char c)
+    {
+        if (c == '>' || c == '"' || c == '\'') {
+            return false;
+        } else if (c == '=') {
+            Atributo();
+            m_ultimo = c;
+        } else if (Espaco(c)) {
+            m_nomeFechado = true;
+        } else {
+            Nome(c);
+            m_ultimo = c;
+        }
+        return true;
+    }
 
     void Caractere(unsigned char c)
     {
@@ -206,7 +237,7 @@ private:
         switch (m_estado) {
         case TEstado::Texto:
             if (c == '<') {
-                m_trecho = m_largura;
+                m_trecho = 1;
                 m_estado = TEstado::Menor;
             }
             break;
@@ -234,14 +265,8 @@ private:
                 m_aspas = c;
                 m_ultimo = c;
                 m_estado = TEstado::Aspas;
-            } else if (c == '=') {
-                Atributo();
-                m_ultimo = c;
-            } else if (Espaco(c)) {
-                m_nomeFechado = true;
             } else {
-                Nome(c);
-                m_ultimo = c;
+                Marca(c);
             }
             break;
         case TEstado::Aspas:
@@ -259,8 +284,7 @@ private:
                 m_estado = TEstado::Declaracao;
                 m_aspas = 0;
                 m_colchetes = 0;
-                Caractere(c);
-                m_trecho -= m_largura;
+                Declaracao(c);
             }
             break;
         case TEstado::ComentarioInicio:
@@ -279,19 +303,24 @@ private:
             m_cauda = c;
             break;
         case TEstado::Declaracao:
-            if (m_aspas) {
-                if (c == m_aspas)
-                    m_aspas = 0;
-            } else if (c == '"' || c == '\'') {
-                m_aspas = c;
-            } else if (c == '[') {
-                ++m_colchetes;
-            } else if (c == ']') {
-                --m_colchetes;
-            } else if (c == '>' && m_colchetes <= 0) {
-                Voltar();
-            }
+            Declaracao(c);
             break;
+        }
+    }
+
+    void Declaracao(unsigned char c)
+    {
+        if (m_aspas) {
+            if (c == m_aspas)
+                m_aspas = 0;
+        } else if (c == '"' || c == '\'') {
+            m_aspas = c;
+        } else if (c == '[') {
+            ++m_colchetes;
+        } else if (c == ']') {
+            --m_colchetes;
+        } else if (c == '>' && m_colchetes <= 0) {
+            Voltar();
         }
     }
 

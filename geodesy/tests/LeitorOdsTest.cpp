@@ -216,11 +216,13 @@ QByteArray Colunas(qint64 n) { return "table:number-columns-repeated=\"" + QByte
 
 // An .ods package as office suites write it: the mimetype stored first,
 // then the manifest and content.xml deflated.
+// The compressed content.xml is padded so that a part that deflates very
+// well stays inside the zip check's compression ratio.
 bool GravarOds(const QString& arquivo, const QByteArray& conteudo)
 {
     TZipTeste zip(arquivo);
     zip.Armazenada("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
-    zip.Entrada("content.xml", conteudo);
+    zip.Entrada("content.xml", conteudo, conteudo.size() / 200);
     return zip.Fechar();
 }
 
@@ -241,7 +243,7 @@ struct TCaso {
     const char* nome;
     QByteArray conteudo;  // content.xml
     QStringList celulas;  // what the reader sends, when it reads the sheet
-    QString recusa;  // what its refusal says, when it refuses it
+    QString recusa = {};  // what its refusal says, when it refuses it
 };
 
 void Conferir(const QString& pasta, const TCaso& c)
@@ -677,6 +679,110 @@ TEST(LeitorOds, ZipFormsReadAndDamagedPartsAreRefused)
             }
         }
     }
+}
+
+
+// The reader's refusal for memory names the limit in force: under a lower
+// address-space limit it inherited, a sheet that needs more than that (a
+// repeated row holding 60 MiB of text, kept to be sent again) is refused
+// naming the lower limit.
+TEST(LeitorOds, TheMemoryRefusalNamesTheLimitInForce)
+{
+#ifdef ODS_SANITIZADO
+    GTEST_SKIP() << "a sanitizer's runtime cannot start inside a limited address space";
+#endif
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath("muito_texto.ods");
+    QByteArray celulas;
+    for (int i = 0; i < 60; ++i)
+        celulas += Txt(QByteArray::number(i) + "<text:s text:c=\"1048000\"/>");
+    ASSERT_TRUE(GravarOds(arquivo, Conteudo(Folha(Repetida(celulas, "2")))));
+    const TLeitura limitada = Ler(arquivo, 10, rlim_t(128) << 20);
+    ASSERT_TRUE(WIFEXITED(limitada.estado));
+    EXPECT_EQ(limitada.fim, 'E');
+    EXPECT_EQ(limitada.mensagem, QStringLiteral("o leitor de planilhas excedeu o limite de memória (128 MiB)"));
+    // Under its own limit the same sheet gets as far as the text cap.
+    const TLeitura propria = Ler(arquivo, 10);
+    ASSERT_TRUE(WIFEXITED(propria.estado));
+    EXPECT_EQ(propria.fim, 'E');
+    EXPECT_EQ(propria.mensagem, qp::TextoTextoDemais());
+    EXPECT_GT(propria.totalCelulas, 60);
+    EXPECT_LT(propria.totalCelulas, 120);
+}
+
+// A content.xml in UTF-16 (little-endian, with its byte order mark).
+QByteArray Utf16(const QByteArray& conteudo)
+{
+    const QString t = QString::fromUtf8(conteudo).replace(QStringLiteral("encoding=\"UTF-8\""),
+                                                          QStringLiteral("encoding=\"UTF-16\""));
+    return "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+}
+
+// What no workbook writes and the XML stream reader would hold whole or
+// take quadratic time on is refused before the stream reader gets it: a
+// text, tag or comment above 8 MiB, more than 64 attributes on an element,
+// elements nested more than 256 deep, more than 128 namespace declarations
+// in force; each right at its limit reads, in UTF-8 and in UTF-16.
+TEST(LeitorOds, XmlTheStreamReaderWouldPayForWithoutLimitIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray mega(1 << 20, 'a');
+    const QByteArray celula = Linha(Txt("x"));
+    auto atributos = [](int n) {
+        QByteArray a;
+        for (int i = 0; i < n; ++i)
+            a += " table:a" + QByteArray::number(i) + "=\"\"";
+        return a;
+    };
+    auto aninhada = [](int niveis) {
+        // The paragraph of a cell lies 7 deep.
+        return Txt(QByteArray("<text:span>").repeated(niveis - 7) + "x" +
+                   QByteArray("</text:span>").repeated(niveis - 7));
+    };
+    auto namespaces = [](int n) {
+        QByteArray a;
+        for (int i = 0; i < n; ++i)
+            a += " xmlns:n" + QByteArray::number(i) + "=\"urn:n" + QByteArray::number(i) + '"';
+        return a;
+    };
+    // The root declares 6 namespaces.
+    auto raiz = [](const QByteArray& conteudo, const QByteArray& mais) {
+        return QByteArray(conteudo).replace("office:version=", mais + " office:version=");
+    };
+    const QString longo = QStringLiteral("a parte \"content.xml\" tem um texto ou uma marcação XML de mais de 8 MiB");
+    const QStringList x = {"1,1 t x"};
+    // Each in UTF-8 and in UTF-16, where the limits count characters as well.
+    const TCaso ambas[] = {
+        {"a comment of 9 MiB", Conteudo("<!--" + mega.repeated(9) + "-->" + Folha(celula)), {}, longo},
+        {"a comment of 7 MiB", Conteudo("<!--" + mega.repeated(7) + "-->" + Folha(celula)), x, {}},
+        {"64 attributes", Conteudo(Folha(Linha(Txt("x", atributos(63))))), x, {}},
+        {"65 attributes", Conteudo(Folha(Linha(Txt("x", atributos(64))))), {},
+         QStringLiteral("tem um elemento XML com mais de 64 atributos")},
+        {"256 levels", Conteudo(Folha(Linha(aninhada(256)))), x, {}},
+        {"257 levels", Conteudo(Folha(Linha(aninhada(257)))), {},
+         QStringLiteral("tem elementos XML aninhados em mais de 256 níveis")},
+        {"128 namespaces", raiz(Conteudo(Folha(celula)), namespaces(122)), x, {}},
+        {"129 namespaces", raiz(Conteudo(Folha(celula)), namespaces(123)), {},
+         QStringLiteral("declara mais de 128 espaços de nomes XML")},
+    };
+    for (const TCaso& c : ambas) {
+        Conferir(dir.path(), c);
+        SCOPED_TRACE("UTF-16");
+        Conferir(dir.path(), {c.nome, Utf16(c.conteudo), c.celulas, c.recusa});
+    }
+    const TCaso utf8[] = {
+        {"a text of 9 MiB", Conteudo(mega.repeated(9) + Folha(celula)), {}, longo},
+        {"an attribute of 9 MiB", Conteudo(Folha(Linha(Txt("x", "office:string-value=\"" + mega.repeated(9) + '"')))),
+         {}, longo},
+        {"40,000 attributes", Conteudo(Folha(Linha(Txt("x", atributos(40000))))), {},
+         QStringLiteral("tem um elemento XML com mais de 64 atributos")},
+        {"100,000 namespaces", raiz(Conteudo(Folha(celula)), namespaces(100000)), {},
+         QStringLiteral("declara mais de 128 espaços de nomes XML")},
+    };
+    for (const TCaso& c : utf8)
+        Conferir(dir.path(), c);
 }
 
 }  // namespace
