@@ -1,5 +1,6 @@
 // The first sheet of an OpenDocument spreadsheet (.ods): one pass over
-// content.xml, up to the end of that sheet.
+// content.xml up to the end of that sheet; the rest of the part is only
+// inflated, so that its length and checksum are checked.
 //
 // A sheet is a table:table child of office:spreadsheet (in office:body of
 // office:document-content); a table anywhere else (in the styles, inside a
@@ -139,16 +140,26 @@ bool Fracao(const std::string& s, std::size_t& i, double& fracao)
     return i > inicio;
 }
 
+// The text without the blanks around it as ASCII bytes, and whether a
+// minus sign opens it (`i` then past it).
+bool AsciiComSinal(QStringView v, std::string& s, std::size_t& i, bool& negativo)
+{
+    if (!Ascii(Aparado(v), s))
+        return false;
+    negativo = !s.empty() && s[0] == '-';
+    i = negativo ? 1 : 0;
+    return true;
+}
+
 // xsd:date or xsd:dateTime ("2008-01-15", "2008-01-15T06:00:00.5", a time
 // zone after it ignored) as a date serial.
 bool DataXsd(QStringView v, double& serial)
 {
     std::string s;
-    if (!Ascii(Aparado(v), s))
-        return false;
     std::size_t i = 0;
-    const bool negativo = i < s.size() && s[i] == '-';
-    i += negativo;
+    bool negativo = false;
+    if (!AsciiComSinal(v, s, i, negativo))
+        return false;
     double ano = 0, mes = 0, dia = 0;
     if (!Digitos(s, i, ano, 4, 9) || i >= s.size() || s[i++] != '-' || !Digitos(s, i, mes, 2, 2) ||
         i >= s.size() || s[i++] != '-' || !Digitos(s, i, dia, 2, 2))
@@ -186,11 +197,10 @@ bool DataXsd(QStringView v, double& serial)
 bool DuracaoXsd(QStringView v, double& dias)
 {
     std::string s;
-    if (!Ascii(Aparado(v), s))
-        return false;
     std::size_t i = 0;
-    const bool negativo = i < s.size() && s[i] == '-';
-    i += negativo;
+    bool negativo = false;
+    if (!AsciiComSinal(v, s, i, negativo))
+        return false;
     if (i >= s.size() || s[i++] != 'P')
         return false;
     bool tempo = false, algum = false, tempoVazio = false;

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -246,20 +247,25 @@ struct TCaso {
     QString recusa = {};  // what its refusal says, when it refuses it
 };
 
-void Conferir(const QString& pasta, const TCaso& c)
+// Writes each case's workbook, reads it and compares.
+void Conferir(std::span<const TCaso> casos)
 {
-    SCOPED_TRACE(c.nome);
-    const QString arquivo = pasta + QStringLiteral("/caso.ods");
-    ASSERT_TRUE(GravarOds(arquivo, c.conteudo));
-    const TLeitura l = Ler(arquivo);
-    ASSERT_TRUE(WIFEXITED(l.estado)) << "ended by signal " << WTERMSIG(l.estado);
-    EXPECT_FALSE(l.quebrada);
-    if (c.recusa.isEmpty()) {
-        EXPECT_EQ(l.fim, 'F') << l.mensagem.toStdString();
-        EXPECT_EQ(l.celulas, c.celulas);
-    } else {
-        EXPECT_EQ(l.fim, 'E');
-        EXPECT_TRUE(l.mensagem.contains(c.recusa)) << l.mensagem.toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath(QStringLiteral("caso.ods"));
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(GravarOds(arquivo, c.conteudo));
+        const TLeitura l = Ler(arquivo);
+        ASSERT_TRUE(WIFEXITED(l.estado)) << "ended by signal " << WTERMSIG(l.estado);
+        EXPECT_FALSE(l.quebrada);
+        if (c.recusa.isEmpty()) {
+            EXPECT_EQ(l.fim, 'F') << l.mensagem.toStdString();
+            EXPECT_EQ(l.celulas, c.celulas);
+        } else {
+            EXPECT_EQ(l.fim, 'E');
+            EXPECT_TRUE(l.mensagem.contains(c.recusa)) << l.mensagem.toStdString();
+        }
     }
 }
 
@@ -268,8 +274,6 @@ void Conferir(const QString& pasta, const TCaso& c)
 // columns, across and down.
 TEST(LeitorOds, MergedAndCoveredCellsKeepEveryCellInItsColumn)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     const TCaso casos[] = {
         {"merged across",
          Conteudo(Folha(Linha(Num("1") + Celula("table:number-columns-spanned=\"2\"") + Coberta() + Num("3")))),
@@ -294,8 +298,7 @@ TEST(LeitorOds, MergedAndCoveredCellsKeepEveryCellInItsColumn)
                               Num("3")))),
          {"1,1 n 1", "1,3 n 3"}},
     };
-    for (const TCaso& c : casos)
-        Conferir(dir.path(), c);
+    Conferir(casos);
 }
 
 // Every spelling of a repeat count: the plain decimal count, blanks around
@@ -305,8 +308,6 @@ TEST(LeitorOds, MergedAndCoveredCellsKeepEveryCellInItsColumn)
 // the edge is refused.
 TEST(LeitorOds, RepeatCountsReadOnlyInThePlainDecimalForm)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     std::vector<TCaso> casos;
     auto linhas = [](const QByteArray& vezes) {
         return Conteudo(Folha(Linha(Txt("a")) + Repetida(Num("2"), vezes) + Linha(Txt("z"))));
@@ -347,8 +348,7 @@ TEST(LeitorOds, RepeatCountsReadOnlyInThePlainDecimalForm)
                      Conteudo(Folha(Repetida(Num("5") + Vazia() + Txt("x", Colunas(2)), "2") + Linha(Num("6")))),
                      {"1,1 n 5", "1,3 t x", "1,4 t x", "2,1 n 5", "2,3 t x", "2,4 t x", "3,1 n 6"},
                      {}});
-    for (const TCaso& c : casos)
-        Conferir(dir.path(), c);
+    Conferir(casos);
 }
 
 // A table that is no sheet (in the automatic styles, in a paragraph, among
@@ -356,8 +356,6 @@ TEST(LeitorOds, RepeatCountsReadOnlyInThePlainDecimalForm)
 // repeats do not move the sheet's rows.
 TEST(LeitorOds, TablesThatAreNoSheetNeverCount)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     const QByteArray oito = Linha(Txt("r1")) + Linha(Txt("r2")) + Linha(Txt("r3")) + Linha(Txt("r4")) +
                             Linha(Txt("r5")) + Linha(Txt("r6")) + Linha(Txt("r7")) + Linha(Txt("r8"));
     const QStringList esperadas = {"1,1 t r1", "2,1 t r2", "3,1 t r3", "4,1 t r4",
@@ -392,15 +390,12 @@ TEST(LeitorOds, TablesThatAreNoSheetNeverCount)
         {"a sheet only in the styles", Conteudo({}, oculta("3")), {},
          QStringLiteral("a pasta de trabalho não tem planilhas")},
     };
-    for (const TCaso& c : casos)
-        Conferir(dir.path(), c);
+    Conferir(casos);
 }
 
 // The cells and text forms of each value type.
 TEST(LeitorOds, ValueTypesAndTextForms)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     auto tipo = [](const QByteArray& atributos, const QByteArray& paragrafo = "x") {
         return Conteudo(Folha(Linha(Celula(atributos, "<text:p>" + paragrafo + "</text:p>"))));
     };
@@ -476,16 +471,13 @@ TEST(LeitorOds, ValueTypesAndTextForms)
         {"spaces of a bad count", texto("<text:p>a<text:s text:c=\"x\"/></text:p>"), {},
          QStringLiteral("o texto da célula na linha 1, coluna 1 é inválido")},
     };
-    for (const TCaso& c : casos)
-        Conferir(dir.path(), c);
+    Conferir(casos);
 }
 
 // A sheet with few cells reads whatever its used range, up to the sheet's
 // far corner; only the first of many sheets is read.
 TEST(LeitorOds, SparseSheetsAndManySheetsRead)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     std::vector<TCaso> casos;
     for (const auto& [l, c] : {std::pair<qint64, qint64>{36500, 120}, {200000, 26}, {100001, 40}, {1048576, 16384}})
         casos.push_back({"sparse", Conteudo(Esparsa(l, c)),
@@ -494,8 +486,7 @@ TEST(LeitorOds, SparseSheetsAndManySheetsRead)
     for (int i = 1; i <= 300; ++i)
         folhas += Folha(Linha(Num(QByteArray::number(i))), "F" + QByteArray::number(i));
     casos.push_back({"300 sheets", Conteudo(folhas), {"1,1 n 1"}, {}});
-    for (const TCaso& c : casos)
-        Conferir(dir.path(), c);
+    Conferir(casos);
 }
 
 // The walk stops at the end of the first sheet: a workbook of 20,000
@@ -726,8 +717,6 @@ QByteArray Utf16(const QByteArray& conteudo)
 // in force; each right at its limit reads, in UTF-8 and in UTF-16.
 TEST(LeitorOds, XmlTheStreamReaderWouldPayForWithoutLimitIsRefused)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     const QByteArray mega(1 << 20, 'a');
     const QByteArray celula = Linha(Txt("x"));
     auto atributos = [](int n) {
@@ -767,10 +756,11 @@ TEST(LeitorOds, XmlTheStreamReaderWouldPayForWithoutLimitIsRefused)
         {"129 namespaces", raiz(Conteudo(Folha(celula)), namespaces(123)), {},
          QStringLiteral("declara mais de 128 espaços de nomes XML")},
     };
+    Conferir(ambas);
     for (const TCaso& c : ambas) {
-        Conferir(dir.path(), c);
         SCOPED_TRACE("UTF-16");
-        Conferir(dir.path(), {c.nome, Utf16(c.conteudo), c.celulas, c.recusa});
+        const TCaso utf16[] = {{c.nome, Utf16(c.conteudo), c.celulas, c.recusa}};
+        Conferir(utf16);
     }
     const TCaso utf8[] = {
         {"a text of 9 MiB", Conteudo(mega.repeated(9) + Folha(celula)), {}, longo},
@@ -781,8 +771,7 @@ TEST(LeitorOds, XmlTheStreamReaderWouldPayForWithoutLimitIsRefused)
         {"100,000 namespaces", raiz(Conteudo(Folha(celula)), namespaces(100000)), {},
          QStringLiteral("declara mais de 128 espaços de nomes XML")},
     };
-    for (const TCaso& c : utf8)
-        Conferir(dir.path(), c);
+    Conferir(utf8);
 }
 
 }  // namespace
