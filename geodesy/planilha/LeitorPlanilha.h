@@ -1,12 +1,12 @@
 #pragma once
 // The reading of a workbook's first sheet, as the reader program does it:
 // .xls by freexl; .xlsx and .ods by one pass over the XML of the sheet's
-// part, inflated as it is read (no other sheet is read). Each cell that
+// part, inflated as it is read (no other sheet's XML is read). Each cell that
 // holds something goes to the destination as it is read, row by row, left
 // to right, as its kind, its value and its UTF-8 text; dates as their serial
 // (days from 1899-12-30, the time as the fraction), formulas as their stored
-// result, non-finite numbers as empty cells. The cells are counted against
-// the cell cap as they come; the used range costs nothing.
+// result, non-finite numbers as empty cells. The cells and their text are
+// counted against the caps as they come; the used range costs nothing.
 //
 // Any failure throws TErroLeitura with the reason (no file name, in
 // Portuguese, UTF-8).
