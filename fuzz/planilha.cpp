@@ -70,8 +70,8 @@ void LerAqui(leitor_planilha::TFormato formato, const QString& nome, const QByte
     } catch (const leitor_planilha::TErroLeitura&) {
         return;
     }
-    fuzz::Verificar(area.Linhas >= ultimaLinha && std::int64_t(area.Linhas) * area.Colunas <= qp::MaximoCelulas,
-                    QStringLiteral("a used range that does not hold the cells or passes the cap"));
+    fuzz::Verificar(area.Linhas >= ultimaLinha && area.Linhas <= qp::MaximoLinhas && area.Colunas <= qp::MaximoColunas,
+                    QStringLiteral("a used range that does not hold the cells or passes the sheet"));
 }
 
 void Decodificar(const QByteArray& bytes)

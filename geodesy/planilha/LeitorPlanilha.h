@@ -1,11 +1,12 @@
 #pragma once
 // The reading of a workbook's first sheet, as the reader program does it:
-// .xls by freexl, .xlsx and .ods by orcus. Each cell that holds something
-// goes to the destination row by row, left to right, as its kind, its value
-// and its UTF-8 text; dates as their serial (days from 1899-12-30, the time
-// as the fraction), formulas as their stored result, non-finite numbers as
-// empty cells. A used range above the cell cap is refused as soon as the
-// parser shows it, before the cells are built where the parser allows.
+// .xls by freexl; .xlsx and .ods by one pass over the XML of the sheet's
+// part, inflated as it is read (no other sheet's XML is read). Each cell that
+// holds something goes to the destination as it is read, row by row, left
+// to right, as its kind, its value and its UTF-8 text; dates as their serial
+// (days from 1899-12-30, the time as the fraction), formulas as their stored
+// result, non-finite numbers as empty cells. The cells and their text are
+// counted against the caps as they come; the used range costs nothing.
 //
 // Any failure throws TErroLeitura with the reason (no file name, in
 // Portuguese, UTF-8).
@@ -34,7 +35,8 @@ struct TArea {
 };
 
 // Reads the first sheet of the file at `caminho` (a path in the local
-// encoding) and returns its used range.
+// encoding) and returns its used range (the last row and column holding
+// something).
 TArea Ler(TFormato formato, const char* caminho, const TDestino& destino);
 
 }  // namespace leitor_planilha

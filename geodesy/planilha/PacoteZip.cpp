@@ -14,7 +14,7 @@ namespace {
 // The limits a workbook's zip package must keep before it is handed to the
 // parser, which reserves an entry's declared size before it inflates it: a
 // small file that declares gigabytes is refused without reading it.
-constexpr quint64 MaximoEntradaZip = quint64(256) * 1024 * 1024;  // one entry, inflated
+constexpr quint64 MaximoEntradaZip = pacote_zip::MaximoEntrada;   // one entry, inflated
 constexpr quint64 MaximoTotalZip = quint64(512) * 1024 * 1024;    // all entries, inflated
 constexpr quint64 MaximoRazaoZip = 250;  // inflated / compressed, for entries above 1 MiB
 constexpr quint64 MinimoRazaoZip = quint64(1) * 1024 * 1024;
@@ -58,7 +58,7 @@ void LerExtraZip64(const uchar* extra, qsizetype tamanho, quint64& descomprimido
 
 } // namespace
 
-// Reads the zip directory of `arquivo` (every end-of-directory record found
+// Reads the zip directory (every end-of-directory record found
 // in its tail, so no reader can pick another one; the last one, which a
 // reader that searches from the end takes, must be sound), every entry the
 // directory holds up to the end record whatever count it declares (none may
@@ -67,15 +67,13 @@ void LerExtraZip64(const uchar* extra, qsizetype tamanho, quint64& descomprimido
 // declared size (in its 32-bit fields and in its zip64 extra field alike), the
 // total, or an entry's compression ratio passes the limits above, or an entry
 // declares more compressed bytes than the file holds.
-void VerificarPacoteZip(const QString& arquivo)
+std::vector<pacote_zip::TEntrada> pacote_zip::LerDiretorio(QFile& f)
 {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ErroPlanilha(arquivo, f.errorString());
+    std::vector<TEntrada> entradasLidas;
     const qint64 tamanhoArquivo = f.size();
     const qint64 inicioCauda = std::max<qint64>(0, tamanhoArquivo - pacote_zip::CaudaMaxima);
     if (!f.seek(inicioCauda))
-        throw ErroPlanilha(arquivo, f.errorString());
+        throw TErroPacote(f.errorString());
     const QByteArray cauda = f.read(tamanhoArquivo - inicioCauda);
     const auto* c = reinterpret_cast<const uchar*>(cauda.constData());
 
@@ -86,7 +84,7 @@ void VerificarPacoteZip(const QString& arquivo)
         return b.size() == n ? b : QByteArray();
     };
     auto grandeDemais = [&](const QByteArray& nome, const QString& motivo) {
-        return ErroPlanilha(arquivo, QStringLiteral("o pacote zip não é aceito: a parte \"%1\" %2")
+        return TErroPacote(QStringLiteral("o pacote zip não é aceito: a parte \"%1\" %2")
                                  .arg(QString::fromUtf8(nome), motivo));
     };
     auto conferir = [&](const QByteArray& nome, quint64 descomprimido, quint64 comprimido) {
@@ -108,14 +106,14 @@ void VerificarPacoteZip(const QString& arquivo)
         if (Le32(c + fim) != pacote_zip::AssinaturaFim)
             continue;
         if (++candidatos > 16)
-            throw ErroPlanilha(arquivo, QStringLiteral("o pacote zip tem registros de fim de diretório demais"));
+            throw TErroPacote(QStringLiteral("o pacote zip tem registros de fim de diretório demais"));
         const qint64 posicaoFim = inicioCauda + fim;
         // A record the check cannot follow is a signature inside other data,
         // unless it is the last one.
         const bool ultimo = candidatos == 1;
         auto descartar = [&] {
             if (ultimo)
-                throw ErroPlanilha(arquivo, QStringLiteral("o último registro de fim de diretório do pacote zip é inválido"));
+                throw TErroPacote(QStringLiteral("o último registro de fim de diretório do pacote zip é inválido"));
         };
         pacote_zip::TDiretorio declarado;
         if (!pacote_zip::LerFimDeDiretorio(c + fim, fim, lerEm, declarado)) {
@@ -132,7 +130,7 @@ void VerificarPacoteZip(const QString& arquivo)
         // size and count: a reader may walk them so.
         const quint64 ateOFim = quint64(posicaoFim) - inicioDiretorio;
         if (qint64(ateOFim) > MaximoDiretorioZip + 76 || entradas > MaximoEntradasZip)
-            throw ErroPlanilha(arquivo, QStringLiteral("o diretório do pacote zip é grande demais (%1 partes)").arg(entradas));
+            throw TErroPacote(QStringLiteral("o diretório do pacote zip é grande demais (%1 partes)").arg(entradas));
         const QByteArray diretorio = lerEm(qint64(inicioDiretorio), qint64(ateOFim));
         if (diretorio.size() != qsizetype(ateOFim)) {
             descartar();
@@ -147,14 +145,14 @@ void VerificarPacoteZip(const QString& arquivo)
             // or comment reaching past the directory) is read differently
             // by each reader, sizes and all.
             auto alemDoFim = [&] {
-                return ErroPlanilha(arquivo, QStringLiteral("o pacote zip não é aceito: a entrada %1 do diretório "
+                return TErroPacote(QStringLiteral("o pacote zip não é aceito: a entrada %1 do diretório "
                                                             "passa do início do registro de fim de diretório")
                                                  .arg(e + 1));
             };
             if (i + 46 > diretorio.size())
                 throw alemDoFim();
             if (e >= MaximoEntradasZip)
-                throw ErroPlanilha(arquivo, QStringLiteral("o diretório do pacote zip é grande demais (%1 partes)").arg(e));
+                throw TErroPacote(QStringLiteral("o diretório do pacote zip é grande demais (%1 partes)").arg(e));
             const quint16 bandeiras = Le16(d + i + 8);
             const quint64 comprimido32 = Le32(d + i + 20);
             const quint64 descomprimido32 = Le32(d + i + 24);
@@ -171,7 +169,7 @@ void VerificarPacoteZip(const QString& arquivo)
             conferir(nome, descomprimido32, comprimido32);
             total += descomprimido;
             if (total > MaximoTotalZip)
-                throw ErroPlanilha(arquivo, QStringLiteral("o pacote zip declara mais de %1 bytes descompactados no total")
+                throw TErroPacote(QStringLiteral("o pacote zip declara mais de %1 bytes descompactados no total")
                                         .arg(MaximoTotalZip));
             // The local header may declare other sizes; the parser may trust it.
             const QByteArray cabecalho = lerEm(qint64(std::min<quint64>(local, quint64(tamanhoArquivo))), 30);
@@ -183,10 +181,26 @@ void VerificarPacoteZip(const QString& arquivo)
                               comprimidoLocal, nullptr);
                 conferir(nome, descomprimidoLocal, comprimidoLocal);
             }
+            if (ultimo)
+                entradasLidas.push_back({nome, bandeiras, Le16(d + i + 10), Le32(d + i + 16), comprimido,
+                                         descomprimido, local});
             i += 46 + n + m + k;
         }
     }
     if (!achou)
-        throw ErroPlanilha(arquivo, QStringLiteral("o arquivo não é um pacote zip (falta o diretório)"));
+        throw TErroPacote(QStringLiteral("o arquivo não é um pacote zip (falta o diretório)"));
+    return entradasLidas;
+}
+
+void VerificarPacoteZip(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ErroPlanilha(arquivo, f.errorString());
+    try {
+        pacote_zip::LerDiretorio(f);
+    } catch (const pacote_zip::TErroPacote& e) {
+        throw ErroPlanilha(arquivo, e.Motivo());
+    }
 }
 

@@ -7,14 +7,16 @@
 #include <QString>
 #include <functional>
 #include <limits>
+#include <stdexcept>
+#include <vector>
+
+class QFile;
 
 // The error of a spreadsheet that cannot be read, naming the file.
 EInOutError ErroPlanilha(const QString& arquivo, const QString& motivo);
 
-// Throws ErroPlanilha when the package of `arquivo` declares an entry above
-// 256 MiB inflated, more than 512 MiB in all, or an entry above 1 MiB
-// compressed more than 250 to 1, has a directory entry that runs into the
-// end-of-directory record, or has no zip directory.
+// Throws ErroPlanilha when the package of `arquivo` breaks a rule of
+// pacote_zip::LerDiretorio.
 void VerificarPacoteZip(const QString& arquivo);
 
 namespace pacote_zip {
@@ -65,5 +67,35 @@ inline bool LerFimDeDiretorio(const uchar* fim, qint64 antes, const std::functio
     d.inicio = Le64(r + 48);
     return true;
 }
+
+// Why a package is not accepted (the reason alone, in Portuguese).
+class TErroPacote : public std::runtime_error {
+public:
+    explicit TErroPacote(const QString& motivo) : std::runtime_error(motivo.toStdString()), m_motivo(motivo) {}
+    const QString& Motivo() const { return m_motivo; }
+
+private:
+    QString m_motivo;
+};
+
+// An entry of the directory, with the true (zip64) values.
+struct TEntrada {
+    QByteArray nome;
+    quint16 bandeiras = 0, metodo = 0;
+    quint32 crc = 0;
+    quint64 comprimido = 0, descomprimido = 0, local = 0;
+};
+
+// The largest entry, inflated, that a package may hold.
+inline constexpr quint64 MaximoEntrada = quint64(256) * 1024 * 1024;
+
+// Reads the zip directory of the open file `f` and returns the entries of
+// the end record a reader that searches from the end takes. Throws
+// TErroPacote when the package declares an entry above 256 MiB inflated,
+// more than 512 MiB in all, or an entry above 1 MiB compressed more than 250
+// to 1, has a directory entry that runs into the end-of-directory record,
+// or has no zip directory. The importing program's check and the reader
+// program both read a package through here, so they see the same entries.
+std::vector<TEntrada> LerDiretorio(QFile& f);
 
 }  // namespace pacote_zip

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -63,6 +64,24 @@ int SepararResposta()
     return resposta;
 }
 
+// The address-space limit in force, in the user's words ("1 GiB",
+// "600 MiB"); the program's own, or a lower one it inherited.
+std::string TextoLimiteMemoria()
+{
+    rlim_t limite = LimiteMemoria;
+#ifndef LEITOR_SANITIZADO
+    rlimit r{};
+    if (getrlimit(RLIMIT_AS, &r) == 0 && r.rlim_cur != RLIM_INFINITY)
+        limite = r.rlim_cur;
+#endif
+    constexpr rlim_t MiB = rlim_t(1) << 20, GiB = rlim_t(1) << 30;
+    if (limite % GiB == 0)
+        return std::to_string(limite / GiB) + " GiB";
+    if (limite >= MiB)
+        return std::to_string(limite / MiB) + " MiB";
+    return std::to_string(limite) + " bytes";
+}
+
 // Ends the program once its reply is written, without the exit handlers:
 // nothing is left to release, and a leak report of a library at exit must
 // not turn a whole reply into a failure.
@@ -88,6 +107,8 @@ int main(int argc, char** argv)
     // SIGXCPU at the limit, SIGKILL a few seconds later; no core files.
     Limitar(RLIMIT_CPU, LimiteProcessador, 5);
     Limitar(RLIMIT_CORE, 0, 0);
+    // Made now: when it is needed, memory may be short.
+    const std::string semMemoria = "o leitor de planilhas excedeu o limite de memória (" + TextoLimiteMemoria() + ")";
 
     const int resposta = SepararResposta();
     if (resposta < 0)
@@ -119,7 +140,7 @@ int main(int argc, char** argv)
             });
         Terminar(saida.Fim(area.Linhas, area.Colunas) ? 0 : 1);
     } catch (const std::bad_alloc&) {
-        saida.Erro("o leitor de planilhas excedeu o limite de memória (1 GiB)");
+        saida.Erro(semMemoria);
     } catch (const std::exception& e) {
         const std::string_view motivo = e.what();
         saida.Erro(motivo.empty() ? std::string_view("erro desconhecido") : motivo);

@@ -66,6 +66,11 @@ QString TextoCelulasDemais()
     return QStringLiteral("a planilha tem mais células preenchidas que o limite de %1").arg(MaximoCelulas);
 }
 
+QString TextoTextoDemais()
+{
+    return QStringLiteral("a planilha tem mais de %1 MiB de texto").arg(MaximoTextoTotal >> 20);
+}
+
 TEscritorQuadros::TEscritorQuadros(int descritor) : m_descritor(descritor) {}
 
 bool TEscritorQuadros::Descarregar()
@@ -271,7 +276,7 @@ bool TDecodificadorQuadros::Registro(const char* r, std::size_t n)
             m_textoTotal += std::int64_t(tamanhoTexto);
             if (m_textoTotal > MaximoTextoTotal) {
                 m_estado = TEstado::GrandeDemais;
-                m_motivo = QStringLiteral("a planilha tem mais de %1 MiB de texto").arg(MaximoTextoTotal >> 20);
+                m_motivo = TextoTextoDemais();
                 return false;
             }
             // A destination of UTF-8 bytes makes its own text when it needs

@@ -53,6 +53,8 @@ inline constexpr std::int64_t MaximoTextoTotal = std::int64_t(64) * 1024 * 1024;
 // of a sheet with more cells than MaximoCelulas; both name the cap.
 QString TextoAreaGrandeDemais(std::int64_t linhas, std::int64_t colunas);
 QString TextoCelulasDemais();
+// The refusal of a sheet whose texts pass MaximoTextoTotal.
+QString TextoTextoDemais();
 
 // The text of UTF-8 bytes, or a null QString when they are not UTF-8 (a
 // byte order mark at the start is kept as a character).

@@ -3,6 +3,7 @@
 #include "merrowin/Planilha.h"
 #include "merrowin/Numeros.h"
 #include "EntradasHostis.h"
+#include "PacoteZip.h"
 #include "QuadrosPlanilha.h"
 #include "ZipTeste.h"
 
@@ -157,9 +158,9 @@ TEST(LeitorPlanilha, AttackFilesAreRefusedWhileTheProgramStaysSmall)
 }
 
 // The reader program itself, started on the zip attack inputs without the
-// check in front of it: it gives a sound reply, an error within its limits
-// (its allocations fail at its memory limit) for every package that makes
-// the parser reserve what it declares.
+// check in front of it: it reads each package's directory by the check's
+// own rules, so it refuses every one of them itself, for the check's own
+// reason, before it inflates anything.
 TEST(LeitorPlanilha, TheReaderProgramRefusesZipAttacksWithinItsOwnLimits)
 {
     const QString programa = ProgramaLeitor();
@@ -167,23 +168,24 @@ TEST(LeitorPlanilha, TheReaderProgramRefusesZipAttacksWithinItsOwnLimits)
     const QStringList arquivos = QDir(Regressoes()).entryList({"*.xlsx", "*.ods"}, QDir::Files, QDir::Name);
     for (const QString& nome : arquivos) {
         SCOPED_TRACE(nome.toStdString());
-        // The parser takes neither the local header's sizes nor a declared
-        // size it does not reserve: these two read.
-        const bool legivel = nome.endsWith(QStringLiteral("_taxa.ods")) || nome.endsWith(QStringLiteral("_local_4gb.xlsx"));
+        const QString caminho = QDir(Regressoes()).filePath(nome);
+        QString motivoDaVerificacao;
+        try {
+            VerificarPacoteZip(caminho);
+        } catch (const EInOutError& e) {
+            motivoDaVerificacao = e.Mensagem();
+        }
         QProcess leitor;
-        leitor.start(programa, {nome.endsWith(QStringLiteral(".ods")) ? "ods" : "xlsx", QDir(Regressoes()).filePath(nome)});
+        leitor.start(programa, {nome.endsWith(QStringLiteral(".ods")) ? "ods" : "xlsx", caminho});
         ASSERT_TRUE(leitor.waitForFinished(-1));
         const QByteArray resposta = leitor.readAllStandardOutput();
-#if defined(__SANITIZE_ADDRESS__)
-        // The sanitizer's allocator ends the program at its bound instead.
-        if (!legivel && leitor.exitStatus() == QProcess::CrashExit)
-            continue;
-#endif
         EXPECT_EQ(leitor.exitStatus(), QProcess::NormalExit);
         qp::TDecodificadorQuadros d([](int, int, qp::TTipoValor, double, QString) {});
         d.Acrescentar(resposta.constData(), std::size_t(resposta.size()));
         d.Terminar();
-        EXPECT_EQ(int(d.Estado()), int(legivel ? TEstado::Fim : TEstado::ErroDoLeitor)) << d.Motivo().toStdString();
+        EXPECT_EQ(int(d.Estado()), int(TEstado::ErroDoLeitor)) << d.Motivo().toStdString();
+        EXPECT_TRUE(!d.Motivo().isEmpty() && motivoDaVerificacao.endsWith(": " + d.Motivo()))
+            << d.Motivo().toStdString() << " / " << motivoDaVerificacao.toStdString();
     }
 }
 

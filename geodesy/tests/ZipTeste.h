@@ -2,7 +2,8 @@
 // A zip package written entry by entry for the spreadsheet tests: deflated
 // entries whose bytes may come from a generator (so a large sheet never sits
 // in memory), the compressed stream of an entry padded with empty blocks up
-// to a size (to give an exact compression ratio), a directory entry whose
+// to a size (to give an exact compression ratio), stored entries, entries
+// whose sizes follow their data (a data descriptor), a directory entry whose
 // comment may declare another length than it has, and an end of directory
 // that may be written in the zip64 form.
 #include <QByteArray>
@@ -18,11 +19,16 @@ public:
 
     bool Ok() const { return m_ok; }
 
+    // Whether the entries written from now on have their sizes and checksum
+    // in a data descriptor after their data (the local header holding
+    // zeros).
+    void DescritorDeDados(bool sim) { m_descritor = sim; }
+
     // `gerar` appends the next bytes to its argument and returns false at the
     // end. The compressed stream is padded to at least `comprimidoMinimo`.
     void Entrada(const QByteArray& nome, const std::function<bool(QByteArray&)>& gerar, qint64 comprimidoMinimo = 0)
     {
-        TEntrada e{nome, quint64(m_arquivo.pos()), 0, 0, 0, {}, 0};
+        TEntrada e{nome, quint64(m_arquivo.pos()), 0, 0, 0, {}, 0, 8, Bandeiras()};
         m_arquivo.write(CabecalhoLocal(e));
         z_stream z{};
         m_ok = m_ok && deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
@@ -60,10 +66,19 @@ public:
         e.comprimido = z.total_out + quint64(enchimento);
         e.descomprimido = z.total_in;
         deflateEnd(&z);
-        const qint64 fim = m_arquivo.pos();
-        m_ok = m_ok && m_arquivo.seek(qint64(e.local)) && m_arquivo.write(CabecalhoLocal(e)) == 30 + nome.size() &&
-               m_arquivo.seek(fim);
-        m_entradas.push_back(e);
+        Concluir(e);
+    }
+
+    // An entry stored as it is, not deflated.
+    void Armazenada(const QByteArray& nome, const QByteArray& dados)
+    {
+        TEntrada e{nome, quint64(m_arquivo.pos()), 0, 0, 0, {}, 0, 0, Bandeiras()};
+        m_arquivo.write(CabecalhoLocal(e));
+        m_ok = m_ok && m_arquivo.write(dados) == dados.size();
+        e.crc = quint32(
+            crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(dados.constData()), uInt(dados.size())));
+        e.comprimido = e.descomprimido = quint64(dados.size());
+        Concluir(e);
     }
 
     void Entrada(const QByteArray& nome, const QByteArray& dados, qint64 comprimidoMinimo = 0)
@@ -105,9 +120,10 @@ public:
         const quint64 inicio = quint64(m_arquivo.pos());
         QByteArray d;
         for (const TEntrada& e : m_entradas) {
-            d += U32(0x02014b50) + U16(20) + U16(20) + U16(0) + U16(8) + U16(0) + U16(0x21) + U32(e.crc) +
-                 U32(quint32(e.comprimido)) + U32(quint32(e.descomprimido)) + U16(quint16(e.nome.size())) + U16(0) +
-                 U16(e.comentarioDeclarado) + U16(0) + U16(0) + U32(0) + U32(quint32(e.local)) + e.nome + e.comentario;
+            d += U32(0x02014b50) + U16(20) + U16(20) + U16(e.bandeiras) + U16(e.metodo) + U16(0) + U16(0x21) +
+                 U32(e.crc) + U32(quint32(e.comprimido)) + U32(quint32(e.descomprimido)) +
+                 U16(quint16(e.nome.size())) + U16(0) + U16(e.comentarioDeclarado) + U16(0) + U16(0) + U32(0) +
+                 U32(quint32(e.local)) + e.nome + e.comentario;
         }
         m_arquivo.write(d);
         const quint64 n = m_entradas.size();
@@ -164,7 +180,25 @@ private:
         quint64 comprimido, descomprimido;
         QByteArray comentario;
         quint16 comentarioDeclarado;
+        quint16 metodo, bandeiras;
     };
+
+    quint16 Bandeiras() const { return m_descritor ? 0x08 : 0; }
+
+    // The entry's sizes and checksum: in the data descriptor after its data,
+    // or in its local header, written again.
+    void Concluir(const TEntrada& e)
+    {
+        if (e.bandeiras & 0x08) {
+            m_ok = m_ok && m_arquivo.write(U32(0x08074b50) + U32(e.crc) + U32(quint32(e.comprimido)) +
+                                           U32(quint32(e.descomprimido))) == 16;
+        } else {
+            const qint64 fim = m_arquivo.pos();
+            m_ok = m_ok && m_arquivo.seek(qint64(e.local)) &&
+                   m_arquivo.write(CabecalhoLocal(e)) == 30 + e.nome.size() && m_arquivo.seek(fim);
+        }
+        m_entradas.push_back(e);
+    }
 
     static QByteArray U16(quint16 v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); }
     static QByteArray U32(quint32 v) { return U16(quint16(v)) + U16(quint16(v >> 16)); }
@@ -172,13 +206,14 @@ private:
 
     static QByteArray CabecalhoLocal(const TEntrada& e)
     {
-        return U32(0x04034b50) + U16(20) + U16(0) + U16(8) + U16(0) + U16(0x21) + U32(e.crc) +
+        return U32(0x04034b50) + U16(20) + U16(e.bandeiras) + U16(e.metodo) + U16(0) + U16(0x21) + U32(e.crc) +
                U32(quint32(e.comprimido)) + U32(quint32(e.descomprimido)) + U16(quint16(e.nome.size())) + U16(0) +
                e.nome;
     }
 
     QFile m_arquivo;
     bool m_ok = false;
+    bool m_descritor = false;
     std::vector<TEntrada> m_entradas;
 };
 

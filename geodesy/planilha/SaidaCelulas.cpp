@@ -1,0 +1,456 @@
+#include "SaidaCelulas.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace leitor_planilha {
+
+namespace qp = quadros_planilha;
+
+void Falhar(const QString& motivo) { throw TErroLeitura(motivo.toStdString()); }
+
+void TSaidaCelulas::TextoLongoDemais(std::int64_t linha, std::int64_t coluna)
+{
+    Falhar(QStringLiteral("o texto da célula na linha %1, coluna %2 é longo demais").arg(linha).arg(coluna));
+}
+
+void TSaidaCelulas::Conferir(std::int64_t linha, std::int64_t coluna)
+{
+    if (linha < 1 || coluna < 1 || linha > qp::MaximoLinhas || coluna > qp::MaximoColunas)
+        Falhar(QStringLiteral("a célula na linha %1, coluna %2 fica fora dos limites de uma planilha (%3 linhas, %4 "
+                              "colunas)")
+                   .arg(linha)
+                   .arg(coluna)
+                   .arg(qp::MaximoLinhas)
+                   .arg(qp::MaximoColunas));
+    if (linha < m_linha || (linha == m_linha && coluna <= m_coluna))
+        Falhar(QStringLiteral("as células da linha %1 estão fora de ordem no arquivo").arg(linha));
+    if (++m_celulas > qp::MaximoCelulas)
+        Falhar(qp::TextoCelulasDemais());
+    m_linha = linha;
+    m_coluna = coluna;
+    m_ultimaLinhaUsada = std::uint32_t(linha);
+    m_ultimaColunaUsada = std::max(m_ultimaColunaUsada, std::uint32_t(coluna));
+}
+
+void TSaidaCelulas::Numero(std::int64_t linha, std::int64_t coluna, double valor, bool data)
+{
+    if (!std::isfinite(valor))
+        return;
+    Conferir(linha, coluna);
+    m_destino(std::uint32_t(linha), std::uint32_t(coluna), data ? qp::TTipoValor::Data : qp::TTipoValor::Numero, valor,
+              {});
+}
+
+void TSaidaCelulas::Texto(std::int64_t linha, std::int64_t coluna, std::string_view t)
+{
+    if (t.empty())
+        return;
+    if (t.size() > qp::MaximoTextoCelula)
+        TextoLongoDemais(linha, coluna);
+    Conferir(linha, coluna);
+    QByteArray valido;
+    if (!std::all_of(t.begin(), t.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0x80) == 0; })) {
+        valido = QString::fromUtf8(t.data(), qsizetype(t.size())).toUtf8();
+        if (valido.size() > qsizetype(qp::MaximoTextoCelula))
+            TextoLongoDemais(linha, coluna);
+        t = std::string_view(valido.constData(), std::size_t(valido.size()));
+    }
+    m_textoTotal += std::int64_t(t.size());
+    if (m_textoTotal > qp::MaximoTextoTotal)
+        Falhar(qp::TextoTextoDemais());
+    m_destino(std::uint32_t(linha), std::uint32_t(coluna), qp::TTipoValor::Texto, 0.0, t);
+}
+
+namespace {
+
+// The bytes of a part on their way to the stream reader, looked at by a
+// lexer of XML's markup that knows just enough to bound what the stream
+// reader would keep or walk: the length of every piece of text or markup,
+// the nesting, the attributes of an element and the namespace declarations
+// in force (the stream reader compares each attribute with every other one
+// of its element, and looks each prefix up through every declaration in
+// force). Parts in UTF-16 and UTF-32 are looked at a character at a time.
+class TLimitesXml : public QIODevice {
+public:
+    static constexpr std::int64_t MaximoTrecho = std::int64_t(8) << 20;  // bytes
+    static constexpr int MaximoProfundidade = 256;
+    static constexpr int MaximoAtributos = 64;
+    static constexpr int MaximoNamespaces = 128;
+
+    TLimitesXml(QIODevice& origem, const QString& nome) : m_origem(origem), m_parte(nome)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return !m_erro.isEmpty() || m_origem.atEnd(); }
+    const QString& Erro() const { return m_erro; }
+
+protected:
+    qint64 readData(char* destino, qint64 maximo) override
+    {
+        if (!m_erro.isEmpty())
+            return -1;
+        const qint64 n = m_origem.read(destino, maximo);
+        if (n > 0)
+            Examinar(reinterpret_cast<const unsigned char*>(destino), std::size_t(n));
+        return m_erro.isEmpty() ? n : -1;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    enum class TEstado : unsigned char {
+        Texto,
+        Menor,       // after '<'
+        Marca,       // a start or end tag, outside quotes
+        Aspas,       // an attribute value
+        Exclamacao,  // after "<!"
+        ComentarioInicio,
+        Comentario,
+        CData,
+        Instrucao,    // "<?...?>"
+        Declaracao,   // "<!DOCTYPE ...>" and the like
+    };
+
+    void Recusar(const QString& motivo)
+    {
+        if (m_erro.isEmpty())
+            m_erro = QStringLiteral("a parte \"%1\" %2").arg(m_parte, motivo);
+    }
+
+    void Examinar(const unsigned char* p, std::size_t n)
+    {
+        if (m_largura == 0) {
+            // The encoding, from the first four bytes (a byte order mark
+            // or the "<?" of the declaration).
+            const std::size_t k = std::min(n, std::size_t(4) - m_inicio.size());
+            m_inicio.insert(m_inicio.end(), p, p + k);
+            if (m_inicio.size() < 4)
+                return;
+            Codificacao();
+            const std::vector<unsigned char> inicio = m_inicio;
+            Unidades(inicio.data(), inicio.size());
+            p += k;
+            n -= k;
+        }
+        Unidades(p, n);
+    }
+
+    void Codificacao()
+    {
+        const unsigned char* b = m_inicio.data();
+        auto e = [&](unsigned char b0, unsigned char b1, unsigned char b2, unsigned char b3) {
+            return b[0] == b0 && b[1] == b1 && b[2] == b2 && b[3] == b3;
+        };
+        m_largura = 1;
+        m_grande = false;
+        if (e(0xFF, 0xFE, 0, 0) || e('<', 0, 0, 0)) {
+            m_largura = 4;
+        } else if (e(0, 0, 0xFE, 0xFF) || e(0, 0, 0, '<')) {
+            m_largura = 4;
+            m_grande = true;
+        } else if ((b[0] == 0xFF && b[1] == 0xFE) || e('<', 0, '?', 0)) {
+            m_largura = 2;
+        } else if ((b[0] == 0xFE && b[1] == 0xFF) || e(0, '<', 0, '?')) {
+            m_largura = 2;
+            m_grande = true;
+        }
+    }
+
+    void Unidades(const unsigned char* p, std::size_t n)
+    {
+        if (m_largura == 1) {
+            // Text, attribute values and tags, nearly all of a part, a run
+            // at a time; the rest a byte at a time.
+            std::size_t i = 0;
+            while (i < n && m_erro.isEmpty()) {
+                if (m_estado == TEstado::Texto || m_estado == TEstado::Aspas) {
+                    const char fim = m_estado == TEstado::Texto ? '<' : char(m_aspas);
+                    const void* achado = std::memchr(p + i, fim, n - i);
+                    const std::size_t j = achado ? std::size_t(static_cast<const unsigned char*>(achado) - p) : n;
+                    Contar(std::int64_t(j - i));
+                    i = j;
+                    if (!achado)
+                        return;
+                    Caractere(p[i++]);
+                } else if (m_estado == TEstado::Marca) {
+                    const std::size_t inicio = i;
+                    while (i < n && m_estado == TEstado::Marca && Marca(p[i]))
+                        ++i;
+                    Contar(std::int64_t(i - inicio));
+                    if (i < n && m_estado == TEstado::Marca)
+                        Caractere(p[i++]);
+                } else {
+                    Caractere(p[i++]);
+                }
+            }
+            return;
+        }
+        for (std::size_t i = 0; i < n && m_erro.isEmpty(); ++i) {
+            m_unidade[m_bytes++] = p[i];
+            if (m_bytes < m_largura)
+                continue;
+            m_bytes = 0;
+            char32_t u = 0;
+            for (int b = 0; b < m_largura; ++b)
+                u |= char32_t(m_unidade[m_grande ? m_largura - 1 - b : b]) << (8 * b);
+            // Only the characters of XML's markup matter.
+            Caractere(u < 0x80 ? static_cast<unsigned char>(u) : static_cast<unsigned char>('x'));
+        }
+    }
+
+    // Counts characters (bytes in UTF-8): what the stream reader keeps.
+    void Contar(std::int64_t n)
+    {
+        m_trecho += n;
+        if (m_trecho > MaximoTrecho)
+            Recusar(QStringLiteral("tem um texto ou uma marcação XML de mais de %1 MiB").arg(MaximoTrecho >> 20));
+    }
+
+    static bool Espaco(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    // A character of a tag that neither ends it nor opens a quote; false
+    // for those two, which are left to Caractere.
+    bool Marca(unsigned char c)
+    {
+        if (c == '>' || c == '"' || c == '\'') {
+            return false;
+        } else if (c == '=') {
+            Atributo();
+            m_ultimo = c;
+        } else if (Espaco(c)) {
+            m_nomeFechado = true;
+        } else {
+            Nome(c);
+            m_ultimo = c;
+        }
+        return true;
+    }
+
+    void Caractere(unsigned char c)
+    {
+        Contar(1);
+        switch (m_estado) {
+        case TEstado::Texto:
+            if (c == '<') {
+                m_trecho = 1;
+                m_estado = TEstado::Menor;
+            }
+            break;
+        case TEstado::Menor:
+            m_cauda = 0;
+            if (c == '!') {
+                m_estado = TEstado::Exclamacao;
+            } else if (c == '?') {
+                m_estado = TEstado::Instrucao;
+            } else {
+                m_estado = TEstado::Marca;
+                m_fechamento = c == '/';
+                m_atributos = m_namespacesMarca = 0;
+                m_tamanhoNome = 0;
+                m_nomeFechado = false;
+                m_ultimo = c;
+                if (!m_fechamento)
+                    Nome(c);
+            }
+            break;
+        case TEstado::Marca:
+            if (c == '>') {
+                FimDaMarca();
+            } else if (c == '"' || c == '\'') {
+                m_aspas = c;
+                m_ultimo = c;
+                m_estado = TEstado::Aspas;
+            } else {
+                Marca(c);
+            }
+            break;
+        case TEstado::Aspas:
+            if (c == m_aspas) {
+                m_estado = TEstado::Marca;
+                m_nomeFechado = true;
+            }
+            break;
+        case TEstado::Exclamacao:
+            if (c == '-') {
+                m_estado = TEstado::ComentarioInicio;
+            } else if (c == '[') {
+                m_estado = TEstado::CData;
+            } else {
+                m_estado = TEstado::Declaracao;
+                m_aspas = 0;
+                m_colchetes = 0;
+                Declaracao(c);
+            }
+            break;
+        case TEstado::ComentarioInicio:
+            m_estado = TEstado::Comentario;
+            m_cauda = 0;
+            break;
+        case TEstado::Comentario:
+            Terminar(c, '-');
+            break;
+        case TEstado::CData:
+            Terminar(c, ']');
+            break;
+        case TEstado::Instrucao:
+            if (c == '>' && m_cauda == '?')
+                Voltar();
+            m_cauda = c;
+            break;
+        case TEstado::Declaracao:
+            Declaracao(c);
+            break;
+        }
+    }
+
+    void Declaracao(unsigned char c)
+    {
+        if (m_aspas) {
+            if (c == m_aspas)
+                m_aspas = 0;
+        } else if (c == '"' || c == '\'') {
+            m_aspas = c;
+        } else if (c == '[') {
+            ++m_colchetes;
+        } else if (c == ']') {
+            --m_colchetes;
+        } else if (c == '>' && m_colchetes <= 0) {
+            Voltar();
+        }
+    }
+
+    // A comment ends at "-->", a CDATA section at "]]>".
+    void Terminar(unsigned char c, unsigned char par)
+    {
+        if (c == '>' && m_cauda == 2)
+            Voltar();
+        else
+            m_cauda = c == par ? std::min(m_cauda + 1, 2) : 0;
+    }
+
+    void Voltar()
+    {
+        m_estado = TEstado::Texto;
+        m_trecho = 0;
+    }
+
+    // The first bytes of the name being read in a tag (enough to tell a
+    // namespace declaration).
+    void Nome(unsigned char c)
+    {
+        if (m_nomeFechado) {
+            m_tamanhoNome = 0;
+            m_nomeFechado = false;
+        }
+        if (m_tamanhoNome < int(sizeof m_nome))
+            m_nome[m_tamanhoNome] = char(c);
+        m_tamanhoNome = std::min(m_tamanhoNome + 1, int(sizeof m_nome) + 1);
+    }
+
+    void Atributo()
+    {
+        const bool declaracao = (m_tamanhoNome == 5 && std::memcmp(m_nome, "xmlns", 5) == 0) ||
+                                (m_tamanhoNome >= 6 && std::memcmp(m_nome, "xmlns:", 6) == 0);
+        if (declaracao)
+            ++m_namespacesMarca;
+        else if (++m_atributos > MaximoAtributos)
+            Recusar(QStringLiteral("tem um elemento XML com mais de %1 atributos").arg(MaximoAtributos));
+        m_tamanhoNome = 0;
+        m_nomeFechado = false;
+    }
+
+    void FimDaMarca()
+    {
+        if (m_fechamento) {
+            if (!m_namespacesPorNivel.empty()) {
+                m_namespaces -= m_namespacesPorNivel.back();
+                m_namespacesPorNivel.pop_back();
+            }
+        } else {
+            if (m_namespaces + m_namespacesMarca > MaximoNamespaces)
+                Recusar(QStringLiteral("declara mais de %1 espaços de nomes XML").arg(MaximoNamespaces));
+            if (m_ultimo != '/') {
+                if (int(m_namespacesPorNivel.size()) >= MaximoProfundidade)
+                    Recusar(QStringLiteral("tem elementos XML aninhados em mais de %1 níveis").arg(MaximoProfundidade));
+                m_namespacesPorNivel.push_back(m_namespacesMarca);
+                m_namespaces += m_namespacesMarca;
+            }
+        }
+        Voltar();
+    }
+
+    QIODevice& m_origem;
+    QString m_parte;
+    QString m_erro;
+    std::vector<unsigned char> m_inicio;
+    int m_largura = 0;  // bytes a character: 1 (UTF-8 and the like), 2 or 4
+    bool m_grande = false;
+    unsigned char m_unidade[4] = {};
+    int m_bytes = 0;
+    TEstado m_estado = TEstado::Texto;
+    std::int64_t m_trecho = 0;
+    unsigned char m_aspas = 0, m_ultimo = 0;
+    int m_cauda = 0, m_colchetes = 0;
+    bool m_fechamento = false;
+    int m_atributos = 0, m_namespacesMarca = 0;
+    char m_nome[6] = {};
+    int m_tamanhoNome = 0;
+    bool m_nomeFechado = false;
+    int m_namespaces = 0;
+    std::vector<int> m_namespacesPorNivel;
+};
+
+}  // namespace
+
+TXmlParte::TXmlParte(const TPacoteLido& pacote, std::string_view parte)
+    : m_nome(QString::fromUtf8(parte.data(), qsizetype(parte.size()))), m_dispositivo(pacote.Abrir(parte)),
+      m_limites(std::make_unique<TLimitesXml>(*m_dispositivo, m_nome))
+{
+    m_xml.setDevice(m_limites.get());
+    m_xml.setNamespaceProcessing(true);
+}
+
+TXmlParte::~TXmlParte() = default;
+
+// Why the part could not be given whole (empty when it could).
+QString TXmlParte::Erro() const
+{
+    const QString erroParte = TPacoteLido::Erro(*m_dispositivo);
+    return erroParte.isEmpty() ? static_cast<const TLimitesXml&>(*m_limites).Erro() : erroParte;
+}
+
+void TXmlParte::ConferirResto()
+{
+    char resto[1 << 16];
+    while (m_dispositivo->read(resto, sizeof resto) > 0) {
+    }
+    const QString erro = Erro();
+    if (!erro.isEmpty())
+        Falhar(erro);
+}
+
+QXmlStreamReader::TokenType TXmlParte::Proximo()
+{
+    const QXmlStreamReader::TokenType t = m_xml.readNext();
+    if (t == QXmlStreamReader::DTD)
+        Falhar(QStringLiteral("a parte \"%1\" declara um tipo de documento (DTD), o que uma planilha não tem")
+                   .arg(m_nome));
+    if (t == QXmlStreamReader::EndDocument)
+        ConferirResto();
+    if (t != QXmlStreamReader::Invalid)
+        return t;
+    const QString erro = Erro();
+    if (!erro.isEmpty())
+        Falhar(erro);
+    Falhar(QStringLiteral("o XML da parte \"%1\" é inválido na linha %2, coluna %3")
+               .arg(m_nome)
+               .arg(m_xml.lineNumber())
+               .arg(m_xml.columnNumber()));
+}
+
+}  // namespace leitor_planilha

@@ -1,0 +1,92 @@
+#pragma once
+// What the walks of the three formats share: the one place every cell they
+// read goes through, and the reading of a package part's XML.
+#include "LeitorPlanilha.h"
+#include "PacoteLido.h"
+
+#include <QString>
+#include <QXmlStreamReader>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace leitor_planilha {
+
+[[noreturn]] void Falhar(const QString& motivo);
+
+// Takes each cell a walk reads, in the order of the sheet (row by row, left
+// to right), counts the cells against the cap and hands them to the
+// destination: empty texts and non-finite numbers are empty cells and are
+// not sent, a text that is not UTF-8 has its bad bytes replaced. Refuses
+// (TErroLeitura) a cell past the sheet's limits, a cell that comes before
+// one already sent, a text above the cell's cap, the cell past the cap and
+// the text that takes the sheet's texts past their cap.
+class TSaidaCelulas {
+public:
+    explicit TSaidaCelulas(const TDestino& destino) : m_destino(destino) {}
+
+    // Rows and columns from 1.
+    void Numero(std::int64_t linha, std::int64_t coluna, double valor, bool data = false);
+    void Texto(std::int64_t linha, std::int64_t coluna, std::string_view texto);
+
+    // The refusal of a cell's text above MaximoTextoCelula, for a walk that
+    // refuses it before the text is whole.
+    [[noreturn]] static void TextoLongoDemais(std::int64_t linha, std::int64_t coluna);
+
+    // The used range: the last row and the last column that hold something.
+    TArea Area() const { return {m_ultimaLinhaUsada, m_ultimaColunaUsada}; }
+    std::int64_t Celulas() const { return m_celulas; }
+
+private:
+    void Conferir(std::int64_t linha, std::int64_t coluna);
+    const TDestino& m_destino;
+    std::int64_t m_celulas = 0;
+    std::int64_t m_textoTotal = 0;
+    std::int64_t m_linha = 0, m_coluna = 0;
+    std::uint32_t m_ultimaLinhaUsada = 0, m_ultimaColunaUsada = 0;
+};
+
+// The XML of one part of a package, read as it is inflated. Refuses
+// (TErroLeitura, naming the part and the place) XML that is not well
+// formed, a part that cannot be inflated, and a document type declaration
+// (no part of a workbook has one; its entities are never expanded). Refuses
+// too, before the stream reader pays for them, what no workbook writes and
+// the stream reader would hold whole or take quadratic time on: a text,
+// tag, comment or other piece of markup above 8 MiB, elements nested more
+// than 256 deep, an element with more than 64 attributes, more than 128
+// namespace declarations in force at once.
+class TXmlParte {
+public:
+    TXmlParte(const TPacoteLido& pacote, std::string_view parte);
+    ~TXmlParte();
+
+    // The next token; never Invalid (that throws) and EndDocument once the
+    // part is done.
+    QXmlStreamReader::TokenType Proximo();
+    // Inflates the rest of the part without reading its XML, so that its
+    // length and checksum are checked; throws when they do not hold.
+    void ConferirResto();
+    QXmlStreamReader& Xml() { return m_xml; }
+    // Whether the current element is `nome` in the namespace `ns`.
+    bool E(QLatin1StringView ns, QLatin1StringView nome) const
+    {
+        return m_xml.name() == nome && m_xml.namespaceUri() == ns;
+    }
+    const QString& Nome() const { return m_nome; }
+
+private:
+    QString Erro() const;
+    QString m_nome;
+    std::unique_ptr<QIODevice> m_dispositivo;
+    std::unique_ptr<QIODevice> m_limites;
+    QXmlStreamReader m_xml;
+};
+
+// The walks of the three formats: each reads the first sheet of the file
+// at `caminho` into `saida`.
+void LerOds(const char* caminho, TSaidaCelulas& saida);
+void LerXlsx(const char* caminho, TSaidaCelulas& saida);
+void LerXls(const char* caminho, TSaidaCelulas& saida);
+
+}  // namespace leitor_planilha

@@ -1,0 +1,777 @@
+// The reader program on .ods workbooks: each cell in the place the file
+// gives it (merged cells, repeated rows and cells, tables that are no
+// sheet), every value type and text form, the packages' zip forms, and what
+// the walk costs. The reader program is run as the importing program runs
+// it, and its reply is read record by record as it comes.
+#include "QuadrosPlanilha.h"
+#include "ZipTeste.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <span>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ODS_SANITIZADO 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ODS_SANITIZADO 1
+#endif
+#endif
+
+namespace {
+
+namespace qp = quadros_planilha;
+
+// The reply of one run of the reader program, as it came, and what the run
+// cost.
+struct TLeitura {
+    QStringList celulas;  // "row,column kind value" of the first cells
+    std::int64_t totalCelulas = 0;
+    char fim = 0;  // the final record: 'F', 'E', or 0 when there was none
+    QString mensagem;  // of the error record
+    quint32 linhas = 0, colunas = 0;
+    bool quebrada = false;  // the reply broke the form of its records
+    double processador = 0;  // seconds of processor time
+    long picoKiB = 0;  // peak resident memory
+    int estado = 0;  // as waitpid gives it
+};
+
+quint32 U32(const char* p)
+{
+    quint32 v = 0;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Reads the records of a reply as its bytes come, keeping the text of the
+// first `guardar` cells.
+class TRespostaBruta {
+public:
+    TRespostaBruta(TLeitura& l, std::int64_t guardar) : m_l(l), m_guardar(guardar) {}
+
+    void Acrescentar(const char* p, std::size_t n)
+    {
+        m_pendente.append(p, qsizetype(n));
+        qsizetype i = 0;
+        if (!m_cabecalho) {
+            if (m_pendente.size() < qsizetype(sizeof qp::Assinatura))
+                return;
+            m_l.quebrada = std::memcmp(m_pendente.constData(), qp::Assinatura, sizeof qp::Assinatura) != 0;
+            m_cabecalho = true;
+            i = sizeof qp::Assinatura;
+        }
+        for (;;) {
+            const char* r = m_pendente.constData() + i;
+            const qsizetype resto = m_pendente.size() - i;
+            if (resto < 1 || m_l.quebrada)
+                break;
+            if (m_l.fim) {
+                m_l.quebrada = true;  // bytes after the final record
+                break;
+            }
+            if (r[0] == 'C') {
+                if (resto < 22 || resto < 22 + qsizetype(U32(r + 18)))
+                    break;
+                const quint32 tamanho = U32(r + 18);
+                if (m_l.totalCelulas++ < m_guardar) {
+                    double v = 0;
+                    std::memcpy(&v, r + 10, 8);
+                    const char tipo = r[9] == 1 ? 'n' : r[9] == 2 ? 't' : r[9] == 3 ? 'd' : '?';
+                    m_l.celulas << QStringLiteral("%1,%2 %3 %4")
+                                       .arg(U32(r + 1))
+                                       .arg(U32(r + 5))
+                                       .arg(QLatin1Char(tipo))
+                                       .arg(tipo == 't' ? QString::fromUtf8(r + 22, qsizetype(tamanho))
+                                                        : QString::number(v, 'g', 15));
+                }
+                i += 22 + qsizetype(tamanho);
+            } else if (r[0] == 'F') {
+                if (resto < 9)
+                    break;
+                m_l.fim = 'F';
+                m_l.linhas = U32(r + 1);
+                m_l.colunas = U32(r + 5);
+                i += 9;
+            } else if (r[0] == 'E') {
+                if (resto < 5 || resto < 5 + qsizetype(U32(r + 1)))
+                    break;
+                m_l.fim = 'E';
+                m_l.mensagem = QString::fromUtf8(r + 5, qsizetype(U32(r + 1)));
+                i += 5 + qsizetype(U32(r + 1));
+            } else {
+                m_l.quebrada = true;
+            }
+        }
+        m_pendente.remove(0, i);
+    }
+
+private:
+    TLeitura& m_l;
+    std::int64_t m_guardar;
+    QByteArray m_pendente;
+    bool m_cabecalho = false;
+};
+
+QString ProgramaLeitor() { return QCoreApplication::applicationDirPath() + QStringLiteral("/leitor_planilha"); }
+
+// Runs the reader program on the .ods file `arquivo`, with the soft
+// address-space limit `memoria` set before it starts (none: the one this
+// process has), and waits for it.
+TLeitura Ler(const QString& arquivo, std::int64_t guardar = 1000, rlim_t memoria = RLIM_INFINITY)
+{
+    TLeitura l;
+    const QByteArray programa = QFile::encodeName(ProgramaLeitor());
+    const QByteArray caminho = QFile::encodeName(arquivo);
+    int canal[2];
+    if (pipe2(canal, O_CLOEXEC) != 0)
+        return l;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(canal[1], STDOUT_FILENO);
+        if (memoria != RLIM_INFINITY) {
+            rlimit r{};
+            getrlimit(RLIMIT_AS, &r);
+            r.rlim_cur = memoria;
+            setrlimit(RLIMIT_AS, &r);
+        }
+        execl(programa.constData(), programa.constData(), "ods", caminho.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(canal[1]);
+    TRespostaBruta resposta(l, guardar);
+    char bloco[1 << 16];
+    for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) != 0;) {
+        if (n > 0)
+            resposta.Acrescentar(bloco, std::size_t(n));
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(canal[0]);
+    rusage u{};
+    while (wait4(pid, &l.estado, 0, &u) < 0 && errno == EINTR) {
+    }
+    l.processador = double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    l.picoKiB = u.ru_maxrss;
+    return l;
+}
+
+// A content.xml: the automatic styles `estilos`, then office:spreadsheet
+// holding `planilha`.
+QByteArray Conteudo(const QByteArray& planilha, const QByteArray& estilos = {})
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+           "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+           "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" office:version=\"1.3\"><office:automatic-styles>" +
+           estilos + "</office:automatic-styles><office:body><office:spreadsheet>" + planilha +
+           "</office:spreadsheet></office:body></office:document-content>";
+}
+
+QByteArray Folha(const QByteArray& linhas, const QByteArray& nome = "Dados")
+{
+    return "<table:table table:name=\"" + nome + "\">" + linhas + "</table:table>";
+}
+
+QByteArray Atributos(const QByteArray& a) { return a.isEmpty() ? QByteArray() : ' ' + a; }
+
+QByteArray Linha(const QByteArray& celulas, const QByteArray& atributos = {})
+{
+    return "<table:table-row" + Atributos(atributos) + '>' + celulas + "</table:table-row>";
+}
+QByteArray Repetida(const QByteArray& celulas, const QByteArray& vezes)
+{
+    return Linha(celulas, "table:number-rows-repeated=\"" + vezes + '"');
+}
+QByteArray Celula(const QByteArray& atributos, const QByteArray& conteudo = {})
+{
+    return "<table:table-cell" + Atributos(atributos) + '>' + conteudo + "</table:table-cell>";
+}
+QByteArray Num(const QByteArray& v, const QByteArray& atributos = {})
+{
+    return Celula("office:value-type=\"float\" office:value=\"" + v + '"' + Atributos(atributos),
+                  "<text:p>" + v + "</text:p>");
+}
+QByteArray Txt(const QByteArray& paragrafo, const QByteArray& atributos = {})
+{
+    return Celula("office:value-type=\"string\"" + Atributos(atributos), "<text:p>" + paragrafo + "</text:p>");
+}
+QByteArray Vazia(const QByteArray& atributos = {}) { return "<table:table-cell" + Atributos(atributos) + "/>"; }
+QByteArray Coberta(const QByteArray& atributos = {})
+{
+    return "<table:covered-table-cell" + Atributos(atributos) + "/>";
+}
+QByteArray Colunas(qint64 n) { return "table:number-columns-repeated=\"" + QByteArray::number(n) + '"'; }
+
+// An .ods package as office suites write it: the mimetype stored first,
+// then the manifest and content.xml deflated.
+// The compressed content.xml is padded so that a part that deflates very
+// well stays inside the zip check's compression ratio.
+bool GravarOds(const QString& arquivo, const QByteArray& conteudo)
+{
+    TZipTeste zip(arquivo);
+    zip.Armazenada("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+    zip.Entrada("content.xml", conteudo, conteudo.size() / 200);
+    return zip.Fechar();
+}
+
+// A sheet with two filled cells: "a" in A1 and 7 at (linha, coluna), the
+// empty rows below it written down to the sheet's end as office suites do.
+QByteArray Esparsa(qint64 linha, qint64 coluna)
+{
+    QByteArray r = Linha(Txt("a"));
+    if (linha > 2)
+        r += Repetida(Vazia(), QByteArray::number(linha - 2));
+    r += Linha((coluna > 1 ? Vazia(Colunas(coluna - 1)) : QByteArray()) + Num("7"));
+    if (linha < qp::MaximoLinhas)
+        r += Repetida(Vazia(Colunas(1024)), QByteArray::number(qp::MaximoLinhas - linha));
+    return Folha(r);
+}
+
+struct TCaso {
+    const char* nome;
+    QByteArray conteudo;  // content.xml
+    QStringList celulas;  // what the reader sends, when it reads the sheet
+    QString recusa = {};  // what its refusal says, when it refuses it
+};
+
+// Writes each case's workbook, reads it and compares.
+void Conferir(std::span<const TCaso> casos)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath(QStringLiteral("caso.ods"));
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(GravarOds(arquivo, c.conteudo));
+        const TLeitura l = Ler(arquivo);
+        ASSERT_TRUE(WIFEXITED(l.estado)) << "ended by signal " << WTERMSIG(l.estado);
+        EXPECT_FALSE(l.quebrada);
+        if (c.recusa.isEmpty()) {
+            EXPECT_EQ(l.fim, 'F') << l.mensagem.toStdString();
+            EXPECT_EQ(l.celulas, c.celulas);
+        } else {
+            EXPECT_EQ(l.fim, 'E');
+            EXPECT_TRUE(l.mensagem.contains(c.recusa)) << l.mensagem.toStdString();
+        }
+    }
+}
+
+// Merged cells: an office suite writes the merged range as one cell that
+// spans it, followed by covered cells; the cells after them keep their
+// columns, across and down.
+TEST(LeitorOds, MergedAndCoveredCellsKeepEveryCellInItsColumn)
+{
+    const TCaso casos[] = {
+        {"merged across",
+         Conteudo(Folha(Linha(Num("1") + Celula("table:number-columns-spanned=\"2\"") + Coberta() + Num("3")))),
+         {"1,1 n 1", "1,4 n 3"}},
+        {"merged across, holding a text",
+         Conteudo(Folha(Linha(Num("1") + Txt("m", "table:number-columns-spanned=\"2\"") + Coberta() + Num("3")))),
+         {"1,1 n 1", "1,2 t m", "1,4 n 3"}},
+        {"merged down",
+         Conteudo(Folha(Linha(Txt("Título", "table:number-rows-spanned=\"3\"") + Txt("Q") + Txt("P")) +
+                        Linha(Coberta() + Num("10") + Num("1.5")) + Linha(Coberta() + Num("11") + Num("2.5")))),
+         {"1,1 t Título", "1,2 t Q", "1,3 t P", "2,2 n 10", "2,3 n 1.5", "3,2 n 11", "3,3 n 2.5"}},
+        {"merged block with repeated covered cells",
+         Conteudo(Folha(
+             Linha(Txt("x", "table:number-columns-spanned=\"3\" table:number-rows-spanned=\"2\"") +
+                   Coberta(Colunas(2)) + Num("5")) +
+             Linha(Coberta(Colunas(3)) + Num("6")))),
+         {"1,1 t x", "1,4 n 5", "2,4 n 6"}},
+        {"a covered cell holding a value is empty",
+         Conteudo(Folha(Linha(Num("1") +
+                              "<table:covered-table-cell office:value-type=\"float\" office:value=\"9\">"
+                              "<text:p>9</text:p></table:covered-table-cell>" +
+                              Num("3")))),
+         {"1,1 n 1", "1,3 n 3"}},
+    };
+    Conferir(casos);
+}
+
+// Every spelling of a repeat count: the plain decimal count, blanks around
+// it allowed, reads as that many rows or cells, and the rows and cells
+// after it keep their places; anything else refuses the file naming the
+// row. A count past the sheet's edge stops there, and a filled cell past
+// the edge is refused.
+TEST(LeitorOds, RepeatCountsReadOnlyInThePlainDecimalForm)
+{
+    std::vector<TCaso> casos;
+    auto linhas = [](const QByteArray& vezes) {
+        return Conteudo(Folha(Linha(Txt("a")) + Repetida(Num("2"), vezes) + Linha(Txt("z"))));
+    };
+    auto colunas = [](const QByteArray& vezes) {
+        return Conteudo(Folha(Linha(Txt("a") + Num("2", "table:number-columns-repeated=\"" + vezes + '"') +
+                                    Txt("z"))));
+    };
+    for (const char* vezes : {"3", " 3", "3 ", "\t3\n", "03"}) {
+        casos.push_back({vezes, linhas(vezes), {"1,1 t a", "2,1 n 2", "3,1 n 2", "4,1 n 2", "5,1 t z"}, {}});
+        casos.push_back({vezes, colunas(vezes), {"1,1 t a", "1,2 n 2", "1,3 n 2", "1,4 n 2", "1,5 t z"}, {}});
+    }
+    casos.push_back({"1", linhas("1"), {"1,1 t a", "2,1 n 2", "3,1 t z"}, {}});
+    for (const char* vezes : {"2abc", "2.0", "0", "0x2", "-1", "", "+2", "2 3", "\xd9\xa3", "1e3"}) {
+        casos.push_back({vezes, linhas(vezes), {}, QStringLiteral("na linha 2 ")});
+        casos.push_back({vezes, colunas(vezes), {}, QStringLiteral("na linha 1, coluna 2 ")});
+    }
+    // Counts past the edge: empty rows and cells stop at it; filled ones are
+    // sent up to it and refused past it.
+    casos.push_back({"filled row 4294967297 times", linhas("4294967297"), {},
+                     QStringLiteral("a célula na linha 1048577, coluna 1 fica fora dos limites")});
+    casos.push_back({"filled cell 4294967297 times", colunas("4294967297"), {},
+                     QStringLiteral("a célula na linha 1, coluna 16385 fica fora dos limites")});
+    casos.push_back({"empty rows past the edge, then a filled row",
+                     Conteudo(Folha(Linha(Txt("a")) + Repetida(Vazia(), "4294967297") + Linha(Txt("z")))),
+                     {},
+                     QStringLiteral("a célula na linha 1048577, coluna 1 fica fora dos limites")});
+    casos.push_back({"empty cells past the edge, then a filled cell",
+                     Conteudo(Folha(Linha(Txt("a") + Vazia(Colunas(2000000000)) + Txt("z")))),
+                     {},
+                     QStringLiteral("a célula na linha 1, coluna 16385 fica fora dos limites")});
+    casos.push_back({"empty rows past the edge at the end",
+                     Conteudo(Folha(Linha(Txt("a")) + Repetida(Vazia(Colunas(2000000000)), "2000000000") +
+                                    Repetida(Vazia(), "4294967297"))),
+                     {"1,1 t a"},
+                     {}});
+    casos.push_back({"a repeated row holding repeated cells",
+                     Conteudo(Folha(Repetida(Num("5") + Vazia() + Txt("x", Colunas(2)), "2") + Linha(Num("6")))),
+                     {"1,1 n 5", "1,3 t x", "1,4 t x", "2,1 n 5", "2,3 t x", "2,4 t x", "3,1 n 6"},
+                     {}});
+    Conferir(casos);
+}
+
+// A table that is no sheet (in the automatic styles, in a paragraph, among
+// the DDE links, in a text body, inside a cell) never counts: its rows and
+// repeats do not move the sheet's rows.
+TEST(LeitorOds, TablesThatAreNoSheetNeverCount)
+{
+    const QByteArray oito = Linha(Txt("r1")) + Linha(Txt("r2")) + Linha(Txt("r3")) + Linha(Txt("r4")) +
+                            Linha(Txt("r5")) + Linha(Txt("r6")) + Linha(Txt("r7")) + Linha(Txt("r8"));
+    const QStringList esperadas = {"1,1 t r1", "2,1 t r2", "3,1 t r3", "4,1 t r4",
+                                   "5,1 t r5", "6,1 t r6", "7,1 t r7", "8,1 t r8"};
+    auto oculta = [](const QByteArray& vezes) {
+        return "<table:table table:name=\"Oculta\">" + Repetida(Num("9"), vezes) + "</table:table>";
+    };
+    const TCaso casos[] = {
+        {"in the automatic styles", Conteudo(Folha(oito), oculta("3")), esperadas, {}},
+        {"in the automatic styles, its row repeated 1,000,000 times", Conteudo(Folha(oito), oculta("1000000")),
+         esperadas, {}},
+        {"in a paragraph before the sheet", Conteudo("<text:p>" + oculta("3") + "</text:p>" + Folha(oito)),
+         esperadas, {}},
+        {"among the DDE links",
+         Conteudo("<table:dde-links><table:dde-link><office:dde-source office:dde-application=\"x\"/>" +
+                  oculta("1000000") + "</table:dde-link></table:dde-links>" + Folha(oito)),
+         esperadas, {}},
+        {"in a text body before the spreadsheet",
+         "<?xml version=\"1.0\"?><office:document-content "
+         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+         "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>" +
+             oculta("3") + "</office:text><office:spreadsheet>" + Folha(oito) +
+             "</office:spreadsheet></office:body></office:document-content>",
+         esperadas, {}},
+        {"inside a cell",
+         Conteudo(Folha(Linha(Celula("office:value-type=\"string\"", "<text:p>r1</text:p>" + oculta("1000000"))) +
+                        Linha(Txt("r2")))),
+         {"1,1 t r1", "2,1 t r2"}, {}},
+        {"no sheet at all", Conteudo("<table:named-expressions/>" + oculta("3").replace("table:table", "table:x")),
+         {}, QStringLiteral("a pasta de trabalho não tem planilhas")},
+        {"a sheet only in the styles", Conteudo({}, oculta("3")), {},
+         QStringLiteral("a pasta de trabalho não tem planilhas")},
+    };
+    Conferir(casos);
+}
+
+// The cells and text forms of each value type.
+TEST(LeitorOds, ValueTypesAndTextForms)
+{
+    auto tipo = [](const QByteArray& atributos, const QByteArray& paragrafo = "x") {
+        return Conteudo(Folha(Linha(Celula(atributos, "<text:p>" + paragrafo + "</text:p>"))));
+    };
+    auto texto = [](const QByteArray& conteudo) {
+        return Conteudo(Folha(Linha(Celula("office:value-type=\"string\"", conteudo))));
+    };
+    const QString invalido = QStringLiteral("o valor da célula na linha 1, coluna 1 é inválido");
+    const TCaso casos[] = {
+        {"float", tipo("office:value-type=\"float\" office:value=\"1.5\""), {"1,1 n 1.5"}, {}},
+        {"float with an exponent and blanks", tipo("office:value-type=\"float\" office:value=\" -2E3 \""),
+         {"1,1 n -2000"}, {}},
+        {"float with a plus sign", tipo("office:value-type=\"float\" office:value=\"+4\""), {"1,1 n 4"}, {}},
+        {"percentage", tipo("office:value-type=\"percentage\" office:value=\"0.25\""), {"1,1 n 0.25"}, {}},
+        {"currency", tipo("office:value-type=\"currency\" office:currency=\"BRL\" office:value=\"3.5\""),
+         {"1,1 n 3.5"}, {}},
+        {"date", tipo("office:value-type=\"date\" office:date-value=\"2008-01-15\""), {"1,1 d 39462"}, {}},
+        {"date and time", tipo("office:value-type=\"date\" office:date-value=\"2008-01-15T06:00:00\""),
+         {"1,1 d 39462.25"}, {}},
+        {"date and time with a zone", tipo("office:value-type=\"date\" office:date-value=\"2008-01-15T18:00:00Z\""),
+         {"1,1 d 39462.75"}, {}},
+        {"date before 1899", tipo("office:value-type=\"date\" office:date-value=\"1899-12-29\""), {"1,1 d -1"}, {}},
+        {"time", tipo("office:value-type=\"time\" office:time-value=\"PT10H30M00S\""), {"1,1 d 0.4375"}, {}},
+        {"time of more than a day", tipo("office:value-type=\"time\" office:time-value=\"PT36H\""), {"1,1 d 1.5"},
+         {}},
+        {"time with days and a fraction", tipo("office:value-type=\"time\" office:time-value=\"P1DT0H0M43.2S\""),
+         {"1,1 d 1.0005"}, {}},
+        {"boolean true", tipo("office:value-type=\"boolean\" office:boolean-value=\"true\""), {"1,1 n 1"}, {}},
+        {"boolean false", tipo("office:value-type=\"boolean\" office:boolean-value=\"false\""), {"1,1 n 0"}, {}},
+        {"formula: its stored result",
+         tipo("table:formula=\"of:=1+1\" office:value-type=\"float\" office:value=\"2\"", "2"), {"1,1 n 2"}, {}},
+        {"formula of text: its stored result",
+         tipo("table:formula=\"of:=&quot;a&quot;\" office:value-type=\"string\" office:string-value=\"a\"", "a"),
+         {"1,1 t a"}, {}},
+        {"void", tipo("office:value-type=\"void\""), {}, {}},
+        {"not a number", tipo("office:value-type=\"float\" office:value=\"NaN\""), {}, {}},
+        {"infinite", tipo("office:value-type=\"float\" office:value=\"-INF\""), {}, {}},
+        {"no value type: the text shown", tipo({}, "sem tipo"), {"1,1 t sem tipo"}, {}},
+        {"a string value apart wins", tipo("office:value-type=\"string\" office:string-value=\"x\"", "y"),
+         {"1,1 t x"}, {}},
+        {"spaces", texto("<text:p>a<text:s text:c=\"3\"/>b<text:s/>c<text:s text:c=\" 2\"/></text:p>"),
+         {"1,1 t a   b c  "}, {}},
+        {"tab and line break", texto("<text:p>a<text:tab/>b<text:line-break/>c</text:p>"), {"1,1 t a\tb\nc"}, {}},
+        {"paragraphs", texto("<text:p>um</text:p><text:p/><text:h>dois</text:h>"), {"1,1 t um\n\ndois"}, {}},
+        {"spans and links",
+         texto("<text:p><text:span text:style-name=\"T1\">Va</text:span>zão <text:a xlink:href=\"http://x\">"
+               "<text:span>média</text:span></text:a></text:p>"),
+         {"1,1 t Vazão média"}, {}},
+        {"white space collapsed", texto("<text:p>\n  a \t\n b  <text:span> c </text:span>\n</text:p>"),
+         {"1,1 t a b c"}, {}},
+        {"entities", texto("<text:p>&lt;&amp;&#233;&#x1F4A7;</text:p>"), {"1,1 t <&é\xF0\x9F\x92\xA7"}, {}},
+        {"annotations and drawings are no text",
+         texto("<office:annotation><text:p>nota</text:p></office:annotation><text:p>a<office:annotation>"
+               "<text:p>nota</text:p></office:annotation>b</text:p><draw:frame><draw:text-box><text:p>caixa"
+               "</text:p></draw:text-box></draw:frame>"),
+         {"1,1 t ab"}, {}},
+        {"an empty paragraph is an empty cell", texto("<text:p/>"), {}, {}},
+        {"float with a comma", tipo("office:value-type=\"float\" office:value=\"1,5\""), {},
+         invalido + QStringLiteral(" (office:value=\"1,5\")")},
+        {"float without its value", tipo("office:value-type=\"float\""), {}, invalido},
+        {"float followed by letters", tipo("office:value-type=\"float\" office:value=\"2abc\""), {}, invalido},
+        {"month 13", tipo("office:value-type=\"date\" office:date-value=\"2008-13-01\""), {}, invalido},
+        {"a date as shown", tipo("office:value-type=\"date\" office:date-value=\"15/01/2008\""), {}, invalido},
+        {"February 30", tipo("office:value-type=\"date\" office:date-value=\"2008-02-30\""), {}, invalido},
+        {"a time as shown", tipo("office:value-type=\"time\" office:time-value=\"10:30\""), {}, invalido},
+        {"a time of months", tipo("office:value-type=\"time\" office:time-value=\"P1M\""), {}, invalido},
+        {"a boolean in words", tipo("office:value-type=\"boolean\" office:boolean-value=\"yes\""), {}, invalido},
+        {"an unknown value type", tipo("office:value-type=\"number\" office:value=\"1\""), {},
+         QStringLiteral("a célula na linha 1, coluna 1 tem um tipo de valor desconhecido")},
+        {"spaces past a cell's text", texto("<text:p>a<text:s text:c=\"2000000\"/></text:p>"), {},
+         QStringLiteral("o texto da célula na linha 1, coluna 1 é longo demais")},
+        {"spaces past any count", texto("<text:p>a<text:s text:c=\"99999999999999999999999\"/></text:p>"), {},
+         QStringLiteral("o texto da célula na linha 1, coluna 1 é longo demais")},
+        {"spaces of a bad count", texto("<text:p>a<text:s text:c=\"x\"/></text:p>"), {},
+         QStringLiteral("o texto da célula na linha 1, coluna 1 é inválido")},
+    };
+    Conferir(casos);
+}
+
+// A sheet with few cells reads whatever its used range, up to the sheet's
+// far corner; only the first of many sheets is read.
+TEST(LeitorOds, SparseSheetsAndManySheetsRead)
+{
+    std::vector<TCaso> casos;
+    for (const auto& [l, c] : {std::pair<qint64, qint64>{36500, 120}, {200000, 26}, {100001, 40}, {1048576, 16384}})
+        casos.push_back({"sparse", Conteudo(Esparsa(l, c)),
+                         {"1,1 t a", QStringLiteral("%1,%2 n 7").arg(l).arg(c)}, {}});
+    QByteArray folhas;
+    for (int i = 1; i <= 300; ++i)
+        folhas += Folha(Linha(Num(QByteArray::number(i))), "F" + QByteArray::number(i));
+    casos.push_back({"300 sheets", Conteudo(folhas), {"1,1 n 1"}, {}});
+    Conferir(casos);
+}
+
+// The walk stops at the end of the first sheet: a workbook of 20,000
+// sheets costs the reader little memory and processor time, and so do rows
+// of empty cells repeated two billion times.
+TEST(LeitorOds, OtherSheetsAndEmptyRepeatsCostNextToNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString muitas = dir.filePath("muitas.ods");
+    {
+        TZipTeste zip(muitas);
+        zip.Armazenada("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+        const QByteArray modelo = Conteudo("@@");
+        const qsizetype meio = modelo.indexOf("@@");
+        int folha = 0;
+        zip.Entrada("content.xml", [&](QByteArray& b) {
+            if (folha == 0)
+                b += modelo.left(meio);
+            for (int k = 0; k < 1000 && folha < 20000; ++k, ++folha)
+                b += Folha(Linha(Txt("estação " + QByteArray::number(folha + 1)) + Num("1")) +
+                               Repetida(Vazia(Colunas(1024)), "1048575"),
+                           "E" + QByteArray::number(folha));
+            if (folha < 20000)
+                return true;
+            b += modelo.mid(meio + 2);
+            return false;
+        });
+        ASSERT_TRUE(zip.Fechar());
+    }
+    const TLeitura l = Ler(muitas);
+    ASSERT_TRUE(WIFEXITED(l.estado));
+    EXPECT_EQ(l.fim, 'F') << l.mensagem.toStdString();
+    EXPECT_EQ(l.celulas, QStringList({"1,1 t estação 1", "1,2 n 1"}));
+    EXPECT_LT(l.processador, 5.0);
+#ifndef ODS_SANITIZADO
+    EXPECT_LT(l.picoKiB, 64 * 1024);
+#endif
+
+    const QString vazias = dir.filePath("vazias.ods");
+    QByteArray linhas = Linha(Txt("a"));
+    for (int i = 0; i < 40; ++i)
+        linhas += Linha(Vazia(Colunas(2000000000)));
+    ASSERT_TRUE(GravarOds(vazias, Conteudo(Folha(linhas))));
+    const TLeitura v = Ler(vazias);
+    ASSERT_TRUE(WIFEXITED(v.estado));
+    EXPECT_EQ(v.fim, 'F') << v.mensagem.toStdString();
+    EXPECT_EQ(v.celulas, QStringList({"1,1 t a"}));
+    EXPECT_LT(v.processador, 5.0);
+}
+
+// The reader's own cap: one cell past it, in a file of a few hundred
+// bytes, and the reply holds exactly the cap's cells and then the reader's
+// refusal (the importing program's count never gets to refuse).
+TEST(LeitorOds, TheReaderRefusesTheCellPastTheCapItself)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath("teto_mais_um.ods");
+    static_assert(qp::MaximoCelulas % 4 == 0);
+    ASSERT_TRUE(GravarOds(arquivo, Conteudo(Folha(Repetida(Num("2", Colunas(4)),
+                                                            QByteArray::number(qp::MaximoCelulas / 4)) +
+                                                   Linha(Num("3"))))));
+    ASSERT_LT(QFileInfo(arquivo).size(), 2048);
+    const TLeitura l = Ler(arquivo, 3);
+    ASSERT_TRUE(WIFEXITED(l.estado));
+    EXPECT_FALSE(l.quebrada);
+    EXPECT_EQ(l.totalCelulas, qp::MaximoCelulas);
+    EXPECT_EQ(l.celulas, QStringList({"1,1 n 2", "1,2 n 2", "1,3 n 2"}));
+    EXPECT_EQ(l.fim, 'E');
+    EXPECT_EQ(l.mensagem, qp::TextoCelulasDemais());
+}
+
+// Corrupts the directory entry of `parte` (and its local header, when
+// `local`): the 32-bit field at `deslocamento` of the directory record gets
+// `valor`.
+bool Alterar(const QString& arquivo, const QByteArray& parte, int deslocamento, quint32 valor, bool local = true)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray b = f.readAll();
+    const QByteArray assinatura("PK\x01\x02", 4);
+    for (qsizetype i = b.indexOf(assinatura); i >= 0; i = b.indexOf(assinatura, i + 1)) {
+        if (b.mid(i + 46, parte.size()) != parte)
+            continue;
+        std::memcpy(b.data() + i + deslocamento, &valor, 4);
+        quint32 cabecalho = 0;
+        std::memcpy(&cabecalho, b.constData() + i + 42, 4);
+        // The local header's fields sit 4 bytes before the directory's.
+        if (local && deslocamento >= 16)
+            std::memcpy(b.data() + cabecalho + deslocamento - 2, &valor, 4);
+        else if (local && deslocamento == 8)
+            std::memcpy(b.data() + cabecalho + 6, &valor, 4);
+        return f.seek(0) && f.write(b) == b.size();
+    }
+    return false;
+}
+
+// The package's parts as zip writers give them (stored, deflated, sizes
+// after the data, a zip64 end record) read alike; a part that cannot be
+// inflated whole or does not match its checksum is refused, even when the
+// damage lies past the first sheet.
+TEST(LeitorOds, ZipFormsReadAndDamagedPartsAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray conteudo =
+        Conteudo(Folha(Linha(Txt("Id") + Num("7"))) + Folha(Linha(Txt(QByteArray(100000, 'z'))), "Outra"));
+    const QStringList celulas = {"1,1 t Id", "1,2 n 7"};
+    struct TForma {
+        const char* nome;
+        std::function<void(TZipTeste&)> gravar;
+        std::function<bool(const QString&)> alterar;
+        QString recusa;
+    };
+    auto deflated = [&](TZipTeste& z) {
+        z.Armazenada("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+        z.Entrada("content.xml", conteudo);
+    };
+    auto stored = [&](TZipTeste& z) {
+        z.Armazenada("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+        z.Armazenada("content.xml", conteudo);
+    };
+    auto nada = [](const QString&) { return true; };
+    const quint32 tamanho = quint32(conteudo.size());
+    const TForma formas[] = {
+        {"deflated", deflated, nada, {}},
+        {"stored", stored, nada, {}},
+        {"data descriptors",
+         [&](TZipTeste& z) {
+             z.DescritorDeDados(true);
+             deflated(z);
+         },
+         nada, {}},
+        {"stored, data descriptors",
+         [&](TZipTeste& z) {
+             z.DescritorDeDados(true);
+             stored(z);
+         },
+         nada, {}},
+        {"checksum of a deflated part", deflated,
+         [](const QString& a) { return Alterar(a, "content.xml", 16, 0x12345678); },
+         QStringLiteral("a parte \"content.xml\" do pacote zip está corrompida")},
+        {"checksum of a stored part", stored,
+         [](const QString& a) { return Alterar(a, "content.xml", 16, 0x12345678); },
+         QStringLiteral("a parte \"content.xml\" do pacote zip está corrompida")},
+        {"fewer bytes declared", deflated,
+         [&](const QString& a) { return Alterar(a, "content.xml", 24, tamanho - 1); },
+         QStringLiteral("tem mais bytes do que declara")},
+        {"more bytes declared", deflated,
+         [&](const QString& a) { return Alterar(a, "content.xml", 24, tamanho + 1); },
+         QStringLiteral("e não os %1 que declara").arg(tamanho + 1)},
+        {"compressed data cut short", deflated,
+         [](const QString& a) { return Alterar(a, "content.xml", 20, 200); },
+         QStringLiteral("termina antes do fim dos dados compactados")},
+        {"encrypted", deflated, [](const QString& a) { return Alterar(a, "content.xml", 8, 0x00080001, false); },
+         QStringLiteral("está cifrada")},
+        {"unknown method", deflated,
+         [](const QString& a) { return Alterar(a, "content.xml", 8, 0x000C0000, false); },
+         QStringLiteral("usa um método de compactação que o leitor não conhece (12)")},
+    };
+    for (const TForma& f : formas) {
+        for (const bool zip64 : {false, true}) {
+            SCOPED_TRACE(testing::Message() << f.nome << (zip64 ? ", zip64 end record" : ""));
+            const QString arquivo = dir.filePath(QStringLiteral("forma.ods"));
+            {
+                TZipTeste zip(arquivo);
+                f.gravar(zip);
+                ASSERT_TRUE(zip.Fechar(zip64, TZipTeste::EscapeContagens | TZipTeste::EscapeInicio));
+            }
+            ASSERT_TRUE(f.alterar(arquivo));
+            const TLeitura l = Ler(arquivo);
+            ASSERT_TRUE(WIFEXITED(l.estado));
+            if (f.recusa.isEmpty()) {
+                EXPECT_EQ(l.fim, 'F') << l.mensagem.toStdString();
+                EXPECT_EQ(l.celulas, celulas);
+            } else {
+                EXPECT_EQ(l.fim, 'E');
+                EXPECT_TRUE(l.mensagem.contains(f.recusa)) << l.mensagem.toStdString();
+            }
+        }
+    }
+}
+
+
+// The reader's refusal for memory names the limit in force: under a lower
+// address-space limit it inherited, a sheet that needs more than that (a
+// repeated row holding 60 MiB of text, kept to be sent again) is refused
+// naming the lower limit.
+TEST(LeitorOds, TheMemoryRefusalNamesTheLimitInForce)
+{
+#ifdef ODS_SANITIZADO
+    GTEST_SKIP() << "a sanitizer's runtime cannot start inside a limited address space";
+#endif
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath("muito_texto.ods");
+    QByteArray celulas;
+    for (int i = 0; i < 60; ++i)
+        celulas += Txt(QByteArray::number(i) + "<text:s text:c=\"1048000\"/>");
+    ASSERT_TRUE(GravarOds(arquivo, Conteudo(Folha(Repetida(celulas, "2")))));
+    const TLeitura limitada = Ler(arquivo, 10, rlim_t(128) << 20);
+    ASSERT_TRUE(WIFEXITED(limitada.estado));
+    EXPECT_EQ(limitada.fim, 'E');
+    EXPECT_EQ(limitada.mensagem, QStringLiteral("o leitor de planilhas excedeu o limite de memória (128 MiB)"));
+    // Under its own limit the same sheet gets as far as the text cap.
+    const TLeitura propria = Ler(arquivo, 10);
+    ASSERT_TRUE(WIFEXITED(propria.estado));
+    EXPECT_EQ(propria.fim, 'E');
+    EXPECT_EQ(propria.mensagem, qp::TextoTextoDemais());
+    EXPECT_GT(propria.totalCelulas, 60);
+    EXPECT_LT(propria.totalCelulas, 120);
+}
+
+// A content.xml in UTF-16 (little-endian, with its byte order mark).
+QByteArray Utf16(const QByteArray& conteudo)
+{
+    const QString t = QString::fromUtf8(conteudo).replace(QStringLiteral("encoding=\"UTF-8\""),
+                                                          QStringLiteral("encoding=\"UTF-16\""));
+    return "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+}
+
+// What no workbook writes and the XML stream reader would hold whole or
+// take quadratic time on is refused before the stream reader gets it: a
+// text, tag or comment above 8 MiB, more than 64 attributes on an element,
+// elements nested more than 256 deep, more than 128 namespace declarations
+// in force; each right at its limit reads, in UTF-8 and in UTF-16.
+TEST(LeitorOds, XmlTheStreamReaderWouldPayForWithoutLimitIsRefused)
+{
+    const QByteArray mega(1 << 20, 'a');
+    const QByteArray celula = Linha(Txt("x"));
+    auto atributos = [](int n) {
+        QByteArray a;
+        for (int i = 0; i < n; ++i)
+            a += " table:a" + QByteArray::number(i) + "=\"\"";
+        return a;
+    };
+    auto aninhada = [](int niveis) {
+        // The paragraph of a cell lies 7 deep.
+        return Txt(QByteArray("<text:span>").repeated(niveis - 7) + "x" +
+                   QByteArray("</text:span>").repeated(niveis - 7));
+    };
+    auto namespaces = [](int n) {
+        QByteArray a;
+        for (int i = 0; i < n; ++i)
+            a += " xmlns:n" + QByteArray::number(i) + "=\"urn:n" + QByteArray::number(i) + '"';
+        return a;
+    };
+    // The root declares 6 namespaces.
+    auto raiz = [](const QByteArray& conteudo, const QByteArray& mais) {
+        return QByteArray(conteudo).replace("office:version=", mais + " office:version=");
+    };
+    const QString longo = QStringLiteral("a parte \"content.xml\" tem um texto ou uma marcação XML de mais de 8 MiB");
+    const QStringList x = {"1,1 t x"};
+    // Each in UTF-8 and in UTF-16, where the limits count characters as well.
+    const TCaso ambas[] = {
+        {"a comment of 9 MiB", Conteudo("<!--" + mega.repeated(9) + "-->" + Folha(celula)), {}, longo},
+        {"a comment of 7 MiB", Conteudo("<!--" + mega.repeated(7) + "-->" + Folha(celula)), x, {}},
+        {"64 attributes", Conteudo(Folha(Linha(Txt("x", atributos(63))))), x, {}},
+        {"65 attributes", Conteudo(Folha(Linha(Txt("x", atributos(64))))), {},
+         QStringLiteral("tem um elemento XML com mais de 64 atributos")},
+        {"256 levels", Conteudo(Folha(Linha(aninhada(256)))), x, {}},
+        {"257 levels", Conteudo(Folha(Linha(aninhada(257)))), {},
+         QStringLiteral("tem elementos XML aninhados em mais de 256 níveis")},
+        {"128 namespaces", raiz(Conteudo(Folha(celula)), namespaces(122)), x, {}},
+        {"129 namespaces", raiz(Conteudo(Folha(celula)), namespaces(123)), {},
+         QStringLiteral("declara mais de 128 espaços de nomes XML")},
+    };
+    Conferir(ambas);
+    for (const TCaso& c : ambas) {
+        SCOPED_TRACE("UTF-16");
+        const TCaso utf16[] = {{c.nome, Utf16(c.conteudo), c.celulas, c.recusa}};
+        Conferir(utf16);
+    }
+    const TCaso utf8[] = {
+        {"a text of 9 MiB", Conteudo(mega.repeated(9) + Folha(celula)), {}, longo},
+        {"an attribute of 9 MiB", Conteudo(Folha(Linha(Txt("x", "office:string-value=\"" + mega.repeated(9) + '"')))),
+         {}, longo},
+        {"40,000 attributes", Conteudo(Folha(Linha(Txt("x", atributos(40000))))), {},
+         QStringLiteral("tem um elemento XML com mais de 64 atributos")},
+        {"100,000 namespaces", raiz(Conteudo(Folha(celula)), namespaces(100000)), {},
+         QStringLiteral("declara mais de 128 espaços de nomes XML")},
+    };
+    Conferir(utf8);
+}
+
+}  // namespace
