@@ -157,9 +157,9 @@ TEST(LeitorPlanilha, AttackFilesAreRefusedWhileTheProgramStaysSmall)
 }
 
 // The reader program itself, started on the zip attack inputs without the
-// check in front of it: it gives a sound reply, an error within its limits
-// (its allocations fail at its memory limit) for every package that makes
-// the parser reserve what it declares.
+// check in front of it: it reads a package's directory through the check's
+// own rules, so it refuses each of them with a sound reply, the local
+// header's sizes and the ratio too.
 TEST(LeitorPlanilha, TheReaderProgramRefusesZipAttacksWithinItsOwnLimits)
 {
     const QString programa = ProgramaLeitor();
@@ -167,23 +167,20 @@ TEST(LeitorPlanilha, TheReaderProgramRefusesZipAttacksWithinItsOwnLimits)
     const QStringList arquivos = QDir(Regressoes()).entryList({"*.xlsx", "*.ods"}, QDir::Files, QDir::Name);
     for (const QString& nome : arquivos) {
         SCOPED_TRACE(nome.toStdString());
-        // The parser takes neither the local header's sizes nor a declared
-        // size it does not reserve: these two read.
-        const bool legivel = nome.endsWith(QStringLiteral("_taxa.ods")) || nome.endsWith(QStringLiteral("_local_4gb.xlsx"));
         QProcess leitor;
         leitor.start(programa, {nome.endsWith(QStringLiteral(".ods")) ? "ods" : "xlsx", QDir(Regressoes()).filePath(nome)});
         ASSERT_TRUE(leitor.waitForFinished(-1));
         const QByteArray resposta = leitor.readAllStandardOutput();
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitizer's allocator ends the program at its bound instead.
-        if (!legivel && leitor.exitStatus() == QProcess::CrashExit)
+        if (leitor.exitStatus() == QProcess::CrashExit)
             continue;
 #endif
         EXPECT_EQ(leitor.exitStatus(), QProcess::NormalExit);
         qp::TDecodificadorQuadros d([](int, int, qp::TTipoValor, double, QString) {});
         d.Acrescentar(resposta.constData(), std::size_t(resposta.size()));
         d.Terminar();
-        EXPECT_EQ(int(d.Estado()), int(legivel ? TEstado::Fim : TEstado::ErroDoLeitor)) << d.Motivo().toStdString();
+        EXPECT_EQ(int(d.Estado()), int(TEstado::ErroDoLeitor)) << d.Motivo().toStdString();
     }
 }
 
