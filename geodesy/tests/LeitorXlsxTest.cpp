@@ -15,7 +15,9 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
+#include <sys/resource.h>
 
 namespace {
 
@@ -449,6 +451,134 @@ TEST(LeitorXlsx, AWorkbookWithoutItsFirstSheetIsRefusedNamingWhatIsMissing)
         ASSERT_TRUE(zip.Fechar());
     }
     EXPECT_TRUE(LerNoLeitor("xlsx", ods).erro.contains(QStringLiteral("não é uma pasta de trabalho XLSX válida")));
+}
+
+// An Excel 97-2003 workbook of one sheet, as small as freexl reads it: a
+// compound file holding the "Workbook" stream of BIFF8 records (the global
+// records with the shared strings, then the sheet's range and its NUMBER and
+// LABELSST cells).
+struct TCelulaXls {
+    quint16 linha, coluna;  // from 0
+    double numero;
+    int texto;  // index of a shared string, or -1 for the number
+};
+
+QByteArray Le(quint64 v, int bytes)
+{
+    QByteArray r(bytes, 0);
+    for (int i = 0; i < bytes; ++i)
+        r[i] = char(v >> (8 * i));
+    return r;
+}
+
+QByteArray Registro(quint16 tipo, const QByteArray& dados) { return Le(tipo, 2) + Le(quint64(dados.size()), 2) + dados; }
+
+QByteArray FluxoXls(const std::vector<TCelulaXls>& celulas, quint32 linhas, quint16 colunas,
+                    const QList<QByteArray>& textos)
+{
+    auto bof = [](quint16 tipo) { return Registro(0x0809, Le(0x0600, 2) + Le(tipo, 2) + Le(0x0DBB, 2) + Le(0x07CC, 2) + Le(0, 4) + Le(6, 4)); };
+    QByteArray globais = bof(0x0005);
+    // The 16 style formats and one cell format (17th) every workbook has.
+    for (int i = 0; i <= 16; ++i)
+        globais += Registro(0x00E0, Le(0, 4) + Le(i < 16 ? 0xFFF5 : 0x0001, 2) + Le(0x20, 4) + Le(0, 8) + Le(0x20C0, 2));
+    const qsizetype folha = globais.size();
+    globais += Registro(0x0085, Le(0, 4) + Le(0, 2) + Le(5, 1) + Le(0, 1) + "Dados");
+    QByteArray sst = Le(quint64(textos.size()), 4) + Le(quint64(textos.size()), 4);
+    for (const QByteArray& t : textos)
+        sst += Le(quint64(t.size()), 2) + Le(0, 1) + t;
+    globais += Registro(0x00FC, sst) + Registro(0x000A, {});
+    globais.replace(folha + 4, 4, Le(quint64(globais.size()), 4));  // where the sheet starts
+    QByteArray planilha = bof(0x0010) + Registro(0x0200, Le(0, 4) + Le(linhas, 4) + Le(0, 2) + Le(colunas, 2) + Le(0, 2));
+    for (const TCelulaXls& c : celulas) {
+        quint64 bits;
+        std::memcpy(&bits, &c.numero, 8);
+        planilha += c.texto < 0 ? Registro(0x0203, Le(c.linha, 2) + Le(c.coluna, 2) + Le(16, 2) + Le(bits, 8))
+                                : Registro(0x00FD, Le(c.linha, 2) + Le(c.coluna, 2) + Le(16, 2) + Le(quint64(c.texto), 4));
+    }
+    return globais + planilha + Registro(0x000A, {});
+}
+
+// The compound file around one stream of at most 63 kB: sector 0 the
+// allocation table, 1 the directory, the stream from sector 2 on.
+bool GravarXls(const QString& arquivo, QByteArray fluxo)
+{
+    constexpr quint32 Livre = 0xFFFFFFFF, FimDaCadeia = 0xFFFFFFFE, SetorDaTabela = 0xFFFFFFFD;
+    const qsizetype tamanho = std::max<qsizetype>(fluxo.size(), 4096);  // no mini stream
+    fluxo.resize((tamanho + 511) / 512 * 512, '\0');
+    const int setores = int(fluxo.size() / 512);
+    if (setores + 2 > 128)
+        return false;
+    QByteArray cabecalho = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(16, 0) + Le(0x3E, 2) + Le(3, 2) +
+                           Le(0xFFFE, 2) + Le(9, 2) + Le(6, 2) + QByteArray(6, 0) + Le(0, 4) + Le(1, 4) + Le(1, 4) +
+                           Le(0, 4) + Le(4096, 4) + Le(FimDaCadeia, 4) + Le(0, 4) + Le(FimDaCadeia, 4) + Le(0, 4) +
+                           Le(0, 4);
+    while (cabecalho.size() < 512)
+        cabecalho += Le(Livre, 4);
+    QByteArray tabela = Le(SetorDaTabela, 4) + Le(FimDaCadeia, 4);
+    for (int s = 2; s < setores + 2; ++s)
+        tabela += Le(s + 1 < setores + 2 ? quint64(s + 1) : FimDaCadeia, 4);
+    while (tabela.size() < 512)
+        tabela += Le(Livre, 4);
+    auto entrada = [&](const QString& nome, int tipo, quint32 filho, quint32 inicio, quint32 bytes) {
+        QByteArray n(reinterpret_cast<const char*>(nome.utf16()), nome.size() * 2);
+        if (!nome.isEmpty())
+            n += QByteArray(2, 0);
+        return n.leftJustified(64, 0) + Le(quint64(n.size()), 2) + Le(quint64(tipo), 1) + Le(1, 1) + Le(Livre, 4) +
+               Le(Livre, 4) + Le(filho, 4) + QByteArray(36, 0) + Le(inicio, 4) + Le(bytes, 4) + Le(0, 4);
+    };
+    const QByteArray diretorio = entrada(QStringLiteral("Root Entry"), 5, 1, FimDaCadeia, 0) +
+                                 entrada(QStringLiteral("Workbook"), 2, Livre, 2, quint32(tamanho)) +
+                                 entrada({}, 0, Livre, 0, 0) + entrada({}, 0, Livre, 0, 0);
+    QFile f(arquivo);
+    return f.open(QIODevice::WriteOnly) && f.write(cabecalho + tabela + diretorio + fluxo) == 1024 + 512 + fluxo.size();
+}
+
+// An .xls sheet holding two cells, whose far corner makes a used range up to
+// the format's largest: read, with its range; the cap is on the cells.
+TEST(LeitorXls, SparseSheetsReadWhateverTheirUsedRange)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& [linhas, colunas] : {std::pair<quint32, quint16>{36500, 120}, {65536, 256}}) {
+        SCOPED_TRACE(linhas);
+        const QString arquivo = dir.filePath(QStringLiteral("esparsa%1.xls").arg(linhas));
+        ASSERT_TRUE(GravarXls(arquivo, FluxoXls({{0, 0, 1.5, -1}, {quint16(linhas - 1), quint16(colunas - 1), 0, 1}},
+                                                linhas, colunas, {"x", "nota"})));
+        const TLeitura r = LerNoLeitor("xls", arquivo);
+        EXPECT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
+        EXPECT_EQ(r.celulas, QStringLiteral("A1:1.5 %1%2:\"nota\"").arg(Coluna(colunas)).arg(linhas));
+        EXPECT_EQ(r.linhas, int(linhas));
+        EXPECT_EQ(r.colunas, int(colunas));
+    }
+}
+
+// freexl keeps a cell for every place of the declared range: when that does
+// not fit the reader's memory limit, the refusal is the reader's own, naming
+// the limit in force.
+TEST(LeitorXls, NoMemoryForFreexlIsTheReadersMemoryRefusal)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime cannot start inside a limited address space";
+#endif
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath(QStringLiteral("grande.xls"));
+    ASSERT_TRUE(GravarXls(arquivo, FluxoXls({{0, 0, 1, -1}}, 65536, 256, {})));
+    QProcess leitor;
+    leitor.setChildProcessModifier([] {
+        rlimit r{};
+        getrlimit(RLIMIT_AS, &r);
+        r.rlim_cur = rlim_t(200) << 20;
+        setrlimit(RLIMIT_AS, &r);
+    });
+    leitor.start(ProgramaLeitor(), {QStringLiteral("xls"), arquivo});
+    ASSERT_TRUE(leitor.waitForFinished(60000));
+    const QByteArray resposta = leitor.readAllStandardOutput();
+    qp::TDecodificadorQuadros d([](int, int, qp::TTipoValor, double, QString) {});
+    d.Acrescentar(resposta.constData(), std::size_t(resposta.size()));
+    d.Terminar();
+    EXPECT_EQ(int(d.Estado()), int(TEstado::ErroDoLeitor));
+    EXPECT_EQ(d.Motivo(), QStringLiteral("o leitor de planilhas excedeu o limite de memória (200 MiB)"));
 }
 
 }  // namespace
