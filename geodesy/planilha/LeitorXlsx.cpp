@@ -328,8 +328,9 @@ TPartesDoLivro PartesDoLivro(const TPacoteLido& pacote)
         ++profundidade;
         if (profundidade == 1 && !E(x, QLatin1StringView("workbook")))
             Falhar(QStringLiteral("a parte \"%1\" não é uma pasta de trabalho").arg(xml.Nome()));
+        const QXmlStreamAttributes atributos = x.attributes();
         if (profundidade == 2 && E(x, QLatin1StringView("workbookPr"))) {
-            const QStringView v = x.attributes().value(QLatin1StringView("date1904"));
+            const QStringView v = atributos.value(QLatin1StringView("date1904"));
             partes.data1904 = v == QLatin1StringView("1") || v == QLatin1StringView("true");
         }
         if (profundidade == 2 && E(x, QLatin1StringView("sheets")))
@@ -337,7 +338,7 @@ TPartesDoLivro PartesDoLivro(const TPacoteLido& pacote)
         if (profundidade != 3 || !emFolhas || !E(x, QLatin1StringView("sheet")) || !partes.folha.empty())
             continue;
         QStringView id;
-        for (const QXmlStreamAttribute& a : x.attributes())
+        for (const QXmlStreamAttribute& a : atributos)
             if (a.name() == QLatin1StringView("id") &&
                 (a.namespaceUri() == NsRelacaoId || a.namespaceUri() == NsRelacaoIdEstrito))
                 id = a.value();
@@ -564,7 +565,8 @@ private:
 
 void TFolha::IniciarLinha(const QXmlStreamReader& x)
 {
-    const QStringView r = x.attributes().value(QLatin1StringView("r"));
+    const QXmlStreamAttributes a = x.attributes();
+    const QStringView r = a.value(QLatin1StringView("r"));
     m_coluna = 0;
     if (r.isNull()) {
         // Its number is its first cell's, or the one after the last row.
