@@ -94,6 +94,7 @@ struct TLivro {
     // The shared strings part, when made piece by piece (as TZipTeste::Entrada takes it).
     std::function<bool(QByteArray&)> gerarTextos = {};
     qint64 textosComprimidos = 0;  // its compressed stream padded to this size
+    QByteArray parteDaFolha = "dados.xml";  // in xl/worksheets/
 };
 
 QByteArray Xml(const QByteArray& corpo) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + corpo; }
@@ -123,7 +124,7 @@ bool GravarXlsx(const QString& arquivo, const TLivro& l)
         relacao("g" + QByteArray::number(i), "chartsheet", "chartsheets/sheet" + QByteArray::number(i) + ".xml");
     }
     folha("rIdDados");
-    relacao("rIdDados", "worksheet", "worksheets/dados.xml");
+    relacao("rIdDados", "worksheet", "worksheets/" + l.parteDaFolha);
     for (int i = 0; i < l.folhasDepois; ++i) {
         folha("f" + QByteArray::number(i));
         relacao("f" + QByteArray::number(i), "worksheet", "worksheets/outra" + QByteArray::number(i) + ".xml");
@@ -146,7 +147,7 @@ bool GravarXlsx(const QString& arquivo, const TLivro& l)
         zip.Entrada("xl/sharedStrings.xml", Xml("<sst xmlns=\"" + ns + "\">" + l.textos + "</sst>"));
     if (!l.estilos.isNull())
         zip.Entrada("xl/styles.xml", Xml("<styleSheet xmlns=\"" + ns + "\">" + l.estilos + "</styleSheet>"));
-    zip.Entrada("xl/worksheets/dados.xml",
+    zip.Entrada("xl/worksheets/" + l.parteDaFolha,
                 Xml("<worksheet xmlns=\"" + ns + "\"><sheetData>" + l.linhas + "</sheetData></worksheet>"));
     for (int i = 0; i < l.folhasDepois; ++i)
         zip.Entrada("xl/worksheets/outra" + QByteArray::number(i) + ".xml", "<worksheet><sheetData><row><c>");
@@ -311,6 +312,13 @@ const TCaso Casos[] = {
      nullptr, "o XML da parte \"xl/sharedStrings.xml\" é inválido na linha 1"},
     {"a malformed sheet", Linhas("<row><c><v>1</c></row>"), nullptr,
      "o XML da parte \"xl/worksheets/dados.xml\" é inválido"},
+    {"a malformed sheet whose part's name looks like a placeholder",
+     [] {
+         TLivro l = Linhas("<row><c><v>1</c></row>");
+         l.parteDaFolha = "d%2.xml";
+         return l;
+     }(),
+     nullptr, "o XML da parte \"xl/worksheets/d%2.xml\" é inválido na linha 1, coluna "},
 };
 
 TEST(LeitorXlsx, EachWorkbookGivesTheCellsItHolds)
