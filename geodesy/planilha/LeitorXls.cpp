@@ -14,8 +14,6 @@ namespace leitor_planilha {
 
 namespace {
 
-namespace qp = quadros_planilha;
-
 // "yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss" or "hh:mm:ss" of freexl to a serial.
 bool SerialDeTextoIso(const QString& t, double& serial)
 {
@@ -88,15 +86,10 @@ void LerXls(const char* caminho, TSaidaCelulas& saida)
     unsigned short colunas = 0;
     if (freexl_worksheet_dimensions(h, &linhas, &colunas) != FREEXL_OK)
         Falhar(QStringLiteral("a primeira planilha não pode ser lida"));
-    if (linhas > qp::MaximoLinhas || colunas > qp::MaximoColunas)
-        Falhar(QStringLiteral("a primeira planilha declara %1 linhas e %2 colunas, além dos limites de uma planilha "
-                              "(%3 linhas, %4 colunas)")
-                   .arg(linhas)
-                   .arg(colunas)
-                   .arg(qp::MaximoLinhas)
-                   .arg(qp::MaximoColunas));
-    // Only the cells that hold something count (in the output): the range
-    // costs a look at each of its places.
+    // Only the cells that hold something count (in the output); the range
+    // costs a look at each of its places, which freexl has in memory (so the
+    // memory limit bounds the walk), and a cell outside a sheet's limits is
+    // refused by the output.
     for (unsigned int l = 0; l < linhas; ++l) {
         for (unsigned short c = 0; c < colunas; ++c) {
             FreeXL_CellValue v;
