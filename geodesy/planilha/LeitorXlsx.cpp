@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -459,8 +460,8 @@ void TTextosCompartilhados::Ler(const TPacoteLido& pacote, const std::string& pa
 // format is a built-in date format or a custom one whose code shows a date.
 std::vector<bool> LerFormatosDeData(const TPacoteLido& pacote, const std::string& parte)
 {
-    std::vector<std::pair<std::uint64_t, bool>> codigos;  // custom formats: identifier, date?
-    std::vector<std::uint64_t> formatos;                  // number format of each cell format
+    std::vector<std::pair<std::uint32_t, bool>> codigos;  // custom formats: identifier, date?
+    std::vector<std::uint32_t> formatos;                  // number format of each cell format
     TXmlParte xml(pacote, parte);
     int profundidade = 0;
     QStringView pai;
@@ -485,11 +486,12 @@ std::vector<bool> LerFormatosDeData(const TPacoteLido& pacote, const std::string
             continue;
         const QXmlStreamAttributes a = x.attributes();
         std::uint64_t id = 0;
-        const bool temId = LerInteiro(U16(a.value(QLatin1StringView("numFmtId"))), id);
+        // An identifier past 32 bits is none (no format has one).
+        const bool temId = LerInteiro(U16(a.value(QLatin1StringView("numFmtId"))), id) && id <= std::numeric_limits<std::uint32_t>::max();
         if (pai == u"numFmts" && E(x, QLatin1StringView("numFmt")) && temId) {
-            codigos.emplace_back(id, FormatoDeData(id, a.value(QLatin1StringView("formatCode"))));
+            codigos.emplace_back(std::uint32_t(id), FormatoDeData(id, a.value(QLatin1StringView("formatCode"))));
         } else if (pai == u"cellXfs" && E(x, QLatin1StringView("xf"))) {
-            formatos.push_back(temId ? id : 0);
+            formatos.push_back(temId ? std::uint32_t(id) : 0);
         }
     }
     // A format defined twice is the last definition.
@@ -497,7 +499,7 @@ std::vector<bool> LerFormatosDeData(const TPacoteLido& pacote, const std::string
     std::vector<bool> datas(formatos.size());
     for (std::size_t i = 0; i < formatos.size(); ++i) {
         auto it = std::upper_bound(codigos.begin(), codigos.end(), formatos[i],
-                                   [](std::uint64_t id, const auto& c) { return id < c.first; });
+                                   [](std::uint32_t id, const auto& c) { return id < c.first; });
         datas[i] = it != codigos.begin() && std::prev(it)->first == formatos[i] ? std::prev(it)->second
                                                                                  : FormatoDeData(formatos[i], {});
     }
