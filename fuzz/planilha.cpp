@@ -18,6 +18,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -43,7 +44,7 @@ void LerPeloLeitor(const QString& nome, const QByteArray& bytes)
 void LerAqui(leitor_planilha::TFormato formato, const QString& nome, const QByteArray& bytes)
 {
     const QString arquivo = fuzz::Gravar(nome, bytes);
-    std::uint32_t ultimaLinha = 0, ultimaColuna = 0;
+    std::uint32_t ultimaLinha = 0, ultimaColuna = 0, maiorColuna = 0;
     std::int64_t celulas = 0;
     auto destino = [&](std::uint32_t l, std::uint32_t c, qp::TTipoValor tipo, double v, std::string_view t) {
         fuzz::Verificar(l >= 1 && l <= qp::MaximoLinhas && c >= 1 && c <= qp::MaximoColunas,
@@ -60,6 +61,7 @@ void LerAqui(leitor_planilha::TFormato formato, const QString& nome, const QByte
             fuzz::Verificar(std::isfinite(v) && t.empty(), QStringLiteral("a non-finite number"));
         ultimaLinha = l;
         ultimaColuna = c;
+        maiorColuna = std::max(maiorColuna, c);
     };
     leitor_planilha::TArea area;
     try {
@@ -70,8 +72,9 @@ void LerAqui(leitor_planilha::TFormato formato, const QString& nome, const QByte
     } catch (const leitor_planilha::TErroLeitura&) {
         return;
     }
-    fuzz::Verificar(area.Linhas >= ultimaLinha && area.Linhas <= qp::MaximoLinhas && area.Colunas <= qp::MaximoColunas,
-                    QStringLiteral("a used range that does not hold the cells or passes the sheet"));
+    // The used range is the cells' own, whatever its size.
+    fuzz::Verificar(area.Linhas == ultimaLinha && area.Colunas == maiorColuna,
+                    QStringLiteral("a used range other than the cells'"));
 }
 
 void Decodificar(const QByteArray& bytes)

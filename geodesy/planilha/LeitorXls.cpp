@@ -5,13 +5,14 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cerrno>
+#include <new>
+
 #include <freexl.h>
 
 namespace leitor_planilha {
 
 namespace {
-
-namespace qp = quadros_planilha;
 
 // "yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss" or "hh:mm:ss" of freexl to a serial.
 bool SerialDeTextoIso(const QString& t, double& serial)
@@ -38,12 +39,24 @@ bool SerialDeTextoIso(const QString& t, double& serial)
     return true;
 }
 
+// Calls freexl; a call that failed for want of memory ends the read as the
+// reader's other allocations do. freexl_open may report such a failure only
+// by the null handle it gives, so the allocator's error number tells it.
+template <typename TChamada>
+int SemFaltaDeMemoria(TChamada chamada)
+{
+    errno = 0;
+    const int r = chamada();
+    if (r == FREEXL_INSUFFICIENT_MEMORY || errno == ENOMEM)
+        throw std::bad_alloc();
+    return r;
+}
+
 }  // namespace
 
 void LerXls(const char* caminho, TSaidaCelulas& saida)
 {
     const void* h = nullptr;
-    const int r = freexl_open(caminho, &h);
     struct Fechar {
         const void* h;
         ~Fechar()
@@ -51,7 +64,12 @@ void LerXls(const char* caminho, TSaidaCelulas& saida)
             if (h)
                 freexl_close(h);
         }
-    } fechar{h};
+    } fechar{nullptr};
+    const int r = SemFaltaDeMemoria([&] {
+        const int aberto = freexl_open(caminho, &h);
+        fechar.h = h;
+        return aberto;
+    });
     if (r != FREEXL_OK || !h)
         Falhar(QStringLiteral("o arquivo não é uma pasta de trabalho do Excel 97-2003 válida"));
     unsigned int info = 0;
@@ -60,16 +78,18 @@ void LerXls(const char* caminho, TSaidaCelulas& saida)
     unsigned int folhas = 0;
     if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &folhas) != FREEXL_OK || folhas == 0)
         Falhar(QStringLiteral("a pasta de trabalho não tem planilhas"));
-    if (freexl_select_active_worksheet(h, 0) != FREEXL_OK)
+    // freexl keeps a cell for every place of the sheet's declared range (16
+    // bytes each: 268 MB for the format's largest, 65,536 x 256).
+    if (SemFaltaDeMemoria([&] { return freexl_select_active_worksheet(h, 0); }) != FREEXL_OK)
         Falhar(QStringLiteral("a primeira planilha não pode ser lida"));
     unsigned int linhas = 0;
     unsigned short colunas = 0;
     if (freexl_worksheet_dimensions(h, &linhas, &colunas) != FREEXL_OK)
         Falhar(QStringLiteral("a primeira planilha não pode ser lida"));
-    if (std::int64_t(linhas) * colunas > qp::MaximoCelulas)
-        Falhar(qp::TextoAreaGrandeDemais(linhas, colunas));
-    if (linhas > qp::MaximoLinhas || colunas > qp::MaximoColunas)
-        Falhar(qp::TextoAreaGrandeDemais(linhas, colunas));
+    // Only the cells that hold something count (in the output); the range
+    // costs a look at each of its places, which freexl has in memory (so the
+    // memory limit bounds the walk), and a cell outside a sheet's limits is
+    // refused by the output.
     for (unsigned int l = 0; l < linhas; ++l) {
         for (unsigned short c = 0; c < colunas; ++c) {
             FreeXL_CellValue v;

@@ -1,13 +1,764 @@
-// The first sheet of an Office Open XML workbook (.xlsx).
+// The first sheet of an Office Open XML workbook (.xlsx): the package's
+// relationships lead to the workbook, the workbook to its first worksheet;
+// the shared strings and the date formats of the styles are read first, then
+// the worksheet's part in one pass, each cell handed on as it is read. No
+// other sheet's part is opened.
 #include "SaidaCelulas.h"
+#include "merrowin/Texto.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace leitor_planilha {
 
+namespace {
+
+namespace qp = quadros_planilha;
+
+// The namespaces of the format, in its transitional and strict forms.
+constexpr QLatin1StringView NsPrincipal("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+constexpr QLatin1StringView NsPrincipalEstrito("http://purl.oclc.org/ooxml/spreadsheetml/main");
+constexpr QLatin1StringView NsRelacaoId("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+constexpr QLatin1StringView NsRelacaoIdEstrito("http://purl.oclc.org/ooxml/officeDocument/relationships");
+constexpr QLatin1StringView NsRelacoes("http://schemas.openxmlformats.org/package/2006/relationships");
+
+// Days from 1899-12-30 to 1904-01-01, the origin of a workbook in the 1904
+// date system.
+constexpr double Desvio1904 = 1462;
+
+QString DeUtf8(std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); }
+
+// A value quoted in a message: its start, when it is long.
+QString Trecho(QStringView t)
+{
+    constexpr qsizetype Maximo = 40;
+    return t.size() <= Maximo ? t.toString() : t.left(Maximo).toString() + QChar(0x2026);
+}
+QString Trecho(std::string_view t) { return Trecho(DeUtf8(t.substr(0, 160))); }
+
+std::u16string_view U16(QStringView t) { return {t.utf16(), std::size_t(t.size())}; }
+
+std::string_view SemEspacos(std::string_view t)
+{
+    constexpr std::string_view Espacos = " \t\r\n";
+    const std::size_t i = t.find_first_not_of(Espacos);
+    if (i == std::string_view::npos)
+        return {};
+    return t.substr(i, t.find_last_not_of(Espacos) - i + 1);
+}
+
+// Appends the UTF-8 bytes of `texto` to `destino`, which holds at most one
+// byte more than a cell's text may have from `inicio` on (a text that long is
+// refused when the cell is handed on, so the rest of it is never kept).
+void Acrescentar(std::string& destino, std::size_t inicio, QStringView texto)
+{
+    const std::size_t maximo = inicio + qp::MaximoTextoCelula + 1;
+    if (destino.size() >= maximo)
+        return;
+    const bool ascii = std::all_of(texto.begin(), texto.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        const std::size_t n = std::min(std::size_t(texto.size()), maximo - destino.size());
+        for (std::size_t i = 0; i < n; ++i)
+            destino.push_back(char(texto[qsizetype(i)].unicode()));
+        return;
+    }
+    const QByteArray utf8 = texto.toUtf8();
+    destino.append(utf8.constData(), std::min(std::size_t(utf8.size()), maximo - destino.size()));
+}
+
+// A number as the format writes it (xsd:double: "12", "-0.25", "1.5E-3",
+// "INF", "NaN"); false when the text is none. Non-finite values are read as
+// such (and dropped as empty cells by the output).
+bool LerNumero(std::string_view t, double& v)
+{
+    t = SemEspacos(t);
+    if (t.empty() || t.size() > 1024)
+        return false;
+    if (t == "INF" || t == "+INF" || t == "-INF" || t == "NaN") {
+        v = t == "NaN" ? std::numeric_limits<double>::quiet_NaN()
+                       : std::copysign(std::numeric_limits<double>::infinity(), t[0] == '-' ? -1.0 : 1.0);
+        return true;
+    }
+    if (t[0] == '+') {
+        t.remove_prefix(1);
+        if (t.empty() || t[0] == '+' || t[0] == '-')
+            return false;
+    }
+    if (t.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
+        return false;
+    const char* fim = t.data() + t.size();
+    const auto r = std::from_chars(t.data(), fim, v);
+    if (r.ptr != fim)
+        return false;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Past a double's range: as close as a double comes (infinite or 0).
+        long double longo = 0;
+        const auto rl = std::from_chars(t.data(), fim, longo);
+        if (rl.ec != std::errc() || rl.ptr != fim)
+            return false;
+        v = double(longo);
+        return true;
+    }
+    return r.ec == std::errc();
+}
+
+// A whole number written in decimal digits, blanks around it allowed.
+template <typename TTexto>
+bool LerInteiro(TTexto t, std::uint64_t& v)
+{
+    auto espaco = [](auto c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t i = 0, n = std::size_t(t.size());
+    while (i < n && espaco(t[i]))
+        ++i;
+    while (n > i && espaco(t[n - 1]))
+        --n;
+    if (i == n || n - i > 19)
+        return false;
+    v = 0;
+    for (; i < n; ++i) {
+        const auto c = t[i];
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + std::uint64_t(c - '0');
+    }
+    return true;
+}
+
+// An ISO 8601 date, date and time, or time of day ("2008-01-15",
+// "2008-01-15T10:30:00.5", "10:30:00") as a date serial; false when it is
+// none. A time zone given is not applied: the date and time are taken as
+// written, as the sheet shows them.
+bool LerDataIso(std::string_view bytes, double& serial)
+{
+    const QString t = DeUtf8(SemEspacos(bytes));
+    if (t.size() >= 10 && t[4] == QLatin1Char('-')) {
+        const QDateTime dh = QDateTime::fromString(t, Qt::ISODateWithMs);
+        if (!dh.isValid())
+            return false;
+        serial = DateTimeToSerial(QDateTime(dh.date(), dh.time(), Qt::UTC));
+        return true;
+    }
+    const QTime hora = QTime::fromString(t, Qt::ISODateWithMs);
+    if (!hora.isValid())
+        return false;
+    serial = hora.msecsSinceStartOfDay() / 86400000.0;
+    return true;
+}
+
+// True when a number format code shows a date or a time: a d, m, y, h or s
+// outside quoted text, bracketed parts ([Red], [$-416]) and escaped
+// characters. Built-in formats have no code and are known by number.
+bool FormatoDeData(std::uint64_t identificador, QStringView codigo)
+{
+    if (codigo.isNull())
+        return (identificador >= 14 && identificador <= 22) || (identificador >= 45 && identificador <= 47) ||
+               (identificador >= 27 && identificador <= 36) || (identificador >= 50 && identificador <= 58);
+    bool aspas = false;
+    for (qsizetype i = 0; i < codigo.size(); ++i) {
+        const QChar ch = codigo[i];
+        if (aspas) {
+            aspas = ch != QLatin1Char('"');
+            continue;
+        }
+        if (ch == QLatin1Char('[')) {
+            // Colours and locales are skipped; elapsed times ([h], [mm], [ss]) are times.
+            const qsizetype fim = codigo.indexOf(QLatin1Char(']'), i);
+            if (fim < 0)
+                return false;
+            const QStringView dentro = codigo.mid(i + 1, fim - i - 1);
+            const bool decorrido =
+                !dentro.isEmpty() && QStringLiteral("hHmMsS").contains(dentro[0]) &&
+                std::all_of(dentro.begin(), dentro.end(), [&](QChar c) { return c == dentro[0]; });
+            if (decorrido)
+                return true;
+            i = fim;
+            continue;
+        }
+        switch (ch.unicode()) {
+        case '"': aspas = true; break;
+        case '\\':
+        case '_':
+        case '*': ++i; break;
+        case 'd': case 'D': case 'm': case 'M': case 'y': case 'Y':
+        case 'h': case 'H': case 's': case 'S':
+            return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
+bool Principal(QStringView ns) { return ns == NsPrincipal || ns == NsPrincipalEstrito; }
+
+// The element the reader stands on, in the format's main namespace.
+bool E(const QXmlStreamReader& x, QLatin1StringView nome) { return x.name() == nome && Principal(x.namespaceUri()); }
+
+// A relationship's target, from the folder of the part it belongs to.
+std::string Resolver(const std::string& pasta, QStringView alvo)
+{
+    if (alvo.isEmpty())
+        return {};
+    const std::string texto = alvo.toString().toStdString();
+    const std::string caminho = texto[0] == '/' ? texto.substr(1) : pasta + texto;
+    std::vector<std::string> partes;
+    std::size_t i = 0;
+    while (i <= caminho.size()) {
+        const std::size_t barra = std::min(caminho.find('/', i), caminho.size());
+        const std::string parte = caminho.substr(i, barra - i);
+        if (parte == "..") {
+            if (!partes.empty())
+                partes.pop_back();
+        } else if (!parte.empty() && parte != ".") {
+            partes.push_back(parte);
+        }
+        i = barra + 1;
+    }
+    std::string r;
+    for (const std::string& p : partes)
+        r += (r.empty() ? "" : "/") + p;
+    return r;
+}
+
+std::string Pasta(const std::string& parte) { return parte.substr(0, parte.rfind('/') + 1); }
+
+// The relationships part of a part ("xl/workbook.xml" has
+// "xl/_rels/workbook.xml.rels").
+std::string PartesDeRelacoes(const std::string& parte)
+{
+    const std::string pasta = Pasta(parte);
+    return pasta + "_rels/" + parte.substr(pasta.size()) + ".rels";
+}
+
+struct TRelacao {
+    QString id, tipo;
+    std::string alvo;  // the part, resolved
+};
+
+// The internal relationships of the part whose relationships part is
+// `relacoes`, those `quer` takes (by id and type), in document order.
+template <typename TQuer>
+std::vector<TRelacao> LerRelacoes(const TPacoteLido& pacote, const std::string& relacoes, const std::string& pasta,
+                                  TQuer quer)
+{
+    std::vector<TRelacao> achadas;
+    TXmlParte xml(pacote, relacoes);
+    for (QXmlStreamReader::TokenType t; (t = xml.Proximo()) != QXmlStreamReader::EndDocument;) {
+        const QXmlStreamReader& x = xml.Xml();
+        if (t != QXmlStreamReader::StartElement || x.name() != QLatin1StringView("Relationship") ||
+            x.namespaceUri() != NsRelacoes)
+            continue;
+        const QXmlStreamAttributes a = x.attributes();
+        if (a.value(QLatin1StringView("TargetMode")) == QLatin1StringView("External"))
+            continue;
+        const QStringView id = a.value(QLatin1StringView("Id")), tipo = a.value(QLatin1StringView("Type"));
+        if (quer(id, tipo))
+            achadas.push_back({id.toString(), tipo.toString(), Resolver(pasta, a.value(QLatin1StringView("Target")))});
+    }
+    return achadas;
+}
+
+bool DoTipo(QStringView tipo, QLatin1StringView fim)
+{
+    return tipo.endsWith(fim) && tipo.size() > fim.size() && tipo[tipo.size() - fim.size() - 1] == QLatin1Char('/');
+}
+
+// The parts a read of the first sheet needs.
+struct TPartesDoLivro {
+    std::string folha, textos, estilos;  // textos and estilos empty when absent
+    bool data1904 = false;
+};
+
+TPartesDoLivro PartesDoLivro(const TPacoteLido& pacote)
+{
+    const QString naoIndica = QStringLiteral("a pasta de trabalho não indica a parte da primeira planilha");
+    if (!pacote.Tem("_rels/.rels"))
+        Falhar(QStringLiteral("o arquivo não é uma pasta de trabalho XLSX válida (falta no pacote a parte "
+                              "\"_rels/.rels\")"));
+    const std::vector<TRelacao> documento = LerRelacoes(
+        pacote, "_rels/.rels", {}, [](QStringView, QStringView tipo) { return DoTipo(tipo, QLatin1StringView("officeDocument")); });
+    if (documento.empty() || documento.front().alvo.empty())
+        Falhar(naoIndica);
+    const std::string livro = documento.front().alvo;
+    const std::string relacoesDoLivro = PartesDeRelacoes(livro);
+    if (!pacote.Tem(livro))
+        Falhar(QStringLiteral("falta no pacote a parte \"%1\", da pasta de trabalho").arg(QString::fromStdString(livro)));
+    if (!pacote.Tem(relacoesDoLivro))
+        Falhar(naoIndica);
+
+    // The sheets of the workbook by relationship, and the first shared
+    // strings and styles parts it names.
+    TPartesDoLivro partes;
+    std::unordered_map<QString, std::pair<bool, std::string>> folhas;  // id: (worksheet?, part)
+    for (TRelacao& r : LerRelacoes(pacote, relacoesDoLivro, Pasta(livro), [](QStringView, QStringView) { return true; })) {
+        if (DoTipo(r.tipo, QLatin1StringView("sharedStrings"))) {
+            if (partes.textos.empty())
+                partes.textos = r.alvo;
+        } else if (DoTipo(r.tipo, QLatin1StringView("styles"))) {
+            if (partes.estilos.empty())
+                partes.estilos = r.alvo;
+        } else {
+            folhas.try_emplace(r.id, DoTipo(r.tipo, QLatin1StringView("worksheet")), std::move(r.alvo));
+        }
+    }
+
+    // The first sheet that is a worksheet (chart sheets, macro and dialog
+    // sheets come in the same list); its relationship must exist.
+    TXmlParte xml(pacote, livro);
+    int profundidade = 0;
+    bool emFolhas = false;
+    for (QXmlStreamReader::TokenType t; (t = xml.Proximo()) != QXmlStreamReader::EndDocument;) {
+        const QXmlStreamReader& x = xml.Xml();
+        if (t == QXmlStreamReader::EndElement) {
+            if (--profundidade == 1)
+                emFolhas = false;
+            continue;
+        }
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        ++profundidade;
+        if (profundidade == 1 && !E(x, QLatin1StringView("workbook")))
+            Falhar(QStringLiteral("a parte \"%1\" não é uma pasta de trabalho").arg(xml.Nome()));
+        const QXmlStreamAttributes atributos = x.attributes();
+        if (profundidade == 2 && E(x, QLatin1StringView("workbookPr"))) {
+            const QStringView v = atributos.value(QLatin1StringView("date1904"));
+            partes.data1904 = v == QLatin1StringView("1") || v == QLatin1StringView("true");
+        }
+        if (profundidade == 2 && E(x, QLatin1StringView("sheets")))
+            emFolhas = true;
+        if (profundidade != 3 || !emFolhas || !E(x, QLatin1StringView("sheet")) || !partes.folha.empty())
+            continue;
+        QStringView id;
+        for (const QXmlStreamAttribute& a : atributos)
+            if (a.name() == QLatin1StringView("id") &&
+                (a.namespaceUri() == NsRelacaoId || a.namespaceUri() == NsRelacaoIdEstrito))
+                id = a.value();
+        const auto it = folhas.find(id.toString());
+        if (it == folhas.end() || it->second.second.empty())
+            Falhar(naoIndica);
+        if (it->second.first)
+            partes.folha = it->second.second;
+    }
+    if (partes.folha.empty())
+        Falhar(QStringLiteral("a pasta de trabalho não tem planilhas"));
+    return partes;
+}
+
+// The shared strings of the workbook: the text of each <si> (a plain <t>, or
+// the <t> of its rich-text runs one after the other; phonetic runs are not
+// part of it).
+class TTextosCompartilhados {
+public:
+    std::size_t Quantos() const { return m_inicios.size() - 1; }
+    std::string_view operator[](std::size_t i) const
+    {
+        return std::string_view(m_textos).substr(m_inicios[i], m_inicios[i + 1] - m_inicios[i]);
+    }
+
+    void Ler(const TPacoteLido& pacote, const std::string& parte);
+
+private:
+    std::string m_textos;
+    std::vector<std::uint32_t> m_inicios{0};
+};
+
+// The text of a <si> or <is>, built from the elements inside it: the reader
+// stands inside the element, `profundidade` below it.
+class TTextoRico {
+public:
+    explicit TTextoRico(std::string& destino) : m_destino(destino) {}
+    void Iniciar()
+    {
+        m_inicio = m_destino.size();
+        m_profundidade = 0;
+        m_emTexto = false;
+        m_caminho = 0;
+    }
+    void Abrir(const QXmlStreamReader& x)
+    {
+        ++m_profundidade;
+        // <t> right inside, or inside a run <r>; not inside <rPh>.
+        if (m_profundidade == 1)
+            m_caminho = E(x, QLatin1StringView("r")) ? 1 : 0;
+        m_emTexto = E(x, QLatin1StringView("t")) && (m_profundidade == 1 || (m_profundidade == 2 && m_caminho == 1));
+    }
+    void Fechar()
+    {
+        m_emTexto = false;
+        --m_profundidade;
+    }
+    void Caracteres(QStringView t)
+    {
+        if (m_emTexto)
+            Acrescentar(m_destino, m_inicio, t);
+    }
+    std::size_t Inicio() const { return m_inicio; }
+
+private:
+    std::string& m_destino;
+    std::size_t m_inicio = 0;
+    int m_profundidade = 0;
+    int m_caminho = 0;
+    bool m_emTexto = false;
+};
+
+void TTextosCompartilhados::Ler(const TPacoteLido& pacote, const std::string& parte)
+{
+    TXmlParte xml(pacote, parte);
+    TTextoRico texto(m_textos);
+    int profundidade = 0;
+    bool emSi = false;
+    for (QXmlStreamReader::TokenType t; (t = xml.Proximo()) != QXmlStreamReader::EndDocument;) {
+        const QXmlStreamReader& x = xml.Xml();
+        switch (t) {
+        case QXmlStreamReader::StartElement:
+            ++profundidade;
+            if (profundidade == 1 && !E(x, QLatin1StringView("sst")))
+                Falhar(QStringLiteral("a parte \"%1\" não é uma tabela de textos compartilhados").arg(xml.Nome()));
+            if (profundidade == 2 && E(x, QLatin1StringView("si"))) {
+                if (Quantos() >= std::size_t(qp::MaximoCelulas))
+                    Falhar(QStringLiteral("a pasta de trabalho tem mais textos compartilhados que o limite de %1")
+                               .arg(qp::MaximoCelulas));
+                texto.Iniciar();
+                emSi = true;
+            } else if (profundidade > 2 && emSi) {
+                texto.Abrir(x);
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (profundidade > 2 && emSi) {
+                texto.Fechar();
+            } else if (profundidade == 2 && emSi) {
+                emSi = false;
+                if (m_textos.size() > std::size_t(qp::MaximoTextoTotal))
+                    Falhar(QStringLiteral("os textos compartilhados da pasta de trabalho passam do limite de %1 MiB")
+                               .arg(qp::MaximoTextoTotal >> 20));
+                m_inicios.push_back(std::uint32_t(m_textos.size()));
+            }
+            --profundidade;
+            break;
+        case QXmlStreamReader::Characters:
+            if (profundidade > 2 && emSi)
+                texto.Caracteres(x.text());
+            break;
+        default: break;
+        }
+    }
+}
+
+// Which cell formats (<xf> of <cellXfs>, by index) show dates: their number
+// format is a built-in date format or a custom one whose code shows a date.
+std::vector<bool> LerFormatosDeData(const TPacoteLido& pacote, const std::string& parte)
+{
+    std::vector<std::pair<std::uint32_t, bool>> codigos;  // custom formats: identifier, date?
+    std::vector<std::uint32_t> formatos;                  // number format of each cell format
+    TXmlParte xml(pacote, parte);
+    int profundidade = 0;
+    QStringView pai;
+    for (QXmlStreamReader::TokenType t; (t = xml.Proximo()) != QXmlStreamReader::EndDocument;) {
+        const QXmlStreamReader& x = xml.Xml();
+        if (t == QXmlStreamReader::EndElement) {
+            --profundidade;
+            continue;
+        }
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        ++profundidade;
+        if (profundidade == 1 && !E(x, QLatin1StringView("styleSheet")))
+            Falhar(QStringLiteral("a parte \"%1\" não é uma folha de estilos").arg(xml.Nome()));
+        if (profundidade == 2) {
+            pai = E(x, QLatin1StringView("numFmts"))  ? QStringView(u"numFmts")
+                  : E(x, QLatin1StringView("cellXfs")) ? QStringView(u"cellXfs")
+                                                       : QStringView();
+            continue;
+        }
+        if (profundidade != 3)
+            continue;
+        const QXmlStreamAttributes a = x.attributes();
+        std::uint64_t id = 0;
+        // An identifier past 32 bits is none (no format has one).
+        const bool temId = LerInteiro(U16(a.value(QLatin1StringView("numFmtId"))), id) && id <= std::numeric_limits<std::uint32_t>::max();
+        if (pai == u"numFmts" && E(x, QLatin1StringView("numFmt")) && temId) {
+            codigos.emplace_back(std::uint32_t(id), FormatoDeData(id, a.value(QLatin1StringView("formatCode"))));
+        } else if (pai == u"cellXfs" && E(x, QLatin1StringView("xf"))) {
+            formatos.push_back(temId ? std::uint32_t(id) : 0);
+        }
+    }
+    // A format defined twice is the last definition.
+    std::stable_sort(codigos.begin(), codigos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<bool> datas(formatos.size());
+    for (std::size_t i = 0; i < formatos.size(); ++i) {
+        auto it = std::upper_bound(codigos.begin(), codigos.end(), formatos[i],
+                                   [](std::uint32_t id, const auto& c) { return id < c.first; });
+        datas[i] = it != codigos.begin() && std::prev(it)->first == formatos[i] ? std::prev(it)->second
+                                                                                 : FormatoDeData(formatos[i], {});
+    }
+    return datas;
+}
+
+// A cell reference ("B12"): its column and row; false when it is none.
+bool LerReferencia(QStringView r, std::int64_t& linha, std::int64_t& coluna)
+{
+    qsizetype i = 0;
+    coluna = 0;
+    for (; i < r.size() && i < 4; ++i) {
+        const char16_t c = r[i].unicode();
+        const char16_t maiuscula = c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
+        if (maiuscula < u'A' || maiuscula > u'Z')
+            break;
+        coluna = coluna * 26 + (maiuscula - u'A' + 1);
+    }
+    if (i == 0 || coluna > qp::MaximoColunas || i == r.size() || r.size() - i > 7)
+        return false;
+    linha = 0;
+    for (; i < r.size(); ++i) {
+        const char16_t c = r[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        linha = linha * 10 + (c - u'0');
+    }
+    return linha >= 1 && linha <= qp::MaximoLinhas;
+}
+
+// The walk of the worksheet's part.
+class TFolha {
+public:
+    TFolha(TSaidaCelulas& saida, const TTextosCompartilhados& textos, const std::vector<bool>& datas, bool data1904)
+        : m_saida(saida), m_textos(textos), m_datas(datas), m_data1904(data1904), m_rico(m_valor)
+    {
+    }
+
+    void Ler(const TPacoteLido& pacote, const std::string& parte);
+
+private:
+    void IniciarLinha(const QXmlStreamReader& x);
+    void IniciarCelula(const QXmlStreamReader& x);
+    void Valor();
+    // `modelo` names the row (%1), the column (%2) and the value (%3).
+    [[noreturn]] void Recusar(const QString& modelo, std::string_view valor) const
+    {
+        Falhar(modelo.arg(QString::number(m_linha), QString::number(m_coluna), Trecho(valor)));
+    }
+
+    TSaidaCelulas& m_saida;
+    const TTextosCompartilhados& m_textos;
+    const std::vector<bool>& m_datas;
+    const bool m_data1904;
+
+    // The row being read (0 while a row without a number has not met a
+    // cell), the last row before it, the cell being read.
+    std::int64_t m_linha = 0, m_linhaAnterior = 0, m_coluna = 0;
+    enum class TTipo { Numero, Compartilhado, Texto, Rico, Logico, Erro, Data } m_tipo = TTipo::Numero;
+    bool m_estiloData = false;
+    bool m_temValor = false;
+    std::string m_valor;  // the <v> or the <is> of the cell, UTF-8
+    TTextoRico m_rico;
+};
+
+void TFolha::IniciarLinha(const QXmlStreamReader& x)
+{
+    const QXmlStreamAttributes a = x.attributes();
+    const QStringView r = a.value(QLatin1StringView("r"));
+    m_coluna = 0;
+    if (r.isNull()) {
+        // Its number is its first cell's, or the one after the last row.
+        m_linha = 0;
+        return;
+    }
+    std::uint64_t n = 0;
+    if (!LerInteiro(U16(r), n) || n < 1 || n > qp::MaximoLinhas)
+        Falhar(QStringLiteral("a linha \"%1\" da planilha não tem um número de linha válido (de 1 a %2)")
+                   .arg(Trecho(r), QString::number(qp::MaximoLinhas)));
+    m_linha = std::int64_t(n);
+}
+
+void TFolha::IniciarCelula(const QXmlStreamReader& x)
+{
+    const QXmlStreamAttributes a = x.attributes();
+    const QStringView r = a.value(QLatin1StringView("r"));
+    if (r.isNull()) {
+        if (m_linha == 0)
+            m_linha = m_linhaAnterior + 1;
+        ++m_coluna;
+    } else {
+        std::int64_t linha = 0, coluna = 0;
+        if (!LerReferencia(r, linha, coluna))
+            Falhar(QStringLiteral("a referência de célula \"%1\" na linha %2 é inválida")
+                       .arg(Trecho(r), QString::number(m_linha ? m_linha : m_linhaAnterior + 1)));
+        if (m_linha == 0)
+            m_linha = linha;
+        if (linha != m_linha)
+            Falhar(QStringLiteral("a célula \"%1\" está dentro da linha %2 da planilha")
+                       .arg(Trecho(r), QString::number(m_linha)));
+        m_coluna = coluna;
+    }
+    const QStringView t = a.value(QLatin1StringView("t"));
+    if (t.isEmpty() || t == QLatin1StringView("n"))
+        m_tipo = TTipo::Numero;
+    else if (t == QLatin1StringView("s"))
+        m_tipo = TTipo::Compartilhado;
+    else if (t == QLatin1StringView("str"))
+        m_tipo = TTipo::Texto;
+    else if (t == QLatin1StringView("inlineStr"))
+        m_tipo = TTipo::Rico;
+    else if (t == QLatin1StringView("b"))
+        m_tipo = TTipo::Logico;
+    else if (t == QLatin1StringView("e"))
+        m_tipo = TTipo::Erro;
+    else if (t == QLatin1StringView("d"))
+        m_tipo = TTipo::Data;
+    else
+        Falhar(QStringLiteral("a célula na linha %1, coluna %2 tem um tipo que o leitor não conhece (\"%3\")")
+                   .arg(QString::number(m_linha), QString::number(m_coluna), Trecho(t)));
+    m_estiloData = false;
+    const QStringView s = a.value(QLatin1StringView("s"));
+    if (m_tipo == TTipo::Numero && !s.isEmpty()) {
+        std::uint64_t estilo = 0;
+        // An unknown format is the default one, which is no date.
+        m_estiloData = LerInteiro(U16(s), estilo) && estilo < m_datas.size() && m_datas[estilo];
+    }
+    m_temValor = false;
+    m_valor.clear();
+}
+
+// The value of the cell just read: its <v>, or its <is> for an inline string.
+void TFolha::Valor()
+{
+    const std::string_view v = m_valor;
+    // An empty cell, or a formula without a stored result.
+    if (!m_temValor || (m_tipo != TTipo::Texto && m_tipo != TTipo::Rico && SemEspacos(v).empty()))
+        return;
+    switch (m_tipo) {
+    case TTipo::Numero: {
+        double n = 0;
+        if (v.size() > qp::MaximoTextoCelula || !LerNumero(v, n))
+            Recusar(QStringLiteral("o valor \"%3\" da célula na linha %1, coluna %2 não é um número"), v);
+        if (m_estiloData && m_data1904)
+            n += Desvio1904;
+        m_saida.Numero(m_linha, m_coluna, n, m_estiloData);
+        break;
+    }
+    case TTipo::Compartilhado: {
+        std::uint64_t i = 0;
+        if (!LerInteiro(v, i) || i >= m_textos.Quantos())
+            Recusar(QStringLiteral("a célula na linha %1, coluna %2 indica o texto compartilhado \"%3\", que a pasta "
+                                   "de trabalho não tem"),
+                    v);
+        m_saida.Texto(m_linha, m_coluna, m_textos[std::size_t(i)]);
+        break;
+    }
+    case TTipo::Texto:
+    case TTipo::Rico: m_saida.Texto(m_linha, m_coluna, v); break;
+    case TTipo::Logico: {
+        const std::string_view b = SemEspacos(v);
+        if (b != "0" && b != "1" && b != "true" && b != "false")
+            Recusar(QStringLiteral("o valor \"%3\" da célula na linha %1, coluna %2 não é um valor lógico"), v);
+        m_saida.Numero(m_linha, m_coluna, b == "1" || b == "true" ? 1.0 : 0.0);
+        break;
+    }
+    case TTipo::Erro: break;
+    case TTipo::Data: {
+        double serial = 0;
+        if (!LerDataIso(v, serial))
+            Recusar(QStringLiteral("o valor \"%3\" da célula na linha %1, coluna %2 não é uma data"), v);
+        m_saida.Numero(m_linha, m_coluna, serial, true);
+        break;
+    }
+    }
+}
+
+void TFolha::Ler(const TPacoteLido& pacote, const std::string& parte)
+{
+    TXmlParte xml(pacote, parte);
+    // Where the reader stands: depth 1 the worksheet, 2 <sheetData>, 3 a
+    // row, 4 a cell, 5 a cell's <v> or <is> (whose text elements go deeper).
+    enum TLugar { EmNada, EmDados, EmLinha, EmCelula, EmValor, EmRico };
+    TLugar lugar = EmNada;
+    int profundidade = 0;
+    for (QXmlStreamReader::TokenType t; (t = xml.Proximo()) != QXmlStreamReader::EndDocument;) {
+        const QXmlStreamReader& x = xml.Xml();
+        switch (t) {
+        case QXmlStreamReader::StartElement:
+            ++profundidade;
+            if (profundidade == 1) {
+                if (!E(x, QLatin1StringView("worksheet")))
+                    Falhar(QStringLiteral("a parte \"%1\", da primeira planilha, não é uma planilha").arg(xml.Nome()));
+            } else if (lugar == EmRico) {
+                m_rico.Abrir(x);
+            } else if (profundidade == 2 && E(x, QLatin1StringView("sheetData"))) {
+                lugar = EmDados;
+            } else if (profundidade == 3 && lugar == EmDados && E(x, QLatin1StringView("row"))) {
+                lugar = EmLinha;
+                IniciarLinha(x);
+            } else if (profundidade == 4 && lugar == EmLinha && E(x, QLatin1StringView("c"))) {
+                lugar = EmCelula;
+                IniciarCelula(x);
+            } else if (profundidade == 5 && lugar == EmCelula && m_tipo != TTipo::Rico &&
+                       E(x, QLatin1StringView("v"))) {
+                lugar = EmValor;
+                m_temValor = true;
+                m_valor.clear();
+            } else if (profundidade == 5 && lugar == EmCelula && m_tipo == TTipo::Rico &&
+                       E(x, QLatin1StringView("is"))) {
+                lugar = EmRico;
+                m_temValor = true;
+                m_valor.clear();
+                m_rico.Iniciar();
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (lugar == EmRico && profundidade > 5) {
+                m_rico.Fechar();
+            } else if (profundidade == 5 && (lugar == EmValor || lugar == EmRico)) {
+                lugar = EmCelula;
+            } else if (profundidade == 4 && lugar == EmCelula) {
+                lugar = EmLinha;
+                Valor();
+            } else if (profundidade == 3 && lugar == EmLinha) {
+                lugar = EmDados;
+                m_linhaAnterior = m_linha ? m_linha : m_linhaAnterior + 1;
+            } else if (profundidade == 2 && lugar == EmDados) {
+                lugar = EmNada;
+            }
+            --profundidade;
+            break;
+        case QXmlStreamReader::Characters:
+            if (lugar == EmValor)
+                Acrescentar(m_valor, 0, x.text());
+            else if (lugar == EmRico)
+                m_rico.Caracteres(x.text());
+            break;
+        default: break;
+        }
+    }
+}
+
+}  // namespace
+
 void LerXlsx(const char* caminho, TSaidaCelulas& saida)
 {
-    (void)caminho;
-    (void)saida;
-    Falhar(QStringLiteral("ainda não"));
+    const TPacoteLido pacote(caminho);
+    const TPartesDoLivro partes = PartesDoLivro(pacote);
+    if (!pacote.Tem(partes.folha))
+        Falhar(QStringLiteral("falta no pacote a parte \"%1\", da primeira planilha")
+                   .arg(QString::fromStdString(partes.folha)));
+    TTextosCompartilhados textos;
+    if (!partes.textos.empty())
+        textos.Ler(pacote, partes.textos);
+    std::vector<bool> datas;
+    if (!partes.estilos.empty())
+        datas = LerFormatosDeData(pacote, partes.estilos);
+    TFolha(saida, textos, datas, partes.data1904).Ler(pacote, partes.folha);
 }
 
 }  // namespace leitor_planilha

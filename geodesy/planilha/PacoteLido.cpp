@@ -184,8 +184,7 @@ std::unique_ptr<QIODevice> TPacoteLido::Abrir(std::string_view nome) const
         Falhar(QStringLiteral("a parte \"%1\" está cifrada (a planilha está protegida por senha)").arg(nomeTexto));
     if (e->metodo != 0 && e->metodo != 8)
         Falhar(QStringLiteral("a parte \"%1\" usa um método de compactação que o leitor não conhece (%2)")
-                   .arg(nomeTexto)
-                   .arg(e->metodo));
+                   .arg(nomeTexto, QString::number(e->metodo)));
     // The data start after the local header, whose name and extra field
     // may differ in length from the directory's.
     uchar cabecalho[30];

@@ -448,9 +448,7 @@ QXmlStreamReader::TokenType TXmlParte::Proximo()
     if (!erro.isEmpty())
         Falhar(erro);
     Falhar(QStringLiteral("o XML da parte \"%1\" é inválido na linha %2, coluna %3")
-               .arg(m_nome)
-               .arg(m_xml.lineNumber())
-               .arg(m_xml.columnNumber()));
+               .arg(m_nome, QString::number(m_xml.lineNumber()), QString::number(m_xml.columnNumber())));
 }
 
 }  // namespace leitor_planilha

@@ -1,0 +1,592 @@
+// The reader program's walks of .xlsx and .xls workbooks: each generated
+// workbook gives exactly the cells it holds, in their places, or is refused
+// with the reason; only the first sheet's part is read; a sparse sheet reads
+// whatever its used range.
+#include "QuadrosPlanilha.h"
+#include "ZipTeste.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
+#include <sys/resource.h>
+
+namespace {
+
+namespace qp = quadros_planilha;
+using TEstado = qp::TDecodificadorQuadros::TEstado;
+
+QString ProgramaLeitor() { return QCoreApplication::applicationDirPath() + QStringLiteral("/leitor_planilha"); }
+
+QString Coluna(int c)
+{
+    QString letras;
+    for (; c > 0; c = (c - 1) / 26)
+        letras.prepend(QChar('A' + (c - 1) % 26));
+    return letras;
+}
+
+// What the reader program sent for a file: its cells as "A1:7",
+// "B1:\"texto\"", "C1:@39462" (a date serial), separated by blanks, and the
+// used range; or its error message.
+struct TLeitura {
+    QString celulas;
+    QString erro;
+    int linhas = 0, colunas = 0;
+    bool terminou = false;  // ended normally (no signal) with a final record
+};
+
+TLeitura LerNoLeitor(const char* formato, const QString& arquivo)
+{
+    TLeitura r;
+    QStringList celulas;
+    qp::TDecodificadorQuadros d([&](int l, int c, qp::TTipoValor tipo, double v, QString texto) {
+        const QString ref = Coluna(c) + QString::number(l) + QLatin1Char(':');
+        const QString numero = QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest);
+        celulas << ref + (tipo == qp::TTipoValor::Texto ? QLatin1Char('"') + texto + QLatin1Char('"')
+                          : tipo == qp::TTipoValor::Data ? QLatin1Char('@') + numero
+                                                          : numero);
+    });
+    QProcess leitor;
+    leitor.start(ProgramaLeitor(), {QString::fromLatin1(formato), arquivo});
+    if (!leitor.waitForStarted())
+        return r;
+    while (leitor.waitForReadyRead(60000) || leitor.bytesAvailable() > 0) {
+        const QByteArray bloco = leitor.read(1 << 20);
+        d.Acrescentar(bloco.constData(), std::size_t(bloco.size()));
+    }
+    leitor.waitForFinished(60000);
+    d.Terminar();
+    r.terminou = leitor.exitStatus() == QProcess::NormalExit &&
+                 (d.Estado() == TEstado::Fim || d.Estado() == TEstado::ErroDoLeitor);
+    if (d.Estado() != TEstado::Fim)
+        r.erro = d.Motivo().isEmpty() ? QStringLiteral("(no reply)") : d.Motivo();
+    r.celulas = celulas.join(QLatin1Char(' '));
+    r.linhas = d.Linhas();
+    r.colunas = d.Colunas();
+    return r;
+}
+
+constexpr const char* NsPrincipal = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* NsRelacaoId = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr const char* NsPrincipalEstrito = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+constexpr const char* NsRelacaoIdEstrito = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+constexpr const char* TipoRelacao = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+// A generated workbook: the rows of its first worksheet and what goes
+// around them.
+struct TLivro {
+    QByteArray linhas;            // inside <sheetData>
+    QByteArray textos;            // inside <sst>; no shared strings part when null
+    QByteArray estilos;           // inside <styleSheet>; no styles part when null
+    QByteArray propriedades;      // attributes of <workbookPr>
+    int graficosAntes = 0;        // chart sheets listed before the worksheet
+    int folhasDepois = 0;         // more worksheets, whose parts are not XML
+    bool estrito = false;         // the strict namespaces
+    // The shared strings part, when made piece by piece (as TZipTeste::Entrada takes it).
+    std::function<bool(QByteArray&)> gerarTextos = {};
+    qint64 textosComprimidos = 0;  // its compressed stream padded to this size
+    QByteArray parteDaFolha = "dados.xml";  // in xl/worksheets/
+};
+
+QByteArray Xml(const QByteArray& corpo) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + corpo; }
+
+bool GravarXlsx(const QString& arquivo, const TLivro& l)
+{
+    const QByteArray ns = l.estrito ? NsPrincipalEstrito : NsPrincipal;
+    const QByteArray nsR = l.estrito ? NsRelacaoIdEstrito : NsRelacaoId;
+    TZipTeste zip(arquivo);
+    zip.Entrada("[Content_Types].xml",
+                Xml("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                    "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"));
+    zip.Entrada("_rels/.rels", Xml("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                   "<Relationship Id=\"rId1\" Type=\"" +
+                                   QByteArray(TipoRelacao) + "officeDocument\" Target=\"xl/workbook.xml\"/>"
+                                                             "</Relationships>"));
+    QByteArray folhas, relacoes;
+    auto relacao = [&](const QByteArray& id, const QByteArray& tipo, const QByteArray& alvo) {
+        relacoes += "<Relationship Id=\"" + id + "\" Type=\"" + TipoRelacao + tipo + "\" Target=\"" + alvo + "\"/>";
+    };
+    auto folha = [&](const QByteArray& id) {
+        folhas += "<sheet name=\"" + id + "\" sheetId=\"" + QByteArray::number(folhas.count("<sheet") + 1) +
+                  "\" r:id=\"" + id + "\"/>";
+    };
+    for (int i = 0; i < l.graficosAntes; ++i) {
+        folha("g" + QByteArray::number(i));
+        relacao("g" + QByteArray::number(i), "chartsheet", "chartsheets/sheet" + QByteArray::number(i) + ".xml");
+    }
+    folha("rIdDados");
+    relacao("rIdDados", "worksheet", "worksheets/" + l.parteDaFolha);
+    for (int i = 0; i < l.folhasDepois; ++i) {
+        folha("f" + QByteArray::number(i));
+        relacao("f" + QByteArray::number(i), "worksheet", "worksheets/outra" + QByteArray::number(i) + ".xml");
+    }
+    if (!l.textos.isNull() || l.gerarTextos)
+        relacao("rIdTextos", "sharedStrings", "sharedStrings.xml");
+    if (!l.estilos.isNull())
+        relacao("rIdEstilos", "styles", "/xl/styles.xml");
+    zip.Entrada("xl/workbook.xml", Xml("<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + nsR + "\"><workbookPr" +
+                                       l.propriedades + "/><sheets>" + folhas + "</sheets></workbook>"));
+    zip.Entrada("xl/_rels/workbook.xml.rels",
+                Xml("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                    relacoes + "</Relationships>"));
+    for (int i = 0; i < l.graficosAntes; ++i)
+        zip.Entrada("xl/chartsheets/sheet" + QByteArray::number(i) + ".xml",
+                    Xml("<chartsheet xmlns=\"" + ns + "\"><sheetPr/></chartsheet>"));
+    if (l.gerarTextos)
+        zip.Entrada("xl/sharedStrings.xml", l.gerarTextos, l.textosComprimidos);
+    else if (!l.textos.isNull())
+        zip.Entrada("xl/sharedStrings.xml", Xml("<sst xmlns=\"" + ns + "\">" + l.textos + "</sst>"));
+    if (!l.estilos.isNull())
+        zip.Entrada("xl/styles.xml", Xml("<styleSheet xmlns=\"" + ns + "\">" + l.estilos + "</styleSheet>"));
+    zip.Entrada("xl/worksheets/" + l.parteDaFolha,
+                Xml("<worksheet xmlns=\"" + ns + "\"><sheetData>" + l.linhas + "</sheetData></worksheet>"));
+    for (int i = 0; i < l.folhasDepois; ++i)
+        zip.Entrada("xl/worksheets/outra" + QByteArray::number(i) + ".xml", "<worksheet><sheetData><row><c>");
+    return zip.Fechar();
+}
+
+// Cell formats 0 to 9: general, the built-in date 14 and date-time 22, a
+// custom date, an elapsed time, a number with a quoted text holding a "d",
+// a built-in number (2), a coloured number, the built-in time 20, and a
+// format only a differential format defines (no date). The cell style
+// formats before them must not shift their indexes.
+const QByteArray EstilosComDatas =
+    "<numFmts count=\"4\"><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/>"
+    "<numFmt numFmtId=\"165\" formatCode=\"[h]:mm\"/>"
+    "<numFmt numFmtId=\"166\" formatCode=\"0.00&quot; dias&quot;\"/>"
+    "<numFmt numFmtId=\"167\" formatCode=\"[Red]0.00;[Blue]\\-0.00\"/></numFmts>"
+    "<fonts count=\"1\"><font/></fonts>"
+    "<cellStyleXfs count=\"2\"><xf numFmtId=\"14\"/><xf numFmtId=\"0\"/></cellStyleXfs>"
+    "<cellXfs count=\"10\"><xf numFmtId=\"0\" xfId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"22\"/>"
+    "<xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"166\"/><xf numFmtId=\"2\"/>"
+    "<xf numFmtId=\"167\"/><xf numFmtId=\"20\"/><xf numFmtId=\"168\"/></cellXfs>"
+    "<dxfs count=\"1\"><dxf><numFmt numFmtId=\"168\" formatCode=\"yyyy\"/></dxf></dxfs>";
+
+QByteArray CelulasComEstilos(const QByteArray& valor)
+{
+    QByteArray r = "<row r=\"1\">";
+    for (int s = 0; s <= 9; ++s)
+        r += "<c s=\"" + QByteArray::number(s) + "\"><v>" + valor + "</v></c>";
+    return r + "</row>";
+}
+
+struct TCaso {
+    const char* nome;
+    TLivro livro;
+    const char* celulas;  // what is read, as TLeitura gives it
+    const char* erro;     // or a part of the refusal
+};
+
+const QByteArray Textos = "<si><t>plain</t></si>"
+                          "<si><r><t>ri</t></r><r><rPr><b/><sz val=\"11\"/></rPr><t xml:space=\"preserve\">ch </t></r>"
+                          "<rPh sb=\"0\" eb=\"1\"><t>PHONETIC</t></rPh><phoneticPr fontId=\"1\"/></si>"
+                          "<si/>"
+                          "<si><t>Vaz&#227;o &amp; &lt;m&#179;/s&gt;</t></si>";
+
+// Shorthand for the table.
+TLivro Linhas(const QByteArray& linhas) { return TLivro{linhas, {}, {}, {}, 0, 0, false}; }
+TLivro ComTextos(const QByteArray& linhas) { return TLivro{linhas, Textos, {}, {}, 0, 0, false}; }
+TLivro ComEstilos(const QByteArray& linhas, const QByteArray& propriedades = {})
+{
+    return TLivro{linhas, {}, EstilosComDatas, propriedades, 0, 0, false};
+}
+
+const TCaso Casos[] = {
+    {"shared strings: plain, rich runs without the phonetic run, empty, entities",
+     ComTextos("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+               "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v> 3 </v></c></row>"),
+     "A1:\"plain\" B1:\"rich \" D1:\"Vazão & <m³/s>\"", nullptr},
+    {"inline strings, plain and rich",
+     Linhas("<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>in line</t></is></c>"
+            "<c r=\"C2\" t=\"inlineStr\"><is><r><t>a</t></r><r><rPr><i/></rPr><t>b</t></r>"
+            "<rPh><t>x</t></rPh></is></c><c r=\"D2\" t=\"inlineStr\"><is><t/></is></c></row>"),
+     "B2:\"in line\" C2:\"ab\"", nullptr},
+    {"formulas: their stored results; none stored is empty",
+     Linhas("<row r=\"1\"><c r=\"A1\"><f>1+1</f><v>2</v></c><c r=\"B1\" t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c>"
+            "<c r=\"C1\" t=\"b\"><f>TRUE()</f><v>1</v></c><c r=\"D1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
+            "<c r=\"E1\"><f>A1*2</f></c><c r=\"F1\" t=\"str\"><f t=\"shared\" si=\"0\"/><v>  x </v></c></row>"),
+     "A1:2 B1:\"ab\" C1:1 F1:\"  x \"", nullptr},
+    {"booleans and errors",
+     Linhas("<row r=\"1\"><c t=\"b\"><v>1</v></c><c t=\"b\"><v>0</v></c><c t=\"b\"><v>true</v></c>"
+            "<c t=\"e\"><v>#N/A</v></c><c t=\"n\"><v>4</v></c></row>"),
+     "A1:1 B1:0 C1:1 E1:4", nullptr},
+    {"numbers as the format writes them",
+     Linhas("<row r=\"1\"><c><v>1E3</v></c><c><v>-0.25</v></c><c><v> 7 </v></c><c><v>+5</v></c><c><v>.5</v></c>"
+            "<c><v>1.5e-3</v></c><c><v>INF</v></c><c><v>NaN</v></c><c><v>1e400</v></c><c><v>1e-400</v></c>"
+            "<c><v/></c><c/><c><v>3</v></c></row>"),
+     "A1:1000 B1:-0.25 C1:7 D1:5 E1:0.5 F1:0.0015 J1:0 M1:3", nullptr},
+    {"ISO dates",
+     Linhas("<row r=\"1\"><c t=\"d\"><v>2008-01-15</v></c><c t=\"d\"><v>2008-01-15T18:00:00</v></c>"
+            "<c t=\"d\"><v>2008-01-15T06:00:00.000Z</v></c><c t=\"d\"><v>06:00:00</v></c></row>"),
+     "A1:@39462 B1:@39462.75 C1:@39462.25 D1:@0.25", nullptr},
+    {"date formats of the styles",
+     ComEstilos(CelulasComEstilos("39462.25")),
+     "A1:39462.25 B1:@39462.25 C1:@39462.25 D1:@39462.25 E1:@39462.25 F1:39462.25 G1:39462.25 H1:39462.25 "
+     "I1:@39462.25 J1:39462.25",
+     nullptr},
+    {"only numbers take a date format",
+     ComEstilos("<row r=\"1\"><c s=\"1\" t=\"str\"><v>5</v></c><c s=\"1\" t=\"b\"><v>1</v></c>"
+                "<c s=\"1\"><f>NOW()</f><v>39462</v></c><c s=\"40\"><v>1</v></c><c s=\"x\"><v>2</v></c></row>"),
+     "A1:\"5\" B1:1 C1:@39462 D1:1 E1:2", nullptr},
+    {"the 1904 date system",
+     ComEstilos("<row r=\"1\"><c s=\"1\"><v>0</v></c><c s=\"0\"><v>5</v></c><c t=\"d\"><v>2008-01-15</v></c>"
+                "<c s=\"8\"><v>38000.5</v></c></row>",
+                " date1904=\"1\""),
+     "A1:@1462 B1:5 C1:@39462 D1:@39462.5", nullptr},
+    {"the 1904 date system, as \"true\"", ComEstilos("<row><c s=\"3\"><v>1</v></c></row>", " date1904=\"true\""),
+     "A1:@1463", nullptr},
+    {"the 1900 date system, as \"false\"", ComEstilos("<row><c s=\"3\"><v>1</v></c></row>", " date1904=\"false\""),
+     "A1:@1", nullptr},
+    {"rows and cells without references",
+     Linhas("<row><c><v>1</v></c><c><v>2</v></c></row><row><c r=\"C2\"><v>3</v></c><c><v>4</v></c></row>"
+            "<row r=\"5\"><c><v>5</v></c></row><row><c/><c><v>6</v></c></row><row/>"
+            "<row><c r=\"b9\"><v>7</v></c></row><row><c><v>8</v></c></row>"),
+     "A1:1 B1:2 C2:3 D2:4 A5:5 B6:6 B9:7 A10:8", nullptr},
+    {"the far corner of a sheet",
+     Linhas("<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>"), "XFD1048576:1", nullptr},
+    {"the workbook in the strict namespaces",
+     TLivro{"<row r=\"1\"><c r=\"A1\" s=\"1\"><v>2</v></c><c r=\"B1\" t=\"s\"><v>0</v></c></row>",
+            "<si><t>estrito</t></si>", EstilosComDatas, {}, 0, 0, true},
+     "A1:@2 B1:\"estrito\"", nullptr},
+    {"chart sheets before the first worksheet",
+     TLivro{"<row r=\"1\"><c><v>9</v></c></row>", {}, {}, {}, 2, 0, false}, "A1:9", nullptr},
+    {"300 sheets, the others' parts never opened",
+     TLivro{"<row r=\"1\"><c><v>9</v></c></row>", {}, {}, {}, 0, 299, false}, "A1:9", nullptr},
+
+    {"cells out of order in a row",
+     Linhas("<row r=\"1\"><c r=\"B1\"><v>1</v></c><c r=\"A1\"><v>2</v></c></row>"), nullptr,
+     "as células da linha 1 estão fora de ordem no arquivo"},
+    {"rows out of order",
+     Linhas("<row r=\"3\"><c><v>1</v></c></row><row r=\"2\"><c><v>2</v></c></row>"), nullptr,
+     "as células da linha 2 estão fora de ordem no arquivo"},
+    {"a cell of another row", Linhas("<row r=\"2\"><c r=\"A3\"><v>1</v></c></row>"), nullptr,
+     "a célula \"A3\" está dentro da linha 2 da planilha"},
+    {"a cell of another row, after a cell without a reference",
+     Linhas("<row><c><v>1</v></c><c r=\"B2\"><v>1</v></c></row>"), nullptr,
+     "a célula \"B2\" está dentro da linha 1 da planilha"},
+    {"a column past XFD", Linhas("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>"), nullptr,
+     "a referência de célula \"XFE1\" na linha 1 é inválida"},
+    {"row 0 in a reference", Linhas("<row r=\"1\"><c r=\"A0\"><v>1</v></c></row>"), nullptr,
+     "a referência de célula \"A0\" na linha 1 é inválida"},
+    {"an absolute reference", Linhas("<row r=\"1\"><c r=\"$A$1\"><v>1</v></c></row>"), nullptr,
+     "a referência de célula \"$A$1\" na linha 1 é inválida"},
+    {"a reference without a row", Linhas("<row r=\"4\"><c r=\"B\"><v>1</v></c></row>"), nullptr,
+     "a referência de célula \"B\" na linha 4 é inválida"},
+    {"a row past the sheet", Linhas("<row r=\"1048577\"><c><v>1</v></c></row>"), nullptr,
+     "a linha \"1048577\" da planilha não tem um número de linha válido (de 1 a 1048576)"},
+    {"a row numbered 0", Linhas("<row r=\"0\"/>"), nullptr, "a linha \"0\" da planilha não tem um número de linha"},
+    {"a row that is no number", Linhas("<row r=\"2x\"/>"), nullptr, "a linha \"2x\" da planilha não tem"},
+    {"a cell past the last column, without a reference",
+     Linhas("<row r=\"1\"><c r=\"XFD1\"/><c><v>1</v></c></row>"), nullptr,
+     "a célula na linha 1, coluna 16385 fica fora dos limites de uma planilha"},
+    {"a number with a comma", Linhas("<row r=\"3\"><c r=\"B3\"><v>1,5</v></c></row>"), nullptr,
+     "o valor \"1,5\" da célula na linha 3, coluna 2 não é um número"},
+    {"a number with a sign twice", Linhas("<row r=\"3\"><c r=\"B3\"><v>+-1</v></c></row>"), nullptr,
+     "o valor \"+-1\" da célula na linha 3, coluna 2 não é um número"},
+    {"a number that is a word", Linhas("<row r=\"3\"><c r=\"B3\"><v>infinity</v></c></row>"), nullptr,
+     "o valor \"infinity\" da célula na linha 3, coluna 2 não é um número"},
+    {"a shared string past the table", ComTextos("<row r=\"1\"><c t=\"s\"><v>4</v></c></row>"), nullptr,
+     "a célula na linha 1, coluna 1 indica o texto compartilhado \"4\", que a pasta de trabalho não tem"},
+    {"a shared string without the table", Linhas("<row r=\"1\"><c t=\"s\"><v>0</v></c></row>"), nullptr,
+     "indica o texto compartilhado \"0\""},
+    {"a negative shared string", ComTextos("<row r=\"1\"><c t=\"s\"><v>-1</v></c></row>"), nullptr,
+     "indica o texto compartilhado \"-1\""},
+    {"a boolean that is none", Linhas("<row r=\"1\"><c t=\"b\"><v>2</v></c></row>"), nullptr,
+     "o valor \"2\" da célula na linha 1, coluna 1 não é um valor lógico"},
+    {"a date that is none", Linhas("<row r=\"1\"><c t=\"d\"><v>2008-13-01</v></c></row>"), nullptr,
+     "o valor \"2008-13-01\" da célula na linha 1, coluna 1 não é uma data"},
+    {"a cell of an unknown kind", Linhas("<row r=\"1\"><c t=\"x%2\"><v>1</v></c></row>"), nullptr,
+     "a célula na linha 1, coluna 1 tem um tipo que o leitor não conhece (\"x%2\")"},
+    {"a malformed rich run in a shared string",
+     TLivro{"<row r=\"1\"><c t=\"s\"><v>0</v></c></row>", "<si><r><rPr><b/></rPr><t>a</t></r><r><t>b</r></si>", {}, {},
+            0, 0, false},
+     nullptr, "o XML da parte \"xl/sharedStrings.xml\" é inválido na linha 1"},
+    {"a malformed sheet", Linhas("<row><c><v>1</c></row>"), nullptr,
+     "o XML da parte \"xl/worksheets/dados.xml\" é inválido"},
+    {"a malformed sheet whose part's name looks like a placeholder",
+     [] {
+         TLivro l = Linhas("<row><c><v>1</c></row>");
+         l.parteDaFolha = "d%2.xml";
+         return l;
+     }(),
+     nullptr, "o XML da parte \"xl/worksheets/d%2.xml\" é inválido na linha 1, coluna "},
+};
+
+TEST(LeitorXlsx, EachWorkbookGivesTheCellsItHolds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const TCaso& caso : Casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString arquivo = dir.filePath(QStringLiteral("caso%1.xlsx").arg(++n));
+        ASSERT_TRUE(GravarXlsx(arquivo, caso.livro));
+        const TLeitura r = LerNoLeitor("xlsx", arquivo);
+        EXPECT_TRUE(r.terminou);
+        if (caso.erro) {
+            EXPECT_TRUE(r.erro.contains(QString::fromUtf8(caso.erro))) << r.erro.toStdString();
+            // No library's internals, no stray output in the message.
+            EXPECT_FALSE(r.erro.contains(QLatin1String("::"))) << r.erro.toStdString();
+        } else {
+            EXPECT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
+            EXPECT_EQ(r.celulas.toStdString(), caso.celulas);
+        }
+    }
+}
+
+// Sheets holding two cells, whose far corner makes a used range many times
+// the cell cap: read, with their range.
+TEST(LeitorXlsx, SparseSheetsReadWhateverTheirUsedRange)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        int linha, coluna;
+    } cantos[] = {{36500, 120}, {200000, 26}, {100001, 40}, {1048576, 16384}};
+    for (const auto& canto : cantos) {
+        SCOPED_TRACE(canto.linha);
+        const QString arquivo = dir.filePath(QStringLiteral("esparsa%1.xlsx").arg(canto.linha));
+        const QByteArray ref = Coluna(canto.coluna).toLatin1() + QByteArray::number(canto.linha);
+        ASSERT_TRUE(GravarXlsx(arquivo, Linhas("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"" +
+                                               QByteArray::number(canto.linha) + "\"><c r=\"" + ref +
+                                               "\" t=\"inlineStr\"><is><t>nota</t></is></c></row>")));
+        const TLeitura r = LerNoLeitor("xlsx", arquivo);
+        EXPECT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
+        EXPECT_EQ(r.celulas, QStringLiteral("A1:1 %1:\"nota\"").arg(QString::fromLatin1(ref)));
+        EXPECT_EQ(r.linhas, canto.linha);
+        EXPECT_EQ(r.colunas, canto.coluna);
+    }
+}
+
+// The shared strings of a workbook are kept whole in the reader: more of
+// them than the cell cap, or more text than the total text cap, is refused.
+TEST(LeitorXlsx, SharedStringsPastTheCapsAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* nome;
+        qint64 quantos;
+        qint64 tamanho;
+        const char* erro;
+    } casos[] = {
+        {"many", qp::MaximoCelulas + 1, 0, "a pasta de trabalho tem mais textos compartilhados que o limite de"},
+        {"long", qp::MaximoTextoTotal / (1 << 20) + 1, 1 << 20, "os textos compartilhados da pasta de trabalho "
+                                                                "passam do limite de"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString arquivo = dir.filePath(QStringLiteral("%1.xlsx").arg(caso.nome));
+        qint64 feitos = -1;
+        const QByteArray texto = "<si><t>" + QByteArray(caso.tamanho, 'x') + "</t></si>";
+        TLivro livro = Linhas("<row><c t=\"s\"><v>0</v></c></row>");
+        // Under the zip check's ratio.
+        livro.textosComprimidos = caso.quantos * (caso.tamanho ? caso.tamanho : 5) / 200;
+        livro.gerarTextos = [&](QByteArray& b) {
+            if (feitos < 0)
+                b = Xml("<sst xmlns=\"" + QByteArray(NsPrincipal) + "\">");
+            for (feitos = std::max<qint64>(feitos, 0); feitos < caso.quantos && b.size() < (1 << 20); ++feitos)
+                b += caso.tamanho ? texto : QByteArray("<si/>");
+            if (feitos < caso.quantos)
+                return true;
+            b += "</sst>";
+            return false;
+        };
+        ASSERT_TRUE(GravarXlsx(arquivo, livro));
+        const TLeitura r = LerNoLeitor("xlsx", arquivo);
+        EXPECT_TRUE(r.terminou);
+        EXPECT_TRUE(r.erro.contains(QString::fromUtf8(caso.erro))) << r.erro.toStdString();
+    }
+}
+
+// Workbooks whose relationships do not lead to a sheet are refused naming
+// what is missing.
+TEST(LeitorXlsx, AWorkbookWithoutItsFirstSheetIsRefusedNamingWhatIsMissing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray relacoes = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    const QByteArray livro = "<workbook xmlns=\"" + QByteArray(NsPrincipal) + "\" xmlns:r=\"" + NsRelacaoId + "\">";
+    const struct {
+        const char* nome;
+        QByteArray livro, relacoesDoLivro;
+        const char* erro;
+    } casos[] = {
+        {"no sheets", livro + "<sheets/></workbook>", relacoes + "</Relationships>",
+         "a pasta de trabalho não tem planilhas"},
+        {"only a chart sheet", livro + "<sheets><sheet name=\"g\" sheetId=\"1\" r:id=\"g\"/></sheets></workbook>",
+         relacoes + "<Relationship Id=\"g\" Type=\"" + TipoRelacao + "chartsheet\" Target=\"c.xml\"/></Relationships>",
+         "a pasta de trabalho não tem planilhas"},
+        {"a sheet without its relationship",
+         livro + "<sheets><sheet name=\"a\" sheetId=\"1\" r:id=\"rId9\"/></sheets></workbook>",
+         relacoes + "</Relationships>", "a pasta de trabalho não indica a parte da primeira planilha"},
+        {"a sheet whose part is missing",
+         livro + "<sheets><sheet name=\"a\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>",
+         relacoes + "<Relationship Id=\"rId1\" Type=\"" + TipoRelacao +
+             "worksheet\" Target=\"../xl/./folhas/a.xml\"/></Relationships>",
+         "falta no pacote a parte \"xl/folhas/a.xml\", da primeira planilha"},
+        {"not a workbook", "<workbook/>", relacoes + "</Relationships>",
+         "a parte \"xl/workbook.xml\" não é uma pasta de trabalho"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString arquivo = dir.filePath(QStringLiteral("livro.xlsx"));
+        QFile::remove(arquivo);
+        TZipTeste zip(arquivo);
+        zip.Entrada("_rels/.rels", Xml(relacoes + "<Relationship Id=\"rId1\" Type=\"" + TipoRelacao +
+                                       "officeDocument\" Target=\"/xl/workbook.xml\"/></Relationships>"));
+        zip.Entrada("xl/workbook.xml", Xml(caso.livro));
+        zip.Entrada("xl/_rels/workbook.xml.rels", Xml(caso.relacoesDoLivro));
+        ASSERT_TRUE(zip.Fechar());
+        const TLeitura r = LerNoLeitor("xlsx", arquivo);
+        EXPECT_TRUE(r.terminou);
+        EXPECT_TRUE(r.erro.contains(QString::fromUtf8(caso.erro))) << r.erro.toStdString();
+    }
+    // A package that is no workbook at all.
+    const QString ods = dir.filePath(QStringLiteral("outro.xlsx"));
+    {
+        TZipTeste zip(ods);
+        zip.Entrada("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+        ASSERT_TRUE(zip.Fechar());
+    }
+    EXPECT_TRUE(LerNoLeitor("xlsx", ods).erro.contains(QStringLiteral("não é uma pasta de trabalho XLSX válida")));
+}
+
+// An Excel 97-2003 workbook of one sheet, as small as freexl reads it: a
+// compound file holding the "Workbook" stream of BIFF8 records (the global
+// records with the shared strings, then the sheet's range and its NUMBER and
+// LABELSST cells).
+struct TCelulaXls {
+    quint16 linha, coluna;  // from 0
+    double numero;
+    int texto;  // index of a shared string, or -1 for the number
+};
+
+QByteArray Le(quint64 v, int bytes)
+{
+    QByteArray r(bytes, 0);
+    for (int i = 0; i < bytes; ++i)
+        r[i] = char(v >> (8 * i));
+    return r;
+}
+
+QByteArray Registro(quint16 tipo, const QByteArray& dados) { return Le(tipo, 2) + Le(quint64(dados.size()), 2) + dados; }
+
+QByteArray FluxoXls(const std::vector<TCelulaXls>& celulas, quint32 linhas, quint16 colunas,
+                    const QList<QByteArray>& textos)
+{
+    auto bof = [](quint16 tipo) { return Registro(0x0809, Le(0x0600, 2) + Le(tipo, 2) + Le(0x0DBB, 2) + Le(0x07CC, 2) + Le(0, 4) + Le(6, 4)); };
+    QByteArray globais = bof(0x0005);
+    // The 16 style formats and one cell format (17th) every workbook has.
+    for (int i = 0; i <= 16; ++i)
+        globais += Registro(0x00E0, Le(0, 4) + Le(i < 16 ? 0xFFF5 : 0x0001, 2) + Le(0x20, 4) + Le(0, 8) + Le(0x20C0, 2));
+    const qsizetype folha = globais.size();
+    globais += Registro(0x0085, Le(0, 4) + Le(0, 2) + Le(5, 1) + Le(0, 1) + "Dados");
+    QByteArray sst = Le(quint64(textos.size()), 4) + Le(quint64(textos.size()), 4);
+    for (const QByteArray& t : textos)
+        sst += Le(quint64(t.size()), 2) + Le(0, 1) + t;
+    globais += Registro(0x00FC, sst) + Registro(0x000A, {});
+    globais.replace(folha + 4, 4, Le(quint64(globais.size()), 4));  // where the sheet starts
+    QByteArray planilha = bof(0x0010) + Registro(0x0200, Le(0, 4) + Le(linhas, 4) + Le(0, 2) + Le(colunas, 2) + Le(0, 2));
+    for (const TCelulaXls& c : celulas) {
+        quint64 bits;
+        std::memcpy(&bits, &c.numero, 8);
+        planilha += c.texto < 0 ? Registro(0x0203, Le(c.linha, 2) + Le(c.coluna, 2) + Le(16, 2) + Le(bits, 8))
+                                : Registro(0x00FD, Le(c.linha, 2) + Le(c.coluna, 2) + Le(16, 2) + Le(quint64(c.texto), 4));
+    }
+    return globais + planilha + Registro(0x000A, {});
+}
+
+// The compound file around one stream of at most 63 kB: sector 0 the
+// allocation table, 1 the directory, the stream from sector 2 on.
+bool GravarXls(const QString& arquivo, QByteArray fluxo)
+{
+    constexpr quint32 Livre = 0xFFFFFFFF, FimDaCadeia = 0xFFFFFFFE, SetorDaTabela = 0xFFFFFFFD;
+    const qsizetype tamanho = std::max<qsizetype>(fluxo.size(), 4096);  // no mini stream
+    fluxo.resize((tamanho + 511) / 512 * 512, '\0');
+    const int setores = int(fluxo.size() / 512);
+    if (setores + 2 > 128)
+        return false;
+    QByteArray cabecalho = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(16, 0) + Le(0x3E, 2) + Le(3, 2) +
+                           Le(0xFFFE, 2) + Le(9, 2) + Le(6, 2) + QByteArray(6, 0) + Le(0, 4) + Le(1, 4) + Le(1, 4) +
+                           Le(0, 4) + Le(4096, 4) + Le(FimDaCadeia, 4) + Le(0, 4) + Le(FimDaCadeia, 4) + Le(0, 4) +
+                           Le(0, 4);
+    while (cabecalho.size() < 512)
+        cabecalho += Le(Livre, 4);
+    QByteArray tabela = Le(SetorDaTabela, 4) + Le(FimDaCadeia, 4);
+    for (int s = 2; s < setores + 2; ++s)
+        tabela += Le(s + 1 < setores + 2 ? quint64(s + 1) : FimDaCadeia, 4);
+    while (tabela.size() < 512)
+        tabela += Le(Livre, 4);
+    auto entrada = [&](const QString& nome, int tipo, quint32 filho, quint32 inicio, quint32 bytes) {
+        QByteArray n(reinterpret_cast<const char*>(nome.utf16()), nome.size() * 2);
+        if (!nome.isEmpty())
+            n += QByteArray(2, 0);
+        return n.leftJustified(64, 0) + Le(quint64(n.size()), 2) + Le(quint64(tipo), 1) + Le(1, 1) + Le(Livre, 4) +
+               Le(Livre, 4) + Le(filho, 4) + QByteArray(36, 0) + Le(inicio, 4) + Le(bytes, 4) + Le(0, 4);
+    };
+    const QByteArray diretorio = entrada(QStringLiteral("Root Entry"), 5, 1, FimDaCadeia, 0) +
+                                 entrada(QStringLiteral("Workbook"), 2, Livre, 2, quint32(tamanho)) +
+                                 entrada({}, 0, Livre, 0, 0) + entrada({}, 0, Livre, 0, 0);
+    QFile f(arquivo);
+    return f.open(QIODevice::WriteOnly) && f.write(cabecalho + tabela + diretorio + fluxo) == 1024 + 512 + fluxo.size();
+}
+
+// An .xls sheet holding two cells, whose far corner makes a used range up to
+// the format's largest: read, with its range; the cap is on the cells.
+TEST(LeitorXls, SparseSheetsReadWhateverTheirUsedRange)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& [linhas, colunas] : {std::pair<quint32, quint16>{36500, 120}, {65536, 256}}) {
+        SCOPED_TRACE(linhas);
+        const QString arquivo = dir.filePath(QStringLiteral("esparsa%1.xls").arg(linhas));
+        ASSERT_TRUE(GravarXls(arquivo, FluxoXls({{0, 0, 1.5, -1}, {quint16(linhas - 1), quint16(colunas - 1), 0, 1}},
+                                                linhas, colunas, {"x", "nota"})));
+        const TLeitura r = LerNoLeitor("xls", arquivo);
+        EXPECT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
+        EXPECT_EQ(r.celulas, QStringLiteral("A1:1.5 %1%2:\"nota\"").arg(Coluna(colunas)).arg(linhas));
+        EXPECT_EQ(r.linhas, int(linhas));
+        EXPECT_EQ(r.colunas, int(colunas));
+    }
+}
+
+// freexl keeps a cell for every place of the declared range: when that does
+// not fit the reader's memory limit, the refusal is the reader's own, naming
+// the limit in force.
+TEST(LeitorXls, NoMemoryForFreexlIsTheReadersMemoryRefusal)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime cannot start inside a limited address space";
+#endif
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath(QStringLiteral("grande.xls"));
+    ASSERT_TRUE(GravarXls(arquivo, FluxoXls({{0, 0, 1, -1}}, 65536, 256, {})));
+    QProcess leitor;
+    leitor.setChildProcessModifier([] {
+        rlimit r{};
+        getrlimit(RLIMIT_AS, &r);
+        r.rlim_cur = rlim_t(200) << 20;
+        setrlimit(RLIMIT_AS, &r);
+    });
+    leitor.start(ProgramaLeitor(), {QStringLiteral("xls"), arquivo});
+    ASSERT_TRUE(leitor.waitForFinished(60000));
+    const QByteArray resposta = leitor.readAllStandardOutput();
+    qp::TDecodificadorQuadros d([](int, int, qp::TTipoValor, double, QString) {});
+    d.Acrescentar(resposta.constData(), std::size_t(resposta.size()));
+    d.Terminar();
+    EXPECT_EQ(int(d.Estado()), int(TEstado::ErroDoLeitor));
+    EXPECT_EQ(d.Motivo(), QStringLiteral("o leitor de planilhas excedeu o limite de memória (200 MiB)"));
+}
+
+}  // namespace
