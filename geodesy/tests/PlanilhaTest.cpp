@@ -73,12 +73,8 @@ TEST_P(PlanilhaArquivo, FirstSheetCellsWithTheirTexts)
     };
     for (const Esperada& e : celulas)
         Conferir(p, e);
-    // orcus does not carry the date styles of .ods files: the date reads as
-    // its serial number there.
-    if (xls)
-        Conferir(p, {2, 2, T::Data, Jan15, "2008-01-15"});
-    else
-        Conferir(p, {2, 2, T::Numero, Jan15, "39462"});
+    // A date cell reads as a date in every format.
+    Conferir(p, {2, 2, T::Data, Jan15, "2008-01-15"});
     if (xls) {
         Conferir(p, {3, 2, T::Data, 10.5 / 24, "10:30:00"});
         Conferir(p, {4, 5, T::Data, DateToSerial(QDate(2009, 2, 28)) + 0.25, "2009-02-28 06:00:00"});
