@@ -52,15 +52,6 @@ QString TextoUtf8(const char* p, std::size_t n)
     return t;
 }
 
-QString TextoAreaGrandeDemais(std::int64_t linhas, std::int64_t colunas)
-{
-    return QStringLiteral("a área usada da planilha é grande demais (%1 linhas, %2 colunas): "
-                          "o limite é de %3 células")
-        .arg(linhas)
-        .arg(colunas)
-        .arg(MaximoCelulas);
-}
-
 QString TextoCelulasDemais()
 {
     return QStringLiteral("a planilha tem mais células preenchidas que o limite de %1").arg(MaximoCelulas);

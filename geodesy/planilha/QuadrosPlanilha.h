@@ -49,9 +49,7 @@ inline constexpr std::uint32_t MaximoTextoCelula = 1024 * 1024;
 inline constexpr std::uint32_t MaximoMensagem = 4096;
 inline constexpr std::int64_t MaximoTextoTotal = std::int64_t(64) * 1024 * 1024;
 
-// The refusal of a used range (rows times columns) above MaximoCelulas, and
-// of a sheet with more cells than MaximoCelulas; both name the cap.
-QString TextoAreaGrandeDemais(std::int64_t linhas, std::int64_t colunas);
+// The refusal of a sheet with more cells than MaximoCelulas; it names the cap.
 QString TextoCelulasDemais();
 // The refusal of a sheet whose texts pass MaximoTextoTotal.
 QString TextoTextoDemais();

@@ -4,25 +4,26 @@
 // text or a date (a date serial, days from 1899-12-30, with the time as the
 // fraction) together with the text it stands for.
 //
-// .xls files are read by freexl, .xlsx and .ods by liborcus (chosen by the
-// file's extension, without regard to case), in the reader program
+// .xls files are read by freexl; .xlsx and .ods files (chosen by the file's
+// extension, without regard to case) in one pass over the XML of the first
+// sheet's part, inflated as it is read, so the other sheets and the used
+// range cost nothing. The reading runs in the reader program
 // leitor_planilha beside the running program, under a memory limit of 1 GiB
-// and a time limit of 60 s (a reader that sent its whole reply and does not
-// end is ended 2 s later, its reply kept); its crash or a limit reached is
-// an error like any other. Formulas give their stored
-// result. In .ods files dates read as numbers holding their serial (orcus does
-// not carry the OpenDocument date styles); callers that expect a date take a
-// number as its serial. A file that cannot be read (missing, damaged, protected, another
-// format) throws EInOutError with a message naming the file; nothing here
-// shows a message. A sheet of more than 4 million cells holding something,
-// or more than 64 MiB of text, is refused the same way as soon as the cells
-// reach the cap, and so is a used range (rows times columns) above 4 million
-// cells, which the reader would walk cell by cell, and, before it is parsed,
-// a .xlsx or .ods whose zip package declares an entry above 256 MiB
-// inflated, more than 512 MiB in all, an entry above 1 MiB compressed more
-// than 250 to 1, or more compressed bytes than the file holds. The cells are kept compactly (about
-// 16 bytes a cell, each different text once), so a sheet at the caps costs
-// well under 256 MB; a read that finds no memory for them is refused too.
+// (or a lower one it inherited) and a time limit of 60 s (a reader that sent
+// its whole reply and does not end is ended 2 s later, its reply kept); its
+// crash or a limit reached is an error like any other. Formulas give their
+// stored result; date cells read as dates in every format. A file that
+// cannot be read (missing, damaged, protected, another format) throws
+// EInOutError with a message naming the file; nothing here shows a message.
+// A sheet of more than 4 million cells holding something (a repeated .ods
+// cell counting as every cell it stands for), or more than 64 MiB of text,
+// is refused the same way as soon as the cells reach the cap, and so is,
+// before it is parsed, a .xlsx or .ods whose zip package declares an entry
+// above 256 MiB inflated, more than 512 MiB in all, an entry above 1 MiB
+// compressed more than 250 to 1, or more compressed bytes than the file
+// holds. The cells are kept compactly (about 16 bytes a cell, each different
+// text once), so a sheet at the caps costs well under 256 MB; a read that
+// finds no memory for them is refused too.
 #include "merrowin/Excecoes.h"
 
 #include <QString>
