@@ -191,9 +191,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        dao.AtribuirCaminhoBanco(dir.filePath("quelvo.mdb"));
-        dao.AtribuirCaminhoBancoVimbrel(dir.filePath("vimbrel.mdb"));
-        dao.AtribuirCaminhoBancoKestwin(dir.filePath("kestwin.mdb"));
+        // Every connection a loader may use, on a sound file of its own.
+        for (TBanco b : {TBanco::Principal, TBanco::Cadastro, TBanco::Amortecimento})
+            Apontar(dao, b, dir.filePath(QStringLiteral("banco%1.mdb").arg(int(b))));
     }
 
     // A file of the case's database holding its rows; gives the leaf pages
