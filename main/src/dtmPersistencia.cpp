@@ -484,8 +484,13 @@ bool TdtmDAO::GravarSequencia(const TSequencia& sequencia)
 void TdtmDAO::CarregarPontos(TEstacaoDrenagemList& lista)
 {
     lista.Limpar();
-    for (TTipoPonto tipo : {tpPosto, tpBarragem, tpPoco, tpCaptacao, tpColetaSolo, tpAmostraAgua})
-        CarregarPontosTipo(tipo, lista);
+    try {
+        for (TTipoPonto tipo : {tpPosto, tpBarragem, tpPoco, tpCaptacao, tpColetaSolo, tpAmostraAgua})
+            CarregarPontosTipo(tipo, lista);
+    } catch (...) {
+        lista.Limpar();
+        throw;
+    }
 }
 
 void TdtmDAO::CarregarPontosTipo(TTipoPonto tipo, TEstacaoDrenagemList& lista)

@@ -127,6 +127,15 @@ std::vector<Caso> Casos()
              TEstacaoDrenagemList l;
              Contando<TEstacaoDrenagemList>(l, n, Pontos, [&] { d.CarregarPontosTipo(tpPosto, l); });
          }},
+        {"every kind of point", TBanco::Principal, "tb_pontos",
+         {"CREATE INDEX ix_pontos ON tb_pontos (id_Estacao)",
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5)"
+          " INSERT INTO Estacao (RegistroID, id_Estacao, Nom_Nome) SELECT i, i, 'Posto ' || i FROM n"},
+         estacao.arg("tb_pontos", ", tipo", ", 1"), linhaEstacao, 1000, 1005,
+         [](TdtmDAO& d, int& n) {
+             TEstacaoDrenagemList l;
+             Contando<TEstacaoDrenagemList>(l, n, Pontos, [&] { d.CarregarPontos(l); });
+         }},
         {"wells of the register", TBanco::Cadastro, "Poco", {},
          "INSERT INTO Poco (Identificacao, Latitude, Longitude) VALUES (?, ?, ?)",
          [](int i) { return QVariantList{QStringLiteral("Poço de monitoramento %1").arg(i), 0.2, -0.2}; }, 1500,
@@ -193,8 +202,9 @@ protected:
         ASSERT_TRUE(dir.isValid());
         // Every connection a loader may use, on a sound file of its own.
         for (TBanco b : {TBanco::Principal, TBanco::Cadastro, TBanco::Amortecimento})
-            Apontar(dao, b, dir.filePath(QStringLiteral("banco%1.mdb").arg(int(b))));
+            ApontarSadio(b);
     }
+    void ApontarSadio(TBanco b) { Apontar(dao, b, dir.filePath(QStringLiteral("banco%1.mdb").arg(int(b)))); }
 
     // A file of the case's database holding its rows; gives the leaf pages
     // of the table and of each of its indexes, each b-tree in key order.
@@ -282,7 +292,7 @@ TEST_F(LeituraDanificadaTest, ADamagedTableIsAnErrorNotAShorterResult)
                 EXPECT_EQ(lidos, 0);
             }
         }
-        ConexaoDe(dao, c.banco).Fechar();
+        ApontarSadio(c.banco);
     }
 }
 
