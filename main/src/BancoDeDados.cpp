@@ -980,6 +980,22 @@ bool TLeitorLinhas::Direto() const
     return d->comando != nullptr;
 }
 
+int TLeitorLinhas::Colunas() const
+{
+    return d->comando ? d->colunas : d->consulta->record().count();
+}
+
+QString TLeitorLinhas::NomeColuna(int coluna) const
+{
+    if (!d->comando)
+        return d->consulta->record().fieldName(coluna);
+    if (coluna < 0 || coluna >= d->colunas)
+        return QString();
+    // Qt's driver drops the double quotes of a name.
+    return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(d->comando, coluna)))
+        .remove(QLatin1Char('"'));
+}
+
 bool TLeitorLinhas::Proxima()
 {
     if (!d->comando) {

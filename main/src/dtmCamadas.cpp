@@ -7,8 +7,8 @@
 #include "telvarn/GISElementos.h"
 
 #include <QRegularExpression>
-#include <QSqlRecord>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -31,34 +31,53 @@ QString TabelaDaConsulta(const QString& sql)
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
-// Degrees to whole arc-seconds (halves to even).
-TGISPosicao PosicaoDaLinha(const QSqlQuery& q)
-{
-    const QSqlRecord r = q.record();
-    const double lat = LerReal(q.value(r.indexOf(QStringLiteral("Latitude"))));
-    const double lon = LerReal(q.value(r.indexOf(QStringLiteral("Longitude"))));
-    return TGISPosicao{int32_t(RoundInt(lat * 3600.0L)), int32_t(RoundInt(lon * 3600.0L))};
-}
+// The columns of a layer statement: their names (aliases) and which of
+// them hold the latitude and the longitude (the first of each name, in any
+// case, as the driver's record finds a name; -1 when there is none).
+struct TColunasCamada {
+    QStringList nomes;
+    int latitude = -1;
+    int longitude = -1;
 
-// One attribute per column (alias and value as text), then "Tabela". Lines
-// are appended as they stand so empty values keep their place.
-void AtribuirInformacoes(TGISObjeto& objeto, const QSqlQuery& q, const QString& tabela)
-{
-    const QSqlRecord r = q.record();
-    QStringList& linhas = objeto.Informacoes.Lista();
-    linhas.clear();
-    for (int i = 0; i < r.count(); ++i)
-        linhas.append(r.fieldName(i) + QLatin1Char('=') + LerTexto(q.value(i)));
-    linhas.append(QStringLiteral("Tabela=") + tabela);
-}
-
-bool TemColunasDePosicao(const QSqlQuery& q)
-{
-    const QSqlRecord r = q.record();
-    if (r.indexOf(QStringLiteral("Latitude")) < 0 || r.indexOf(QStringLiteral("Longitude")) < 0)
-        throw EDatabaseError(QStringLiteral("A consulta da camada não tem as colunas Latitude e Longitude."));
-    return true;
-}
+    explicit TColunasCamada(const TLeitorLinhas& q)
+    {
+        for (int i = 0; i < q.Colunas(); ++i)
+            nomes << q.NomeColuna(i);
+        latitude = Indice(QStringLiteral("Latitude"));
+        longitude = Indice(QStringLiteral("Longitude"));
+    }
+    int Indice(const QString& nome) const
+    {
+        for (int i = 0; i < nomes.size(); ++i)
+            if (nomes[i].compare(nome, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    // A row is placed by its latitude and longitude.
+    void ExigirPosicao() const
+    {
+        if (latitude < 0 || longitude < 0)
+            throw EDatabaseError(QStringLiteral("A consulta da camada não tem as colunas Latitude e Longitude."));
+    }
+    bool SemPosicao(const TLeitorLinhas& q) const { return q.NuloOuVazio(latitude) || q.NuloOuVazio(longitude); }
+    // Degrees to whole arc-seconds (halves to even).
+    TGISPosicao Posicao(const TLeitorLinhas& q) const
+    {
+        const double lat = q.Real(latitude);
+        const double lon = q.Real(longitude);
+        return TGISPosicao{int32_t(RoundInt(lat * 3600.0L)), int32_t(RoundInt(lon * 3600.0L))};
+    }
+    // One attribute per column (alias and value as text), then "Tabela".
+    // Lines are appended as they stand so empty values keep their place.
+    void AtribuirInformacoes(TGISObjeto& objeto, const TLeitorLinhas& q, const QString& tabela) const
+    {
+        QStringList& linhas = objeto.Informacoes.Lista();
+        linhas.clear();
+        for (int i = 0; i < nomes.size(); ++i)
+            linhas.append(nomes[i] + QLatin1Char('=') + q.Texto(i));
+        linhas.append(QStringLiteral("Tabela=") + tabela);
+    }
+};
 
 } // namespace
 
@@ -66,13 +85,16 @@ void TdtmDAO::AdicionarPontosCamada(const QString& sql, const QVariantList& para
                                     TBancoDeDados& conexao, TForma forma, const TGISRet& limites)
 {
     const QString tabela = TabelaDaConsulta(sql);
-    QSqlQuery q = conexao.Executar(sql, parametros);
-    while (q.next()) {
-        TemColunasDePosicao(q);
-        if (NuloOuVazio(q.value(q.record().indexOf(QStringLiteral("Latitude")))) ||
-            NuloOuVazio(q.value(q.record().indexOf(QStringLiteral("Longitude")))))
+    // The points go into the layer only once every row was read: a read
+    // that fails part way leaves no layer that could be taken for whole.
+    std::vector<std::unique_ptr<TGISPonto>> pontos;
+    TLeitorLinhas q(conexao, sql, parametros);
+    const TColunasCamada colunas(q);
+    while (q.Proxima()) {
+        colunas.ExigirPosicao();
+        if (colunas.SemPosicao(q))
             continue; // a point without position cannot be placed
-        const TGISPosicao posicao = PosicaoDaLinha(q);
+        const TGISPosicao posicao = colunas.Posicao(q);
         if (!PertenceRect(limites, posicao))
             continue;
         auto ponto = std::make_unique<TGISPonto>();
@@ -81,32 +103,33 @@ void TdtmDAO::AdicionarPontosCamada(const QString& sql, const QVariantList& para
         ponto->TamanhoMinimo = TPoint{3, 3};
         ponto->AtribuirCor(camada.Cor());
         ponto->AtribuirPosicao(posicao);
-        AtribuirInformacoes(*ponto, q, tabela);
-        camada.Objetos.Add(ponto.release());
+        colunas.AtribuirInformacoes(*ponto, q, tabela);
+        pontos.push_back(std::move(ponto));
     }
+    for (auto& ponto : pontos)
+        camada.Objetos.Add(ponto.release());
 }
 
 void TdtmDAO::AdicionarLinhaCamada(const QString& sql, const QVariantList& parametros, TGISCamada& camada,
                                    const TGISRet& limites)
 {
     const QString tabela = TabelaDaConsulta(sql);
-    QSqlQuery q = m_principal.Executar(sql, parametros);
+    TLeitorLinhas q(m_principal, sql, parametros);
+    const TColunasCamada colunas(q);
     std::unique_ptr<TGISLinha> linha;
-    while (q.next()) {
-        TemColunasDePosicao(q);
+    while (q.Proxima()) {
+        colunas.ExigirPosicao();
         if (!linha) {
             linha = std::make_unique<TGISLinha>();
             linha->Pen.Largura = 3;
             linha->Partes.Add(new TGISPosicaoList);
         }
-        const QSqlRecord r = q.record();
-        if (!NuloOuVazio(q.value(r.indexOf(QStringLiteral("Latitude")))) &&
-            !NuloOuVazio(q.value(r.indexOf(QStringLiteral("Longitude"))))) {
-            const TGISPosicao posicao = PosicaoDaLinha(q);
+        if (!colunas.SemPosicao(q)) {
+            const TGISPosicao posicao = colunas.Posicao(q);
             if (PertenceRect(limites, posicao))
                 linha->Partes[0]->Insert(0, posicao);
         }
-        AtribuirInformacoes(*linha, q, tabela);
+        colunas.AtribuirInformacoes(*linha, q, tabela);
     }
     if (!linha)
         return;
@@ -178,17 +201,28 @@ void TdtmDAO::CarregarLinhas(TGISCamada& camada, const TGISRet& limites, const Q
     // `tabela` is one of the two names below, never outside input. Every
     // distinct code makes its line, whatever gaps the numbering has.
     QList<qint64> codigos;
-    QSqlQuery q = m_principal.Executar(
-        QStringLiteral("select distinct cod_gasoduto from %1 where removido = 0 and cod_gasoduto is not null"
-                       " order by cod_gasoduto")
-            .arg(tabela));
-    while (q.next())
-        codigos.append(LerInteiro(q.value(0)));
-    for (const qint64 codigo : codigos)
-        AdicionarLinhaCamada(kColunasEstacao + QStringLiteral(" from %1 where removido = 0 and cod_gasoduto = ?"
-                                                              " order by id_estacao")
-                                                   .arg(tabela),
-                             {codigo}, camada, limites);
+    {
+        TLeitorLinhas q(m_principal,
+                        QStringLiteral("select distinct cod_gasoduto from %1 where removido = 0"
+                                       " and cod_gasoduto is not null order by cod_gasoduto")
+                            .arg(tabela));
+        while (q.Proxima())
+            codigos.append(q.Inteiro(0));
+    }
+    // A line that cannot be read takes the lines read before it out again:
+    // no layer is left that could be taken for whole.
+    const int antes = camada.Objetos.Count();
+    try {
+        for (const qint64 codigo : codigos)
+            AdicionarLinhaCamada(kColunasEstacao + QStringLiteral(" from %1 where removido = 0 and cod_gasoduto = ?"
+                                                                  " order by id_estacao")
+                                                       .arg(tabela),
+                                 {codigo}, camada, limites);
+    } catch (...) {
+        while (camada.Objetos.Count() > antes)
+            camada.Objetos.Delete(camada.Objetos.Count() - 1);
+        throw;
+    }
 }
 
 void TdtmDAO::CarregarCamadaGasoduto(TGISCamada& camada, const TGISRet& limites)

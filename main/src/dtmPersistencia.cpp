@@ -10,6 +10,7 @@
 
 #include <limits>
 #include <memory>
+#include <vector>
 
 TdtmDAO* dtmDAO = nullptr;
 
@@ -68,14 +69,14 @@ QVariant DataDeEstacao(const TBancoDeDados& banco, TDateTime serial)
     return banco.ParametroData(serial);
 }
 
-void PreencherPonto(const QSqlQuery& q, TEstacaoDrenagem& p)
+void PreencherPonto(const TLeitorLinhas& q, TEstacaoDrenagem& p)
 {
-    p.Id = static_cast<int>(LerInteiro(q.value(0)));
-    p.Nome = LerTexto(q.value(1));
-    p.AreaDrenagem = LerReal(q.value(2));
-    p.Latitude = LerReal(q.value(3));
-    p.Longitude = LerReal(q.value(4));
-    p.Altitude = LerReal(q.value(5));
+    p.Id = static_cast<int>(q.Inteiro(0));
+    p.Nome = q.Texto(1);
+    p.AreaDrenagem = q.Real(2);
+    p.Latitude = q.Real(3);
+    p.Longitude = q.Real(4);
+    p.Altitude = q.Real(5);
 }
 
 const QString kColunasDeEstacao = QStringLiteral(
@@ -155,9 +156,13 @@ void TdtmDAO::CarregarListaDaConexao(TBancoDeDados& conexao, QStringList& lista,
                                      const QVariantList& valores)
 {
     lista.clear();
-    QSqlQuery q = conexao.Executar(sql, valores);
-    while (q.next())
-        lista << LerTexto(q.value(0));
+    // The list gets its rows only once every row was read: a read that
+    // fails part way leaves it empty, never short.
+    QStringList lidas;
+    TLeitorLinhas q(conexao, sql, valores);
+    while (q.Proxima())
+        lidas << q.Texto(0);
+    lista = std::move(lidas);
 }
 
 void TdtmDAO::CarregarLista(QStringList& lista, const QString& sql, const QVariantList& valores)
@@ -479,8 +484,13 @@ bool TdtmDAO::GravarSequencia(const TSequencia& sequencia)
 void TdtmDAO::CarregarPontos(TEstacaoDrenagemList& lista)
 {
     lista.Limpar();
-    for (TTipoPonto tipo : {tpPosto, tpBarragem, tpPoco, tpCaptacao, tpColetaSolo, tpAmostraAgua})
-        CarregarPontosTipo(tipo, lista);
+    try {
+        for (TTipoPonto tipo : {tpPosto, tpBarragem, tpPoco, tpCaptacao, tpColetaSolo, tpAmostraAgua})
+            CarregarPontosTipo(tipo, lista);
+    } catch (...) {
+        lista.Limpar();
+        throw;
+    }
 }
 
 void TdtmDAO::CarregarPontosTipo(TTipoPonto tipo, TEstacaoDrenagemList& lista)
@@ -531,22 +541,26 @@ void TdtmDAO::CarregarPontosTipo(TTipoPonto tipo, TEstacaoDrenagemList& lista)
     if (!conexao)
         throw Exception(QStringLiteral("Tipo de ponto desconhecido: %1.").arg(int(tipo)));
 
-    QSqlQuery q = conexao->Executar(sql, valores);
-    while (q.next()) {
+    // The points go into the list only once every row was read.
+    std::vector<std::unique_ptr<TEstacaoDrenagem>> lidos;
+    TLeitorLinhas q(*conexao, sql, valores);
+    while (q.Proxima()) {
         auto ponto = std::make_unique<TEstacaoDrenagem>();
         PreencherPonto(q, *ponto);
-        ponto->PeriodoEscalaInicio = LerDataSerial(q.value(6));
-        ponto->PeriodoEscalaFim = LerDataSerial(q.value(7));
+        ponto->PeriodoEscalaInicio = q.DataSerial(6);
+        ponto->PeriodoEscalaFim = q.DataSerial(7);
         ponto->Tipo = tipo;
-        lista.Adicionar(ponto.release());
+        lidos.push_back(std::move(ponto));
     }
+    for (auto& ponto : lidos)
+        lista.Adicionar(ponto.release());
 }
 
 bool TdtmDAO::LocalizarEm(TBancoDeDados& conexao, const QString& tabela, int id, TEstacaoDrenagem* ponto)
 {
-    QSqlQuery q = conexao.Executar(
-        QStringLiteral("SELECT %1 FROM %2 WHERE id_Estacao = ?").arg(kColunasDeEstacao, tabela), {id});
-    if (!q.next())
+    TLeitorLinhas q(conexao, QStringLiteral("SELECT %1 FROM %2 WHERE id_Estacao = ?").arg(kColunasDeEstacao, tabela),
+                    {id});
+    if (!q.Proxima())
         return false;
     if (ponto)
         PreencherPonto(q, *ponto);
@@ -632,10 +646,13 @@ bool TdtmDAO::InserirPonto(const TEstacaoDrenagem& ponto)
 
 void TdtmDAO::ListarVazaoCaracteristica(QStringList& lista)
 {
-    QSqlQuery q = m_principal.Executar(QStringLiteral("SELECT nome, a, b, r2 FROM VazaoCaracteristica"));
-    while (q.next())
+    // Appended only once every row was read.
+    QStringList lidas;
+    TLeitorLinhas q(m_principal, QStringLiteral("SELECT nome, a, b, r2 FROM VazaoCaracteristica"));
+    while (q.Proxima())
         for (int i = 0; i < 4; ++i)
-            lista << LerTexto(q.value(i));
+            lidas << q.Texto(i);
+    lista << lidas;
 }
 
 bool TdtmDAO::AlterarVazaoCaracteristica(const QString& nome, const QString& a, const QString& b,
@@ -820,12 +837,12 @@ double TdtmDAO::CalcularDistanciaQuadrada(const QString& idEstacao, double lat, 
     int id = 0;
     if (!TryStrToInt(idEstacao.trimmed(), id))
         return -1.0;
-    QSqlQuery q = m_principal.Executar(
-        QStringLiteral("SELECT ptf_latitude, ptf_longitude FROM tb_estacao WHERE id_estacao = ?"), {id});
-    if (!q.next() || NuloOuVazio(q.value(0)) || NuloOuVazio(q.value(1)))
+    TLeitorLinhas q(m_principal,
+                    QStringLiteral("SELECT ptf_latitude, ptf_longitude FROM tb_estacao WHERE id_estacao = ?"), {id});
+    if (!q.Proxima() || q.NuloOuVazio(0) || q.NuloOuVazio(1))
         return -1.0;
-    const double dLat = lat - LerReal(q.value(0));
-    const double dLon = lon - LerReal(q.value(1));
+    const double dLat = lat - q.Real(0);
+    const double dLon = lon - q.Real(1);
     return dLat * dLat + dLon * dLon;
 }
 
@@ -840,19 +857,19 @@ void TdtmDAO::InterpolarMeses(const QString& sql, const QVariantList& parametros
     };
     std::array<Soma, 12> meses{};
     QHash<QString, double> distancias; // one look-up per station
-    QSqlQuery q = m_principal.Executar(sql, parametros);
-    while (q.next()) {
-        if (NuloOuVazio(q.value(1)))
+    TLeitorLinhas q(m_principal, sql, parametros);
+    while (q.Proxima()) {
+        if (q.NuloOuVazio(1))
             continue;
-        const QDate data = LerData(q.value(2));
+        const QDate data = q.Data(2);
         if (!data.isValid())
             continue;
-        const QString estacao = LerTexto(q.value(0));
+        const QString estacao = q.Texto(0);
         auto it = distancias.constFind(estacao);
         if (it == distancias.constEnd())
             it = distancias.insert(estacao, CalcularDistanciaQuadrada(estacao, lat, lon));
         const double d2 = *it;
-        const double v = LerReal(q.value(1));
+        const double v = q.Real(1);
         Soma& m = meses[data.month() - 1];
         if (d2 == 0.0) {
             m.noPonto += v;

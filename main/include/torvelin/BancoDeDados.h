@@ -163,6 +163,12 @@ public:
     TDateTime DataSerial(int coluna) const;  // LerDataSerial
     QString Texto(int coluna) const;       // LerTexto
 
+    // The number of columns of the statement and the name of one (its alias
+    // when it has one) as the driver's record names it; an empty text past
+    // the last column.
+    int Colunas() const;
+    QString NomeColuna(int coluna) const;
+
     // True when the rows come straight from SQLite.
     bool Direto() const;
 

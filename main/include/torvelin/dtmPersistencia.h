@@ -5,8 +5,10 @@
 // statement of the program through them, always with bound values.
 //
 // Errors of the database layer (a connection that cannot be opened, a
-// missing table, a statement the engine rejects) pass to the caller as
-// EDatabaseError; nothing here shows a message.
+// missing table, a statement the engine rejects, a row that cannot be read
+// or a value the row reader refuses) pass to the caller as EDatabaseError;
+// nothing here shows a message. A list, a set of points or a map layer
+// gets the rows of a load only once every one of them was read.
 #include "torvelin/BancoDeDados.h"
 #include "torvelin/Sequencia.h"
 
