@@ -4,6 +4,7 @@
 // the walk costs. The reader program is run as the importing program runs
 // it, and its reply is read record by record as it comes.
 #include "QuadrosPlanilha.h"
+#include "LeitorTeste.h"
 #include "ZipTeste.h"
 
 #include <QCoreApplication>
@@ -121,8 +122,6 @@ private:
     QByteArray m_pendente;
     bool m_cabecalho = false;
 };
-
-QString ProgramaLeitor() { return QCoreApplication::applicationDirPath() + QStringLiteral("/leitor_planilha"); }
 
 // Runs the reader program on the .ods file `arquivo`, with the soft
 // address-space limit `memoria` set before it starts (none: the one this

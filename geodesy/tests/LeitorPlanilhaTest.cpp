@@ -5,6 +5,8 @@
 #include "EntradasHostis.h"
 #include "PacoteZip.h"
 #include "QuadrosPlanilha.h"
+#include "LeitorTeste.h"
+#include "MemoriaTeste.h"
 #include "ZipTeste.h"
 
 #include <QCoreApplication>
@@ -34,32 +36,13 @@ namespace {
 namespace qp = quadros_planilha;
 using TEstado = qp::TDecodificadorQuadros::TEstado;
 
-// The peak resident memory of this process since the last ZerarPico, in
-// bytes (the current size when the peak cannot be reset).
-qint64 LerStatus(const char* campo)
-{
-    std::ifstream f("/proc/self/status");
-    std::string linha;
-    while (std::getline(f, linha))
-        if (linha.rfind(campo, 0) == 0)
-            return std::stoll(linha.substr(std::strlen(campo))) * 1024;
-    return 0;
-}
-
-void ZerarPico()
-{
-    std::ofstream f("/proc/self/clear_refs");
-    f << "5";
-}
-
 QString Regressoes() { return QDir::cleanPath(QStringLiteral(BASIN_TEST_DATA "/../../../fuzz/regressions/planilha")); }
 
 // Reads `arquivo` and returns the error message (empty when it was read) and,
 // in `crescimento`, how much the peak memory of this process grew.
 QString Ler(const QString& arquivo, qint64& crescimento, int* linhas = nullptr)
 {
-    ZerarPico();
-    const qint64 antes = LerStatus("VmRSS:");
+    const qint64 antes = ZerarPico();
     QString erro;
     try {
         TPlanilha p(arquivo);
@@ -68,7 +51,7 @@ QString Ler(const QString& arquivo, qint64& crescimento, int* linhas = nullptr)
     } catch (const EInOutError& e) {
         erro = e.Mensagem();
     }
-    crescimento = std::max<qint64>(LerStatus("VmHWM:"), LerStatus("VmRSS:")) - antes;
+    crescimento = CrescimentoDoPico(antes);
     return erro;
 }
 
@@ -88,8 +71,6 @@ void LidaOuRecusada(const QString& arquivo, const QString& motivo)
         EXPECT_TRUE(erro.contains(arquivo) && erro.contains(motivo)) << erro.toStdString();
     }
 }
-
-QString ProgramaLeitor() { return QCoreApplication::applicationDirPath() + QStringLiteral("/leitor_planilha"); }
 
 // The processor time of the children this process has waited for, in seconds.
 double TempoDosFilhos()

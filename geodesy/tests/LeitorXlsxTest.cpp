@@ -3,6 +3,7 @@
 // with the reason; only the first sheet's part is read; a sparse sheet reads
 // whatever its used range.
 #include "QuadrosPlanilha.h"
+#include "LeitorTeste.h"
 #include "ZipTeste.h"
 
 #include <QCoreApplication>
@@ -23,8 +24,6 @@ namespace {
 
 namespace qp = quadros_planilha;
 using TEstado = qp::TDecodificadorQuadros::TEstado;
-
-QString ProgramaLeitor() { return QCoreApplication::applicationDirPath() + QStringLiteral("/leitor_planilha"); }
 
 QString Coluna(int c)
 {
