@@ -391,7 +391,8 @@ TEST(Planilha, WorkbookAtTheCellCapReadsAndOnePastItIsRefused)
             EXPECT_TRUE(RecusaNomeandoOLimite(lida.resultado, arquivo)) << lida.resultado.toStdString();
         else
             EXPECT_EQ(lida.resultado, QStringLiteral("linhas 250 colunas 16000 7 7"));
-        EXPECT_LT(lida.crescimento, CrescimentoMaximo);
+        if (!Sanitizado)
+            EXPECT_LT(lida.crescimento, CrescimentoMaximo);
     }
 }
 
@@ -428,7 +429,10 @@ TEST(Planilha, WorkbooksOfMillionsOfCellsAreRefusedWithinTheMemoryBudget)
         c.gravar(arquivo);
         const TLeituraNoFilho lida = LerNoFilho(arquivo, 0);
         EXPECT_TRUE(RecusaNomeandoOLimite(lida.resultado, arquivo)) << lida.resultado.toStdString();
-        EXPECT_LT(lida.crescimento, CrescimentoMaximo);
+        // The reader sends every cell up to the cap: under AddressSanitizer
+        // the figure would measure its quarantine, not the cells.
+        if (!Sanitizado)
+            EXPECT_LT(lida.crescimento, CrescimentoMaximo);
     }
 }
 
