@@ -90,27 +90,11 @@ bool Ascii(QStringView v, std::string& s)
     return true;
 }
 
-// xsd:double: a decimal number with an optional sign and exponent, or INF,
-// -INF, NaN (these give non-finite values, empty cells).
-bool NumeroXsd(QStringView v, double& valor)
+// xsd:double, as the output's reading of it.
+bool NumeroOds(QStringView v, double& valor)
 {
     std::string s;
-    if (!Ascii(Aparado(v), s) || s.empty())
-        return false;
-    std::size_t inicio = s[0] == '+' ? 1 : 0;
-    if (inicio == 1 && (s.size() == 1 || s[1] == '-' || s[1] == '+'))
-        return false;
-    const char* fim = s.data() + s.size();
-    const auto r = std::from_chars(s.data() + inicio, fim, valor);
-    if (r.ptr != fim)
-        return false;
-    if (r.ec == std::errc::result_out_of_range) {
-        // Beyond a double's range: the infinity it stands for, or zero.
-        const bool pequeno = s.find_first_of("eE") != std::string::npos && s[s.find_first_of("eE") + 1] == '-';
-        valor = pequeno ? 0.0 : (s[inicio] == '-' ? -HUGE_VAL : HUGE_VAL);
-        return true;
-    }
-    return r.ec == std::errc();
+    return Ascii(v, s) && NumeroXsd(s, valor);
 }
 
 // Digits at `s[i]` onwards, as a number; false when there are none.
@@ -488,7 +472,7 @@ private:
                 invalido(atributo, valor);
         };
         if (tipo == u"float" || tipo == u"percentage" || tipo == u"currency") {
-            ler("office:value", a.valor, NumeroXsd);
+            ler("office:value", a.valor, NumeroOds);
         } else if (tipo == u"date") {
             ler("office:date-value", a.data, DataXsd);
             c.data = true;

@@ -77,42 +77,6 @@ void Acrescentar(std::string& destino, std::size_t inicio, QStringView texto)
     destino.append(utf8.constData(), std::min(std::size_t(utf8.size()), maximo - destino.size()));
 }
 
-// A number as the format writes it (xsd:double: "12", "-0.25", "1.5E-3",
-// "INF", "NaN"); false when the text is none. Non-finite values are read as
-// such (and dropped as empty cells by the output).
-bool LerNumero(std::string_view t, double& v)
-{
-    t = SemEspacos(t);
-    if (t.empty() || t.size() > 1024)
-        return false;
-    if (t == "INF" || t == "+INF" || t == "-INF" || t == "NaN") {
-        v = t == "NaN" ? std::numeric_limits<double>::quiet_NaN()
-                       : std::copysign(std::numeric_limits<double>::infinity(), t[0] == '-' ? -1.0 : 1.0);
-        return true;
-    }
-    if (t[0] == '+') {
-        t.remove_prefix(1);
-        if (t.empty() || t[0] == '+' || t[0] == '-')
-            return false;
-    }
-    if (t.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
-        return false;
-    const char* fim = t.data() + t.size();
-    const auto r = std::from_chars(t.data(), fim, v);
-    if (r.ptr != fim)
-        return false;
-    if (r.ec == std::errc::result_out_of_range) {
-        // Past a double's range: as close as a double comes (infinite or 0).
-        long double longo = 0;
-        const auto rl = std::from_chars(t.data(), fim, longo);
-        if (rl.ec != std::errc() || rl.ptr != fim)
-            return false;
-        v = double(longo);
-        return true;
-    }
-    return r.ec == std::errc();
-}
-
 // A whole number written in decimal digits, blanks around it allowed.
 template <typename TTexto>
 bool LerInteiro(TTexto t, std::uint64_t& v)
@@ -641,7 +605,7 @@ void TFolha::Valor()
     switch (m_tipo) {
     case TTipo::Numero: {
         double n = 0;
-        if (v.size() > qp::MaximoTextoCelula || !LerNumero(v, n))
+        if (v.size() > qp::MaximoTextoCelula || !NumeroXsd(v, n))
             Recusar(QStringLiteral("o valor \"%3\" da célula na linha %1, coluna %2 não é um número"), v);
         if (m_estiloData && m_data1904)
             n += Desvio1904;

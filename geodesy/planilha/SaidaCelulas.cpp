@@ -3,7 +3,9 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <vector>
 
@@ -64,6 +66,44 @@ void TSaidaCelulas::Texto(std::int64_t linha, std::int64_t coluna, std::string_v
     if (m_textoTotal > qp::MaximoTextoTotal)
         Falhar(qp::TextoTextoDemais());
     m_destino(std::uint32_t(linha), std::uint32_t(coluna), qp::TTipoValor::Texto, 0.0, t);
+}
+
+// A number as the format writes it (xsd:double: "12", "-0.25", "1.5E-3",
+// "INF", "NaN"); false when the text is none. Non-finite values are read as
+// such (and dropped as empty cells by the output).
+bool NumeroXsd(std::string_view t, double& v)
+{
+    constexpr std::string_view Espacos = " \t\r\n";
+    const std::size_t inicio = t.find_first_not_of(Espacos);
+    t = inicio == std::string_view::npos ? std::string_view() : t.substr(inicio, t.find_last_not_of(Espacos) - inicio + 1);
+    if (t.empty() || t.size() > 1024)
+        return false;
+    if (t == "INF" || t == "+INF" || t == "-INF" || t == "NaN") {
+        v = t == "NaN" ? std::numeric_limits<double>::quiet_NaN()
+                       : std::copysign(std::numeric_limits<double>::infinity(), t[0] == '-' ? -1.0 : 1.0);
+        return true;
+    }
+    if (t[0] == '+') {
+        t.remove_prefix(1);
+        if (t.empty() || t[0] == '+' || t[0] == '-')
+            return false;
+    }
+    if (t.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
+        return false;
+    const char* fim = t.data() + t.size();
+    const auto r = std::from_chars(t.data(), fim, v);
+    if (r.ptr != fim)
+        return false;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Past a double's range: as close as a double comes (infinite or 0).
+        long double longo = 0;
+        const auto rl = std::from_chars(t.data(), fim, longo);
+        if (rl.ec != std::errc() || rl.ptr != fim)
+            return false;
+        v = double(longo);
+        return true;
+    }
+    return r.ec == std::errc();
 }
 
 namespace {

@@ -83,6 +83,13 @@ private:
     QXmlStreamReader m_xml;
 };
 
+// A number as both package formats write it (xsd:double: "12", "-0.25",
+// "1.5E-3", "INF", "NaN", blanks around it); false when the text is none.
+// Non-finite values are read as such (the output drops them as empty
+// cells); a value past a double's range as the infinity or zero it stands
+// for.
+bool NumeroXsd(std::string_view texto, double& valor);
+
 // The walks of the three formats: each reads the first sheet of the file
 // at `caminho` into `saida`.
 void LerOds(const char* caminho, TSaidaCelulas& saida);
