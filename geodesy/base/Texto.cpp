@@ -158,6 +158,36 @@ QDateTime SerialToDateTime(TDateTime serial)
     return QDateTime(Origem().addDays(static_cast<qint64>(dias)), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
+QDateTime SerialLinearParaDataHora(double serial)
+{
+    // Years 1 to 9999 of the proleptic Gregorian calendar.
+    if (!std::isfinite(serial) || serial < -693593.0 || serial >= 2958466.0)
+        return QDateTime();
+    const double dia = std::floor(serial);
+    qint64 ms = std::llround((serial - dia) * 86400000.0);
+    qint64 dias = static_cast<qint64>(dia);
+    if (ms >= 86400000) { // a fraction that rounds to the next midnight
+        ms = 0;
+        ++dias;
+    }
+    return QDateTime(Origem().addDays(dias), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
+}
+
+double DataHoraParaSerialLinear(const QDateTime& dataHora)
+{
+    return double(Origem().daysTo(dataHora.date())) + dataHora.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+double SerialDoArquivo(double armazenado, bool sistema1904)
+{
+    if (sistema1904)
+        return armazenado + 1462.0; // 1904-01-01 is day 1462 from 1899-12-30
+    // From 60 on the two agree: the phantom 29 February (60) is the 28th.
+    return armazenado < 60.0 ? armazenado + 1.0 : armazenado;
+}
+
+double SerialParaArquivo(double serial) { return serial < 61.0 ? serial - 1.0 : serial; }
+
 QString Aparar(const QString& s)
 {
     qsizetype i = 0, f = s.size();

@@ -113,6 +113,44 @@ TEST(Texto, DateSerials)
     EXPECT_EQ(SerialToDateTime(36526.5).time(), QTime(12, 0));
 }
 
+// Workbook serials: the 1900 system's phantom 29 February, the 1904 system,
+// and date-times on both sides of the origin read the same way.
+TEST(Texto, WorkbookSerials)
+{
+    const struct {
+        double armazenado;
+        bool sistema1904;
+        QDateTime esperado;
+    } casos[] = {
+        {1, false, QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC)},
+        {1.5, false, QDateTime(QDate(1900, 1, 1), QTime(12, 0), Qt::UTC)},
+        {59, false, QDateTime(QDate(1900, 2, 28), QTime(0, 0), Qt::UTC)},
+        {60, false, QDateTime(QDate(1900, 2, 28), QTime(0, 0), Qt::UTC)},
+        {61, false, QDateTime(QDate(1900, 3, 1), QTime(0, 0), Qt::UTC)},
+        {73110, false, QDateTime(QDate(2100, 3, 1), QTime(0, 0), Qt::UTC)},
+        {73415, false, QDateTime(QDate(2100, 12, 31), QTime(0, 0), Qt::UTC)},
+        {0, true, QDateTime(QDate(1904, 1, 1), QTime(0, 0), Qt::UTC)},
+        {35064.25, true, QDateTime(QDate(2000, 1, 1), QTime(6, 0), Qt::UTC)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.armazenado);
+        const double linear = SerialDoArquivo(c.armazenado, c.sistema1904);
+        EXPECT_EQ(SerialLinearParaDataHora(linear), c.esperado);
+        if (!c.sistema1904 && c.armazenado != 60)
+            EXPECT_EQ(SerialParaArquivo(DataHoraParaSerialLinear(c.esperado)), c.armazenado);
+    }
+    // Before the origin the fraction is still the time of day.
+    const QDateTime antes(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC);
+    EXPECT_EQ(DataHoraParaSerialLinear(antes), -0.75);
+    EXPECT_EQ(SerialLinearParaDataHora(-0.75), antes);
+    const QDateTime antigo(QDate(1882, 3, 1), QTime(2, 4, 50), Qt::UTC);
+    EXPECT_EQ(SerialLinearParaDataHora(DataHoraParaSerialLinear(antigo)), antigo);
+    // A fraction that rounds to midnight moves to the next day.
+    EXPECT_EQ(SerialLinearParaDataHora(36526.9999999999), QDateTime(QDate(2000, 1, 2), QTime(0, 0), Qt::UTC));
+    EXPECT_FALSE(SerialLinearParaDataHora(std::nan("")).isValid());
+    EXPECT_FALSE(SerialLinearParaDataHora(1e300).isValid());
+}
+
 // The fast rounding agrees with the exact extended-precision rounding on
 // halves, near-halves and large values, and refuses what does not fit.
 TEST(Round, AgreesWithExtendedNearbyintAndChecksItsRange)

@@ -48,3 +48,21 @@ TDateTime DateToSerial(const QDate& data);
 TDateTime DateTimeToSerial(const QDateTime& dataHora);
 QDate SerialToDate(TDateTime serial);
 QDateTime SerialToDateTime(TDateTime serial);
+
+// Spreadsheet cells. A date cell holds a linear serial: days from 1899-12-30
+// whose fraction is the time of day on both sides of the origin (-0.75 is
+// 1899-12-29 06:00, the day below plus a quarter), as .ods files and office
+// suites count. TDateTime above keeps the old platform's reading of negative
+// values (-1.25 is 1899-12-29 06:00); the two agree from the origin on.
+// Every reader and writer of workbooks converts through these four.
+QDateTime SerialLinearParaDataHora(double serial); // invalid when not finite or out of range
+double DataHoraParaSerialLinear(const QDateTime& dataHora);
+// The serial a workbook stores (.xlsx, .xls) to the linear serial. The 1900
+// system counts a 29 February 1900 that never was: 1 is 1900-01-01, 59 is
+// 1900-02-28, 61 is 1900-03-01; below 60 a stored serial is one day later
+// than the linear one, and 60 itself reads as 1900-02-28. The 1904 system
+// counts from 1904-01-01.
+double SerialDoArquivo(double armazenado, bool sistema1904 = false);
+// The linear serial to the 1900 system's stored serial, so that every date
+// written reads back as itself.
+double SerialParaArquivo(double serial);
