@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <tuple>
 
 QString TrocarVirgulaPorPonto(const QString& texto)
 {
@@ -261,13 +262,29 @@ void CUsina::DefinirDados(const QString& rio, const QString& nome, const QString
 
 void CUsina::Simular(const std::vector<double>& vazoesNaturais, double vmo, double usosPercentual)
 {
-    VMO = vmo;
-    FracaoUsos = usosPercentual / 100.0;
-    VazoesNaturais = vazoesNaturais;
-    VolumeUtil = VolumeTotal - VolumeMorto;
-    CalcularVazoesDisponiveis();
-    SimularMeses();
-    CalcularVazaoRegularizada();
+    // Everything a run writes. A refused run puts it back, so that the
+    // next run starts from what this one started from (the search walks
+    // the regularised flow in place) and the plant's upstream and
+    // downstream neighbours see its last accepted results.
+    const auto estado = [this] {
+        return std::tie(VMO, FracaoUsos, VazoesNaturais, VolumeUtil, VazaoRegularizada, VazaoMLT,
+                        VazoesIncrementais, VazoesDisponiveis, VazoesAfluentes, Balanco, VolumeEvaporado,
+                        Armazenamento, PercentualUtil, VolumeAcumulado, NivelMontante, VazaoTurbinada,
+                        NivelJusante, QuedaLiquida, Energia, VazaoDefluente, VazaoVertida, MesesDeficit);
+    };
+    auto antes = std::apply([](const auto&... campo) { return std::make_tuple(campo...); }, estado());
+    try {
+        VMO = vmo;
+        FracaoUsos = usosPercentual / 100.0;
+        VazoesNaturais = vazoesNaturais;
+        VolumeUtil = VolumeTotal - VolumeMorto;
+        CalcularVazoesDisponiveis();
+        SimularMeses();
+        CalcularVazaoRegularizada();
+    } catch (...) {
+        estado() = std::move(antes);
+        throw;
+    }
 }
 
 CUsina* CUsina::ProximaUsina() const

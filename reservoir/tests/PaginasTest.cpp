@@ -42,10 +42,12 @@ protected:
         QDir::setCurrent(m_antes);
     }
 
-    // The hand case of the simulation tests, typed on page 1.
-    void PreencherPagina1()
+    // The hand case of the simulation tests, typed on page 1 (of the
+    // fixture's wizard or another).
+    void PreencherPagina1() { PreencherPagina1(ps); }
+    static void PreencherPagina1(COstrelPs& assistente)
     {
-        CDados1Page* p = ps.Pagina1(0);
+        CDados1Page* p = assistente.Pagina1(0);
         p->Nome->setText(QStringLiteral("Manual"));
         p->VolumeTotal->setText(QStringLiteral("26298000"));
         p->VolumeMorto->setText(QStringLiteral("0"));
@@ -455,6 +457,54 @@ TEST_F(Assistente, FinishNamesTheEnormousFieldsThatKeepTheSearchFromConverging)
         EXPECT_TRUE(m[0].startsWith(QString::fromUtf8(c.inicio))) << m[0].toStdString();
         EXPECT_TRUE(m[0].contains(QStringLiteral("a busca da vazão regularizada de convergir"))) << m[0].toStdString();
     }
+}
+
+TEST_F(Assistente, FinishAfterARefusedRunGivesWhatAFreshWizardGives)
+{
+    // 100 years of 1e17 m3/s are refused by the search; the user then
+    // defines an ordinary period on the same page and finishes again: the
+    // refusal must not have left its last flow in the plant as the start of
+    // the next search, and the report is the one a fresh wizard writes.
+    const auto concluir = [this](COstrelPs& assistente, const char* relatorio, const QString& m0, const QString& y0,
+                                 const QString& m1, const QString& y1, const QStringList& fluxos) {
+        CDados2Page* p = assistente.Pagina2(0);
+        Periodo(p, m0, y0, m1, y1);
+        EXPECT_TRUE(p->DefinirPeriodo());
+        for (int r = 1; r < p->Vazoes->rowCount(); ++r)
+            for (int m = 1; m <= 12; ++m)
+                p->Vazoes->item(r, m)->setText(fluxos[((r - 1) * 12 + m - 1) % fluxos.size()]);
+        arquivoEscolhido = m_dir.filePath(QString::fromLatin1(relatorio));
+        mensagens.clear();
+        return assistente.validateCurrentPage();
+    };
+    const auto ler = [this](const char* nome) {
+        QFile f(m_dir.filePath(QString::fromLatin1(nome)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QStringList ordinarios{"15", "5", "3", "20"};
+    PreencherPagina1();
+    ps.next();
+    ASSERT_EQ(ps.currentId(), 1);
+    EXPECT_FALSE(concluir(ps, "recusado.html", "1", "1991", "12", "2090", {"1e17"}));
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_TRUE(mensagens[0].startsWith(QStringLiteral("Vazões de 1200 meses (Jan/1991 a Dez/2090): estes valores "
+                                                       "impedem a busca da vazão regularizada de convergir")))
+        << mensagens[0].toStdString();
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("recusado.html")));
+    EXPECT_TRUE(concluir(ps, "depois.html", "1", "2001", "4", "2001", ordinarios));
+    EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join('\n').toStdString();
+
+    COstrelPs fresco;
+    fresco.restart();
+    PreencherPagina1(fresco);
+    fresco.next();
+    ASSERT_EQ(fresco.currentId(), 1);
+    EXPECT_TRUE(concluir(fresco, "fresco.html", "1", "2001", "4", "2001", ordinarios));
+    EXPECT_EQ(ps.Ordem()[0]->VazaoRegularizada, fresco.Ordem()[0]->VazaoRegularizada);
+    EXPECT_NEAR(ps.Ordem()[0]->VazaoRegularizada, 9, 2e-6);
+    const QByteArray relatorio = ler("fresco.html");
+    EXPECT_TRUE(relatorio.contains("<td colspan=2>Vazao Regularizada:</td><td>9,00</td>"));
+    EXPECT_EQ(ler("depois.html"), relatorio);
 }
 
 TEST_F(Assistente, ReportNameInAFolderWithAPointGetsNoExtension)

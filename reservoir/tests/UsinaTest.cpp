@@ -600,6 +600,105 @@ TEST(Busca, LongPeriodsBeyondTheSearchsReachAreRefusedAfterFewSimulationsAndASho
     }
 }
 
+namespace {
+
+// What a run leaves in a plant: the inputs it takes and every result, by name.
+std::vector<std::pair<const char*, std::vector<double>>> Resultados(const CUsina& u)
+{
+    return {{"VMO", {u.VMO}},
+            {"FracaoUsos", {u.FracaoUsos}},
+            {"VolumeUtil", {u.VolumeUtil}},
+            {"VazaoRegularizada", {u.VazaoRegularizada}},
+            {"VazaoMLT", {u.VazaoMLT}},
+            {"VazoesNaturais", u.VazoesNaturais},
+            {"VazoesIncrementais", u.VazoesIncrementais},
+            {"VazoesDisponiveis", u.VazoesDisponiveis},
+            {"VazoesAfluentes", u.VazoesAfluentes},
+            {"Balanco", u.Balanco},
+            {"VolumeEvaporado", u.VolumeEvaporado},
+            {"Armazenamento", u.Armazenamento},
+            {"PercentualUtil", u.PercentualUtil},
+            {"VolumeAcumulado", u.VolumeAcumulado},
+            {"NivelMontante", u.NivelMontante},
+            {"VazaoTurbinada", u.VazaoTurbinada},
+            {"NivelJusante", u.NivelJusante},
+            {"QuedaLiquida", u.QuedaLiquida},
+            {"Energia", u.Energia},
+            {"VazaoDefluente", u.VazaoDefluente},
+            {"VazaoVertida", u.VazaoVertida},
+            {"MesesDeficit", std::vector<double>(u.MesesDeficit.begin(), u.MesesDeficit.end())}};
+}
+
+void ExpectMesmosResultados(const CUsina& obtido, const CUsina& esperado)
+{
+    const auto a = Resultados(obtido), b = Resultados(esperado);
+    for (size_t k = 0; k < a.size(); ++k)
+        EXPECT_TRUE(a[k].second == b[k].second) << a[k].first;
+}
+
+}  // namespace
+
+TEST(Busca, ARefusedRunLeavesThePlantAsItWasAndTheNextRunAsOnAFreshPlant)
+{
+    // The search walks the plant's regularised flow from its start: a run
+    // refused midway must not leave its last flow there as the next run's
+    // start (nor any other series of its own), so the next ordinary period
+    // on the plant gives what it gives on a plant that never saw the refusal.
+    struct TRecusa {
+        const char* nome;
+        std::function<void(TPlantaComum&)> mudar;
+    };
+    const std::vector<TRecusa> recusas = {
+        {"100 years of 1e17 m3/s: refused by the search, far from its start",
+         [](TPlantaComum& p) {
+             p.padrao.assign(12, 1e17);
+             p.anosUmidos = {1};
+             p.anos = 100;
+         }},
+        {"two months of 1.5e308 m3/s: refused before the search, their mean out of the doubles",
+         [](TPlantaComum& p) {
+             p.padrao[0] = p.padrao[2] = 1.5e308;
+             p.anos = 1;
+         }},
+    };
+    // The run on the plant before the refusal, if any.
+    const std::vector<std::pair<const char*, std::function<void(TPlantaComum&)>>> antes = {
+        {"a fresh plant", nullptr},
+        {"after 3 years from October with uses",
+         [](TPlantaComum& p) {
+             p.mesInicio = 10;
+             p.anos = 3;
+             p.vmo = 120;
+             p.usos = 25;
+         }},
+    };
+    const auto rodar = [](CUsina& u, const TPlantaComum& p) {
+        Periodo(u, p.mesInicio, 1991, p.anos * 12);
+        u.Simular(p.Naturais(), p.vmo, p.usos);
+    };
+    const TPlantaComum comum;
+    for (const auto& [nomeAntes, mudarAntes] : antes)
+        for (const TRecusa& r : recusas) {
+            SCOPED_TRACE(::testing::Message() << r.nome << ", on " << nomeAntes);
+            auto u = NovaUsina(comum.d);
+            auto testemunha = NovaUsina(comum.d);  // the same plant, never refused
+            if (mudarAntes) {
+                TPlantaComum p;
+                mudarAntes(p);
+                rodar(*u, p);
+                rodar(*testemunha, p);
+            }
+            TPlantaComum recusada;
+            r.mudar(recusada);
+            EXPECT_THROW(rodar(*u, recusada), Exception);
+            ExpectMesmosResultados(*u, *testemunha);
+            EXPECT_NO_THROW(rodar(*u, comum));
+            rodar(*testemunha, comum);
+            ExpectMesmosResultados(*u, *testemunha);
+            EXPECT_EQ(u->VazaoRegularizada, mudarAntes ? testemunha->VazaoRegularizada : 64.262410999999659);
+        }
+}
+
 TEST(Busca, MessagesListAFewMonthlyFieldsAndCountTheRest)
 {
     // Up to four fields of a month are listed (the hand case's four inflows

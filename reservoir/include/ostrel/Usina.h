@@ -115,7 +115,9 @@ public:
     // the data drive a month of the simulation to a value that is not
     // finite, and Exception naming them when the search cannot end (a flow
     // held too far from the start for its steps: an enormous useful volume,
-    // inflow, evaporation or start).
+    // inflow, evaporation or start). A run that throws leaves the plant's
+    // flows, VMO, uses, useful volume, regularised flow and series as they
+    // were, so the next run starts from where this one started.
     void Simular(const std::vector<double>& vazoesNaturais, double vmo, double usosPercentual);
 
     bool TemArmazenamento() const { return VolumeTotal != VolumeMorto; }
