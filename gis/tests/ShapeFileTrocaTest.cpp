@@ -619,7 +619,8 @@ TEST_F(ShapeFileTroca, AMarkOfFilesNoSaveCouldHaveWrittenCostsNoHashingOnAnyOpen
     // large file "fits" what the index lists, so only the bounds of a file
     // of a set, the .dbf's count and sparseness can keep it from being
     // hashed (16 GiB of zeros hash in well over ten seconds of processor
-    // time).
+    // time). A plain .dbf one record short of what its header counts, every
+    // digest true, is kept from the swap by its length alone.
     constexpr int64_t GIB = int64_t(1) << 30;
     struct TCaso {
         const char* descricao;
@@ -629,6 +630,7 @@ TEST_F(ShapeFileTroca, AMarkOfFilesNoSaveCouldHaveWrittenCostsNoHashingOnAnyOpen
         int esparso;          // the new file that is sparse (2: .dbf, 3: .cor; -1: none)
         int64_t tamanho;      // its length (0: what its header gives)
         const char* motivo;   // what the log says of the file that is not one a save wrote
+        int faltam = 0;       // records of the plain .dbf's count missing from its bytes
     };
     const std::vector<TCaso> casos{
         {"a 16 GiB sparse .dbf.novo counting 300,000 records of 65,535 bytes", 300000, 300000, 65535, 2, 16 * GIB,
@@ -639,6 +641,8 @@ TEST_F(ShapeFileTroca, AMarkOfFilesNoSaveCouldHaveWrittenCostsNoHashingOnAnyOpen
          "\" é um arquivo esparso: tem 3932100033 bytes, dos quais só "},
         {"a .dbf.novo counting one record fewer than the index lists", 1000, 999, 1, -1, 0,
          "\" conta 999 registros, e o índice"},
+        {"a plain .dbf.novo one record short of its header's count, which the index's matches", 1000, 1000, 11, -1,
+         0, "\" tem 11022 bytes, e seu cabeçalho dá 11033 (1000 registros de 11 bytes depois de 33 de cabeçalho)", 1},
     };
     const std::vector<QByteArray> originais = BytesDoConjunto(m_base);
     for (const TCaso& caso : casos) {
@@ -653,7 +657,7 @@ TEST_F(ShapeFileTroca, AMarkOfFilesNoSaveCouldHaveWrittenCostsNoHashingOnAnyOpen
         dbf += char(0x0D);
         const int64_t tamanhoDbf = 33 + int64_t(caso.contagem) * caso.tamanhoRegistro;
         if (caso.esparso != 2)
-            dbf += QByteArray(qsizetype(tamanhoDbf - 33), ' ');
+            dbf += QByteArray(qsizetype(tamanhoDbf - 33 - int64_t(caso.faltam) * caso.tamanhoRegistro), ' ');
         const QByteArray novos[4] = {LerBytes(m_fora.filePath(QStringLiteral("nulos.shp"))),
                                      LerBytes(m_fora.filePath(QStringLiteral("nulos.shx"))), dbf, QByteArray()};
         QByteArray marca("troca 1\n");
