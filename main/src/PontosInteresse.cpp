@@ -588,16 +588,20 @@ void TTelaEstacoesFluviometricas::PreencherGrade()
             const QString mes = fs.ShortMonthNames.value(m - 1, QString::number(m));
             Celula(StringGrid1, 0, coluna, mes + QStringLiteral(" - ") + QString::number(y));
         }
+    // Every row runs from January of the first year, under the headings: a
+    // station whose first value is in March shows it under March.
     const TDateTime inicio = DateToSerial(QDate(m_anoInicio, 1, 1));
+    const TDateTime fim = DateToSerial(QDate(m_anoFim, 12, 1));
     for (int i = 0; i < m_lista->Count(); ++i) {
         TSequencia* s = m_lista->ObterItem(i);
-        s->PreencherLinhaGrade(StringGrid1, i + 1, s->DataInicial, s->DataFinal);
+        s->PreencherLinhaGrade(StringGrid1, i + 1, inicio, fim);
         // Colour by origin, as the mean-flow window shows them.
         for (int k = 0; k < s->Quantidade(); ++k) {
             const TCelula* c = s->ObterCelula(k);
-            const int coluna = ContarMeses(s->DataInicial, c->Data);
-            QTableWidgetItem* item = StringGrid1->item(i + 1, coluna);
-            if (item && c->Data >= inicio)
+            if (c->Data < inicio)
+                continue;
+            QTableWidgetItem* item = StringGrid1->item(i + 1, ContarMeses(inicio, c->Data));
+            if (item)
                 item->setForeground(CorParaQColor(CorDaOrigem(c->Origem)));
         }
     }

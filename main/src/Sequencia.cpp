@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 // ---------------------------------------------------------------- origins
 
@@ -91,13 +92,17 @@ static TDateTime PrimeiroDiaDoMes(TDateTime data, int k)
     return DateToSerial(QDate(d.year(), d.month(), 1).addMonths(k));
 }
 
-// `data` moved k calendar months on; the day is kept, or becomes the last
-// day of a shorter month; the time of day is kept.
-static TDateTime SomarMeses(TDateTime data, int k)
+// The calendar month of a date as a count of months (year * 12 + month - 1);
+// nothing for a value that is no date.
+static std::optional<qint64> NumeroDoMes(TDateTime data)
 {
-    const double dias = std::trunc(data);
-    const double fracao = data - dias;
-    return DateToSerial(DataDoSerial(data).addMonths(k)) + fracao;
+    // Far beyond any calendar the date type can hold.
+    if (!(std::fabs(data) < 1e9))
+        return std::nullopt;
+    const QDate d = SerialToDate(data);
+    if (!d.isValid())
+        return std::nullopt;
+    return qint64(d.year()) * 12 + d.month() - 1;
 }
 
 // ---------------------------------------------------------------- series
@@ -133,14 +138,30 @@ void TSequencia::AtribuirCelula(int i, TOrigemCelula origem, double valor)
 
 TCelula* TSequencia::LocalizarCelulaPorData(TDateTime data) const
 {
-    if (data < DataInicial || data > DataFinal)
+    // Cells stand for whole months and carry any day of their month (the day
+    // a row was stored with, or the first): the month decides, never the day.
+    const auto mes = NumeroDoMes(data);
+    const auto inicio = NumeroDoMes(DataInicial);
+    const auto fim = NumeroDoMes(DataFinal);
+    if (!mes || !inicio || !fim || *mes < *inicio || *mes > *fim)
         return nullptr;
     const int n = Quantidade();
+    if (n == 0)
+        return nullptr;
+    // One cell a month in month order: the month's cell lies at its distance
+    // from the first cell's month.
+    if (const auto primeiro = NumeroDoMes(Celulas.ObterItem(0)->Data)) {
+        const qint64 i = *mes - *primeiro;
+        if (i >= 0 && i < n) {
+            TCelula* c = Celulas.ObterItem(int(i));
+            if (NumeroDoMes(c->Data) == mes)
+                return c;
+        }
+    }
+    // A series whose cells are not all dated: the cell dated in the month.
     for (int i = 0; i < n; ++i) {
         TCelula* c = Celulas.ObterItem(i);
-        if (c->Data > data)
-            continue;
-        if (i == n - 1 || Celulas.ObterItem(i + 1)->Data > data)
+        if (NumeroDoMes(c->Data) == mes)
             return c;
     }
     return nullptr;
@@ -180,14 +201,9 @@ void TSequencia::PreencherLinhaGrade(QTableWidget* grade, int linha, TDateTime d
     grade->item(linha, 0)->setData(PapelSequenciaGrade,
                                    QVariant::fromValue(reinterpret_cast<quintptr>(this)));
 
-    // One column per calendar month. The month is looked up with the start
-    // date's day; in the last month that day may lie after the end date, so
-    // the end date itself is used there.
+    // One column per calendar month, from the month of the start date.
     for (int k = 0; k < meses; ++k) {
-        TDateTime data = SomarMeses(dataInicial, k);
-        if (data > dataFinal)
-            data = dataFinal;
-        const TCelula* c = LocalizarCelulaPorData(data);
+        const TCelula* c = LocalizarCelulaPorData(PrimeiroDiaDoMes(dataInicial, k));
         QString texto;
         if (c && c->Origem != ocAusente)
             texto = FloatToStrF(c->Valor, TFloatFormat::ffFixed, 10, 2);

@@ -221,14 +221,21 @@ void TdtmDAO::CarregarSequencias(TSeqList& lista, TBancoDeDados& conexao, const 
     lista.Limpar();
     if (meses < 0)
         meses = 0;
+    const QDate janeiro(primeiroAno, 1, 1);
 
     try {
         bool temLinha = q.Proxima();
         while (temLinha) {
             const QVariant chave = q.Valor(0);
             auto sequencia = std::make_unique<TSequencia>(LerTexto(chave), meses);
-            for (int k = 0; k < meses; ++k)
-                sequencia->AtribuirCelula(k, ocAusente, -1.0);
+            // Every cell is dated by its month, a month without a row too, so
+            // the months are found by their dates; a row's date replaces it.
+            for (int k = 0; k < meses; ++k) {
+                TCelula* celula = sequencia->ObterCelula(k);
+                celula->Atribuir(ocAusente, -1.0);
+                if (janeiro.isValid())
+                    celula->Data = DateToSerial(janeiro.addMonths(k));
+            }
 
             bool primeira = true;
             do {

@@ -307,14 +307,34 @@ TEST_P(DaoTest, FlowsOfAPeriodGoToTheirMonthCells)
     EXPECT_EQ(s->ObterOrigem(15), ocAusente);
     EXPECT_DOUBLE_EQ(s->ObterValor(15), -1.0);
     EXPECT_EQ(s->ObterCelula(15)->Data, Dia(2001, 4, 1));
-    // A removed row and a month without row are missing with date 0.
+    // A removed row and a month without row are missing, dated the first
+    // day of their month.
     EXPECT_EQ(s->ObterOrigem(16), ocAusente);
-    EXPECT_EQ(s->ObterCelula(16)->Data, 0.0);
+    EXPECT_EQ(s->ObterCelula(16)->Data, Dia(2001, 5, 1));
+    EXPECT_EQ(s->ObterCelula(34)->Data, Dia(2002, 11, 1));
     EXPECT_DOUBLE_EQ(s->ObterValor(35), 0.25);
     EXPECT_EQ(s->DataInicial, Dia(2000, 1, 1));
     EXPECT_EQ(s->DataFinal, Dia(2002, 12, 1));
     EXPECT_EQ(lista.ObterItem(1)->Nome, "31");
     EXPECT_DOUBLE_EQ(lista.ObterItem(1)->ObterValor(5), 2.0);
+}
+
+TEST_P(DaoTest, AValueFilledIntoAMonthWithoutRowIsStoredUnderThatMonth)
+{
+    Vazao(1, 30, "2000-01-15", 1.5, 0);
+    Vazao(2, 30, "2000-03-01", 3.5, 0);
+    TSeqList lista;
+    dao.CarregarVazoesPeriodo(lista, 2000, 2000);
+    ASSERT_EQ(lista.Count(), 1);
+    TSequencia* s = lista.ObterItem(0);
+    s->AtribuirCelula(1, ocEstimado, 2.5);   // February: no row
+    s->AtribuirCelula(11, ocDigitado, 9.0);  // December: no row
+    s->AtribuirCelula(0, ocDigitado, 1.75);  // January, stored on the 15th
+    dao.GravarSequencia(*s);
+    EXPECT_EQ(Contar(db(), "SELECT count(*) FROM Vazoes"), 4);
+    EXPECT_EQ(LerData(db().ValorUnico("SELECT Data FROM Vazoes WHERE Media = 2.5")), QDate(2000, 2, 1));
+    EXPECT_EQ(LerData(db().ValorUnico("SELECT Data FROM Vazoes WHERE Media = 9")), QDate(2000, 12, 1));
+    EXPECT_EQ(LerData(db().ValorUnico("SELECT Data FROM Vazoes WHERE Media = 1.75")), QDate(2000, 1, 15));
 }
 
 TEST_P(DaoTest, ClimateSeriesAreKeyedByStationNameOrId)
@@ -343,13 +363,17 @@ TEST_P(DaoTest, ClimateSeriesAreKeyedByStationNameOrId)
     ASSERT_EQ(bravo->Quantidade(), 12);
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(bravo->ObterOrigem(k), ocAusente);
-        EXPECT_EQ(bravo->ObterCelula(k)->Data, 0.0);
+        EXPECT_EQ(bravo->ObterCelula(k)->Data, Dia(2004, k + 1, 1));
     }
     EXPECT_DOUBLE_EQ(bravo->ObterValor(3), 21.5);
     EXPECT_DOUBLE_EQ(bravo->ObterValor(4), 22.5);
     EXPECT_EQ(bravo->ObterOrigem(5), ocAusente);
     EXPECT_EQ(bravo->DataInicial, Dia(2004, 4, 1));
     EXPECT_EQ(bravo->DataFinal, Dia(2004, 5, 1));
+    // Each month is found in its own cell, the last stored one too.
+    EXPECT_EQ(bravo->LocalizarCelulaPorData(Dia(2004, 4, 1)), bravo->ObterCelula(3));
+    EXPECT_EQ(bravo->LocalizarCelulaPorData(Dia(2004, 5, 1)), bravo->ObterCelula(4));
+    EXPECT_EQ(bravo->LocalizarCelulaPorData(Dia(2004, 6, 1)), nullptr);  // after the last row
 
     dao.CarregarClimaEstacao(lista, 2004, 6, 101);
     ASSERT_EQ(lista.Count(), 1);
@@ -384,6 +408,8 @@ TEST_P(DaoTest, FlowsOfListedStationsAreAlignedOnTheirCommonPeriod)
     EXPECT_EQ(a->LocalizarCelulaPorData(Dia(2000, 12, 1)), a->ObterCelula(1));
     EXPECT_DOUBLE_EQ(a->ObterValor(2), 3.0);
     EXPECT_EQ(a->ObterCelula(2)->Data, Dia(2001, 1, 15));
+    // The row of the 15th is the January the grids look up on the 1st.
+    EXPECT_EQ(a->LocalizarCelulaPorData(Dia(2001, 1, 1)), a->ObterCelula(2));
     TSequencia* b = lista.ObterItem(1);
     EXPECT_EQ(b->ObterOrigem(0), ocAusente);
     EXPECT_DOUBLE_EQ(b->ObterValor(1), 2.0);

@@ -219,4 +219,43 @@ TEST_F(Form2Test, StoringTheSelectedSeries)
     EXPECT_EQ(LerReal(dao.Conexao().ValorUnico("SELECT Media FROM Vazoes WHERE EstacaoCodigo = 102")), 9.0);
 }
 
+TEST_F(Form2Test, EveryMonthInItsColumnWhateverTheDayOfItsRow)
+{
+    // Flows stored on the 15th, the 1st or the last day, April missing:
+    // each month shows under its own heading, and a value typed under a
+    // month stored on the 15th replaces that row.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TdtmDAO dao;
+    dao.AtribuirCaminhoBanco(dir.filePath("quelvo.mdb"));
+    const int dias[12] = {15, 1, 31, 0, 15, 15, 1, 31, 15, 15, 30, 15};
+    for (int m = 1; m <= 12; ++m)
+        if (dias[m - 1] > 0)
+            dao.Conexao().ExecutarComando("INSERT INTO Vazoes (RegistroID, EstacaoCodigo, Data, Media,"
+                                          " OrigemInformacao, Removido) VALUES (?, 201, ?, ?, 0, 0)",
+                                          {m, dao.Conexao().ParametroData(QDate(1990, m, dias[m - 1])), m - 0.5});
+    TSeqList series;
+    dao.CarregarVazoesEstacoes({"201"}, 1990, 1990, series);
+    ASSERT_EQ(series.Count(), 1);
+    series.ObterItem(0)->Selecionada = 1;
+    TForm2 janela(nullptr, &dao);
+    janela.Mensagem = [this](const QString& t) { mensagens << t; };
+    janela.AtribuirSequencias(&series);
+    janela.EscolherMes(1990, 1);
+    ASSERT_EQ(janela.StringGrid1->rowCount(), 2);
+    for (int m = 1; m <= 12; ++m) {
+        const QTableWidgetItem* item = janela.StringGrid1->item(1, m);
+        ASSERT_NE(item, nullptr) << m;
+        EXPECT_EQ(item->text(), m == 4 ? QString() : QString::number(m - 1) + ",50") << m;
+    }
+
+    janela.StringGrid1->item(1, 6)->setText("7,25");  // June, stored on the 15th
+    EXPECT_EQ(series.ObterItem(0)->ObterOrigem(6 - 1), ocDigitado);
+    EXPECT_DOUBLE_EQ(series.ObterItem(0)->ObterValor(5 - 1), 4.5);  // May untouched
+    janela.btnPersistirClick();
+    EXPECT_TRUE(mensagens.isEmpty());
+    EXPECT_EQ(LerInteiro(dao.Conexao().ValorUnico("SELECT count(*) FROM Vazoes")), 11);
+    EXPECT_EQ(LerReal(dao.Conexao().ValorUnico("SELECT Media FROM Vazoes WHERE RegistroID = 6")), 7.25);
+}
+
 } // namespace

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 class NormaisTest : public ::testing::Test {
@@ -36,11 +39,21 @@ protected:
                                       " ptf_Longitude, ptf_Altitude) VALUES (0, ?, ?, -20, -44, 700)",
                                       {id, nome});
     }
-    void Valor(int id, int tipo, int ano, int mes, double v)
+    void Valor(int id, int tipo, int ano, int mes, double v, int dia = 1)
     {
         dao.Conexao().ExecutarComando("INSERT INTO tb_climaestacao (id_estacao, num_tipo, dat_data, val_valor)"
                                       " VALUES (?, ?, ?, ?)",
-                                      {id, tipo, QDate(ano, mes, 1).toString(Qt::ISODate), v});
+                                      {id, tipo, QDate(ano, mes, dia).toString(Qt::ISODate), v});
+    }
+    // The twelve month texts of grid row `linha`.
+    QStringList Linha(int linha) const
+    {
+        QStringList l;
+        for (int c = 1; c <= 12; ++c) {
+            const QTableWidgetItem* item = form->StringGrid1->item(linha, c);
+            l << (item ? item->text() : QString());
+        }
+        return l;
     }
     QStringList Itens() const
     {
@@ -104,6 +117,44 @@ TEST_F(NormaisTest, OpeningShowsTheHeaderUntilStationsAreTicked)
     EXPECT_EQ(form->CheckListBox1->item(1)->checkState(), Qt::Checked);
     ASSERT_EQ(g->rowCount(), 2);
     EXPECT_EQ(g->item(1, 1)->text(), "11,00");
+    EXPECT_TRUE(erros.isEmpty());
+}
+
+TEST_F(NormaisTest, EveryStoredMonthShowsInItsColumn)
+{
+    // Rows as (month, day); the value of month m is m - 0.5 (June 5,50). The grid must
+    // show each stored month under its own column and leave the others empty.
+    struct Caso {
+        const char* nome;
+        std::vector<std::pair<int, int>> linhas;
+    };
+    std::vector<std::pair<int, int>> doDia15, semFevereiro, diasVariados;
+    for (int m = 1; m <= 12; ++m) {
+        doDia15.push_back({m, 15});
+        if (m != 2)
+            semFevereiro.push_back({m, 1});
+    }
+    diasVariados = {{1, 31}, {2, 1}, {3, 28}, {5, 2}, {6, 30}};
+    const Caso casos[] = {
+        {"stored up to June", {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}}},
+        {"stored up to July", {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}}},
+        {"February missing", semFevereiro},
+        {"rows dated the 15th", doDia15},
+        {"rows on any day, April missing", diasVariados},
+        {"June alone", {{6, 1}}},
+    };
+    Estacao(101, "ALFA");
+    for (const Caso& caso : casos) {
+        dao.Conexao().ExecutarComando("DELETE FROM tb_climaestacao");
+        QStringList esperado(12);
+        for (auto [mes, dia] : caso.linhas) {
+            Valor(101, 10, 2009, mes, mes - 0.5, dia);
+            esperado[mes - 1] = QString::number(mes - 1) + ",50";
+        }
+        form->Executar(1, "ALFA");
+        ASSERT_EQ(form->StringGrid1->rowCount(), 2) << caso.nome;
+        EXPECT_EQ(Linha(1), esperado) << caso.nome;
+    }
     EXPECT_TRUE(erros.isEmpty());
 }
 

@@ -291,6 +291,42 @@ TGISCamada* MapaDeUmRio(TGis& gis)
     return camada;
 }
 
+TEST_F(ComBanco, FlowStationGridShowsEveryMonthUnderItsHeading)
+{
+    // Station 40 starts in March 2001 with a row of the 15th and misses May;
+    // station 41 holds only December 2002.
+    auto vazao = [&](int id, int estacao, const QDate& data, double media) {
+        dao.Conexao().ExecutarComando("INSERT INTO Vazoes (RegistroID, EstacaoCodigo, Data, Media,"
+                                      " OrigemInformacao, Removido) VALUES (?, ?, ?, ?, 0, 0)",
+                                      {id, estacao, dao.Conexao().ParametroData(data), media});
+    };
+    vazao(1, 40, QDate(2001, 3, 15), 3.5);
+    vazao(2, 40, QDate(2001, 4, 1), 4.5);
+    vazao(3, 40, QDate(2001, 6, 30), 6.5);
+    vazao(4, 41, QDate(2002, 12, 1), 12.5);
+    TTelaEstacoesFluviometricas tela(nullptr, &dao);
+    tela.cbxAnoInicio->setCurrentText("2001");
+    tela.cbxAnoTermino->setCurrentText("2002");
+    tela.btnAtualizarClick();
+    QTableWidget* g = tela.StringGrid1;
+    ASSERT_EQ(g->rowCount(), 3);
+    ASSERT_EQ(g->columnCount(), 25);
+    auto texto = [&](int l, int c) { return g->item(l, c) ? g->item(l, c)->text() : QString(); };
+    EXPECT_TRUE(texto(0, 3).endsWith(" - 2001"));
+    EXPECT_TRUE(texto(0, 24).endsWith(" - 2002"));
+    EXPECT_EQ(texto(1, 0), "40");
+    EXPECT_EQ(texto(1, 1), "");
+    EXPECT_EQ(texto(1, 3), "3,50");  // March 2001
+    EXPECT_EQ(texto(1, 4), "4,50");
+    EXPECT_EQ(texto(1, 5), "");      // May missing
+    EXPECT_EQ(texto(1, 6), "6,50");
+    EXPECT_EQ(texto(2, 0), "41");
+    EXPECT_EQ(texto(2, 1), "");
+    EXPECT_EQ(texto(2, 24), "12,50");  // December 2002
+    // The station's name keeps the grid's own colour.
+    EXPECT_EQ(g->item(1, 0)->foreground(), QTableWidgetItem().foreground());
+}
+
 TEST(LocalizarTrecho, MarkerLeavesItsLayerUnfreed)
 {
     TGis gis;

@@ -89,10 +89,46 @@ TEST(TSequencia, LocalizarCelulaPorData)
     ASSERT_EQ(s.Quantidade(), 36);
     EXPECT_EQ(s.LocalizarCelulaPorData(D(2002, 7, 17)), s.ObterCelula(30));
     EXPECT_EQ(s.LocalizarCelulaPorData(D(2002, 12, 20)), s.ObterCelula(35));
-    EXPECT_EQ(s.LocalizarCelulaPorData(D(2002, 12, 21)), nullptr);
-    // Before the start date, even inside the first cell's month.
-    EXPECT_EQ(s.LocalizarCelulaPorData(D(2000, 1, 9)), nullptr);
+    EXPECT_EQ(s.LocalizarCelulaPorData(D(2002, 12, 21)), s.ObterCelula(35));
+    EXPECT_EQ(s.LocalizarCelulaPorData(D(2003, 1, 1)), nullptr);
+    // The month decides: any day of the first month finds the first cell,
+    // the month before it finds none.
+    EXPECT_EQ(s.LocalizarCelulaPorData(D(2000, 1, 1)), s.ObterCelula(0));
+    EXPECT_EQ(s.LocalizarCelulaPorData(D(2000, 1, 9)), s.ObterCelula(0));
     EXPECT_EQ(s.LocalizarCelulaPorData(D(2000, 1, 10)), s.ObterCelula(0));
+    EXPECT_EQ(s.LocalizarCelulaPorData(D(1999, 12, 31)), nullptr);
+    EXPECT_EQ(s.LocalizarCelulaPorData(std::nan("")), nullptr);
+    EXPECT_EQ(s.LocalizarCelulaPorData(1e300), nullptr);
+}
+
+TEST(TSequencia, EveryMonthIsFoundWhateverTheDayItsCellCarries)
+{
+    // Cells carry the day their value was stored with (the 15th, the last
+    // day, the first); each month is found from any of its days and gives its
+    // own cell, never a neighbour's.
+    TSequencia s("1", D(2000, 1, 15), D(2000, 12, 15));
+    const int dias[12] = {15, 29, 1, 30, 15, 30, 2, 31, 15, 1, 28, 31};
+    for (int m = 1; m <= 12; ++m)
+        if (m != 4)  // April stays as built: missing, dated the 1st
+            ASSERT_EQ(s.AtribuirValorNaData(D(2000, m, dias[m - 1]), ocObservado, m), s.ObterCelula(m - 1)) << m;
+    for (int m = 1; m <= 12; ++m) {
+        const QDate primeiro(2000, m, 1);
+        for (const QDate& dia : {primeiro, primeiro.addDays(14), primeiro.addDays(primeiro.daysInMonth() - 1)})
+            EXPECT_EQ(s.LocalizarCelulaPorData(DateToSerial(dia)), s.ObterCelula(m - 1))
+                << dia.toString(Qt::ISODate).toStdString();
+    }
+
+    // A row of the first month dated before the start's day still lands in
+    // the first month.
+    TSequencia t("2", D(2000, 1, 15), D(2000, 3, 1));
+    EXPECT_EQ(t.AtribuirValorNaData(D(2000, 1, 1), ocObservado, 4.0), t.ObterCelula(0));
+
+    // A grid over the year shows each month in its column.
+    QTableWidget grade(1, 13);
+    s.PreencherLinhaGrade(&grade, 0, D(2000, 1, 1), D(2000, 12, 1));
+    for (int m = 1; m <= 12; ++m)
+        EXPECT_EQ(grade.item(0, m)->text(), m == 4 ? QString() : FloatToStrF(m, TFloatFormat::ffFixed, 10, 2))
+            << m;
 }
 
 TEST(TSequencia, AtribuirValorNaDataKeepsTheExactDate)

@@ -105,10 +105,10 @@ public:
     TOrigemCelula ObterOrigem(int i) const { return Celulas.ObterItem(i)->Origem; }
     void AtribuirCelula(int i, TOrigemCelula origem, double valor);
 
-    // The cell of the month that holds `data`: nullptr when `data` lies
-    // before DataInicial or after DataFinal; otherwise, scanning from the
-    // first cell, the first cell dated not after `data` that is the last
-    // cell or is followed by a cell dated after `data`; nullptr when none.
+    // The cell of the calendar month that holds `data`, whatever the day of
+    // the month `data` and the cells carry: nullptr when that month lies
+    // before the month of DataInicial or after the month of DataFinal, or
+    // when no cell is dated in it.
     TCelula* LocalizarCelulaPorData(TDateTime data) const;
     // Finds the cell as above; when found, its date becomes `data` and it
     // takes origin and value. Returns the cell or nullptr.

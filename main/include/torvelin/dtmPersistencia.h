@@ -79,8 +79,9 @@ public:
     // Runs a statement whose rows have five columns (0 station key, 1 month,
     // 2 value, 3 year, 4 date), ordered by station, and turns it into one
     // series of `meses` cells per station, cell k standing for month k + 1
-    // counted from January of `primeiroAno`. Cells without a row are
-    // ocAusente, -1.0, date 0; every series ends selected.
+    // counted from January of `primeiroAno` and dated its first day. A row
+    // gives its cell its value and its own date; cells without a row are
+    // ocAusente, -1.0. Every series ends selected.
     void CarregarSequencias(TSeqList& lista, TBancoDeDados& conexao, const QString& sql,
                             const QVariantList& valores, int meses, int primeiroAno);
     // Climate variable `tipo` of every live station of tb_estacao in year
