@@ -110,6 +110,19 @@ QString ErroGravacao(const QString& arquivo, const QString& motivo)
     return QStringLiteral("Não foi possível exportar o arquivo \"%1\": %2").arg(arquivo, motivo);
 }
 
+// A text as the workbook must hold it: the format reads "_x" and four
+// hexadecimal digits and "_" as an escaped character, so each such piece
+// typed literally has its "_" escaped as "_x005F_" (the writing library
+// escapes only the control characters).
+QByteArray TextoDoArquivo(const QString& texto)
+{
+    static const QRegularExpression escape(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+    if (!texto.contains(QLatin1String("_x")))
+        return texto.toUtf8();
+    QString t = texto;
+    return t.replace(escape, QStringLiteral("_x005F_")).toUtf8();
+}
+
 }  // namespace
 
 struct TGravadorPlanilha::TDados {
@@ -183,7 +196,7 @@ void TGravadorPlanilha::Texto(int linha, int coluna, const QString& texto, bool 
             d->formatos.insert(chave, formato);
         }
     }
-    const QByteArray utf8 = texto.toUtf8();
+    const QByteArray utf8 = TextoDoArquivo(texto);
     d->Resultado(worksheet_write_string(d->folha, static_cast<lxw_row_t>(linha - 1),
                                         static_cast<lxw_col_t>(coluna - 1), utf8.constData(), formato));
 }
@@ -209,8 +222,10 @@ void TGravadorPlanilha::Celula(int linha, int coluna, const QString& texto)
         format_set_num_format(formato, c.Formato.toLatin1().constData());
         d->formatosNumero.insert(c.Formato, formato);
     }
+    // Dates as the format's 1900 system stores them, so that they read back as themselves.
+    const double valor = c.Tipo == TCelulaGrade::Data ? SerialParaArquivo(c.Valor) : c.Valor;
     d->Resultado(worksheet_write_number(d->folha, static_cast<lxw_row_t>(linha - 1),
-                                        static_cast<lxw_col_t>(coluna - 1), c.Valor, formato));
+                                        static_cast<lxw_col_t>(coluna - 1), valor, formato));
 }
 
 void TGravadorPlanilha::Concluir()

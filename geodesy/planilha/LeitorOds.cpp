@@ -13,9 +13,6 @@
 // and a repeated row that holds cells is sent once for every row it stands
 // for.
 #include "SaidaCelulas.h"
-#include "merrowin/Texto.h"
-
-#include <QDate>
 
 #include <algorithm>
 #include <charconv>
@@ -136,44 +133,11 @@ bool AsciiComSinal(QStringView v, std::string& s, std::size_t& i, bool& negativo
 }
 
 // xsd:date or xsd:dateTime ("2008-01-15", "2008-01-15T06:00:00.5", a time
-// zone after it ignored) as a date serial.
+// zone after it ignored) as a linear date serial, as the output's reading of it.
 bool DataXsd(QStringView v, double& serial)
 {
     std::string s;
-    std::size_t i = 0;
-    bool negativo = false;
-    if (!AsciiComSinal(v, s, i, negativo))
-        return false;
-    double ano = 0, mes = 0, dia = 0;
-    if (!Digitos(s, i, ano, 4, 9) || i >= s.size() || s[i++] != '-' || !Digitos(s, i, mes, 2, 2) ||
-        i >= s.size() || s[i++] != '-' || !Digitos(s, i, dia, 2, 2))
-        return false;
-    const QDate data(negativo ? -int(ano) : int(ano), int(mes), int(dia));
-    if (!data.isValid())
-        return false;
-    double hora = 0, minuto = 0, segundo = 0, fracao = 0;
-    if (i < s.size() && s[i] == 'T') {
-        ++i;
-        if (!Digitos(s, i, hora, 2, 2) || i >= s.size() || s[i++] != ':' || !Digitos(s, i, minuto, 2, 2) ||
-            i >= s.size() || s[i++] != ':' || !Digitos(s, i, segundo, 2, 2) || !Fracao(s, i, fracao))
-            return false;
-        if (hora > 24 || minuto > 59 || segundo > 59 || (hora == 24 && (minuto + segundo + fracao) > 0))
-            return false;
-    }
-    // A time zone ("Z", "+03:00", "-02:00"): the time is taken as written.
-    if (i < s.size() && s[i] == 'Z') {
-        ++i;
-    } else if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        ++i;
-        double zh = 0, zm = 0;
-        if (!Digitos(s, i, zh, 2, 2) || i >= s.size() || s[i++] != ':' || !Digitos(s, i, zm, 2, 2) || zh > 14 ||
-            zm > 59)
-            return false;
-    }
-    if (i != s.size())
-        return false;
-    serial = DateToSerial(data) + (hora * 3600 + minuto * 60 + segundo + fracao) / 86400.0;
-    return true;
+    return Ascii(v, s) && DataIso(s, serial, false);
 }
 
 // xsd:duration ("PT10H30M00S", "P1DT2H", "-PT0.5S") in days; years and

@@ -3,8 +3,10 @@
 // .xls by freexl; .xlsx and .ods by one pass over the XML of the sheet's
 // part, inflated as it is read (no other sheet's XML is read). Each cell that
 // holds something goes to the destination as it is read, row by row, left
-// to right, as its kind, its value and its UTF-8 text; dates as their serial
-// (days from 1899-12-30, the time as the fraction), formulas as their stored
+// to right, as its kind, its value and its UTF-8 text; dates as their linear
+// serial (SerialLinearParaDataHora: days from 1899-12-30, the time of day as
+// the fraction, the workbook's own 1900 or 1904 system read through
+// SerialDoArquivo), formulas as their stored
 // result, non-finite numbers as empty cells. The cells and their text are
 // counted against the caps as they come; the used range costs nothing.
 //

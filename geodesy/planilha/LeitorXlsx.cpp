@@ -6,7 +6,6 @@
 #include "SaidaCelulas.h"
 #include "merrowin/Texto.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QStringView>
 
@@ -32,10 +31,6 @@ constexpr QLatin1StringView NsPrincipalEstrito("http://purl.oclc.org/ooxml/sprea
 constexpr QLatin1StringView NsRelacaoId("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 constexpr QLatin1StringView NsRelacaoIdEstrito("http://purl.oclc.org/ooxml/officeDocument/relationships");
 constexpr QLatin1StringView NsRelacoes("http://schemas.openxmlformats.org/package/2006/relationships");
-
-// Days from 1899-12-30 to 1904-01-01, the origin of a workbook in the 1904
-// date system.
-constexpr double Desvio1904 = 1462;
 
 QString DeUtf8(std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); }
 
@@ -77,6 +72,103 @@ void Acrescentar(std::string& destino, std::size_t inicio, QStringView texto)
     destino.append(utf8.constData(), std::min(std::size_t(utf8.size()), maximo - destino.size()));
 }
 
+// The format's escapes in texts: "_x" and four hexadecimal digits and "_"
+// stand for that UTF-16 code unit ("_x000D_" a carriage return, which XML
+// would not keep; "_x005F_" a "_", so that a literal "_x0041_" is written
+// "_x005F_x0041_"). Decoded in one pass from left to right, so the "_" an
+// escape gives never starts another, as the text comes in pieces: the start
+// of an escape at the end of a piece waits for the next one, and is text
+// when the text ends there. The decoded text is never longer.
+class TEscapes {
+public:
+    // Hands the decoded `texto` on to `acrescentar`.
+    template <typename TAcrescentar>
+    void Caracteres(QStringView texto, TAcrescentar&& acrescentar)
+    {
+        QString junto;
+        if (!m_pendente.isEmpty()) {
+            junto = m_pendente;
+            junto.append(texto);
+            m_pendente.clear();
+            texto = junto;
+        }
+        qsizetype i = texto.indexOf(QLatin1Char('_'));
+        if (i < 0) {
+            acrescentar(texto);
+            return;
+        }
+        QString decodificado;
+        qsizetype feito = 0;  // what is before it is handled
+        for (; i >= 0; i = texto.indexOf(QLatin1Char('_'), i)) {
+            const QStringView resto = texto.mid(i);
+            if (resto.size() < Tamanho && Inicio(resto)) {
+                m_pendente = resto.toString();
+                break;
+            }
+            char16_t c = 0;
+            if (!Escape(resto, c)) {
+                ++i;
+                continue;
+            }
+            if (decodificado.isNull())
+                decodificado.reserve(texto.size());
+            decodificado.append(texto.mid(feito, i - feito)).append(QChar(c));
+            i += Tamanho;
+            feito = i;
+        }
+        const qsizetype fim = texto.size() - m_pendente.size();
+        if (decodificado.isNull()) {
+            acrescentar(texto.left(fim));
+            return;
+        }
+        decodificado.append(texto.mid(feito, fim - feito));
+        acrescentar(QStringView(decodificado));
+    }
+    // The text ends: the start of an escape still waiting is text.
+    template <typename TAcrescentar>
+    void Terminar(TAcrescentar&& acrescentar)
+    {
+        if (m_pendente.isEmpty())
+            return;
+        const QString t = std::exchange(m_pendente, QString());
+        acrescentar(QStringView(t));
+    }
+
+private:
+    static constexpr qsizetype Tamanho = 7;  // "_xHHHH_"
+    static int Hexa(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return u >= u'0' && u <= u'9' ? u - u'0' : u >= u'a' && u <= u'f' ? u - u'a' + 10
+                                                  : u >= u'A' && u <= u'F' ? u - u'A' + 10
+                                                                          : -1;
+    }
+    // Whether `t` (shorter than an escape) is the start of one.
+    static bool Inicio(QStringView t)
+    {
+        for (qsizetype k = 1; k < t.size(); ++k)
+            if (k == 1 ? t[k] != QLatin1Char('x') : Hexa(t[k]) < 0)
+                return false;
+        return true;
+    }
+    static bool Escape(QStringView t, char16_t& c)
+    {
+        if (t.size() < Tamanho || t[1] != QLatin1Char('x') || t[6] != QLatin1Char('_'))
+            return false;
+        int v = 0;
+        for (qsizetype k = 2; k < 6; ++k) {
+            const int h = Hexa(t[k]);
+            if (h < 0)
+                return false;
+            v = v * 16 + h;
+        }
+        c = char16_t(v);
+        return true;
+    }
+
+    QString m_pendente;  // at most an escape's first six characters
+};
+
 // A whole number written in decimal digits, blanks around it allowed.
 template <typename TTexto>
 bool LerInteiro(TTexto t, std::uint64_t& v)
@@ -96,27 +188,6 @@ bool LerInteiro(TTexto t, std::uint64_t& v)
             return false;
         v = v * 10 + std::uint64_t(c - '0');
     }
-    return true;
-}
-
-// An ISO 8601 date, date and time, or time of day ("2008-01-15",
-// "2008-01-15T10:30:00.5", "10:30:00") as a date serial; false when it is
-// none. A time zone given is not applied: the date and time are taken as
-// written, as the sheet shows them.
-bool LerDataIso(std::string_view bytes, double& serial)
-{
-    const QString t = DeUtf8(SemEspacos(bytes));
-    if (t.size() >= 10 && t[4] == QLatin1Char('-')) {
-        const QDateTime dh = QDateTime::fromString(t, Qt::ISODateWithMs);
-        if (!dh.isValid())
-            return false;
-        serial = DateTimeToSerial(QDateTime(dh.date(), dh.time(), Qt::UTC));
-        return true;
-    }
-    const QTime hora = QTime::fromString(t, Qt::ISODateWithMs);
-    if (!hora.isValid())
-        return false;
-    serial = hora.msecsSinceStartOfDay() / 86400000.0;
     return true;
 }
 
@@ -336,8 +407,8 @@ private:
     std::vector<std::uint32_t> m_inicios{0};
 };
 
-// The text of a <si> or <is>, built from the elements inside it: the reader
-// stands inside the element, `profundidade` below it.
+// The text of a <si> or <is>, built from the elements inside it, its escapes
+// decoded: the reader stands inside the element, `profundidade` below it.
 class TTextoRico {
 public:
     explicit TTextoRico(std::string& destino) : m_destino(destino) {}
@@ -350,6 +421,7 @@ public:
     }
     void Abrir(const QXmlStreamReader& x)
     {
+        TerminarTexto();
         ++m_profundidade;
         // <t> right inside, or inside a run <r>; not inside <rPh>.
         if (m_profundidade == 1)
@@ -358,18 +430,26 @@ public:
     }
     void Fechar()
     {
+        TerminarTexto();
         m_emTexto = false;
         --m_profundidade;
     }
     void Caracteres(QStringView t)
     {
         if (m_emTexto)
-            Acrescentar(m_destino, m_inicio, t);
+            m_escapes.Caracteres(t, [this](QStringView d) { Acrescentar(m_destino, m_inicio, d); });
     }
     std::size_t Inicio() const { return m_inicio; }
 
 private:
+    // Each <t> is a text of its own: no escape runs past it.
+    void TerminarTexto()
+    {
+        m_escapes.Terminar([this](QStringView d) { Acrescentar(m_destino, m_inicio, d); });
+    }
+
     std::string& m_destino;
+    TEscapes m_escapes;
     std::size_t m_inicio = 0;
     int m_profundidade = 0;
     int m_caminho = 0;
@@ -526,6 +606,7 @@ private:
     bool m_estiloData = false;
     bool m_temValor = false;
     std::string m_valor;  // the <v> or the <is> of the cell, UTF-8
+    TEscapes m_escapes;   // of the <v> of a formula's text
     TTextoRico m_rico;
 };
 
@@ -607,9 +688,7 @@ void TFolha::Valor()
         double n = 0;
         if (v.size() > qp::MaximoTextoCelula || !NumeroXsd(v, n))
             Recusar(QStringLiteral("o valor \"%3\" da célula na linha %1, coluna %2 não é um número"), v);
-        if (m_estiloData && m_data1904)
-            n += Desvio1904;
-        m_saida.Numero(m_linha, m_coluna, n, m_estiloData);
+        m_saida.Numero(m_linha, m_coluna, m_estiloData ? SerialDoArquivo(n, m_data1904) : n, m_estiloData);
         break;
     }
     case TTipo::Compartilhado: {
@@ -633,7 +712,7 @@ void TFolha::Valor()
     case TTipo::Erro: break;
     case TTipo::Data: {
         double serial = 0;
-        if (!LerDataIso(v, serial))
+        if (!DataIso(v, serial, true))
             Recusar(QStringLiteral("o valor \"%3\" da célula na linha %1, coluna %2 não é uma data"), v);
         m_saida.Numero(m_linha, m_coluna, serial, true);
         break;
@@ -684,6 +763,8 @@ void TFolha::Ler(const TPacoteLido& pacote, const std::string& parte)
             if (lugar == EmRico && profundidade > 5) {
                 m_rico.Fechar();
             } else if (profundidade == 5 && (lugar == EmValor || lugar == EmRico)) {
+                if (lugar == EmValor && m_tipo == TTipo::Texto)
+                    m_escapes.Terminar([this](QStringView d) { Acrescentar(m_valor, 0, d); });
                 lugar = EmCelula;
             } else if (profundidade == 4 && lugar == EmCelula) {
                 lugar = EmLinha;
@@ -697,7 +778,9 @@ void TFolha::Ler(const TPacoteLido& pacote, const std::string& parte)
             --profundidade;
             break;
         case QXmlStreamReader::Characters:
-            if (lugar == EmValor)
+            if (lugar == EmValor && m_tipo == TTipo::Texto)
+                m_escapes.Caracteres(x.text(), [this](QStringView d) { Acrescentar(m_valor, 0, d); });
+            else if (lugar == EmValor)
                 Acrescentar(m_valor, 0, x.text());
             else if (lugar == EmRico)
                 m_rico.Caracteres(x.text());

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -546,16 +547,15 @@ struct TLeitorPlanilha {
 
 QString TPlanilha::TextoData(double serial)
 {
-    if (!std::isfinite(serial))
+    const QDateTime dataHora = SerialLinearParaDataHora(serial);
+    if (!dataHora.isValid())
         return QString();
-    const double dia = std::floor(serial);
-    const qint64 ms = qint64(std::llround((serial - dia) * 86400000.0));
-    const QTime hora = QTime(0, 0).addMSecs(ms >= 86400000 ? 86399999 : ms);
-    const QString horaTexto = hora.toString(QStringLiteral("HH:mm:ss"));
-    if (serial >= 0 && serial < 1)
-        return horaTexto;
-    const QString data = SerialToDate(dia).toString(QStringLiteral("yyyy-MM-dd"));
-    return ms == 0 ? data : data + QLatin1Char(' ') + horaTexto;
+    const QString hora = dataHora.time().toString(QStringLiteral("HH:mm:ss"));
+    // A time of day alone: a serial of the origin's day.
+    if (serial >= 0 && dataHora.date() == QDate(1899, 12, 30))
+        return hora;
+    const QString data = dataHora.date().toString(QStringLiteral("yyyy-MM-dd"));
+    return dataHora.time() == QTime(0, 0) ? data : data + QLatin1Char(' ') + hora;
 }
 
 TCelulaPlanilha TPlanilha::Celula(int linha, int coluna) const

@@ -1,6 +1,11 @@
 #include "SaidaCelulas.h"
 
+#include "merrowin/Texto.h"
+
 #include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
 
 #include <algorithm>
 #include <charconv>
@@ -104,6 +109,97 @@ bool NumeroXsd(std::string_view t, double& v)
         return true;
     }
     return r.ec == std::errc();
+}
+
+namespace {
+
+// Exactly `n` digits at `t[i]` onwards (`minimo` to `maximo` with a range), as a number.
+bool Digitos(std::string_view t, std::size_t& i, std::int64_t& valor, std::size_t minimo, std::size_t maximo)
+{
+    const std::size_t inicio = i;
+    valor = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9' && i - inicio < maximo)
+        valor = valor * 10 + (t[i++] - '0');
+    return i - inicio >= minimo && !(i < t.size() && t[i] >= '0' && t[i] <= '9');
+}
+
+// "hh:mm:ss" with a fraction of a second after a point, or "hh:mm" when
+// the seconds may be left out, in milliseconds from midnight (24:00:00 is
+// the day's end, 86,400,000).
+bool Hora(std::string_view t, std::size_t& i, bool semSegundos, std::int64_t& ms)
+{
+    std::int64_t hora = 0, minuto = 0, segundo = 0;
+    if (!Digitos(t, i, hora, 2, 2) || i >= t.size() || t[i++] != ':' || !Digitos(t, i, minuto, 2, 2))
+        return false;
+    double fracao = 0;
+    if (i < t.size() && t[i] == ':') {
+        ++i;
+        if (!Digitos(t, i, segundo, 2, 2))
+            return false;
+        if (i < t.size() && t[i] == '.') {
+            const std::size_t inicio = ++i;
+            for (double escala = 0.1; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, escala /= 10)
+                fracao += (t[i] - '0') * escala;
+            if (i == inicio)
+                return false;
+        }
+    } else if (!semSegundos) {
+        return false;
+    }
+    if (hora > 24 || minuto > 59 || segundo > 59 || (hora == 24 && (minuto + segundo + fracao) > 0))
+        return false;
+    ms = ((hora * 60 + minuto) * 60 + segundo) * 1000 + std::llround(fracao * 1000);
+    return true;
+}
+
+}  // namespace
+
+bool DataIso(std::string_view t, double& serial, bool iso8601)
+{
+    constexpr std::string_view Espacos = " \t\r\n";
+    const std::size_t a = t.find_first_not_of(Espacos);
+    t = a == std::string_view::npos ? std::string_view() : t.substr(a, t.find_last_not_of(Espacos) - a + 1);
+    std::size_t i = 0;
+    QDate data(1899, 12, 30);  // a time alone is a time of the origin's day
+    std::int64_t ms = 0;
+    const bool horaSozinha = iso8601 && (t.find(':') < t.find('-') || (!t.empty() && t[0] == 'T'));
+    if (horaSozinha) {
+        if (t[0] == 'T')
+            ++i;
+        if (!Hora(t, i, true, ms))
+            return false;
+    } else {
+        const bool negativo = !t.empty() && t[0] == '-';
+        i = negativo ? 1 : 0;
+        std::int64_t ano = 0, mes = 0, dia = 0;
+        if (!Digitos(t, i, ano, 4, 9) || i >= t.size() || t[i++] != '-' || !Digitos(t, i, mes, 2, 2) ||
+            i >= t.size() || t[i++] != '-' || !Digitos(t, i, dia, 2, 2))
+            return false;
+        data = QDate(int(negativo ? -ano : ano), int(mes), int(dia));
+        if (!data.isValid())
+            return false;
+        if (i < t.size() && t[i] == 'T' && !Hora(t, ++i, iso8601, ms))
+            return false;
+    }
+    // A time zone ("Z", "+03:00", "-02:00"): the time is taken as written.
+    if (i < t.size() && t[i] == 'Z') {
+        ++i;
+    } else if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+        ++i;
+        std::int64_t zh = 0, zm = 0;
+        if (!Digitos(t, i, zh, 2, 2) || i >= t.size() || t[i++] != ':' || !Digitos(t, i, zm, 2, 2) || zh > 14 ||
+            zm > 59)
+            return false;
+    }
+    if (i != t.size())
+        return false;
+    // 24:00:00, or a fraction that rounds up to it, is the next midnight.
+    if (ms >= 86400000) {
+        data = data.addDays(1);
+        ms -= 86400000;
+    }
+    serial = DataHoraParaSerialLinear(QDateTime(data, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC));
+    return true;
 }
 
 namespace {

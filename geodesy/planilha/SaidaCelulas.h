@@ -90,6 +90,15 @@ private:
 // for.
 bool NumeroXsd(std::string_view texto, double& valor);
 
+// A date as both package formats write it, as a linear date serial (the
+// days from 1899-12-30, the time of day as the fraction, on both sides of
+// that day): xsd:date or xsd:dateTime ("2008-01-15", "1899-12-29T06:00:00",
+// "2008-01-15T06:00:00.5", a time zone after it taken as written), blanks
+// around it allowed; false when the text is none. With `iso8601` (an .xlsx
+// date cell) also a time of day alone ("06:00:00", "T06:00:00", a time of
+// the origin's day) and times without seconds ("2008-01-15T06:00").
+bool DataIso(std::string_view texto, double& serial, bool iso8601);
+
 // The walks of the three formats: each reads the first sheet of the file
 // at `caminho` into `saida`.
 void LerOds(const char* caminho, TSaidaCelulas& saida);

@@ -94,3 +94,61 @@ TEST(GravadorPlanilha, GridTextsBecomeNumbersAndDatesThatShowTheSameText)
         }
     }
 }
+
+// Dates before March 1900 and texts that hold what the format reads as an
+// escape ("_x" and four hexadecimal digits and "_") or that the writing
+// library escapes (control characters) read back as themselves.
+TEST(GravadorPlanilha, EarlyDatesAndEscapeLikeTextsReadBackAsThemselves)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath("datas.xlsx");
+    const struct {
+        const char* data;
+        QDate esperada;
+    } datas[] = {
+        {"01/01/1900", QDate(1900, 1, 1)},
+        {"28/02/1900", QDate(1900, 2, 28)},
+        {"01/03/1900", QDate(1900, 3, 1)},
+        {"2/1900", QDate(1900, 2, 1)},
+        {"31/12/2100", QDate(2100, 12, 31)},
+    };
+    const QString textos[] = {
+        QStringLiteral("literal _x0041_"),
+        QStringLiteral("_x005F_ and _x005f_x0041_"),
+        QStringLiteral("_x0041__xABCD_x_"),
+        QStringLiteral("_X0041_ _x00G1_ _x0041"),
+        QStringLiteral("bell\u0007x cr\r\nlf"),
+    };
+    {
+        TGravadorPlanilha p(arquivo);
+        int linha = 1;
+        for (const auto& d : datas)
+            p.Celula(linha++, 1, QString::fromLatin1(d.data));
+        p.Celula(linha++, 1, QStringLiteral("10:30"));
+        linha = 1;
+        for (const QString& t : textos) {
+            p.Celula(linha, 2, t);
+            p.Texto(linha++, 3, t, true);
+        }
+        p.Concluir();
+    }
+    const TPlanilha lida(arquivo);
+    int linha = 1;
+    for (const auto& d : datas) {
+        SCOPED_TRACE(d.data);
+        const TCelulaPlanilha c = lida.Celula(linha++, 1);
+        EXPECT_EQ(c.Tipo, TTipoCelulaPlanilha::Data);
+        EXPECT_EQ(c.Valor, DateToSerial(d.esperada));
+        EXPECT_EQ(c.Texto, d.esperada.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    const TCelulaPlanilha hora = lida.Celula(linha, 1);
+    EXPECT_EQ(hora.Tipo, TTipoCelulaPlanilha::Data);
+    EXPECT_EQ(hora.Texto, QStringLiteral("10:30:00"));
+    linha = 1;
+    for (const QString& t : textos) {
+        SCOPED_TRACE(t.toStdString());
+        EXPECT_EQ(lida.Celula(linha, 2).Texto, t);
+        EXPECT_EQ(lida.Celula(linha++, 3).Texto, t);
+    }
+}

@@ -473,6 +473,56 @@ TEST(LeitorOds, ValueTypesAndTextForms)
     Conferir(casos);
 }
 
+// Rows in header rows and row groups read in their places, the first row
+// in header rows as row 1; every copy of a repeated row holds each of its
+// texts; dates before 1899-12-30 keep their time of day as the fraction
+// (06:00 of the day before is -1 + 0.25); a document type declaration is
+// refused.
+TEST(LeitorOds, HeaderRowsRepeatedTextsOldDatesAndDocumentTypes)
+{
+    auto data = [](const QByteArray& valor) {
+        return Celula("office:value-type=\"date\" office:date-value=\"" + valor + '"', "<text:p>x</text:p>");
+    };
+    const TCaso casos[] = {
+        {"header rows and row groups",
+         Conteudo(Folha("<table:table-header-rows>" + Linha(Txt("Data") + Txt("Vazão")) +
+                        "</table:table-header-rows>" + Linha(Num("1") + Num("2")) + "<table:table-row-group>" +
+                        Linha(Num("3")) + "</table:table-row-group>" + Linha(Num("4")))),
+         {"1,1 t Data", "1,2 t Vazão", "2,1 n 1", "2,2 n 2", "3,1 n 3", "4,1 n 4"}},
+        {"a repeated row of two different texts",
+         Conteudo(Folha(Repetida(Txt("a") + Num("5") + Txt("bb", Colunas(2)), "2") + Linha(Txt("z")))),
+         {"1,1 t a", "1,2 n 5", "1,3 t bb", "1,4 t bb", "2,1 t a", "2,2 n 5", "2,3 t bb", "2,4 t bb", "3,1 t z"}},
+        {"date-times before the origin",
+         Conteudo(Folha(Linha(data("1899-12-29T06:00:00") + data("1882-03-01T02:04:50") + data("1899-12-29")))),
+         {"1,1 d -0.75", "1,2 d -6512.91331018518", "1,3 d -1"}},
+        {"a document type declaration",
+         Conteudo(Folha(Linha(Txt("&e;"))))
+             .replace("?>\n", "?>\n<!DOCTYPE office:document-content [<!ENTITY e \"x\">]>"),
+         {}, QStringLiteral("a parte \"content.xml\" declara um tipo de documento (DTD)")},
+    };
+    Conferir(casos);
+}
+
+// A package whose local headers carry an extra field its directory lacks, as
+// common zip tools write, reads.
+TEST(LeitorOds, LocalHeadersWithAnExtraFieldRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath(QStringLiteral("extra.ods"));
+    {
+        TZipTeste zip(arquivo);
+        // An extended timestamp.
+        zip.ExtraLocal(QByteArray("UT\x05\x00\x01\x00\xf1\x53\x65", 9));
+        zip.Armazenada("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+        zip.Entrada("content.xml", Conteudo(Folha(Linha(Txt("a") + Num("2")))));
+        ASSERT_TRUE(zip.Fechar());
+    }
+    const TLeitura l = Ler(arquivo);
+    EXPECT_EQ(l.fim, 'F') << l.mensagem.toStdString();
+    EXPECT_EQ(l.celulas, QStringList({"1,1 t a", "1,2 n 2"}));
+}
+
 // A sheet with few cells reads whatever its used range, up to the sheet's
 // far corner; only the first of many sheets is read.
 TEST(LeitorOds, SparseSheetsAndManySheetsRead)

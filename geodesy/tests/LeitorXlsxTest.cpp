@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -94,6 +95,7 @@ struct TLivro {
     std::function<bool(QByteArray&)> gerarTextos = {};
     qint64 textosComprimidos = 0;  // its compressed stream padded to this size
     QByteArray parteDaFolha = "dados.xml";  // in xl/worksheets/
+    QByteArray extraLocal = {};  // in every local header, not in the directory
 };
 
 QByteArray Xml(const QByteArray& corpo) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + corpo; }
@@ -103,6 +105,7 @@ bool GravarXlsx(const QString& arquivo, const TLivro& l)
     const QByteArray ns = l.estrito ? NsPrincipalEstrito : NsPrincipal;
     const QByteArray nsR = l.estrito ? NsRelacaoIdEstrito : NsRelacaoId;
     TZipTeste zip(arquivo);
+    zip.ExtraLocal(l.extraLocal);
     zip.Entrada("[Content_Types].xml",
                 Xml("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
                     "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"));
@@ -244,7 +247,42 @@ const TCaso Casos[] = {
     {"the 1904 date system, as \"true\"", ComEstilos("<row><c s=\"3\"><v>1</v></c></row>", " date1904=\"true\""),
      "A1:@1463", nullptr},
     {"the 1900 date system, as \"false\"", ComEstilos("<row><c s=\"3\"><v>1</v></c></row>", " date1904=\"false\""),
-     "A1:@1", nullptr},
+     "A1:@2", nullptr},
+    // The 1900 system counts a 29 February 1900 that never was: 1 is
+    // 1900-01-01 (linear 2), 59 1900-02-28, 60 that day again, 61 1900-03-01;
+    // below 1 a time of day alone. The 1904 system has no such day.
+    {"serials of the 1900 date system",
+     ComEstilos("<row><c s=\"1\"><v>1</v></c><c s=\"1\"><v>59</v></c><c s=\"1\"><v>60</v></c>"
+                "<c s=\"1\"><v>61</v></c><c s=\"1\"><v>73110</v></c><c s=\"8\"><v>0.75</v></c>"
+                "<c s=\"2\"><v>1.5</v></c><c s=\"2\"><v>59.25</v></c></row>"),
+     "A1:@2 B1:@60 C1:@60 D1:@61 E1:@73110 F1:@0.75 G1:@2.5 H1:@60.25", nullptr},
+    {"serials of the 1904 date system",
+     ComEstilos("<row><c s=\"1\"><v>1</v></c><c s=\"1\"><v>59</v></c><c s=\"1\"><v>61</v></c>"
+                "<c s=\"2\"><v>0.25</v></c></row>",
+                " date1904=\"1\""),
+     "A1:@1463 B1:@1521 C1:@1523 D1:@1462.25", nullptr},
+    // Before 1899-12-30 the fraction is still the time of day: 06:00 on the
+    // day before is -1 + 0.25.
+    {"ISO dates before the origin, times alone and without seconds",
+     Linhas("<row><c t=\"d\"><v>1899-12-29T06:00:00</v></c><c t=\"d\"><v>1882-03-01T02:04:50</v></c>"
+            "<c t=\"d\"><v>1899-12-29</v></c><c t=\"d\"><v>T06:00:00</v></c><c t=\"d\"><v>18:00</v></c>"
+            "<c t=\"d\"><v>2008-01-15T06:00</v></c><c t=\"d\"><v>2008-01-15T24:00:00</v></c>"
+            "<c t=\"d\"><v>06:00:00-03:00</v></c></row>"),
+     "A1:@-0.75 B1:@-6512.913310185185 C1:@-1 D1:@0.25 E1:@0.75 F1:@39462.25 G1:@39463 H1:@0.25", nullptr},
+    // "_x" and four hexadecimal digits and "_" stand for that character; a
+    // literal one is written with its "_" escaped as "_x005F_".
+    {"escapes in shared strings, rich runs, inline strings and formula texts",
+     TLivro{"<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c><c t=\"s\"><v>3</v></c>"
+            "<c t=\"s\"><v>4</v></c><c t=\"inlineStr\"><is><r><t>a_x0041_</t></r><r><t>_x00</t></r>"
+            "<r><t>42_</t></r></is></c><c t=\"str\"><f>A1</f><v>f_x000a_g</v></c>"
+            "<c t=\"inlineStr\"><is><t>_x0041__x0042_</t></is></c></row>",
+            "<si><t>cr_x000D_\nlf</t></si><si><t>literal _x005F_x0041_</t></si><si><t>bell_x0007_x</t></si>"
+            "<si><r><t>no_x00G1_ _x0041 _X0041_ x0041_ _x0041</t></r><r><t>_ _x005F_x005F_</t></r></si>"
+            "<si><t>ch_x00&#52;1_ref_x00e9_</t></si>",
+            {}, {}, 0, 0, false},
+     "A1:\"cr\r\nlf\" B1:\"literal _x0041_\" C1:\"bell\x07x\" D1:\"no_x00G1_ _x0041 _X0041_ x0041_ _x0041_ _x005F_\" "
+     "E1:\"chAref\xC3\xA9\" F1:\"aA_x0042_\" G1:\"f\ng\" H1:\"AB\"",
+     nullptr},
     {"rows and cells without references",
      Linhas("<row><c><v>1</v></c><c><v>2</v></c></row><row><c r=\"C2\"><v>3</v></c><c><v>4</v></c></row>"
             "<row r=\"5\"><c><v>5</v></c></row><row><c/><c><v>6</v></c></row><row/>"
@@ -255,9 +293,17 @@ const TCaso Casos[] = {
     {"the workbook in the strict namespaces",
      TLivro{"<row r=\"1\"><c r=\"A1\" s=\"1\"><v>2</v></c><c r=\"B1\" t=\"s\"><v>0</v></c></row>",
             "<si><t>estrito</t></si>", EstilosComDatas, {}, 0, 0, true},
-     "A1:@2 B1:\"estrito\"", nullptr},
+     "A1:@3 B1:\"estrito\"", nullptr},
     {"chart sheets before the first worksheet",
      TLivro{"<row r=\"1\"><c><v>9</v></c></row>", {}, {}, {}, 2, 0, false}, "A1:9", nullptr},
+    {"local headers with an extra field the directory lacks, as zip tools write",
+     [] {
+         TLivro l = ComTextos("<row><c t=\"s\"><v>0</v></c><c><v>2</v></c></row>");
+         // An extended timestamp.
+         l.extraLocal = QByteArray("UT\x05\x00\x01\x00\xf1\x53\x65", 9);
+         return l;
+     }(),
+     "A1:\"plain\" B1:2", nullptr},
     {"300 sheets, the others' parts never opened",
      TLivro{"<row r=\"1\"><c><v>9</v></c></row>", {}, {}, {}, 0, 299, false}, "A1:9", nullptr},
 
@@ -309,6 +355,11 @@ const TCaso Casos[] = {
      TLivro{"<row r=\"1\"><c t=\"s\"><v>0</v></c></row>", "<si><r><rPr><b/></rPr><t>a</t></r><r><t>b</r></si>", {}, {},
             0, 0, false},
      nullptr, "o XML da parte \"xl/sharedStrings.xml\" é inválido na linha 1"},
+    {"a row without a number or cells is a row all the same",
+     Linhas("<row><c><v>6</v></c></row><row/><row><c><v>8</v></c></row>"), "A1:6 A3:8", nullptr},
+    {"a cell at the place just read",
+     Linhas("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"A1\"><v>2</v></c></row>"), nullptr,
+     "as células da linha 1 estão fora de ordem no arquivo"},
     {"a malformed sheet", Linhas("<row><c><v>1</c></row>"), nullptr,
      "o XML da parte \"xl/worksheets/dados.xml\" é inválido"},
     {"a malformed sheet whose part's name looks like a placeholder",
@@ -363,6 +414,57 @@ TEST(LeitorXlsx, SparseSheetsReadWhateverTheirUsedRange)
         EXPECT_EQ(r.celulas, QStringLiteral("A1:1 %1:\"nota\"").arg(QString::fromLatin1(ref)));
         EXPECT_EQ(r.linhas, canto.linha);
         EXPECT_EQ(r.colunas, canto.coluna);
+    }
+}
+
+// A cell's text cap holds for the text its escapes stand for, which is
+// shorter than what is written: a text of exactly the cap read, one
+// character past it refused, in shared and inline strings; 1.4 MB of escapes
+// that stand for 200,000 characters read.
+TEST(LeitorXlsx, TheTextCapCountsTheDecodedText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const qsizetype cap = qsizetype(qp::MaximoTextoCelula);
+    // Letters that do not compress past the zip check's ratio.
+    auto letras = [](qsizetype n) {
+        QByteArray t(n, 'a');
+        std::mt19937 rng(7);
+        for (char& c : t)
+            c = char('a' + rng() % 26);
+        return t;
+    };
+    QByteArray escapes;
+    for (const char c : letras(200000))
+        escapes += "_x00" + QByteArray::number(c, 16).toUpper() + '_';
+    const struct {
+        const char* nome;
+        QByteArray texto;
+        QByteArray lido;  // the decoded text; null when refused
+    } casos[] = {
+        {"exactly the cap", letras(cap - 1) + "_x0041_", letras(cap - 1) + 'A'},
+        {"one past the cap", letras(cap) + "_x0041_", QByteArray()},
+        {"escapes far longer than what they stand for", escapes, letras(200000)},
+    };
+    for (const auto& c : casos) {
+        for (const bool compartilhado : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.nome << (compartilhado ? ", shared" : ", inline"));
+            const QString arquivo = dir.filePath(QStringLiteral("limite.xlsx"));
+            TLivro l = Linhas(compartilhado ? "<row><c t=\"s\"><v>0</v></c></row>"
+                                            : "<row><c t=\"inlineStr\"><is><t>" + c.texto + "</t></is></c></row>");
+            if (compartilhado)
+                l.textos = "<si><t>" + c.texto + "</t></si>";
+            ASSERT_TRUE(GravarXlsx(arquivo, l));
+            const TLeitura r = LerNoLeitor("xlsx", arquivo);
+            if (c.lido.isNull()) {
+                EXPECT_TRUE(r.erro.contains(QStringLiteral("é longo demais"))) << r.erro.toStdString();
+                continue;
+            }
+            EXPECT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
+            EXPECT_EQ(r.celulas.size(), 3 + 2 + c.lido.size());
+            EXPECT_TRUE(r.celulas == QStringLiteral("A1:\"") + QString::fromLatin1(c.lido) + QLatin1Char('"'))
+                << r.celulas.right(20).toStdString();
+        }
     }
 }
 

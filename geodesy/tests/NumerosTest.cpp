@@ -139,6 +139,10 @@ TEST(Texto, WorkbookSerials)
         if (!c.sistema1904 && c.armazenado != 60)
             EXPECT_EQ(SerialParaArquivo(DataHoraParaSerialLinear(c.esperado)), c.armazenado);
     }
+    // A time of day alone (below 1, day 0 of the 1900 system) stays one both ways.
+    EXPECT_EQ(SerialDoArquivo(0.75), 0.75);
+    EXPECT_EQ(SerialParaArquivo(0.4375), 0.4375);
+    EXPECT_EQ(SerialDoArquivo(0), 0.0);
     // Before the origin the fraction is still the time of day.
     const QDateTime antes(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC);
     EXPECT_EQ(DataHoraParaSerialLinear(antes), -0.75);

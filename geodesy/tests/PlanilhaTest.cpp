@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -17,6 +18,7 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -640,21 +642,23 @@ TEST(Planilha, EveryDifferentTextReadsBackAsItself)
     EXPECT_EQ(erradas, 0);
 }
 
-// Texts chosen so that std::hash puts them all in one corner of the text
-// table cost this program no more work than as many ordinary texts of the
-// same length: the slots the table looks at are counted for both, read side
-// by side, and every text still reads back once.
+// Texts chosen so that std::hash, or SipHash under a key of zeros, puts
+// them all in one corner of the text table cost this program no more work
+// than as many ordinary texts of the same length: the slots the table looks
+// at are counted for each, read side by side, and every text still reads
+// back once.
 TEST(Planilha, TextsChosenToCollideCostNoMoreThanOrdinaryOnes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const TLeitorPlanilhaSubstituto substituto(Substituto(), 0);
-    std::uint64_t sondagens[2] = {};
-    for (const char* tipo : {"distintos", "colidentes"}) {
+    std::uint64_t sondagens[3] = {};
+    int k = 0;
+    for (const char* tipo : {"distintos", "colidentes", "colidentes0"}) {
         SCOPED_TRACE(tipo);
         const std::uint64_t antes = TLeitorPlanilhaSubstituto::SondagensDeTexto();
         TPlanilha p(Pedido(dir, QString::fromLatin1(tipo), QByteArray("celulas 1000 10 ") + tipo));
-        sondagens[tipo[0] == 'c'] = TLeitorPlanilhaSubstituto::SondagensDeTexto() - antes;
+        sondagens[k++] = TLeitorPlanilhaSubstituto::SondagensDeTexto() - antes;
         ASSERT_EQ(p.Linhas(), 100);
         QSet<QString> textos;
         for (int l = 1; l <= 100; ++l)
@@ -668,6 +672,124 @@ TEST(Planilha, TextsChosenToCollideCostNoMoreThanOrdinaryOnes)
     }
     EXPECT_GE(sondagens[0], 1000u);
     EXPECT_LE(sondagens[1], 2 * sondagens[0]) << "ordinary " << sondagens[0] << ", colliding " << sondagens[1];
+    EXPECT_LE(sondagens[2], 2 * sondagens[0]) << "ordinary " << sondagens[0] << ", colliding under zeros "
+                                              << sondagens[2];
+}
+
+// The warnings this program logs.
+QStringList g_avisos;
+
+struct TAvisosGuardados {
+    TAvisosGuardados()
+    {
+        g_avisos.clear();
+        anterior = qInstallMessageHandler([](QtMsgType tipo, const QMessageLogContext&, const QString& m) {
+            if (tipo == QtWarningMsg)
+                g_avisos << m;
+        });
+    }
+    ~TAvisosGuardados() { qInstallMessageHandler(anterior); }
+    QtMessageHandler anterior;
+};
+
+// A reader that writes 1 MiB on its standard error in one write, then a
+// sound reply: its cells are read, and one warning names the file and the
+// bytes written, and holds the last 4 KiB of them, up to the marker the
+// block ends with.
+TEST(Planilha, AReadersStandardErrorIsLoggedOnceWithItsTotalAndItsLastBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TLeitorPlanilhaSubstituto substituto(Substituto(), 30000);
+    const QString arquivo = Pedido(dir, QStringLiteral("bloco"), "bloco 1");
+    // What the stand-in writes: each 8 bytes their offset, then the marker.
+    constexpr int Total = 1 << 20;
+    QByteArray bloco;
+    for (int i = 0; i < Total; i += 8)
+        bloco += QByteArray::number(i, 16).rightJustified(8, '0');
+    const QByteArray marca = "<<fim do bloco>>\n";
+    bloco.replace(Total - marca.size(), marca.size(), marca);
+    TPlanilha p;
+    {
+        const TAvisosGuardados avisos;
+        p.Ler(arquivo);
+    }
+    EXPECT_EQ(p.Linhas(), 2);
+    EXPECT_EQ(p.Celula(2, 3).Valor, 2.5);
+    ASSERT_EQ(g_avisos.size(), 1) << g_avisos.join('\n').left(300).toStdString();
+    const QString& aviso = g_avisos.front();
+    EXPECT_TRUE(aviso.contains(arquivo)) << aviso.left(200).toStdString();
+    EXPECT_TRUE(aviso.contains(QStringLiteral("%1 bytes").arg(Total))) << aviso.left(200).toStdString();
+    EXPECT_TRUE(aviso.endsWith(QString::fromLatin1(bloco.right(4096)))) << aviso.right(100).toStdString();
+}
+
+// The same date-times, before 1899-12-30 too, read alike from an .ods and an
+// .xlsx: the same linear serials (the fraction is the time of day on both
+// sides of the origin) and the texts they stand for.
+TEST(Planilha, DateTimesReadAlikeFromOdsAndXlsx)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* iso;
+        const char* texto;
+    } datas[] = {
+        {"1899-12-29T06:00:00", "1899-12-29 06:00:00"},
+        {"1882-03-01T02:04:50", "1882-03-01 02:04:50"},
+        {"1899-12-29", "1899-12-29"},
+        {"1900-01-01", "1900-01-01"},
+        {"1900-03-01T18:00:00", "1900-03-01 18:00:00"},
+        {"2100-03-01", "2100-03-01"},
+    };
+    QByteArray ods, xlsx;
+    for (const auto& d : datas) {
+        ods += "<table:table-cell office:value-type=\"date\" office:date-value=\"" + QByteArray(d.iso) +
+               "\"><text:p>x</text:p></table:table-cell>";
+        xlsx += "<c t=\"d\"><v>" + QByteArray(d.iso) + "</v></c>";
+    }
+    const QString arquivoOds = dir.filePath("datas.ods"), arquivoXlsx = dir.filePath("datas.xlsx");
+    GravarOds(arquivoOds, 1, [&](int) { return "<table:table-row>" + ods + "</table:table-row>"; });
+    GravarXlsx(arquivoXlsx, 1, [&](int) { return "<row>" + xlsx + "</row>"; });
+    for (const QString& arquivo : {arquivoOds, arquivoXlsx}) {
+        const TPlanilha p(arquivo);
+        for (int i = 0; i < int(std::size(datas)); ++i) {
+            SCOPED_TRACE(testing::Message() << arquivo.toStdString() << " " << datas[i].iso);
+            QDateTime esperada = QDateTime::fromString(QString::fromLatin1(datas[i].iso), Qt::ISODate);
+            esperada = QDateTime(esperada.date(), esperada.time(), Qt::UTC);
+            const TCelulaPlanilha c = p.Celula(1, i + 1);
+            EXPECT_EQ(int(c.Tipo), int(T::Data));
+            EXPECT_EQ(c.Valor, DataHoraParaSerialLinear(esperada));
+            EXPECT_EQ(c.Texto, QString::fromLatin1(datas[i].texto));
+        }
+    }
+}
+
+// The text of a date cell's linear serial: the 1900 system's days once
+// read, dates and times before the origin, a time alone, a fraction that
+// rounds to the next midnight, and what no date is.
+TEST(Planilha, DateTextsOfLinearSerials)
+{
+    const struct {
+        double serial;
+        const char* texto;
+    } casos[] = {
+        {2, "1900-01-01"},
+        {60, "1900-02-28"},
+        {61, "1900-03-01"},
+        {73110, "2100-03-01"},
+        {-0.75, "1899-12-29 06:00:00"},
+        {-1, "1899-12-29"},
+        {-6513.0 + 7490.0 / 86400.0, "1882-03-01 02:04:50"},
+        {0.75, "18:00:00"},
+        {0, "00:00:00"},
+        {36526.9999999999, "2000-01-02"},
+        {std::nan(""), ""},
+        {1e300, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.serial);
+        EXPECT_EQ(TPlanilha::TextoData(c.serial), QString::fromLatin1(c.texto));
+    }
 }
 
 // A reader that writes 50 MiB on its standard error before its reply is

@@ -4,8 +4,9 @@
 // in memory), the compressed stream of an entry padded with empty blocks up
 // to a size (to give an exact compression ratio), stored entries, entries
 // whose sizes follow their data (a data descriptor), a directory entry whose
-// comment may declare another length than it has, and an end of directory
-// that may be written in the zip64 form.
+// comment may declare another length than it has, local headers with an
+// extra field the directory lacks, and an end of directory that may be
+// written in the zip64 form.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -24,11 +25,16 @@ public:
     // zeros).
     void DescritorDeDados(bool sim) { m_descritor = sim; }
 
+    // The extra field the local headers of the entries written from now on
+    // carry (their directory records carry none), as common zip tools write
+    // a timestamp there.
+    void ExtraLocal(const QByteArray& extra) { m_extraLocal = extra; }
+
     // `gerar` appends the next bytes to its argument and returns false at the
     // end. The compressed stream is padded to at least `comprimidoMinimo`.
     void Entrada(const QByteArray& nome, const std::function<bool(QByteArray&)>& gerar, qint64 comprimidoMinimo = 0)
     {
-        TEntrada e{nome, quint64(m_arquivo.pos()), 0, 0, 0, {}, 0, 8, Bandeiras()};
+        TEntrada e{nome, quint64(m_arquivo.pos()), 0, 0, 0, {}, 0, 8, Bandeiras(), m_extraLocal};
         m_arquivo.write(CabecalhoLocal(e));
         z_stream z{};
         m_ok = m_ok && deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
@@ -72,7 +78,7 @@ public:
     // An entry stored as it is, not deflated.
     void Armazenada(const QByteArray& nome, const QByteArray& dados)
     {
-        TEntrada e{nome, quint64(m_arquivo.pos()), 0, 0, 0, {}, 0, 0, Bandeiras()};
+        TEntrada e{nome, quint64(m_arquivo.pos()), 0, 0, 0, {}, 0, 0, Bandeiras(), m_extraLocal};
         m_arquivo.write(CabecalhoLocal(e));
         m_ok = m_ok && m_arquivo.write(dados) == dados.size();
         e.crc = quint32(
@@ -181,6 +187,7 @@ private:
         QByteArray comentario;
         quint16 comentarioDeclarado;
         quint16 metodo, bandeiras;
+        QByteArray extraLocal;
     };
 
     quint16 Bandeiras() const { return m_descritor ? 0x08 : 0; }
@@ -195,7 +202,8 @@ private:
         } else {
             const qint64 fim = m_arquivo.pos();
             m_ok = m_ok && m_arquivo.seek(qint64(e.local)) &&
-                   m_arquivo.write(CabecalhoLocal(e)) == 30 + e.nome.size() && m_arquivo.seek(fim);
+                   m_arquivo.write(CabecalhoLocal(e)) == 30 + e.nome.size() + e.extraLocal.size() &&
+                   m_arquivo.seek(fim);
         }
         m_entradas.push_back(e);
     }
@@ -207,13 +215,14 @@ private:
     static QByteArray CabecalhoLocal(const TEntrada& e)
     {
         return U32(0x04034b50) + U16(20) + U16(e.bandeiras) + U16(e.metodo) + U16(0) + U16(0x21) + U32(e.crc) +
-               U32(quint32(e.comprimido)) + U32(quint32(e.descomprimido)) + U16(quint16(e.nome.size())) + U16(0) +
-               e.nome;
+               U32(quint32(e.comprimido)) + U32(quint32(e.descomprimido)) + U16(quint16(e.nome.size())) +
+               U16(quint16(e.extraLocal.size())) + e.nome + e.extraLocal;
     }
 
     QFile m_arquivo;
     bool m_ok = false;
     bool m_descritor = false;
+    QByteArray m_extraLocal;
     std::vector<TEntrada> m_entradas;
 };
 

@@ -710,7 +710,8 @@ bool DataDaCelula(const TCelulaPlanilha& c, bool aceitaTexto, QDate& data)
     if (c.Tipo == TTipoCelulaPlanilha::Data || c.Tipo == TTipoCelulaPlanilha::Numero) {
         if (!(c.Valor > -657435.0 && c.Valor < 2958466.0)) // years 100 to 9999
             return false;
-        data = SerialToDate(std::floor(c.Valor));
+        // A cell's serial is linear: the day of its date-time, as the cell's text shows it.
+        data = SerialLinearParaDataHora(c.Valor).date();
         return data.isValid();
     }
     if (c.Tipo == TTipoCelulaPlanilha::Texto && aceitaTexto) {

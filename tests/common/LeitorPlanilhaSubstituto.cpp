@@ -17,14 +17,25 @@
 //                              N texts fill (a power of two, at least 1024
 //                              and 2 N slots): a table probing from the low
 //                              bits of that hash finds them in one cluster
+//   celulas N C colidentes0    the same with SipHash under a key of zeros
+//                              (libsodium's crypto_shorthash) in place of
+//                              std::hash
 //   ruido M                    M MiB of lines on its standard error, then
 //                              what "fim" sends, and ends
+//   bloco M                    M MiB on its standard error in one write, each
+//                              8 bytes the offset of their start in
+//                              hexadecimal, the last ones the marker
+//                              "<<fim do bloco>>\n", then what "fim" sends,
+//                              and ends
 // Waiting is done without the processor, until the process is killed.
 #include "QuadrosPlanilha.h"
+
+#include <sodium.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -56,14 +67,25 @@ bool Celulas(qp::TEscritorQuadros& saida, long long n, long long porLinha, const
     // The colliding texts are all found before the first cell goes, so
     // that they come as fast as any others.
     std::string colidentes;
-    if (tipo == "colidentes") {
+    if (tipo == "colidentes" || tipo == "colidentes0") {
         std::size_t tabela = 1024;
         while (tabela < std::size_t(2 * n))
             tabela *= 2;
+        if (sodium_init() < 0)
+            return false;
+        const unsigned char zeros[crypto_shorthash_KEYBYTES] = {};
+        const auto espalhar = [&](std::string_view t) -> std::uint64_t {
+            if (tipo == "colidentes")
+                return std::hash<std::string_view>{}(t);
+            unsigned char h[crypto_shorthash_BYTES];
+            crypto_shorthash(h, reinterpret_cast<const unsigned char*>(t.data()), t.size(), zeros);
+            std::uint64_t v;
+            std::memcpy(&v, h, sizeof v);
+            return v;
+        };
         colidentes.reserve(std::size_t(12 * n));
         for (unsigned long long j = 0; colidentes.size() < std::size_t(12 * n); ++j)
-            if (const std::string_view t = Digitos(digitos, j);
-                (std::hash<std::string_view>{}(t) & (tabela - 1)) < tabela / 16)
+            if (const std::string_view t = Digitos(digitos, j); (espalhar(t) & (tabela - 1)) < tabela / 16)
                 colidentes += t;
     }
     std::uint32_t ultimaLinha = 0, ultimaColuna = 0;
@@ -76,7 +98,7 @@ bool Celulas(qp::TEscritorQuadros& saida, long long n, long long porLinha, const
             ok = saida.Celula(linha, coluna, qp::TTipoValor::Texto, 0, "Vazão");
         else if (tipo == "distintos")
             ok = saida.Celula(linha, coluna, qp::TTipoValor::Texto, 0, Digitos(digitos, std::uint64_t(i)));
-        else if (tipo == "colidentes")
+        else if (tipo == "colidentes" || tipo == "colidentes0")
             ok = saida.Celula(linha, coluna, qp::TTipoValor::Texto, 0,
                               std::string_view(colidentes.data() + 12 * i, 12));
         else {
@@ -146,6 +168,19 @@ int main(int argc, char** argv)
                 feito += std::size_t(k);
             }
         }
+        return tresCelulas() ? 0 : 1;
+    }
+    if (m == "bloco") {
+        const std::string marca = "<<fim do bloco>>\n";
+        std::string bloco(std::size_t(n) << 20, ' ');
+        for (std::size_t i = 0; i + 8 <= bloco.size(); i += 8) {
+            char h[9];
+            std::snprintf(h, sizeof h, "%08zx", i);
+            std::memcpy(&bloco[i], h, 8);
+        }
+        bloco.replace(bloco.size() - marca.size(), marca.size(), marca);
+        if (write(STDERR_FILENO, bloco.data(), bloco.size()) != ssize_t(bloco.size()))
+            return 1;
         return tresCelulas() ? 0 : 1;
     }
     if (m == "erro") {

@@ -1,8 +1,9 @@
 #pragma once
 // Reading a spreadsheet file the way the imports need it: the first sheet's
 // used range from A1, rows and columns counted from 1, each cell a number, a
-// text or a date (a date serial, days from 1899-12-30, with the time as the
-// fraction) together with the text it stands for.
+// text or a date (a linear date serial, days from 1899-12-30 with the time of
+// day as the fraction on both sides of that day, so -0.75 is 1899-12-29
+// 06:00) together with the text it stands for.
 //
 // .xls files are read by freexl; .xlsx and .ods files (chosen by the file's
 // extension, without regard to case) in one pass over the XML of the first

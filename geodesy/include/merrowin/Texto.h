@@ -60,8 +60,9 @@ double DataHoraParaSerialLinear(const QDateTime& dataHora);
 // The serial a workbook stores (.xlsx, .xls) to the linear serial. The 1900
 // system counts a 29 February 1900 that never was: 1 is 1900-01-01, 59 is
 // 1900-02-28, 61 is 1900-03-01; below 60 a stored serial is one day later
-// than the linear one, and 60 itself reads as 1900-02-28. The 1904 system
-// counts from 1904-01-01.
+// than the linear one, and 60 itself reads as 1900-02-28; below 1 (day 0,
+// no date) a serial is a time of day alone and is the same in both. The
+// 1904 system counts from 1904-01-01.
 double SerialDoArquivo(double armazenado, bool sistema1904 = false);
 // The linear serial to the 1900 system's stored serial, so that every date
 // written reads back as itself.
