@@ -106,9 +106,9 @@ TEST_P(ImportacaoTest, DamFlowTextsAndErrors)
     EXPECT_THROW(dao.ImportarVazoesBarragem(b, total, importadas), EConvertError);
 }
 
-// An existing row is updated and counted; a text id is counted in Total
-// only; parameter 1 is a time kept as hh:mm; quotes and ";" are stored as
-// they stand.
+// An existing row is updated and counted (as imported and as replaced); a
+// text id is counted in Total only; parameter 1 is a time kept as hh:mm;
+// quotes and ";" are stored as they stand.
 TEST_P(ImportacaoTest, WaterQuality)
 {
     dao.Conexao().ExecutarComando(
@@ -122,9 +122,11 @@ TEST_P(ImportacaoTest, WaterQuality)
                          {10.0, 3.0, Data{Dia(2008, 1, 15)}, "a'b\"c; DROP TABLE qualidade_agua;--"},
                          {10.0, 4.0, "15/01/2008", "data em texto"},
                          {"11", 4.0, Data{Dia(2008, 1, 17)}, 4.5}});
-    dao.ImportarQualidadeAgua(arquivo, total, importadas);
+    int substituidas = -1;
+    dao.ImportarQualidadeAgua(arquivo, total, importadas, &substituidas);
     EXPECT_EQ(total, 7);
     EXPECT_EQ(importadas, 5);
+    EXPECT_EQ(substituidas, 1);
     const QString quatroCinco = GetParam() == ',' ? "4,5" : "4.5";
     EXPECT_EQ(Linhas(dao.Conexao(), "SELECT id_estacao, id_parametro, data, valor FROM qualidade_agua"
                                     " ORDER BY id_estacao, id_parametro, data"),
