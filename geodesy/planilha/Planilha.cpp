@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTime>
@@ -27,6 +28,7 @@
 #include <vector>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -583,8 +585,19 @@ void TPlanilha::Ler(const QString& arquivo)
     m_linhas = m_colunas = 0;
     m_celulas.reset();
     const QFileInfo info(arquivo);
-    if (!info.isFile())
-        throw ErroPlanilha(arquivo, QStringLiteral("o arquivo não existe"));
+    if (!info.isFile()) {
+        // Told apart by stat alone: a FIFO is never opened, so it cannot
+        // block the program.
+        struct stat st {};
+        if (::stat(QFile::encodeName(arquivo).constData(), &st) != 0)
+            throw ErroPlanilha(arquivo, QStringLiteral("o arquivo não existe"));
+        const QString tipo = S_ISDIR(st.st_mode)    ? QStringLiteral("é uma pasta")
+                             : S_ISFIFO(st.st_mode) ? QStringLiteral("é um FIFO")
+                             : S_ISSOCK(st.st_mode) ? QStringLiteral("é um soquete")
+                             : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QStringLiteral("é um dispositivo")
+                                                                           : QStringLiteral("de tipo desconhecido");
+        throw ErroPlanilha(arquivo, QStringLiteral("não é um arquivo comum (%1)").arg(tipo));
+    }
     const QString extensao = info.suffix().toLower();
     QString formato;
     if (extensao == QLatin1String("xls"))

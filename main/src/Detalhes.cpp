@@ -125,7 +125,7 @@ TFrmDetalhes::TFrmDetalhes(QWidget* parent, TdtmDAO* dao) : QDialog(parent), m_d
     EscolherArquivoImportacao = [this] {
         return QFileDialog::getOpenFileName(
             this, QString(), QString(),
-            QStringLiteral("Arquivos do Excel (*.xls);;Todos os arquivos (*.*)"));
+            FiltroPlanilhas() + QStringLiteral(";;Arquivos do Excel (*.xls);;Todos os arquivos (*.*)"));
     };
     EscolherArquivoExportacao = [this] {
         QFileDialog dialogo(this);
@@ -158,17 +158,14 @@ void TFrmDetalhes::BitBtn2Click()
     const QString arquivo = EscolherArquivoImportacao ? EscolherArquivoImportacao() : QString();
     if (arquivo.isEmpty())
         return;
-    int total = 0, importadas = 0;
+    int total = 0, importadas = 0, substituidas = 0;
     try {
-        Importar(arquivo, total, importadas);
+        Importar(arquivo, total, importadas, &substituidas);
     } catch (const Exception& e) {
         Mensagem(e.Mensagem(), true);
         return;
     }
-    Mensagem(QStringLiteral("Arquivo importado\r\nTotal de Linhas: %1\r\nLinhas Importadas: %2")
-                 .arg(total)
-                 .arg(importadas),
-             false);
+    Mensagem(MensagemImportacaoPlanilha(total, importadas, substituidas), false);
 }
 
 void TFrmDetalhes::BitBtn3Click()
@@ -188,11 +185,11 @@ void TFrmDetalhes::BitBtn3Click()
 
 // ---------------------------------------------------------------------------
 
-void TFrmVazoesMedias::Importar(const QString& arquivo, int& total, int& importadas)
+void TFrmVazoesMedias::Importar(const QString& arquivo, int& total, int& importadas, int* substituidas)
 {
     RecusarGradeExportada(arquivo, QStringLiteral("Ano"),
                           QStringLiteral("na coluna A o código da barragem, na B a data e na C a vazão"));
-    DAO()->ImportarVazoesBarragem(arquivo, total, importadas);
+    DAO()->ImportarVazoesBarragem(arquivo, total, importadas, substituidas);
 }
 
 void TFrmVazoesMedias::Mostrar(const QString& nome, int id)
@@ -204,12 +201,12 @@ void TFrmVazoesMedias::Mostrar(const QString& nome, int id)
     TFrmDetalhes::Mostrar(nome, id);
 }
 
-void TFrmQualidadeAgua::Importar(const QString& arquivo, int& total, int& importadas)
+void TFrmQualidadeAgua::Importar(const QString& arquivo, int& total, int& importadas, int* substituidas)
 {
     RecusarGradeExportada(arquivo, QStringLiteral("Mês/Ano"),
                           QStringLiteral("na coluna A o código da estação, na B o do parâmetro, na C a data e"
                                          " na D o valor"));
-    DAO()->ImportarQualidadeAgua(arquivo, total, importadas);
+    DAO()->ImportarQualidadeAgua(arquivo, total, importadas, substituidas);
 }
 
 void TFrmQualidadeAgua::Mostrar(const QString& nome, int id)

@@ -6,6 +6,7 @@
 #include "merrowin/Alertas.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
+#include "merrowin/Planilha.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -47,7 +48,7 @@ TNormais::TNormais(QWidget* parent, TdtmDAO* dao) : QDialog(parent), m_dao(dao)
         QFileDialog dialogo(this);
         dialogo.setFileMode(QFileDialog::ExistingFile);
         dialogo.setDefaultSuffix(QStringLiteral("xls"));
-        dialogo.setNameFilter(QStringLiteral("Arquivos do Excel (*.xls);;Todos os arquivos (*.*)"));
+        dialogo.setNameFilter(FiltroPlanilhas() + QStringLiteral(";;Arquivos do Excel (*.xls);;Todos os arquivos (*.*)"));
         if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
             return QString();
         return dialogo.selectedFiles().first();
@@ -261,14 +262,12 @@ void TNormais::BitBtn2Click()
     if (arquivo.isEmpty())
         return;
     try {
-        int total = 0, importadas = 0;
+        int total = 0, importadas = 0, substituidas = 0;
         {
             TCursorEspera espera;
-            DAO()->ImportarClima(arquivo, total, importadas);
+            DAO()->ImportarClima(arquivo, total, importadas, &substituidas);
         }
-        Informar(QStringLiteral("Arquivo importado\r\nTotal de Linhas: %1\r\nLinhas Importadas: %2")
-                     .arg(total)
-                     .arg(importadas));
+        Informar(MensagemImportacaoPlanilha(total, importadas, substituidas));
     } catch (const Exception& e) {
         if (MostrarErro)
             MostrarErro(e.Mensagem());

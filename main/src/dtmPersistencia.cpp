@@ -9,7 +9,9 @@
 #include <cmath>
 
 #include <limits>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 TdtmDAO* dtmDAO = nullptr;
@@ -733,34 +735,123 @@ QDate DataObrigatoria(const TCelulaPlanilha& c, bool aceitaTexto, int linha, con
     return d;
 }
 
-// Runs `corpo` for every data row of the first sheet inside one transaction.
-// Rows written before an error stay written, as they always did: the
-// transaction is committed before the error goes on.
-template <typename F>
-void PercorrerPlanilha(TBancoDeDados& banco, const QString& arquivo, int& total, int& importadas, F corpo)
+// What one data row did to its table.
+enum class TGravacaoLinha { Pulada, Inserida, Substituida };
+
+// The months of one sheet: a second row for the same series (dam, or
+// station and variable) and calendar month refuses the sheet naming both
+// rows, since the windows show one value a month.
+class TMesesDaPlanilha {
+public:
+    void Registrar(int linha, int serie, int tipo, const QDate& data, const QString& descricao)
+    {
+        const auto [it, nova] = m_linhas.try_emplace({serie, tipo, data.year() * 12 + data.month() - 1}, linha);
+        if (!nova)
+            throw EConvertError(QStringLiteral("Linhas %1 e %2: %3 tem dois valores para %4.")
+                                    .arg(it->second)
+                                    .arg(linha)
+                                    .arg(descricao, data.toString(QStringLiteral("MM/yyyy"))));
+    }
+
+private:
+    std::map<std::tuple<int, int, int>, int> m_linhas;
+};
+
+// Stores one monthly value: the rows of the series (`chaves` = `valoresChave`)
+// dated in the calendar month of `data`, whatever their day, give way to
+// one row with `data` and `valor`.
+TGravacaoLinha GravarMes(const TBancoDeDados& banco, const QString& tabela, const QStringList& chaves,
+                         const QVariantList& valoresChave, const QString& colunaData, const QDate& data,
+                         const QString& colunaValor, const QVariant& valor)
 {
+    QStringList condicoes;
+    for (const QString& c : chaves)
+        condicoes << c + QStringLiteral(" = ?");
+    const QDate inicio(data.year(), data.month(), 1);
+    const int apagadas = banco.ExecutarComando(
+        QStringLiteral("DELETE FROM %1 WHERE %2 AND %3 >= ? AND %3 < ?")
+            .arg(tabela, condicoes.join(QStringLiteral(" AND ")), colunaData),
+        valoresChave + QVariantList{banco.ParametroData(inicio), banco.ParametroData(inicio.addMonths(1))});
+    const int inseridas = banco.ExecutarComando(
+        QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (%5?, ?)")
+            .arg(tabela, chaves.join(QStringLiteral(", ")), colunaData, colunaValor,
+                 QStringLiteral("?, ").repeated(chaves.size())),
+        valoresChave + QVariantList{banco.ParametroData(data), valor});
+    if (inseridas != 1)
+        return TGravacaoLinha::Pulada;
+    return apagadas > 0 ? TGravacaoLinha::Substituida : TGravacaoLinha::Inserida;
+}
+
+// The error that ended an import, of the same kind, saying that the file
+// stored nothing.
+[[noreturn]] void RelancarSemGravar(const QString& arquivo)
+{
+    const QString nada = QStringLiteral(" Nada foi importado do arquivo \"%1\".").arg(arquivo);
+    try {
+        throw;
+    } catch (const EConvertError& e) {
+        throw EConvertError(e.Mensagem() + nada);
+    } catch (const EDatabaseError& e) {
+        throw EDatabaseError(e.Mensagem() + nada);
+    } catch (const EInOutError& e) {
+        throw EInOutError(e.Mensagem() + nada);
+    } catch (const Exception& e) {
+        throw Exception(e.Mensagem() + nada);
+    }
+}
+
+// Runs `corpo` for every data row of the first sheet in one transaction: a
+// sheet that fails at any row stores nothing (`importadas` and
+// `substituidas` are then 0, `total` counts the rows seen up to the failing
+// one).
+template <typename F>
+void PercorrerPlanilha(TBancoDeDados& banco, const QString& arquivo, int& total, int& importadas,
+                       int* substituidas, F corpo)
+{
+    int trocadas = 0;
     total = 0;
     importadas = 0;
+    if (substituidas)
+        *substituidas = 0;
     const TPlanilha planilha(arquivo);
-    TTransacao transacao(banco);
     try {
+        TTransacao transacao(banco);
         for (int linha = 2; linha <= planilha.Linhas(); ++linha) {
             ++total;
-            if (corpo(planilha, linha))
+            const TGravacaoLinha g = corpo(planilha, linha);
+            if (g != TGravacaoLinha::Pulada)
                 ++importadas;
+            if (g == TGravacaoLinha::Substituida)
+                ++trocadas;
         }
-    } catch (...) {
         transacao.Confirmar();
+    } catch (const Exception&) {
+        importadas = 0;
+        RelancarSemGravar(arquivo);
+    } catch (...) {
+        importadas = 0;
         throw;
     }
-    transacao.Confirmar();
+    if (substituidas)
+        *substituidas = trocadas;
 }
 
 } // namespace
 
-void TdtmDAO::ImportarVazoesBarragem(const QString& arquivo, int& total, int& importadas)
+QString MensagemImportacaoPlanilha(int total, int importadas, int substituidas)
 {
-    PercorrerPlanilha(m_kestwin, arquivo, total, importadas, [&](const TPlanilha& p, int linha) {
+    QString texto = QStringLiteral("Arquivo importado\r\nTotal de Linhas: %1\r\nLinhas Importadas: %2")
+                        .arg(total)
+                        .arg(importadas);
+    if (substituidas > 0)
+        texto += QStringLiteral("\r\nValores já gravados substituídos: %1").arg(substituidas);
+    return texto;
+}
+
+void TdtmDAO::ImportarVazoesBarragem(const QString& arquivo, int& total, int& importadas, int* substituidas)
+{
+    TMesesDaPlanilha meses;
+    PercorrerPlanilha(m_kestwin, arquivo, total, importadas, substituidas, [&](const TPlanilha& p, int linha) {
         const int id = InteiroObrigatorio(p.Celula(linha, 1), linha, QStringLiteral("A"));
         const QDate data = DataObrigatoria(p.Celula(linha, 2), true, linha, QStringLiteral("B"));
         const TCelulaPlanilha& c = p.Celula(linha, 3);
@@ -768,21 +859,21 @@ void TdtmDAO::ImportarVazoesBarragem(const QString& arquivo, int& total, int& im
         if (c.Tipo == TTipoCelulaPlanilha::Numero)
             valor = c.Valor;
         else if (!(c.Tipo == TTipoCelulaPlanilha::Texto && TryStrToFloatLivre(c.Texto.trimmed(), valor)))
-            return false; // no flow in this row
-        return m_kestwin.ExecutarComando(
-                   QStringLiteral("INSERT INTO vazoes_barragens (idBarragem, data, valor) VALUES (?, ?, ?)"),
-                   {id, m_kestwin.ParametroData(data), valor}) == 1;
+            return TGravacaoLinha::Pulada; // no flow in this row
+        meses.Registrar(linha, id, 0, data, QStringLiteral("a barragem %1").arg(id));
+        return GravarMes(m_kestwin, QStringLiteral("vazoes_barragens"), {QStringLiteral("idBarragem")}, {id},
+                         QStringLiteral("data"), data, QStringLiteral("valor"), valor);
     });
 }
 
-void TdtmDAO::ImportarQualidadeAgua(const QString& arquivo, int& total, int& importadas)
+void TdtmDAO::ImportarQualidadeAgua(const QString& arquivo, int& total, int& importadas, int* substituidas)
 {
-    PercorrerPlanilha(m_principal, arquivo, total, importadas, [&](const TPlanilha& p, int linha) {
+    PercorrerPlanilha(m_principal, arquivo, total, importadas, substituidas, [&](const TPlanilha& p, int linha) {
         int estacao = 0, parametro = 0;
         QDate data;
         if (!InteiroDaCelula(p.Celula(linha, 1), estacao) || !InteiroDaCelula(p.Celula(linha, 2), parametro) ||
             !DataDaCelula(p.Celula(linha, 3), false, data))
-            return false;
+            return TGravacaoLinha::Pulada;
         const TCelulaPlanilha& c = p.Celula(linha, 4);
         QString valor = c.Texto;
         if (parametro == 1 && (c.Tipo == TTipoCelulaPlanilha::Data || c.Tipo == TTipoCelulaPlanilha::Numero)) {
@@ -793,21 +884,23 @@ void TdtmDAO::ImportarQualidadeAgua(const QString& arquivo, int& total, int& imp
                                                                                           QLatin1Char('0'));
         }
         try {
-            m_principal.InserirOuAtualizar(QStringLiteral("qualidade_agua"),
-                                           {QStringLiteral("id_estacao"), QStringLiteral("id_parametro"),
-                                            QStringLiteral("data")},
-                                           {estacao, parametro, m_principal.ParametroData(data)},
-                                           {QStringLiteral("valor")}, {valor});
-            return true;
+            return m_principal.InserirOuAtualizar(QStringLiteral("qualidade_agua"),
+                                                  {QStringLiteral("id_estacao"), QStringLiteral("id_parametro"),
+                                                   QStringLiteral("data")},
+                                                  {estacao, parametro, m_principal.ParametroData(data)},
+                                                  {QStringLiteral("valor")}, {valor})
+                       ? TGravacaoLinha::Inserida
+                       : TGravacaoLinha::Substituida;
         } catch (const EDatabaseError&) {
-            return false; // a row the database refuses is passed over
+            return TGravacaoLinha::Pulada; // a row the database refuses is passed over
         }
     });
 }
 
-void TdtmDAO::ImportarClima(const QString& arquivo, int& total, int& importadas)
+void TdtmDAO::ImportarClima(const QString& arquivo, int& total, int& importadas, int* substituidas)
 {
-    PercorrerPlanilha(m_principal, arquivo, total, importadas, [&](const TPlanilha& p, int linha) {
+    TMesesDaPlanilha meses;
+    PercorrerPlanilha(m_principal, arquivo, total, importadas, substituidas, [&](const TPlanilha& p, int linha) {
         const int estacao = InteiroObrigatorio(p.Celula(linha, 1), linha, QStringLiteral("A"));
         const int tipo = InteiroObrigatorio(p.Celula(linha, 2), linha, QStringLiteral("B"));
         const QDate data = DataObrigatoria(p.Celula(linha, 3), true, linha, QStringLiteral("C"));
@@ -825,10 +918,11 @@ void TdtmDAO::ImportarClima(const QString& arquivo, int& total, int& importadas)
                                         .arg(linha)
                                         .arg(c.Texto));
         }
-        return m_principal.ExecutarComando(QStringLiteral("INSERT INTO tb_climaestacao"
-                                                          " (id_estacao, num_tipo, dat_data, val_valor)"
-                                                          " VALUES (?, ?, ?, ?)"),
-                                           {estacao, tipo, m_principal.ParametroData(data), valor}) == 1;
+        meses.Registrar(linha, estacao, tipo, data,
+                        QStringLiteral("a estação %1, variável %2,").arg(estacao).arg(tipo));
+        return GravarMes(m_principal, QStringLiteral("tb_climaestacao"),
+                         {QStringLiteral("id_estacao"), QStringLiteral("num_tipo")}, {estacao, tipo},
+                         QStringLiteral("dat_data"), data, QStringLiteral("val_valor"), valor);
     });
 }
 

@@ -6,6 +6,9 @@
 #include "merrowin/Numeros.h"
 #include "merrowin/Planilha.h"
 
+#include "FiltrosDialogo.h"
+#include "PlanilhaTeste.h"
+
 #include <QFile>
 #include <functional>
 #include <memory>
@@ -154,6 +157,52 @@ TEST_F(DetalhesTest, DamWindowImportsShowsAndExports)
     f.EscolherArquivoImportacao = [] { return QString(); };
     f.BitBtn2->click();
     EXPECT_TRUE(mensagens.isEmpty());
+}
+
+// A second import of the same sheet replaces its months and says how many;
+// a sheet that fails at its third row stores nothing and the error names the
+// file.
+TEST_F(DetalhesTest, DamWindowCountsTheReplacedMonthsAndABadSheetStoresNothing)
+{
+    const QString planilha = dir.filePath("vazoes.xlsx");
+    auto gravar = [&](bool ruim) {
+        const auto dia = [](int mes) { return Data{DateToSerial(QDate(2000, mes, 1))}; };
+        GravarXlsx(planilha, {{"Barragem"},
+                              {4.0, dia(4), 10.0},
+                              {4.0, dia(5), 20.0},
+                              {ruim ? Valor("quatro") : Valor(4.0), dia(6), 30.0}});
+    };
+    gravar(false);
+    TFrmVazoesMedias f(nullptr, &dao);
+    Preparar(f);
+    f.EscolherArquivoImportacao = [&] { return planilha; };
+    f.BitBtn2->click();
+    f.BitBtn2->click();
+    EXPECT_EQ(mensagens, QStringList({"Arquivo importado\r\nTotal de Linhas: 3\r\nLinhas Importadas: 3",
+                                      "Arquivo importado\r\nTotal de Linhas: 3\r\nLinhas Importadas: 3\r\n"
+                                      "Valores já gravados substituídos: 3"}));
+    EXPECT_EQ(LerInteiro(dao.ConexaoKestwin().ValorUnico("SELECT COUNT(*) FROM vazoes_barragens")), 3);
+
+    dao.ConexaoKestwin().ExecutarComando("DELETE FROM vazoes_barragens");
+    gravar(true);
+    mensagens.clear();
+    f.BitBtn2->click();
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_TRUE(mensagens[0].startsWith("erro: Linha 4, coluna A:")) << mensagens[0].toStdString();
+    EXPECT_TRUE(mensagens[0].endsWith("Nada foi importado do arquivo \"" + planilha + "\".")) << mensagens[0].toStdString();
+    EXPECT_EQ(LerInteiro(dao.ConexaoKestwin().ValorUnico("SELECT COUNT(*) FROM vazoes_barragens")), 0);
+}
+
+// The open dialog of both windows lists the three workbook formats the
+// import reads in one entry, then the entries it always had.
+TEST_F(DetalhesTest, TheImportDialogListsTheWorkbookFormats)
+{
+    const QStringList esperados{"Planilhas (*.xls *.xlsx *.ods)", "Arquivos do Excel (*.xls)",
+                                "Todos os arquivos (*.*)"};
+    TFrmVazoesMedias vazoes(nullptr, &dao);
+    EXPECT_EQ(FiltrosDoDialogo([&] { EXPECT_EQ(vazoes.EscolherArquivoImportacao(), QString()); }), esperados);
+    TFrmQualidadeAgua qualidade(nullptr, &dao);
+    EXPECT_EQ(FiltrosDoDialogo([&] { EXPECT_EQ(qualidade.EscolherArquivoImportacao(), QString()); }), esperados);
 }
 
 TEST_F(DetalhesTest, QualityWindowShowsTheErrorOfABadFile)

@@ -6,44 +6,19 @@
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 
+#include "PlanilhaTeste.h"
+
+#include <QDir>
 #include <QFile>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <variant>
-#include <xlsxwriter.h>
+
+#include <sys/stat.h>
 
 namespace {
 
 double Dia(int a, int m, int d) { return DateToSerial(QDate(a, m, d)); }
-
-// A cell of a sheet written by the test: empty, number, text or date serial.
-struct Data {
-    double serial;
-};
-using Valor = std::variant<std::monostate, double, const char*, Data>;
-
-// Writes an .xlsx whose first sheet holds `linhas` (a header first).
-void GravarXlsx(const QString& arquivo, const std::vector<std::vector<Valor>>& linhas)
-{
-    lxw_workbook* wb = workbook_new(QFile::encodeName(arquivo).constData());
-    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-    lxw_format* data = workbook_add_format(wb);
-    format_set_num_format(data, "dd/mm/yyyy");
-    lxw_format* hora = workbook_add_format(wb);
-    format_set_num_format(hora, "hh:mm");
-    for (size_t l = 0; l < linhas.size(); ++l)
-        for (size_t c = 0; c < linhas[l].size(); ++c) {
-            const Valor& v = linhas[l][c];
-            if (auto n = std::get_if<double>(&v))
-                worksheet_write_number(ws, lxw_row_t(l), lxw_col_t(c), *n, nullptr);
-            else if (auto t = std::get_if<const char*>(&v))
-                worksheet_write_string(ws, lxw_row_t(l), lxw_col_t(c), *t, nullptr);
-            else if (auto d = std::get_if<Data>(&v))
-                worksheet_write_number(ws, lxw_row_t(l), lxw_col_t(c), d->serial, d->serial < 1 ? hora : data);
-        }
-    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
-}
 
 class ImportacaoTest : public testing::TestWithParam<char> {
 protected:
@@ -98,7 +73,7 @@ TEST_P(ImportacaoTest, DamFlows24Of24)
 }
 
 // Dates and flows as texts are read; a row without a flow is seen but not
-// written; a bad id ends the import and keeps what came before.
+// written; a bad id ends the import and stores nothing.
 TEST_P(ImportacaoTest, DamFlowTextsAndErrors)
 {
     const QString a = Arquivo("a.xlsx");
@@ -111,6 +86,17 @@ TEST_P(ImportacaoTest, DamFlowTextsAndErrors)
                    {7.0, Data{Dia(2008, 6, 15)}, 2.0}});
     EXPECT_THROW(dao.ImportarVazoesBarragem(a, total, importadas), EConvertError);
     EXPECT_EQ(total, 5);
+    EXPECT_EQ(importadas, 0);
+    EXPECT_EQ(Linhas(dao.ConexaoKestwin(), "SELECT idBarragem, data, valor FROM vazoes_barragens ORDER BY data"),
+              QStringList());
+    // Without the bad row, the texts are read.
+    GravarXlsx(a, {{"Id", "Data", "Valor"},
+                   {"7", "15/01/2008", "12,5"},
+                   {7.0, Data{Dia(2008, 2, 15)}, "3.25"},
+                   {7.0, Data{Dia(2008, 3, 15)}, "sem leitura"},
+                   {7.0, Data{Dia(2008, 4, 15)}, {}}});
+    dao.ImportarVazoesBarragem(a, total, importadas);
+    EXPECT_EQ(total, 4);
     EXPECT_EQ(importadas, 2);
     EXPECT_EQ(Linhas(dao.ConexaoKestwin(), "SELECT idBarragem, data, valor FROM vazoes_barragens ORDER BY data"),
               QStringList({"7|2008-01-15|12.5", "7|2008-02-15|3.25"}));
@@ -120,9 +106,9 @@ TEST_P(ImportacaoTest, DamFlowTextsAndErrors)
     EXPECT_THROW(dao.ImportarVazoesBarragem(b, total, importadas), EConvertError);
 }
 
-// An existing row is updated and counted; a text id is counted in Total
-// only; parameter 1 is a time kept as hh:mm; quotes and ";" are stored as
-// they stand.
+// An existing row is updated and counted (as imported and as replaced); a
+// text id is counted in Total only; parameter 1 is a time kept as hh:mm;
+// quotes and ";" are stored as they stand.
 TEST_P(ImportacaoTest, WaterQuality)
 {
     dao.Conexao().ExecutarComando(
@@ -136,9 +122,11 @@ TEST_P(ImportacaoTest, WaterQuality)
                          {10.0, 3.0, Data{Dia(2008, 1, 15)}, "a'b\"c; DROP TABLE qualidade_agua;--"},
                          {10.0, 4.0, "15/01/2008", "data em texto"},
                          {"11", 4.0, Data{Dia(2008, 1, 17)}, 4.5}});
-    dao.ImportarQualidadeAgua(arquivo, total, importadas);
+    int substituidas = -1;
+    dao.ImportarQualidadeAgua(arquivo, total, importadas, &substituidas);
     EXPECT_EQ(total, 7);
     EXPECT_EQ(importadas, 5);
+    EXPECT_EQ(substituidas, 1);
     const QString quatroCinco = GetParam() == ',' ? "4,5" : "4.5";
     EXPECT_EQ(Linhas(dao.Conexao(), "SELECT id_estacao, id_parametro, data, valor FROM qualidade_agua"
                                     " ORDER BY id_estacao, id_parametro, data"),
@@ -148,7 +136,7 @@ TEST_P(ImportacaoTest, WaterQuality)
 }
 
 // The value's first comma is the decimal mark; texts are bound values, so a
-// hostile text is an error, not a statement.
+// hostile text is an error, not a statement, and the sheet stores nothing.
 TEST_P(ImportacaoTest, Climate)
 {
     const QString arquivo = Arquivo("clima.xlsx");
@@ -159,10 +147,219 @@ TEST_P(ImportacaoTest, Climate)
                          {101.0, 1.0, "01/04/2008", 1.0}});
     EXPECT_THROW(dao.ImportarClima(arquivo, total, importadas), EConvertError);
     EXPECT_EQ(total, 3);
+    EXPECT_EQ(importadas, 0);
+    EXPECT_EQ(Linhas(dao.Conexao(), "SELECT COUNT(*) FROM tb_climaestacao"), QStringList({"0"}));
+    GravarXlsx(arquivo, {{"Estacao", "Tipo", "Data", "Valor"},
+                         {101.0, 1.0, "15/01/2008", "21,5"},
+                         {"101", 2.0, Data{Dia(2008, 2, 1)}, 3.75}});
+    dao.ImportarClima(arquivo, total, importadas);
+    EXPECT_EQ(total, 2);
     EXPECT_EQ(importadas, 2);
     EXPECT_EQ(Linhas(dao.Conexao(), "SELECT id_estacao, num_tipo, dat_data, val_valor FROM tb_climaestacao"
                                     " ORDER BY dat_data"),
               QStringList({"101|1|2008-01-15|21.5", "101|2|2008-02-01|3.75"}));
+}
+
+// One value a month for each series: the cases run against the dam flows
+// and against the climate values.
+struct CasoMeses {
+    const char* nome;
+    std::vector<QVariantList> guardadas;        // (series..., date, value) stored first
+    std::vector<std::vector<Valor>> planilha;   // the sheet, header first
+    int vezes;                                  // imports of the sheet
+    std::vector<const char*> erro;              // texts of the refusal; empty: none
+    int total, importadas, substituidas;        // of the last import
+    QStringList depois;                         // the table's rows afterwards
+};
+
+struct SerieMensal {
+    const char* nome;
+    bool clima;
+    std::vector<CasoMeses> casos;
+};
+
+class ImportacaoMesesTest : public ImportacaoTest {
+protected:
+    void Executar(const SerieMensal& serie)
+    {
+        TBancoDeDados& banco = serie.clima ? dao.Conexao() : dao.ConexaoKestwin();
+        const QString tabela = serie.clima ? "tb_climaestacao (id_estacao, num_tipo, dat_data, val_valor)"
+                                           : "vazoes_barragens (idBarragem, data, valor)";
+        const QString consulta = serie.clima ? "SELECT id_estacao, num_tipo, dat_data, val_valor FROM tb_climaestacao"
+                                               " ORDER BY id_estacao, num_tipo, dat_data"
+                                             : "SELECT idBarragem, data, valor FROM vazoes_barragens"
+                                               " ORDER BY idBarragem, data";
+        for (const CasoMeses& c : serie.casos) {
+            SCOPED_TRACE(c.nome);
+            banco.ExecutarComando("DELETE FROM " + tabela.section(' ', 0, 0));
+            for (const QVariantList& g : c.guardadas)
+                banco.ExecutarComando("INSERT INTO " + tabela + " VALUES (" +
+                                          QStringList(g.size(), "?").join(", ") + ")",
+                                      g);
+            const QString arquivo = Arquivo("meses.xlsx");
+            GravarXlsx(arquivo, c.planilha);
+            int substituidas = -1;
+            QString mensagem;
+            for (int vez = 1; vez <= c.vezes; ++vez) {
+                try {
+                    if (serie.clima)
+                        dao.ImportarClima(arquivo, total, importadas, &substituidas);
+                    else
+                        dao.ImportarVazoesBarragem(arquivo, total, importadas, &substituidas);
+                } catch (const EConvertError& e) {
+                    mensagem = e.Mensagem();
+                }
+            }
+            if (c.erro.empty()) {
+                EXPECT_EQ(mensagem, QString());
+            } else {
+                EXPECT_TRUE(mensagem.contains(arquivo)) << mensagem.toStdString();
+                EXPECT_TRUE(mensagem.contains("Nada foi importado")) << mensagem.toStdString();
+                for (const char* t : c.erro)
+                    EXPECT_TRUE(mensagem.contains(QString::fromUtf8(t))) << mensagem.toStdString();
+            }
+            EXPECT_EQ(total, c.total);
+            EXPECT_EQ(importadas, c.importadas);
+            EXPECT_EQ(substituidas, c.substituidas);
+            EXPECT_EQ(Linhas(banco, consulta), c.depois);
+        }
+    }
+};
+
+TEST_P(ImportacaoMesesTest, DamFlowsKeepOneValueAMonth)
+{
+    const SerieMensal serie{
+        "barragens",
+        false,
+        {
+            {"a month repeated in the sheet: refused naming both rows, nothing stored",
+             {{4, "2008-01-01", 1.0}},
+             {{"Id", "Data", "Vazão"},
+              {4.0, Data{Dia(2008, 6, 1)}, 106.0},
+              {4.0, Data{Dia(2008, 7, 1)}, 7.0},
+              {4.0, Data{Dia(2008, 6, 15)}, 99.0}},
+             1,
+             {"Linhas 2 e 4", "barragem 4", "06/2008"},
+             3, 0, 0,
+             {"4|2008-01-01|1"}},
+            {"the same month of two dams is no repeat",
+             {},
+             {{"Id", "Data", "Vazão"}, {4.0, Data{Dia(2008, 6, 1)}, 106.0}, {5.0, Data{Dia(2008, 6, 1)}, 9.0}},
+             1,
+             {},
+             2, 2, 0,
+             {"4|2008-06-01|106", "5|2008-06-01|9"}},
+            {"a second import of the same sheet doubles nothing and counts the replaced rows",
+             {},
+             {{"Id", "Data", "Vazão"},
+              {4.0, Data{Dia(2008, 6, 1)}, 106.0},
+              {4.0, Data{Dia(2008, 7, 1)}, 7.0},
+              {4.0, Data{Dia(2008, 8, 1)}, "sem leitura"}},
+             2,
+             {},
+             3, 2, 2,
+             {"4|2008-06-01|106", "4|2008-07-01|7"}},
+            {"stored rows of the month on other days give way to the sheet's row",
+             {{4, "2008-06-20", 50.0}, {4, "2008-06-01", 51.0}, {4, "2008-07-01", 70.0}, {5, "2008-06-01", 9.0}},
+             {{"Id", "Data", "Vazão"}, {4.0, "05/06/2008", 106.0}},
+             1,
+             {},
+             1, 1, 1,
+             {"4|2008-06-05|106", "4|2008-07-01|70", "5|2008-06-01|9"}},
+            {"a bad third row stores nothing",
+             {{4, "2008-06-01", 51.0}},
+             {{"Id", "Data", "Vazão"},
+              {4.0, Data{Dia(2008, 6, 1)}, 106.0},
+              {4.0, Data{Dia(2008, 7, 1)}, 7.0},
+              {"x4", Data{Dia(2008, 8, 1)}, 8.0},
+              {4.0, Data{Dia(2008, 9, 1)}, 9.0}},
+             1,
+             {"Linha 4, coluna A"},
+             3, 0, 0,
+             {"4|2008-06-01|51"}},
+        }};
+    Executar(serie);
+}
+
+TEST_P(ImportacaoMesesTest, ClimateKeepsOneValueAMonth)
+{
+    const SerieMensal serie{
+        "clima",
+        true,
+        {
+            {"a month repeated in the sheet: refused naming both rows, nothing stored",
+             {{101, 10, "2008-01-01", 1.0}},
+             {{"Estacao", "Tipo", "Data", "Valor"},
+              {101.0, 10.0, "01/06/2008", 21.5},
+              {101.0, 11.0, "01/06/2008", 30.0},
+              {101.0, 10.0, "01/07/2008", 20.0},
+              {101.0, 10.0, Data{Dia(2008, 6, 15)}, 22.0}},
+             1,
+             {"Linhas 2 e 5", "estação 101", "variável 10", "06/2008"},
+             4, 0, 0,
+             {"101|10|2008-01-01|1"}},
+            {"a second import of the same sheet doubles nothing and counts the replaced rows",
+             {},
+             {{"Estacao", "Tipo", "Data", "Valor"},
+              {101.0, 10.0, "01/06/2008", 21.5},
+              {101.0, 11.0, "01/06/2008", 30.0},
+              {101.0, 10.0, "01/07/2008", 20.0}},
+             2,
+             {},
+             3, 3, 3,
+             {"101|10|2008-06-01|21.5", "101|10|2008-07-01|20", "101|11|2008-06-01|30"}},
+            {"stored rows of the month on other days give way to the sheet's row",
+             {{101, 10, "2008-06-15", 50.0},
+              {101, 10, "2008-06-01", 51.0},
+              {101, 11, "2008-06-01", 30.0},
+              {101, 10, "2008-05-31", 49.0},
+              {102, 10, "2008-06-01", 9.0}},
+             {{"Estacao", "Tipo", "Data", "Valor"}, {101.0, 10.0, "01/06/2008", "21,5"}},
+             1,
+             {},
+             1, 1, 1,
+             {"101|10|2008-05-31|49", "101|10|2008-06-01|21.5", "101|11|2008-06-01|30", "102|10|2008-06-01|9"}},
+            {"a bad third row stores nothing",
+             {{101, 10, "2008-06-01", 51.0}},
+             {{"Estacao", "Tipo", "Data", "Valor"},
+              {101.0, 10.0, "01/06/2008", 21.5},
+              {101.0, 10.0, "01/07/2008", 20.0},
+              {101.0, 10.0, "01/08/2008", "seco"},
+              {101.0, 10.0, "01/09/2008", 19.0}},
+             1,
+             {"Linha 4, coluna D"},
+             3, 0, 0,
+             {"101|10|2008-06-01|51"}},
+        }};
+    Executar(serie);
+}
+
+INSTANTIATE_TEST_SUITE_P(Separadores, ImportacaoMesesTest, testing::Values('.', ','));
+
+// A folder or a FIFO named as a workbook is said to be what it is, and the
+// FIFO is never opened (opening it would block until a writer comes).
+TEST_P(ImportacaoTest, AFolderOrAFifoNamedAsAWorkbookIsSaidWhatItIs)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pasta.xlsx"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(Arquivo("fila.xlsx")).constData(), 0600), 0);
+    const struct {
+        const char* nome;
+        const char* motivo;
+    } casos[] = {
+        {"pasta.xlsx", "não é um arquivo comum (é uma pasta)"},
+        {"fila.xlsx", "não é um arquivo comum (é um FIFO)"},
+        {"falta.xlsx", "o arquivo não existe"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        try {
+            dao.ImportarClima(Arquivo(c.nome), total, importadas);
+            ADD_FAILURE() << "imported";
+        } catch (const EInOutError& e) {
+            EXPECT_TRUE(e.Mensagem().contains(Arquivo(c.nome))) << e.Mensagem().toStdString();
+            EXPECT_TRUE(e.Mensagem().endsWith(QString::fromUtf8(c.motivo))) << e.Mensagem().toStdString();
+        }
+    }
 }
 
 TEST_P(ImportacaoTest, UnreadableFileWritesNothing)

@@ -14,6 +14,9 @@
 
 #include <xlsxwriter.h>
 
+#include "FiltrosDialogo.h"
+#include "PlanilhaTeste.h"
+
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -206,6 +209,48 @@ TEST_F(NormaisTest, ImportReportsTheCountsAndLeavesTheGrid)
     form->EscolherArquivo = [&] { return dir.filePath("nao_existe.xls"); };
     form->BitBtn2Click();
     EXPECT_EQ(erros.size(), 1);
+}
+
+// Importing the sheet again replaces its months (no month shown twice) and
+// says how many; a sheet refused at a month it repeats stores nothing.
+TEST_F(NormaisTest, ImportAgainCountsTheReplacedMonthsAndARepeatedMonthStoresNothing)
+{
+    const QString arquivo = dir.filePath("clima.xlsx");
+    // Three months of 2009 written on the 10th; `repetida`: the third row
+    // repeats January.
+    auto gravar = [&](bool repetida) {
+        const auto dia = [](int mes) { return Data{DateToSerial(QDate(2009, mes, 10))}; };
+        GravarXlsx(arquivo, {{"id"}, {101.0, 10.0, dia(1), 21.0}, {101.0, 10.0, dia(2), 22.0},
+                             {101.0, 10.0, dia(repetida ? 1 : 3), 23.0}});
+    };
+    gravar(false);
+    Estacao(101, "ALFA");
+    Valor(101, 10, 2009, 2, 99);  // February stored on the 1st
+    form->EscolherArquivo = [&] { return arquivo; };
+    form->BitBtn2Click();
+    form->BitBtn2Click();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(" ").toStdString();
+    EXPECT_EQ(mensagens, (QStringList{"Arquivo importado\r\nTotal de Linhas: 3\r\nLinhas Importadas: 3\r\n"
+                                      "Valores já gravados substituídos: 1",
+                                      "Arquivo importado\r\nTotal de Linhas: 3\r\nLinhas Importadas: 3\r\n"
+                                      "Valores já gravados substituídos: 3"}));
+    EXPECT_EQ(LerInteiro(dao.Conexao().ValorUnico("SELECT COUNT(*) FROM tb_climaestacao")), 3);
+
+    dao.Conexao().ExecutarComando("DELETE FROM tb_climaestacao");
+    gravar(true);
+    mensagens.clear();
+    form->BitBtn2Click();
+    EXPECT_TRUE(mensagens.isEmpty());
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros[0].startsWith("Linhas 2 e 4:")) << erros[0].toStdString();
+    EXPECT_TRUE(erros[0].endsWith("Nada foi importado do arquivo \"" + arquivo + "\".")) << erros[0].toStdString();
+    EXPECT_EQ(LerInteiro(dao.Conexao().ValorUnico("SELECT COUNT(*) FROM tb_climaestacao")), 0);
+}
+
+TEST_F(NormaisTest, TheImportDialogListsTheWorkbookFormats)
+{
+    EXPECT_EQ(FiltrosDoDialogo([&] { EXPECT_EQ(form->EscolherArquivo(), QString()); }),
+              (QStringList{"Planilhas (*.xls *.xlsx *.ods)", "Arquivos do Excel (*.xls)", "Todos os arquivos (*.*)"}));
 }
 
 }  // namespace

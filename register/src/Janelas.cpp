@@ -3,6 +3,7 @@
 
 #include "merrowin/Alertas.h"
 #include "merrowin/Excecoes.h"
+#include "merrowin/Planilha.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +27,7 @@ namespace {
 void MostrarErro(const QString& texto) { MessageDlg(texto, mtError, {mbOK}, 0); }
 
 const QString kFiltroExportar = QStringLiteral("Arquivo do Excel (*.xlsx);;Arquivo texto (*.txt)");
-const QString kFiltroImportar = QStringLiteral("Arquivo do Excel (*.xlsx *.xls *.ods);;Arquivo texto (*.txt)");
+const QString kFiltroImportar = FiltroPlanilhas() + QStringLiteral(";;Arquivo texto (*.txt)");
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include "vimbrel/BancoRegistro.h"
 #include "vimbrel/Formularios.h"
 
+#include "FiltrosDialogo.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -364,6 +366,14 @@ TEST_F(Janelas, OnASmallWindowTheFormButtonsCanBeScrolledTo)
     principal->frmInicio->Visualizar();
     ASSERT_NE(principal->ObterVisualizacao(), nullptr);
     EXPECT_TRUE(alcancavel(principal->ObterVisualizacao()->btFechar));
+}
+
+// The import dialog names the workbooks it reads for what they are (an .ods
+// is no Excel file), then the text lists.
+TEST_F(Janelas, TheImportDialogListsTheWorkbookFormatsHonestly)
+{
+    EXPECT_EQ(FiltrosDoDialogo([&] { principal->frmInicio->Importar(); }),
+              (QStringList{"Planilhas (*.xls *.xlsx *.ods)", "Arquivo texto (*.txt)"}));
 }
 
 TEST_F(Janelas, ExportingAsTextWithoutExtensionWritesATxtFile)

@@ -78,3 +78,7 @@ private:
     // row), and their texts.
     std::unique_ptr<TCelulas> m_celulas;
 };
+
+// The file dialog entry of the workbooks TPlanilha reads, one entry for the
+// three formats.
+inline QString FiltroPlanilhas() { return QStringLiteral("Planilhas (*.xls *.xlsx *.ods)"); }

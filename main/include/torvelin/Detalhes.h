@@ -40,12 +40,17 @@ public:
     // recognised by its title row and header cell and refused with an
     // EConvertError naming row 2, column A and the layout the import reads,
     // before anything is written.
-    virtual void Importar(const QString& arquivo, int& total, int& importadas) = 0;
+    // `substituidas`, when given, receives how many rows replaced values
+    // already stored.
+    virtual void Importar(const QString& arquivo, int& total, int& importadas,
+                          int* substituidas = nullptr) = 0;
     // Shows the window modally (descendants fill the grid first).
     virtual void Mostrar(const QString& nome, int id);
 
-    // "Importar": asks for a file, imports it and tells the counts; an error
-    // is shown instead of the counts. The grid is not refreshed.
+    // "Importar": asks for a file (the dialog lists the workbook formats the
+    // import reads), imports it and tells the counts
+    // (MensagemImportacaoPlanilha); an error is shown instead of the counts.
+    // The grid is not refreshed.
     void BitBtn2Click();
     // "Exportar": asks for a file and writes the grid with the caption as
     // title; "Arquivo exportado" only when the workbook was written.
@@ -75,7 +80,7 @@ class TFrmVazoesMedias : public TFrmDetalhes {
     Q_OBJECT
 public:
     using TFrmDetalhes::TFrmDetalhes;
-    void Importar(const QString& arquivo, int& total, int& importadas) override;
+    void Importar(const QString& arquivo, int& total, int& importadas, int* substituidas = nullptr) override;
     // Caption nome + " - Vazões Médias Mensais", grid from the dam's flows.
     void Mostrar(const QString& nome, int id) override;
 };
@@ -84,7 +89,7 @@ class TFrmQualidadeAgua : public TFrmDetalhes {
     Q_OBJECT
 public:
     using TFrmDetalhes::TFrmDetalhes;
-    void Importar(const QString& arquivo, int& total, int& importadas) override;
+    void Importar(const QString& arquivo, int& total, int& importadas, int* substituidas = nullptr) override;
     // Caption nome + " - Qualidade de Água", grid from the point's values.
     void Mostrar(const QString& nome, int id) override;
 };

@@ -151,30 +151,41 @@ public:
     // --- spreadsheet imports -------------------------------------------
     // Each reads the first sheet of an .xls, .xlsx or .ods file (row 1 is a
     // header) and writes one database row per data row. `total` counts the
-    // data rows seen, `importadas` the rows written (a statement that changed
-    // exactly one row). Every value is bound, so quotes and semicolons in a
-    // cell are stored as they stand. A file that cannot be read throws
-    // EInOutError before anything is written; an error that ends an import
-    // throws and keeps the rows written before it.
+    // data rows seen, `importadas` the rows written, and `substituidas`
+    // (when given) those of them that replaced a value already stored.
+    // Every value is bound, so quotes and semicolons in a cell are stored as
+    // they stand. A file that cannot be read throws EInOutError before
+    // anything is written. One import is one transaction: an error at any
+    // row throws the error, of its own kind, followed by "Nada foi importado
+    // do arquivo" and the file, and stores nothing (`importadas` and
+    // `substituidas` 0, `total` the rows seen up to the failing one).
+    //
+    // The dam-flow and climate imports keep one value a month for each
+    // series: the sheet's row replaces every stored row of its series dated
+    // in the same calendar month (whatever their day), and a sheet holding
+    // two rows of one series and month is refused naming both rows.
     //
     // Dam flows into vazoes_barragens of the flood-routing database: column
     // A the dam id (integer), B the date (a date cell, a date serial or a
     // date text in the process's short date format), C the flow (a number,
     // or a number text with a point or a comma; a row without one is
     // skipped). A bad id or date ends the import.
-    void ImportarVazoesBarragem(const QString& arquivo, int& total, int& importadas);
+    void ImportarVazoesBarragem(const QString& arquivo, int& total, int& importadas,
+                                int* substituidas = nullptr);
     // Water quality into qualidade_agua of the main database: A station id,
     // B parameter id, C date (a date cell or serial); a row where one of
     // these cannot be read is skipped (counted in `total` only). D the value:
     // for parameter 1 a time of day kept as "hh:mm", for the others the
     // cell's text. An existing row (same station, parameter and date) gets
-    // the new value; a row the database refuses is passed over.
-    void ImportarQualidadeAgua(const QString& arquivo, int& total, int& importadas);
+    // the new value (counted as imported and replaced); a row the database
+    // refuses is passed over.
+    void ImportarQualidadeAgua(const QString& arquivo, int& total, int& importadas,
+                               int* substituidas = nullptr);
     // Climate values into tb_climaestacao of the main database: A station id,
     // B variable code, C the date (a date cell, or a text in the process's
     // short date format), D the value (a number, or a text whose first comma
     // is read as the decimal point). Any error ends the import.
-    void ImportarClima(const QString& arquivo, int& total, int& importadas);
+    void ImportarClima(const QString& arquivo, int& total, int& importadas, int* substituidas = nullptr);
 
     // --- precipitation interpolation (main database) --------------------
     void ApagarPrecipitacaoEstacao();
@@ -262,6 +273,11 @@ private:
     QString m_caminhoKestwin;
     QString m_caminhoDolmir;
 };
+
+// The summary a window shows after a spreadsheet import: "Arquivo
+// importado", the rows seen and written, and, when some replaced values
+// already stored, how many did.
+QString MensagemImportacaoPlanilha(int total, int importadas, int substituidas);
 
 // The program's data module, created once at start-up by the program entry.
 extern TdtmDAO* dtmDAO;
