@@ -128,9 +128,9 @@ QByteArray GravarTextoArranjo(const TConteudoArranjo& arranjo);
 // at every bound reads within a fraction of a second and tens of megabytes.
 inline constexpr qint64 MAXIMO_BYTES_ARQUIVO_PROJETO = qint64(4) << 20;
 inline constexpr qsizetype MAXIMO_TRECHO_PROJETO = qsizetype(64) << 10;
-inline constexpr int MAXIMO_ATRIBUTOS_PROJETO = 64;
+inline constexpr int MAXIMO_ATRIBUTOS_PROJETO = 32;
 inline constexpr int MAXIMO_PROFUNDIDADE_PROJETO = 64;
-inline constexpr qsizetype MAXIMO_MARCACOES_PROJETO = 200'000;
+inline constexpr qsizetype MAXIMO_MARCACOES_PROJETO = 100'000;
 
 // The bytes of a project or arrangement file. Throws EInOutError, naming the
 // file and what it is, for a path that is a folder, a pipe (FIFO), a socket
