@@ -538,6 +538,25 @@ TEST(ProjetoArquivoTest, FilesAtEveryBoundAreRead)
     }
 }
 
+// A value read within the bounds may pass them once escaped again (a
+// quote inside single quotes is written as "&quot;"): such a file is not
+// written, since it would not read back.
+TEST(ProjetoArquivoTest, WhatWouldNotReadBackIsNotWritten)
+{
+    const QByteArray aspas(MAXIMO_TRECHO_PROJETO / 2, '"');
+    const TConteudoProjeto p =
+        LerTextoProjeto(kCabecalho + "<Montante Nome='" + aspas + "' />\r\n</Quelvo>\r\n", kPasta);
+    ASSERT_EQ(p.Arranjos, QStringList{QString::fromLatin1(aspas)});
+    QString erro;
+    try {
+        LerTextoProjeto(GravarTextoProjeto(p, kPasta), kPasta);
+    } catch (const Exception& e) {
+        erro = e.Mensagem();
+    }
+    EXPECT_TRUE(erro.startsWith("O arquivo não foi gravado")) << erro.toStdString();
+    EXPECT_TRUE(erro.contains("mais de 64 KiB")) << erro.toStdString();
+}
+
 TEST(ProjetoArquivoTest, HostileBytes)
 {
     std::mt19937 rng(7);
