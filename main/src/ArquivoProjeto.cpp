@@ -6,8 +6,15 @@
 #include "sondrik/DocumentoXML.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -99,6 +106,147 @@ bool ArquivoExiste(const QString& caminho)
         return false;
     const QFileInfo fi(caminho);
     return fi.isAbsolute() && fi.isFile();
+}
+
+// What a file of another kind than a plain file is, in words.
+QString TipoDeArquivo(mode_t modo)
+{
+    if (S_ISDIR(modo))
+        return QStringLiteral("uma pasta");
+    if (S_ISFIFO(modo))
+        return QStringLiteral("um pipe nomeado (FIFO)");
+    if (S_ISSOCK(modo))
+        return QStringLiteral("um socket");
+    if (S_ISCHR(modo) || S_ISBLK(modo))
+        return QStringLiteral("um dispositivo");
+    return QStringLiteral("um arquivo especial");
+}
+
+[[noreturn]] void RecusarTipo(const QString& caminho, mode_t modo)
+{
+    throw EInOutError(QStringLiteral("O caminho \"%1\" é %2, não um arquivo comum; nada foi lido.")
+                          .arg(caminho, TipoDeArquivo(modo)));
+}
+
+[[noreturn]] void RecusarTamanho(const QString& caminho)
+{
+    throw EInOutError(QStringLiteral("O arquivo \"%1\" tem mais de %2 MiB e não foi lido: um arquivo de projeto "
+                                     "ou de arranjo tem poucos kilobytes.")
+                          .arg(caminho)
+                          .arg(MAXIMO_BYTES_ARQUIVO_PROJETO >> 20));
+}
+
+// Where a byte of the text stands, for the messages: 1-based line and column.
+QString Posicao(const QByteArray& bytes, qsizetype i)
+{
+    const QByteArrayView antes(bytes.constData(), i);
+    const qsizetype fimLinha = antes.lastIndexOf('\n');
+    return QStringLiteral("linha %1, coluna %2").arg(antes.count('\n') + 1).arg(i - fimLinha);
+}
+
+// Looks over the markup of a project or arrangement file before the XML
+// reader takes it, and refuses what no such file holds and what would cost
+// the reader far more than the file's size: a piece of text or of markup
+// (a tag with its attributes, a comment) above MAXIMO_TRECHO_PROJETO bytes,
+// an element with more attributes than MAXIMO_ATRIBUTOS_PROJETO (the reader
+// compares each attribute with every other one of its element), elements
+// nested deeper than MAXIMO_PROFUNDIDADE_PROJETO, more pieces of markup than
+// MAXIMO_MARCACOES_PROJETO. Attribute values hold no '<', so every tag ends
+// before the next one; a '>' inside quotes does not end it.
+void ConferirLimites(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    if (n > MAXIMO_BYTES_ARQUIVO_PROJETO)
+        throw Exception(QStringLiteral("O texto tem mais de %1 MiB: um arquivo de projeto ou de arranjo tem poucos "
+                                       "kilobytes.")
+                            .arg(MAXIMO_BYTES_ARQUIVO_PROJETO >> 20));
+    auto recusar = [&](qsizetype i, const QString& motivo) {
+        throw Exception(QStringLiteral("%1: %2; um arquivo de projeto ou de arranjo não passa disso.")
+                            .arg(Posicao(bytes, i), motivo));
+    };
+    auto trecho = [&](qsizetype inicio, qsizetype fim) {
+        if (fim - inicio > MAXIMO_TRECHO_PROJETO)
+            recusar(inicio, QStringLiteral("há um texto ou uma marcação de mais de %1 KiB")
+                                .arg(MAXIMO_TRECHO_PROJETO >> 10));
+    };
+    auto achar = [&](qsizetype de, const char* fim) {
+        const qsizetype k = bytes.indexOf(fim, de);
+        return k < 0 ? n : k + qsizetype(std::strlen(fim));
+    };
+    int profundidade = 0;
+    qsizetype marcacoes = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const char* menor = static_cast<const char*>(std::memchr(p + i, '<', size_t(n - i)));
+        const qsizetype inicio = menor ? qsizetype(menor - p) : n;
+        trecho(i, inicio);
+        if (inicio == n)
+            break;
+        if (++marcacoes > MAXIMO_MARCACOES_PROJETO)
+            recusar(inicio, QStringLiteral("há mais de %1 elementos").arg(MAXIMO_MARCACOES_PROJETO));
+        const QByteArrayView resto(p + inicio, n - inicio);
+        qsizetype fim;
+        if (resto.startsWith("<!--")) {
+            fim = achar(inicio + 4, "-->");
+        } else if (resto.startsWith("<![CDATA[")) {
+            fim = achar(inicio + 9, "]]>");
+        } else if (resto.startsWith("<?")) {
+            fim = achar(inicio + 2, "?>");
+        } else if (resto.startsWith("<!")) {
+            fim = achar(inicio + 2, ">");
+        } else {
+            // A tag: '=' outside quotes starts an attribute's value.
+            int atributos = 0;
+            char aspas = 0, ultimo = 0;
+            fim = n;
+            for (qsizetype k = inicio + 1; k < n && k - inicio <= MAXIMO_TRECHO_PROJETO; ++k) {
+                const char c = p[k];
+                if (aspas) {
+                    if (c == aspas)
+                        aspas = 0;
+                } else if (c == '"' || c == '\'') {
+                    aspas = c;
+                } else if (c == '=') {
+                    if (++atributos > MAXIMO_ATRIBUTOS_PROJETO)
+                        recusar(inicio, QStringLiteral("há um elemento com mais de %1 atributos")
+                                            .arg(MAXIMO_ATRIBUTOS_PROJETO));
+                } else if (c == '>') {
+                    fim = k + 1;
+                    break;
+                } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+                    ultimo = c;
+                }
+            }
+            if (p[inicio + 1] == '/')
+                --profundidade;
+            else if (ultimo != '/' && ++profundidade > MAXIMO_PROFUNDIDADE_PROJETO)
+                recusar(inicio, QStringLiteral("há elementos aninhados em mais de %1 níveis")
+                                    .arg(MAXIMO_PROFUNDIDADE_PROJETO));
+        }
+        trecho(inicio, fim);
+        i = fim;
+    }
+}
+
+// The bytes written for a file, when they read back: a value read from
+// bytes within the bounds may grow past them once escaped again.
+QByteArray Conferido(QByteArray bytes)
+{
+    try {
+        ConferirLimites(bytes);
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("O arquivo não foi gravado, porque não poderia ser lido de volta: %1")
+                            .arg(e.Mensagem()));
+    }
+    return bytes;
+}
+
+// The XML document of a project or arrangement file, once its bounds hold.
+void Carregar(TDocumentoXML& doc, const QByteArray& bytes)
+{
+    ConferirLimites(bytes);
+    doc.Carregar(DeLatin1(bytes));
 }
 
 } // namespace
@@ -209,7 +357,7 @@ QByteArray GravarTextoProjeto(const TConteudoProjeto& projeto, const QString& pa
     for (const QString& nome : projeto.Arranjos)
         t += ElementoVazio(QStringLiteral("Montante"), {{QStringLiteral("Nome"), nome}});
     t += Fim();
-    return ParaLatin1(t);
+    return Conferido(ParaLatin1(t));
 }
 
 QByteArray GravarTextoArranjo(const TConteudoArranjo& arranjo)
@@ -235,16 +383,59 @@ QByteArray GravarTextoArranjo(const TConteudoArranjo& arranjo)
                                                  {QStringLiteral("Longitude"), IntToGrau(arranjo.Montante.Long, false)}});
     t += QStringLiteral("</Montante>") + kFimLinha;
     t += Fim();
-    return ParaLatin1(t);
+    return Conferido(ParaLatin1(t));
 }
 
 // ---------------------------------------------------------------------------
 // Reading
 
+QByteArray LerArquivoProjeto(const QString& caminho)
+{
+    const QByteArray nome = QFile::encodeName(caminho);
+    struct stat info {};
+    if (::stat(nome.constData(), &info) != 0) {
+        const int erro = errno;
+        if (::lstat(nome.constData(), &info) == 0 && S_ISLNK(info.st_mode))
+            throw EInOutError(QStringLiteral("O caminho \"%1\" é um link simbólico para \"%2\", que não existe.")
+                                  .arg(caminho, QFile::symLinkTarget(caminho)));
+        throw EInOutError(
+            QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, qt_error_string(erro)));
+    }
+    if (!S_ISREG(info.st_mode))
+        RecusarTipo(caminho, info.st_mode);
+    if (info.st_size > MAXIMO_BYTES_ARQUIVO_PROJETO)
+        RecusarTamanho(caminho);
+    // Opened without waiting, and looked at again once open: a pipe put in
+    // the file's place meanwhile can neither hold the program up nor be read.
+    const int fd = ::open(nome.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int erro = errno;
+        throw EInOutError(
+            QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, qt_error_string(erro)));
+    }
+    QFile f;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        RecusarTipo(caminho, info.st_mode);
+    }
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, f.errorString()));
+    }
+    // A file that grew since it was looked at is read no further than the bound.
+    const QByteArray dados = f.read(MAXIMO_BYTES_ARQUIVO_PROJETO + 1);
+    if (f.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(caminho, f.errorString()));
+    if (dados.size() > MAXIMO_BYTES_ARQUIVO_PROJETO)
+        RecusarTamanho(caminho);
+    return dados;
+}
+
 TConteudoProjeto LerTextoProjeto(const QByteArray& bytes, const QString& pastaPrograma)
 {
     TConteudoProjeto r;
-    const TDocumentoXML doc(DeLatin1(bytes));
+    TDocumentoXML doc;
+    Carregar(doc, bytes);
     const TNoXML* raiz = LocalizarRaiz(doc);
     if (!raiz)
         return r;
@@ -313,7 +504,8 @@ TConteudoProjeto LerTextoProjeto(const QByteArray& bytes, const QString& pastaPr
 TConteudoArranjo LerTextoArranjo(const QByteArray& bytes)
 {
     TConteudoArranjo r;
-    const TDocumentoXML doc(DeLatin1(bytes));
+    TDocumentoXML doc;
+    Carregar(doc, bytes);
     const TNoXML* raiz = LocalizarRaiz(doc);
     if (!raiz)
         return r;

@@ -755,6 +755,11 @@ void TForm1::HoverExpirou()
 {
     if (!(ModoConsulta() || ModoGrafico()))
         return;
+    // A message or window over the map (the area after a trace, the
+    // equations) takes the map's input: a rest begun before it opened
+    // selects nothing, so the panel keeps what the trace wrote there.
+    if (QApplication::activeModalWidget())
+        return;
     const QPoint agora = Gis1->mapFromGlobal(QCursor::pos());
     if (agora != m_hoverPonto)
         return;

@@ -294,10 +294,13 @@ void TProjeto::LerProjeto(const QString& arquivo)
     Fechar();
     Avisos.clear();
     ErroLeitura.clear();
-    if (QFileInfo(arquivo).isFile()) {
+    // Nothing at the path is a project without a file; anything else there
+    // (a folder, a pipe, a link to nothing) is read or refused in words.
+    const QFileInfo info(arquivo);
+    if (!arquivo.isEmpty() && (info.exists() || info.isSymLink())) {
         TConteudoProjeto c;
         try {
-            c = LerTextoProjeto(LerArquivo(arquivo), Pasta());
+            c = LerTextoProjeto(LerArquivoProjeto(arquivo), Pasta());
         } catch (const Exception& e) {
             ErroLeitura = e.Mensagem();
         }
@@ -534,7 +537,14 @@ void TProjeto::AbrirArranjo(const QString& nome, TMontante* montante)
     if (!NomeArranjoValido(nome, &motivo))
         throw Exception(motivo);
     TCursorEspera cursor;
-    const TConteudoArranjo a = LerTextoArranjo(LerArquivo(MontarNomeArquivo(nome, QStringLiteral("mnt"))));
+    const QString arquivo = MontarNomeArquivo(nome, QStringLiteral("mnt"));
+    TConteudoArranjo a;
+    try {
+        a = LerTextoArranjo(LerArquivoProjeto(arquivo));
+    } catch (const Exception& e) {
+        throw EInOutError(QStringLiteral("O arranjo \"%1\" (arquivo \"%2\") não pôde ser aberto: %3")
+                              .arg(nome, arquivo, e.Mensagem()));
+    }
     Avisos = a.Avisos;
     if (!Mapa)
         return;

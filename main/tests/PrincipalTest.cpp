@@ -59,6 +59,8 @@
 #include "torvelin/Sequencia.h"
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The forms of the program on a demonstration basin written into a
@@ -700,6 +702,74 @@ TEST(Principal, StartUpShowsWhyTheFirstProjectCannotBeOpened)
     EXPECT_EQ(p.form->Gis1->ObterCamada("Hidrografia"), nullptr);
     EXPECT_TRUE(p.form->ToolBar1->isVisible());
     EXPECT_TRUE(p.form->Panel5->isVisible());
+}
+
+// While the area's message (or the equations window) is open over the map,
+// the panel keeps the trace's area, river length and density: neither a
+// rest of the pointer begun before the message opened (the click came at
+// once) nor one over another reach while it is open takes their place.
+TEST(Principal, TheTraceFiguresStayInThePanelWhileTheMessageIsOpen)
+{
+    Programa p;
+    ASSERT_TRUE(p.EsperarProjeto());
+    p.form->btnInterrogar->click();
+    TGISCamada* hidro = p.form->Gis1->ObterCamada("Hidrografia");
+    ASSERT_NE(hidro, nullptr);
+    const auto [trecho, alvo] = ObjetoNaTela(p.form, hidro);
+    ASSERT_NE(trecho, nullptr);
+    QPoint outro;
+    for (int y = 0; y < p.form->Gis1->height() && outro.isNull(); y += 2)
+        for (int x = 0; x < p.form->Gis1->width() && outro.isNull(); x += 2) {
+            TGISObjeto* o = p.form->Gis1->ObterObjeto(TPoint{x, y});
+            if (o && o != trecho && hidro->Objetos.IndexOf(o) >= 0)
+                outro = QPoint(x, y);
+        }
+    ASSERT_FALSE(outro.isNull());
+
+    auto* painel = p.form->VisualizadorInformacoesXML1;
+    QStringList painelNaMensagem;
+    int mensagens = 0;
+    // A modal window, as the program's message is; the pointer rests on the
+    // clicked point, then on another reach, each for several hover pauses.
+    auto mensagem = [&] {
+        ++mensagens;
+        QDialog caixa(p.form);
+        QTimer::singleShot(0, &caixa, [&] {
+            QTest::qWait(300);
+            QTest::mouseMove(p.form->Gis1, outro);
+            QTest::qWait(300);
+            painelNaMensagem = painel->Informacoes();
+            caixa.accept();
+        });
+        caixa.exec();
+    };
+    frmEquacoes->Mensagem = [&](TMsgDlgType, const QString&) { mensagem(); };
+    frmEquacoes->Mostrar = [&] { return mensagem(), 0; };
+    QTest::mouseMove(p.form->Gis1, QPoint(0, 0));
+    QTest::mouseMove(p.form->Gis1, alvo);
+    QTest::mouseClick(p.form->Gis1, Qt::LeftButton, {}, alvo);
+    ASSERT_EQ(mensagens, 1);
+    ASSERT_GE(painelNaMensagem.size(), 3) << painelNaMensagem.join("\n").toStdString();
+    EXPECT_TRUE(painelNaMensagem[0].startsWith("AreaDrenagem=")) << painelNaMensagem.join("\n").toStdString();
+    EXPECT_TRUE(painelNaMensagem[1].startsWith("CompRio="));
+    EXPECT_TRUE(painelNaMensagem[2].startsWith("DensidadeDrenagem="));
+    EXPECT_EQ(p.form->Gis1->ObjetoSelecionado(), trecho);
+}
+
+// A pipe (FIFO) as the first project file: the start-up neither waits on it
+// nor opens an empty project in silence; one error names the file.
+TEST(Principal, StartUpRefusesAPipeAsTheFirstProjectByName)
+{
+    Programa p;
+    const QString arquivo = QDir(p.dir.filePath("Dados")).filePath("Aaa.fxh");
+    ASSERT_EQ(mkfifo(QFile::encodeName(arquivo).constData(), 0600), 0);
+    ASSERT_TRUE(p.EsperarProjeto());
+    EXPECT_EQ(p.form->Projeto()->ArquivoProjeto, arquivo);
+    ASSERT_EQ(p.erros.size(), 1) << p.erros.join("\n").toStdString();
+    EXPECT_TRUE(p.erros[0].contains("\"" + arquivo + "\"")) << p.erros[0].toStdString();
+    EXPECT_TRUE(p.erros[0].contains("FIFO")) << p.erros[0].toStdString();
+    EXPECT_EQ(p.form->Gis1->ObterCamada("Hidrografia"), nullptr);
+    EXPECT_TRUE(p.form->ToolBar1->isVisible());
 }
 
 TEST(Principal, FormsAreMadeInTheProgramOrderAndTheFirstProjectOpens)

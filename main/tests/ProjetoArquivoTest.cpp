@@ -3,6 +3,7 @@
 #include "torvelin/ArquivoProjeto.h"
 
 #include "EntradasHostis.h"
+#include "../../geodesy/tests/MemoriaTeste.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 #include "merrowin/Texto.h"
@@ -11,6 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +272,289 @@ TEST(ProjetoArquivoTest, NotXmlAndDoctypeThrowOurs)
     EXPECT_THROW(LerTextoProjeto("<Quelvo><Camada Nome=\"a & b\"/></Quelvo>", kPasta), EXMLInvalido);
     EXPECT_THROW(LerTextoProjeto("<!DOCTYPE Quelvo [<!ENTITY x \"y\">]><Quelvo/>", kPasta), EXMLInvalido);
     EXPECT_THROW(LerTextoArranjo(""), EXMLInvalido);
+}
+
+// ---------------------------------------------------------------------------
+// Paths that are no file, and what a file may cost
+
+// A path that names no plain file is refused in words that name it and say
+// what stands there; a pipe is never waited on (the test ends). A link to a
+// plain file reads as the file.
+TEST(ProjetoArquivoTest, PathsThatAreNoFileAreRefusedByName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bom = dir.filePath("bom.fxh");
+    {
+        QFile f(bom);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kProjeto);
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pasta.fxh"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("fifo.fxh")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir.filePath("sumiu.fxh"), dir.filePath("link.fxh")));
+    ASSERT_TRUE(QFile::link(dir.filePath("pasta.fxh"), dir.filePath("linkpasta.fxh")));
+    ASSERT_TRUE(QFile::link(bom, dir.filePath("linkbom.fxh")));
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un endereco{};
+    endereco.sun_family = AF_UNIX;
+    const QByteArray soquete = QFile::encodeName(dir.filePath("socket.fxh"));
+    const bool comSoquete = s >= 0 && size_t(soquete.size()) < sizeof endereco.sun_path;
+    if (comSoquete) {
+        std::memcpy(endereco.sun_path, soquete.constData(), size_t(soquete.size()));
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0);
+    }
+    const struct {
+        const char* nome;
+        const char* motivo;
+    } casos[] = {
+        {"pasta.fxh", "é uma pasta"},
+        {"fifo.fxh", "é um pipe nomeado (FIFO)"},
+        {"link.fxh", "é um link simbólico para"},
+        {"linkpasta.fxh", "é uma pasta"},
+        {"socket.fxh", "é um socket"},
+        {"nada.fxh", "Não foi possível abrir o arquivo"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (!comSoquete && QByteArray(c.nome) == "socket.fxh")
+            continue;
+        const QString caminho = dir.filePath(QString::fromLatin1(c.nome));
+        QString erro;
+        try {
+            LerArquivoProjeto(caminho);
+        } catch (const EInOutError& e) {
+            erro = e.Mensagem();
+        }
+        EXPECT_TRUE(erro.contains(QStringLiteral("\"%1\"").arg(caminho))) << erro.toStdString();
+        EXPECT_TRUE(erro.contains(QString::fromUtf8(c.motivo))) << erro.toStdString();
+    }
+    if (s >= 0)
+        ::close(s);
+    EXPECT_EQ(LerArquivoProjeto(dir.filePath("linkbom.fxh")), kProjeto);
+}
+
+namespace {
+
+// A file of `inicio`, `repeticoes` times `meio` and `fim`, written a block
+// at a time so that the test never holds a large file whole.
+void EscreverArquivo(const QString& caminho, const QByteArray& inicio, const QByteArray& meio, qint64 repeticoes,
+                     const QByteArray& fim)
+{
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(inicio);
+    const qint64 porBloco = std::max<qint64>(1, (qint64(1) << 20) / std::max<qsizetype>(1, meio.size()));
+    const QByteArray bloco = meio.repeated(qsizetype(porBloco));
+    qint64 resta = repeticoes;
+    for (; resta >= porBloco; resta -= porBloco)
+        ASSERT_EQ(f.write(bloco), bloco.size());
+    f.write(meio.repeated(qsizetype(resta)));
+    f.write(fim);
+    ASSERT_TRUE(f.flush());
+}
+
+struct TLeituraMedida {
+    QString erro;              // empty: read
+    TConteudoProjeto conteudo;
+    qint64 cpuMs = 0;          // of this thread
+    qint64 memoria = 0;        // how far the process's peak rose
+};
+
+// Reads a project file as the program does, keeping what it read.
+TLeituraMedida LerMedindo(const QString& caminho)
+{
+    TLeituraMedida r;
+    const qint64 antes = ZerarPico();
+    TRelogioCPU relogio;
+    try {
+        r.conteudo = LerTextoProjeto(LerArquivoProjeto(caminho), kPasta);
+    } catch (const Exception& e) {
+        r.erro = e.Mensagem();
+    }
+    r.cpuMs = relogio.elapsed();
+    r.memoria = CrescimentoDoPico(antes);
+    return r;
+}
+
+// What reading a project file may cost, read or refused: 2 s of CPU (the
+// largest file the bounds let through takes some 300 ms) and 256 MiB.
+constexpr qint64 kMemoriaMaxima = qint64(256) << 20;
+
+void ConferirCusto(const TLeituraMedida& r)
+{
+    EXPECT_LT(r.cpuMs, LimiteSemTravar(660));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // (AddressSanitizer keeps freed memory in quarantine: not measured there.)
+    EXPECT_LT(r.memoria, kMemoriaMaxima);
+#endif
+    std::printf("    %lld ms CPU, peak +%lld MiB\n", static_cast<long long>(r.cpuMs),
+                static_cast<long long>(r.memoria >> 20));
+}
+
+const QByteArray kCabecalho = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Quelvo>\r\n";
+
+}  // namespace
+
+// Files that cost the XML reader far more than their size (a quadratic walk
+// over one element's attributes, a line or a text of 100 MB) and files just
+// past each bound are refused in words, within the time and memory budget.
+TEST(ProjetoArquivoTest, HostileFilesAreRefusedInWordsCheaply)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const qint64 cem = qint64(100) << 20;
+    const QByteArray tag = "<Montante Nome=\"\" />";
+    const qint64 valorNoLimite = MAXIMO_TRECHO_PROJETO - tag.size();
+    const struct {
+        const char* nome;
+        QByteArray inicio, meio;
+        qint64 repeticoes;
+        QByteArray fim;
+        const char* motivo;
+    } casos[] = {
+        // 100,000 attributes of one element (1.1 MB).
+        {"atributos", kCabecalho + "<Camada", " a%05d=\"1\"", 100000, " />\r\n</Quelvo>\r\n",
+         "elemento com mais de 32 atributos"},
+        {"atributos33", kCabecalho + "<Camada", " a%05d=\"1\"", MAXIMO_ATRIBUTOS_PROJETO + 1, " />\r\n</Quelvo>\r\n",
+         "elemento com mais de 32 atributos"},
+        // One line of 100 MB; 100 MB of text never closed.
+        {"linha", kCabecalho + "<Camada Nome=\"", "a", cem, "\" />\r\n</Quelvo>\r\n", "mais de 4 MiB"},
+        {"aberto", kCabecalho + "<Camada Nome=\"x\">", "a", cem, "", "mais de 4 MiB"},
+        {"tamanho", kCabecalho, " ", MAXIMO_BYTES_ARQUIVO_PROJETO - kCabecalho.size() - 8, "</Quelvo>",
+         "mais de 4 MiB"},
+        // Under the size, a value, a text and a tag a byte past their bound.
+        {"valor", kCabecalho + "<Montante Nome=\"", "a", valorNoLimite + 1, "\" />\r\n</Quelvo>\r\n",
+         "mais de 64 KiB"},
+        {"texto", kCabecalho + "<Camada Nome=\"x\">", "a", MAXIMO_TRECHO_PROJETO + 1, "", "mais de 64 KiB"},
+        {"marca", kCabecalho + "<Camada Nome=\"", "a", qint64(3) << 20, "", "mais de 64 KiB"},
+        {"profundo", kCabecalho, "<x>", MAXIMO_PROFUNDIDADE_PROJETO, "", "aninhados em mais de 64 níveis"},
+        {"elementos", kCabecalho, "<x/>", MAXIMO_MARCACOES_PROJETO, "</Quelvo>", "mais de 100000 elementos"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString caminho = dir.filePath(QString::fromLatin1(c.nome) + ".fxh");
+        if (c.meio.contains("%05d")) {
+            // Distinct attribute names: the reader compares each with every other.
+            QByteArray meio;
+            for (qint64 i = 0; i < c.repeticoes; ++i)
+                meio += QByteArray(" a") + QByteArray::number(i).rightJustified(5, '0') + "=\"1\"";
+            EscreverArquivo(caminho, c.inicio, meio, 1, c.fim);
+        } else {
+            EscreverArquivo(caminho, c.inicio, c.meio, c.repeticoes, c.fim);
+        }
+        const TLeituraMedida r = LerMedindo(caminho);
+        EXPECT_TRUE(r.erro.contains(QString::fromUtf8(c.motivo))) << r.erro.toStdString();
+        ConferirCusto(r);
+        QFile::remove(caminho);
+    }
+}
+
+// The largest files the bounds let through are read whole, within the same
+// budget: an element of 32 attributes, a tag of 64 KiB, elements nested 64
+// deep, and a file of 4 MiB of 100,000 elements.
+TEST(ProjetoArquivoTest, FilesAtEveryBoundAreRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString caminho = dir.filePath("limite.fxh");
+    auto gravar = [&](const QByteArray& bytes) {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const QByteArray fim = "</Quelvo>";
+
+    {
+        SCOPED_TRACE("attributes");
+        QByteArray camada = "<Camada Nome=\"Rios\" Arquivo=\".\\Dados\\sumiu.shp\"";
+        for (int i = 2; i < MAXIMO_ATRIBUTOS_PROJETO; ++i)
+            camada += " a" + QByteArray::number(i) + "=\"v\"";
+        gravar(kCabecalho + camada + " />\r\n" + fim);
+        const TLeituraMedida r = LerMedindo(caminho);
+        ASSERT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
+        ASSERT_EQ(r.conteudo.CamadasPreservadas.size(), 1);
+        EXPECT_EQ(r.conteudo.CamadasPreservadas[0].Atributos.size(), MAXIMO_ATRIBUTOS_PROJETO);
+        ConferirCusto(r);
+    }
+    {
+        SCOPED_TRACE("4 MiB of elements of 32 attributes");
+        QByteArray camada = "<Camada";
+        for (int i = 0; i < MAXIMO_ATRIBUTOS_PROJETO; ++i)
+            camada += " a" + QByteArray::number(i) + "=\"\"";
+        camada += "/>";
+        const qint64 n = (MAXIMO_BYTES_ARQUIVO_PROJETO - kCabecalho.size() - fim.size()) / camada.size();
+        EscreverArquivo(caminho, kCabecalho, camada, n, fim);
+        const TLeituraMedida r = LerMedindo(caminho);
+        ASSERT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
+        EXPECT_EQ(r.conteudo.CamadasPreservadas.size(), n);
+        ConferirCusto(r);
+    }
+    {
+        SCOPED_TRACE("a tag of the piece's size, a text of it");
+        const QByteArray vazia = "<Montante Nome=\"\" />";
+        const QByteArray nome(MAXIMO_TRECHO_PROJETO - vazia.size(), 'n');
+        const QByteArray texto(MAXIMO_TRECHO_PROJETO, ' ');
+        gravar(kCabecalho + "<Montante Nome=\"" + nome + "\" />" + texto + fim);
+        const TLeituraMedida r = LerMedindo(caminho);
+        ASSERT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
+        EXPECT_EQ(r.conteudo.Arranjos, QStringList{QString::fromLatin1(nome)});
+        ConferirCusto(r);
+    }
+    {
+        SCOPED_TRACE("depth");
+        const int dentro = MAXIMO_PROFUNDIDADE_PROJETO - 1;  // under <Quelvo>
+        gravar(kCabecalho + "<Montante Nome=\"a\" />" + QByteArray("<x>").repeated(dentro) +
+               QByteArray("</x>").repeated(dentro) + fim);
+        const TLeituraMedida r = LerMedindo(caminho);
+        ASSERT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
+        EXPECT_EQ(r.conteudo.Arranjos, QStringList{"a"});
+        ConferirCusto(r);
+    }
+    {
+        SCOPED_TRACE("size and elements");
+        // <Quelvo>, </Quelvo> and the rest as arrangement names, padded to
+        // the size by their values; the declaration is a piece of markup too.
+        const qsizetype n = MAXIMO_MARCACOES_PROJETO - 3;
+        const QByteArray um = "<Montante Nome=\"a\"/>";
+        qint64 resta = MAXIMO_BYTES_ARQUIVO_PROJETO - kCabecalho.size() - fim.size() - qint64(n) * um.size();
+        ASSERT_GT(resta, 0);
+        QByteArray bytes = kCabecalho;
+        bytes.reserve(qsizetype(MAXIMO_BYTES_ARQUIVO_PROJETO));
+        for (qsizetype i = 0; i < n; ++i) {
+            const qint64 mais = std::min<qint64>(resta, MAXIMO_TRECHO_PROJETO - um.size());
+            resta -= mais;
+            bytes += "<Montante Nome=\"a" + QByteArray(qsizetype(mais), 'a') + "\"/>";
+        }
+        bytes += fim;
+        ASSERT_EQ(bytes.size(), MAXIMO_BYTES_ARQUIVO_PROJETO);
+        gravar(bytes);
+        bytes.clear();
+        bytes.squeeze();
+        const TLeituraMedida r = LerMedindo(caminho);
+        ASSERT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
+        EXPECT_EQ(r.conteudo.Arranjos.size(), n);
+        ConferirCusto(r);
+    }
+}
+
+// A value read within the bounds may pass them once escaped again (a
+// quote inside single quotes is written as "&quot;"): such a file is not
+// written, since it would not read back.
+TEST(ProjetoArquivoTest, WhatWouldNotReadBackIsNotWritten)
+{
+    const QByteArray aspas(MAXIMO_TRECHO_PROJETO / 2, '"');
+    const TConteudoProjeto p =
+        LerTextoProjeto(kCabecalho + "<Montante Nome='" + aspas + "' />\r\n</Quelvo>\r\n", kPasta);
+    ASSERT_EQ(p.Arranjos, QStringList{QString::fromLatin1(aspas)});
+    QString erro;
+    try {
+        LerTextoProjeto(GravarTextoProjeto(p, kPasta), kPasta);
+    } catch (const Exception& e) {
+        erro = e.Mensagem();
+    }
+    EXPECT_TRUE(erro.startsWith("O arquivo não foi gravado")) << erro.toStdString();
+    EXPECT_TRUE(erro.contains("mais de 64 KiB")) << erro.toStdString();
 }
 
 TEST(ProjetoArquivoTest, HostileBytes)

@@ -21,11 +21,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
@@ -268,6 +272,79 @@ TEST_F(ProjetoDemoTest, UnreadableProjectFileReachesTheCallerWithItsNameAndReaso
         EXPECT_EQ(mapa.Camadas().Count(), int(cpTotal));
         EXPECT_EQ(projeto.ArquivoProjeto, arquivo);
     }
+}
+
+// A project path that names no plain file (a folder, a pipe, a link to
+// nothing) or a file past the bounds of a project file opens as a missing
+// project does, and the caller gets an error that names it and says why; no
+// arrangement is saved over it. An arrangement file that is a folder or a
+// pipe is refused by name as well; a pipe is never waited on.
+TEST_F(ProjetoDemoTest, PathsThatAreNoProjectFileAreRefusedByName)
+{
+    QTemporaryDir outro;
+    ASSERT_TRUE(outro.isValid());
+    ASSERT_TRUE(QDir(outro.path()).mkdir("pasta.fxh"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(outro.filePath("fifo.fxh")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(outro.filePath("sumiu.fxh"), outro.filePath("link.fxh")));
+    {
+        QByteArray muitos = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Quelvo>\r\n<Camada";
+        for (int i = 0; i < 100000; ++i)
+            muitos += " a" + QByteArray::number(i) + "=\"1\"";
+        QFile f(outro.filePath("atributos.fxh"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(muitos + " />\r\n</Quelvo>\r\n");
+    }
+    const struct {
+        const char* nome;
+        const char* motivo;
+    } casos[] = {
+        {"pasta.fxh", "é uma pasta"},
+        {"fifo.fxh", "é um pipe nomeado (FIFO)"},
+        {"link.fxh", "é um link simbólico"},
+        {"atributos.fxh", "mais de 32 atributos"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        projeto.Abrir(dir->filePath("Dados/Demo.fxh"));
+        ASSERT_NE(mapa.ObterCamada("Hidrografia"), nullptr);
+        const QString arquivo = outro.filePath(QString::fromLatin1(c.nome));
+        QString erro;
+        try {
+            projeto.Abrir(arquivo);
+        } catch (const Exception& e) {
+            erro = e.Mensagem();
+        }
+        EXPECT_TRUE(erro.contains(QStringLiteral("O projeto \"%1\" não pôde ser aberto").arg(arquivo)))
+            << erro.toStdString();
+        EXPECT_TRUE(erro.contains(QString::fromUtf8(c.motivo))) << erro.toStdString();
+        EXPECT_TRUE(projeto.Cartas.isEmpty());
+        EXPECT_EQ(mapa.ObterCamada("Hidrografia"), nullptr);
+        EXPECT_EQ(mapa.Camadas().Count(), int(cpTotal));
+        EXPECT_THROW(projeto.SalvarArranjo("Sobre ele", &montante), Exception);
+        EXPECT_FALSE(QFileInfo::exists(dir->filePath("Dados/Sobre ele.mnt")));
+    }
+    EXPECT_TRUE(QFileInfo(outro.filePath("pasta.fxh")).isDir());
+    EXPECT_FALSE(QFileInfo(outro.filePath("fifo.fxh")).isFile());
+    EXPECT_TRUE(QFileInfo(outro.filePath("link.fxh")).isSymLink());
+
+    projeto.Abrir(dir->filePath("Dados/Demo.fxh"));
+    const QString pasta = dir->filePath("Dados/Pasta.mnt"), fifo = dir->filePath("Dados/Fifo.mnt");
+    ASSERT_TRUE(QDir().mkdir(pasta));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const auto& [nome, arquivo, motivo] : {std::tuple{"Pasta", pasta, "é uma pasta"},
+                                                std::tuple{"Fifo", fifo, "é um pipe nomeado (FIFO)"}}) {
+        SCOPED_TRACE(nome);
+        QString erro;
+        try {
+            projeto.AbrirArranjo(QString::fromLatin1(nome), &montante);
+        } catch (const Exception& e) {
+            erro = e.Mensagem();
+        }
+        EXPECT_TRUE(erro.contains(QStringLiteral("\"%1\"").arg(arquivo))) << erro.toStdString();
+        EXPECT_TRUE(erro.contains(QString::fromUtf8(motivo))) << erro.toStdString();
+    }
+    QDir().rmdir(pasta);
+    QFile::remove(fifo);
 }
 
 TEST_F(ProjetoDemoTest, SelectionDialogListsTheDemo)

@@ -111,19 +111,40 @@ bool NomeArranjoValido(const QString& nome, QString* motivo = nullptr);
 // --- writing -----------------------------------------------------------------
 
 // The bytes of a project file. Layer files and database paths are written
-// relative to `pastaPrograma`.
+// relative to `pastaPrograma`. Bytes that would not read back (past the
+// bounds above, as values escaped again may be) throw Exception instead.
 QByteArray GravarTextoProjeto(const TConteudoProjeto& projeto, const QString& pastaPrograma);
-// The bytes of an arrangement file.
+// The bytes of an arrangement file; the same bounds hold.
 QByteArray GravarTextoArranjo(const TConteudoArranjo& arranjo);
 
 // --- reading -----------------------------------------------------------------
+
+// What a project or arrangement file may hold: both are a few kilobytes,
+// one short line an element. A file above MAXIMO_BYTES_ARQUIVO_PROJETO is
+// refused before it is read; a piece of text or of markup (a tag with its
+// attributes, a comment) above MAXIMO_TRECHO_PROJETO bytes, an element with
+// more attributes, elements nested deeper and more pieces of markup than
+// the bounds below are refused before the XML reader looks at them. A file
+// at every bound reads within a fraction of a second and tens of megabytes.
+inline constexpr qint64 MAXIMO_BYTES_ARQUIVO_PROJETO = qint64(4) << 20;
+inline constexpr qsizetype MAXIMO_TRECHO_PROJETO = qsizetype(64) << 10;
+inline constexpr int MAXIMO_ATRIBUTOS_PROJETO = 32;
+inline constexpr int MAXIMO_PROFUNDIDADE_PROJETO = 64;
+inline constexpr qsizetype MAXIMO_MARCACOES_PROJETO = 100'000;
+
+// The bytes of a project or arrangement file. Throws EInOutError, naming the
+// file and what it is, for a path that is a folder, a pipe (FIFO), a socket
+// or a device (a pipe is never waited on), a link to nothing, a file that
+// cannot be read and a file above MAXIMO_BYTES_ARQUIVO_PROJETO.
+QByteArray LerArquivoProjeto(const QString& caminho);
 
 // Reads the bytes of a project file (Latin-1). A layer is kept only when
 // its file, made absolute against `pastaPrograma`, exists and its colour and
 // visibility read; others go to CamadasPreservadas. Elements may come in any
 // order, unknown ones are ignored, missing attributes read as empty texts.
-// Throws EXMLInvalido when the text is not XML; a text without a <Quelvo>
-// element gives empty contents.
+// Throws EXMLInvalido when the text is not XML, Exception (with the line and
+// column) when it passes a bound above; a text without a <Quelvo> element
+// gives empty contents.
 TConteudoProjeto LerTextoProjeto(const QByteArray& bytes, const QString& pastaPrograma);
 // The same for an arrangement file.
 TConteudoArranjo LerTextoArranjo(const QByteArray& bytes);
