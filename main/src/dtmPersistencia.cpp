@@ -720,6 +720,8 @@ bool DataDaCelula(const TCelulaPlanilha& c, bool aceitaTexto, QDate& data)
         TDateTime serial = 0;
         if (!TryStrToDateTime(c.Texto.trimmed(), serial))
             return false;
+        // The whole day below the date-time, also before the origin
+        // ("29/12/1899 06:00" reads as -0.75).
         data = SerialToDate(std::floor(serial));
         return data.isValid();
     }

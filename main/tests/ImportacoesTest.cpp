@@ -104,6 +104,13 @@ TEST_P(ImportacaoTest, DamFlowTextsAndErrors)
     const QString b = Arquivo("b.xlsx");
     GravarXlsx(b, {{"Id", "Data", "Valor"}, {7.0, "31/02/2008", 1.0}});
     EXPECT_THROW(dao.ImportarVazoesBarragem(b, total, importadas), EConvertError);
+
+    // A date text with a time before the origin keeps its day.
+    const QString c = Arquivo("c.xlsx");
+    GravarXlsx(c, {{"Id", "Data", "Valor"}, {8.0, "29/12/1899 06:00", 1.0}});
+    dao.ImportarVazoesBarragem(c, total, importadas);
+    EXPECT_EQ(Linhas(dao.ConexaoKestwin(), "SELECT idBarragem, data FROM vazoes_barragens WHERE idBarragem = 8"),
+              QStringList({"8|1899-12-29"}));
 }
 
 // An existing row is updated and counted (as imported and as replaced); a
