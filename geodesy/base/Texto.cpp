@@ -183,10 +183,11 @@ double SerialDoArquivo(double armazenado, bool sistema1904)
     if (sistema1904)
         return armazenado + 1462.0; // 1904-01-01 is day 1462 from 1899-12-30
     // From 60 on the two agree: the phantom 29 February (60) is the 28th.
-    return armazenado < 60.0 ? armazenado + 1.0 : armazenado;
+    // Below 1 (day 0, which the format shows as a time alone) a time of day.
+    return armazenado >= 1.0 && armazenado < 60.0 ? armazenado + 1.0 : armazenado;
 }
 
-double SerialParaArquivo(double serial) { return serial < 61.0 ? serial - 1.0 : serial; }
+double SerialParaArquivo(double serial) { return serial >= 1.0 && serial < 61.0 ? serial - 1.0 : serial; }
 
 QString Aparar(const QString& s)
 {

@@ -60,9 +60,10 @@ double DataHoraParaSerialLinear(const QDateTime& dataHora);
 // The serial a workbook stores (.xlsx, .xls) to the linear serial. The 1900
 // system counts a 29 February 1900 that never was: 1 is 1900-01-01, 59 is
 // 1900-02-28, 61 is 1900-03-01; below 60 a stored serial is one day later
-// than the linear one, and 60 itself reads as 1900-02-28. The 1904 system
-// counts from 1904-01-01.
+// than the linear one, and 60 itself reads as 1900-02-28; below 1 (the day
+// 0 the format shows as a time alone) it is the time of day, as linear
+// serials below 1 are. The 1904 system counts from 1904-01-01.
 double SerialDoArquivo(double armazenado, bool sistema1904 = false);
 // The linear serial to the 1900 system's stored serial, so that every date
-// written reads back as itself.
+// written reads back as itself (a time of day, below 1, stays as it is).
 double SerialParaArquivo(double serial);
