@@ -773,12 +773,8 @@ void TFolha::Ler(TRegistros& registros)
         const std::size_t n = registros.Tamanho();
         const bool celula = tipo == RegNumber || tipo == RegRk || tipo == RegMulRk || tipo == RegLabelSst ||
                             tipo == RegLabel || tipo == RegRString || tipo == RegBoolErr || tipo == RegFormula;
-        if (celula || tipo == RegString) {
-            if (n < 6)
-                Danificado(QStringLiteral("um registro de célula é curto demais"));
-        } else {
+        if (!celula && tipo != RegString)
             continue;
-        }
         if (tipo == RegString) {
             if (!textoPendente)
                 continue;
@@ -792,6 +788,8 @@ void TFolha::Ler(TRegistros& registros)
         }
         // A formula's text result missing: an empty cell.
         textoPendente = false;
+        if (n < 6)
+            Danificado(QStringLiteral("um registro de célula é curto demais"));
         const std::int64_t linha = U16(d), coluna = U16(d + 2);
         switch (tipo) {
         case RegNumber:
