@@ -4,10 +4,11 @@
 // text or a date (a date serial, days from 1899-12-30, with the time as the
 // fraction) together with the text it stands for.
 //
-// .xls files are read by freexl; .xlsx and .ods files (chosen by the file's
-// extension, without regard to case) in one pass over the XML of the first
-// sheet's part, inflated as it is read, so the other sheets and the used
-// range cost nothing. The reading runs in the reader program
+// .xls files (BIFF8 and BIFF5) are read in one walk over the records of the
+// first sheet, .xlsx and .ods files (chosen by the file's extension, without
+// regard to case) in one pass over the XML of the first sheet's part,
+// inflated as it is read, so the other sheets and the used range cost
+// nothing. The reading runs in the reader program
 // leitor_planilha beside the running program, under a memory limit of 1 GiB
 // (or a lower one it inherited) and a time limit of 60 s (a reader that sent
 // its whole reply and does not end is ended 2 s later, its reply kept); its
