@@ -75,6 +75,21 @@ TLeitura LerNoLeitor(const char* formato, const QString& arquivo)
     return r;
 }
 
+// A read that ended normally and gave `celulas`, or was refused with a
+// message holding `erro` (then no library's internals, no stray output in
+// the message).
+void ConferirLeitura(const TLeitura& r, const char* celulas, const char* erro)
+{
+    EXPECT_TRUE(r.terminou);
+    if (erro) {
+        EXPECT_TRUE(r.erro.contains(QString::fromUtf8(erro))) << r.erro.toStdString();
+        EXPECT_FALSE(r.erro.contains(QLatin1String("::"))) << r.erro.toStdString();
+    } else {
+        EXPECT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
+        EXPECT_EQ(r.celulas.toStdString(), celulas);
+    }
+}
+
 constexpr const char* NsPrincipal = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr const char* NsRelacaoId = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr const char* NsPrincipalEstrito = "http://purl.oclc.org/ooxml/spreadsheetml/main";
@@ -330,16 +345,7 @@ TEST(LeitorXlsx, EachWorkbookGivesTheCellsItHolds)
         SCOPED_TRACE(caso.nome);
         const QString arquivo = dir.filePath(QStringLiteral("caso%1.xlsx").arg(++n));
         ASSERT_TRUE(GravarXlsx(arquivo, caso.livro));
-        const TLeitura r = LerNoLeitor("xlsx", arquivo);
-        EXPECT_TRUE(r.terminou);
-        if (caso.erro) {
-            EXPECT_TRUE(r.erro.contains(QString::fromUtf8(caso.erro))) << r.erro.toStdString();
-            // No library's internals, no stray output in the message.
-            EXPECT_FALSE(r.erro.contains(QLatin1String("::"))) << r.erro.toStdString();
-        } else {
-            EXPECT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
-            EXPECT_EQ(r.celulas.toStdString(), caso.celulas);
-        }
+        ConferirLeitura(LerNoLeitor("xlsx", arquivo), caso.celulas, caso.erro);
     }
 }
 
@@ -779,14 +785,7 @@ TEST(LeitorXls, EachWorkbookGivesTheCellsItHolds)
         QFile f(arquivo);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
         f.close();
-        const TLeitura r = LerNoLeitor("xls", arquivo);
-        EXPECT_TRUE(r.terminou);
-        if (caso.erro) {
-            EXPECT_TRUE(r.erro.contains(QString::fromUtf8(caso.erro))) << r.erro.toStdString();
-        } else {
-            EXPECT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
-            EXPECT_EQ(r.celulas.toStdString(), caso.celulas);
-        }
+        ConferirLeitura(LerNoLeitor("xls", arquivo), caso.celulas, caso.erro);
     }
 }
 

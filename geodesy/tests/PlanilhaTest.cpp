@@ -313,7 +313,7 @@ TEST(Planilha, MutatedFilesOnlyRaiseOurError)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     std::mt19937 rng(5);
-    for (const char* nome : {"planilha.xls", "planilha.ods"}) {
+    for (const char* nome : {"planilha.xls", "libreoffice_1900.xls", "planilha.ods"}) {
         const QByteArray original = LerBytes(QStringLiteral(BASIN_TEST_DATA "/") + nome);
         for (int i = 0; i < RodadasDeVarredura(150); ++i) {
             QByteArray b = original;
