@@ -2,9 +2,9 @@
 // - an input that begins as a reply of the reader program ("MWPL") goes to
 //   the decoder of the importing program, in pieces whose sizes the input's
 //   last byte chooses;
-// - an input that begins as an OLE2 file is read as ".xls" through the
-//   reader program, as the programs do (freexl itself is not fuzzed here: a
-//   fault of it ends the reader program, which must come back as our error);
+// - an input that begins as an OLE2 file is read as ".xls" by the reading
+//   code itself, in this process, and once through the reader program, as
+//   the programs do (a fault there must come back as our error);
 // - any other is read as ".xlsx" and as ".ods" by the reading code itself,
 //   in this process, behind the zip check, as the reader program does.
 // Every cell handed on is checked: in the sheet, in order, a finite number or
@@ -65,7 +65,8 @@ void LerAqui(leitor_planilha::TFormato formato, const QString& nome, const QByte
     };
     leitor_planilha::TArea area;
     try {
-        VerificarPacoteZip(arquivo);
+        if (formato != leitor_planilha::TFormato::Xls)
+            VerificarPacoteZip(arquivo);
         area = leitor_planilha::Ler(formato, QFile::encodeName(arquivo).constData(), destino);
     } catch (const Exception&) {
         return;
@@ -111,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho)
     if (bytes.startsWith(QByteArray("MWPL"))) {
         Decodificar(bytes);
     } else if (bytes.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"))) {
+        LerAqui(leitor_planilha::TFormato::Xls, QStringLiteral("e.xls"), bytes);
         LerPeloLeitor(QStringLiteral("e.xls"), bytes);
     } else {
         LerAqui(leitor_planilha::TFormato::Xlsx, QStringLiteral("e.xlsx"), bytes);

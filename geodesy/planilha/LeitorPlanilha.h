@@ -1,7 +1,8 @@
 #pragma once
 // The reading of a workbook's first sheet, as the reader program does it:
-// .xls by freexl; .xlsx and .ods by one pass over the XML of the sheet's
-// part, inflated as it is read (no other sheet's XML is read). Each cell that
+// .xls by one walk over the compound file's workbook stream (the global
+// records, then the sheet's); .xlsx and .ods by one pass over the XML of the
+// sheet's part, inflated as it is read (no other sheet's XML is read). Each cell that
 // holds something goes to the destination as it is read, row by row, left
 // to right, as its kind, its value and its UTF-8 text; dates as their linear
 // serial (SerialLinearParaDataHora: days from 1899-12-30, the time of day as

@@ -191,49 +191,6 @@ bool LerInteiro(TTexto t, std::uint64_t& v)
     return true;
 }
 
-// True when a number format code shows a date or a time: a d, m, y, h or s
-// outside quoted text, bracketed parts ([Red], [$-416]) and escaped
-// characters. Built-in formats have no code and are known by number.
-bool FormatoDeData(std::uint64_t identificador, QStringView codigo)
-{
-    if (codigo.isNull())
-        return (identificador >= 14 && identificador <= 22) || (identificador >= 45 && identificador <= 47) ||
-               (identificador >= 27 && identificador <= 36) || (identificador >= 50 && identificador <= 58);
-    bool aspas = false;
-    for (qsizetype i = 0; i < codigo.size(); ++i) {
-        const QChar ch = codigo[i];
-        if (aspas) {
-            aspas = ch != QLatin1Char('"');
-            continue;
-        }
-        if (ch == QLatin1Char('[')) {
-            // Colours and locales are skipped; elapsed times ([h], [mm], [ss]) are times.
-            const qsizetype fim = codigo.indexOf(QLatin1Char(']'), i);
-            if (fim < 0)
-                return false;
-            const QStringView dentro = codigo.mid(i + 1, fim - i - 1);
-            const bool decorrido =
-                !dentro.isEmpty() && QStringLiteral("hHmMsS").contains(dentro[0]) &&
-                std::all_of(dentro.begin(), dentro.end(), [&](QChar c) { return c == dentro[0]; });
-            if (decorrido)
-                return true;
-            i = fim;
-            continue;
-        }
-        switch (ch.unicode()) {
-        case '"': aspas = true; break;
-        case '\\':
-        case '_':
-        case '*': ++i; break;
-        case 'd': case 'D': case 'm': case 'M': case 'y': case 'Y':
-        case 'h': case 'H': case 's': case 'S':
-            return true;
-        default: break;
-        }
-    }
-    return false;
-}
-
 bool Principal(QStringView ns) { return ns == NsPrincipal || ns == NsPrincipalEstrito; }
 
 // The element the reader stands on, in the format's main namespace.

@@ -99,6 +99,13 @@ bool NumeroXsd(std::string_view texto, double& valor);
 // the origin's day) and times without seconds ("2008-01-15T06:00").
 bool DataIso(std::string_view texto, double& serial, bool iso8601);
 
+// Whether a number format shows a date or a time, as both workbook formats
+// with number formats decide it (.xlsx and .xls): a custom format by its
+// code (a d, m, y, h or s outside quoted text, bracketed parts such as
+// [Red] or [$-416] and escaped characters; elapsed times such as [h] are
+// times), a built-in one, whose code is null, by its number.
+bool FormatoDeData(std::uint64_t identificador, QStringView codigo);
+
 // The walks of the three formats: each reads the first sheet of the file
 // at `caminho` into `saida`.
 void LerOds(const char* caminho, TSaidaCelulas& saida);

@@ -117,10 +117,11 @@ QByteArray CelulaOds(const QByteArray& valor, qint64 vezes = 1, bool texto = fal
 
 // Every attack input kept for the spreadsheet reader (zip packages that
 // declare gigabytes in the ways a parser may read them; in xls/, damaged
-// .xls files on which freexl reads past its buffers; in xml/, a package
-// whose damaged content.xml the XML walk once read past) is refused with the
-// usual error naming it, and this program's memory stays small: the parsing
-// happens in the reader program, and a fault there ends only that program.
+// .xls files on which an earlier .xls library read past its buffers; in
+// xml/, a package whose damaged content.xml the XML walk once read past) is
+// refused with the usual error naming it, and this program's memory stays
+// small: the parsing happens in the reader program, and a fault there ends
+// only that program.
 TEST(LeitorPlanilha, AttackFilesAreRefusedWhileTheProgramStaysSmall)
 {
     QStringList arquivos;

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <functional>
@@ -73,6 +74,21 @@ TLeitura LerNoLeitor(const char* formato, const QString& arquivo)
     r.linhas = d.Linhas();
     r.colunas = d.Colunas();
     return r;
+}
+
+// A read that ended normally and gave `celulas`, or was refused with a
+// message holding `erro` (then no library's internals, no stray output in
+// the message).
+void ConferirLeitura(const TLeitura& r, const char* celulas, const char* erro)
+{
+    EXPECT_TRUE(r.terminou);
+    if (erro) {
+        EXPECT_TRUE(r.erro.contains(QString::fromUtf8(erro))) << r.erro.toStdString();
+        EXPECT_FALSE(r.erro.contains(QLatin1String("::"))) << r.erro.toStdString();
+    } else {
+        EXPECT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
+        EXPECT_EQ(r.celulas.toStdString(), celulas);
+    }
 }
 
 constexpr const char* NsPrincipal = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -380,16 +396,7 @@ TEST(LeitorXlsx, EachWorkbookGivesTheCellsItHolds)
         SCOPED_TRACE(caso.nome);
         const QString arquivo = dir.filePath(QStringLiteral("caso%1.xlsx").arg(++n));
         ASSERT_TRUE(GravarXlsx(arquivo, caso.livro));
-        const TLeitura r = LerNoLeitor("xlsx", arquivo);
-        EXPECT_TRUE(r.terminou);
-        if (caso.erro) {
-            EXPECT_TRUE(r.erro.contains(QString::fromUtf8(caso.erro))) << r.erro.toStdString();
-            // No library's internals, no stray output in the message.
-            EXPECT_FALSE(r.erro.contains(QLatin1String("::"))) << r.erro.toStdString();
-        } else {
-            EXPECT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
-            EXPECT_EQ(r.celulas.toStdString(), caso.celulas);
-        }
+        ConferirLeitura(LerNoLeitor("xlsx", arquivo), caso.celulas, caso.erro);
     }
 }
 
@@ -562,16 +569,11 @@ TEST(LeitorXlsx, AWorkbookWithoutItsFirstSheetIsRefusedNamingWhatIsMissing)
     EXPECT_TRUE(LerNoLeitor("xlsx", ods).erro.contains(QStringLiteral("não é uma pasta de trabalho XLSX válida")));
 }
 
-// An Excel 97-2003 workbook of one sheet, as small as freexl reads it: a
-// compound file holding the "Workbook" stream of BIFF8 records (the global
-// records with the shared strings, then the sheet's range and its NUMBER and
-// LABELSST cells).
-struct TCelulaXls {
-    quint16 linha, coluna;  // from 0
-    double numero;
-    int texto;  // index of a shared string, or -1 for the number
-};
-
+// Excel 97-2003 workbooks of one sheet, as small as a reader reads them: a
+// compound file holding the "Workbook" (BIFF8) or "Book" (BIFF5) stream of
+// records: the global records (the 16 style formats and the cell formats,
+// the sheet's place, what a case adds: shared strings, number formats, the
+// date system), then the sheet's records.
 QByteArray Le(quint64 v, int bytes)
 {
     QByteArray r(bytes, 0);
@@ -582,50 +584,124 @@ QByteArray Le(quint64 v, int bytes)
 
 QByteArray Registro(quint16 tipo, const QByteArray& dados) { return Le(tipo, 2) + Le(quint64(dados.size()), 2) + dados; }
 
-QByteArray FluxoXls(const std::vector<TCelulaXls>& celulas, quint32 linhas, quint16 colunas,
-                    const QList<QByteArray>& textos)
+QByteArray Duplo(double v)
 {
-    auto bof = [](quint16 tipo) { return Registro(0x0809, Le(0x0600, 2) + Le(tipo, 2) + Le(0x0DBB, 2) + Le(0x07CC, 2) + Le(0, 4) + Le(6, 4)); };
+    quint64 bits;
+    std::memcpy(&bits, &v, 8);
+    return Le(bits, 8);
+}
+
+// A text as BIFF8 writes it in a cell or a STRING record: its length, a
+// byte saying whether the characters are one byte (Latin-1) or two.
+QByteArray TextoBiff8(const QString& t)
+{
+    const bool largo = std::any_of(t.begin(), t.end(), [](QChar c) { return c.unicode() > 0xFF; });
+    return Le(quint64(t.size()), 2) + Le(largo ? 1 : 0, 1) +
+           (largo ? QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2) : t.toLatin1());
+}
+
+// The cell records: row and column from 0, the cell format, the rest.
+QByteArray CelulaXls(quint16 tipo, quint16 linha, quint16 coluna, quint16 xf, const QByteArray& resto)
+{
+    return Registro(tipo, Le(linha, 2) + Le(coluna, 2) + Le(xf, 2) + resto);
+}
+QByteArray NumeroXls(quint16 l, quint16 c, double v, quint16 xf = 16) { return CelulaXls(0x0203, l, c, xf, Duplo(v)); }
+// A formula (=1+1, whatever its result) with its stored result: a number,
+// or the kind of a special one (0 a text in the STRING record after it, 1 a
+// boolean, 2 an error, 3 an empty text) and its value.
+QByteArray FormulaXls(quint16 l, quint16 c, const QByteArray& resultado, quint16 xf = 16)
+{
+    return CelulaXls(0x0006, l, c, xf, resultado + Le(0, 2) + Le(0, 4) + Le(7, 2) + QByteArray::fromHex("1E01001E010003"));
+}
+QByteArray ResultadoEspecial(int tipo, int valor = 0) { return Le(tipo, 2) + Le(valor, 1) + Le(0, 3) + Le(0xFFFF, 2); }
+
+struct TBiff {
+    bool biff5 = false;
+    std::vector<quint16> formatosDasCelulas;  // the number formats of cell formats 17, 18, ...
+    QByteArray globais;                       // after the cell formats and the sheet's place
+    QByteArray folha;                         // between the sheet's BOF and EOF
+    qint64 inicioDaFolha = -1;                // the sheet's place as written, when not the true one
+};
+
+QByteArray FluxoBiff(const TBiff& b)
+{
+    auto bof = [&](quint16 tipo) {
+        return Registro(0x0809, b.biff5 ? Le(0x0500, 2) + Le(tipo, 2) + Le(0x0DBB, 2) + Le(0x07CC, 2)
+                                        : Le(0x0600, 2) + Le(tipo, 2) + Le(0x0DBB, 2) + Le(0x07CC, 2) + Le(0, 4) +
+                                              Le(6, 4));
+    };
     QByteArray globais = bof(0x0005);
     // The 16 style formats and one cell format (17th) every workbook has.
     for (int i = 0; i <= 16; ++i)
         globais += Registro(0x00E0, Le(0, 4) + Le(i < 16 ? 0xFFF5 : 0x0001, 2) + Le(0x20, 4) + Le(0, 8) + Le(0x20C0, 2));
+    for (quint16 formato : b.formatosDasCelulas)
+        globais += Registro(0x00E0, Le(0, 2) + Le(formato, 2) + Le(0x0001, 2) + Le(0x20, 4) + Le(0, 8) + Le(0x20C0, 2));
     const qsizetype folha = globais.size();
-    globais += Registro(0x0085, Le(0, 4) + Le(0, 2) + Le(5, 1) + Le(0, 1) + "Dados");
+    globais += Registro(0x0085, Le(0, 4) + Le(0, 2) + Le(5, 1) + (b.biff5 ? QByteArray() : Le(0, 1)) + "Dados");
+    globais += b.globais + Registro(0x000A, {});
+    globais.replace(folha + 4, 4, Le(quint64(b.inicioDaFolha < 0 ? globais.size() : b.inicioDaFolha), 4));
+    return globais + bof(0x0010) + b.folha + Registro(0x000A, {});
+}
+
+// A BIFF8 sheet of NUMBER and LABELSST cells, its range declared.
+struct TCelulaXls {
+    quint16 linha, coluna;  // from 0
+    double numero;
+    int texto;  // index of a shared string, or -1 for the number
+};
+
+QByteArray FluxoXls(const std::vector<TCelulaXls>& celulas, quint32 linhas, quint16 colunas,
+                    const QList<QByteArray>& textos)
+{
+    TBiff b;
     QByteArray sst = Le(quint64(textos.size()), 4) + Le(quint64(textos.size()), 4);
     for (const QByteArray& t : textos)
         sst += Le(quint64(t.size()), 2) + Le(0, 1) + t;
-    globais += Registro(0x00FC, sst) + Registro(0x000A, {});
-    globais.replace(folha + 4, 4, Le(quint64(globais.size()), 4));  // where the sheet starts
-    QByteArray planilha = bof(0x0010) + Registro(0x0200, Le(0, 4) + Le(linhas, 4) + Le(0, 2) + Le(colunas, 2) + Le(0, 2));
-    for (const TCelulaXls& c : celulas) {
-        quint64 bits;
-        std::memcpy(&bits, &c.numero, 8);
-        planilha += c.texto < 0 ? Registro(0x0203, Le(c.linha, 2) + Le(c.coluna, 2) + Le(16, 2) + Le(bits, 8))
-                                : Registro(0x00FD, Le(c.linha, 2) + Le(c.coluna, 2) + Le(16, 2) + Le(quint64(c.texto), 4));
-    }
-    return globais + planilha + Registro(0x000A, {});
+    b.globais = Registro(0x00FC, sst);
+    b.folha = Registro(0x0200, Le(0, 4) + Le(linhas, 4) + Le(0, 2) + Le(colunas, 2) + Le(0, 2));
+    for (const TCelulaXls& c : celulas)
+        b.folha += c.texto < 0 ? NumeroXls(c.linha, c.coluna, c.numero)
+                               : CelulaXls(0x00FD, c.linha, c.coluna, 16, Le(quint64(c.texto), 4));
+    return FluxoBiff(b);
 }
 
-// The compound file around one stream of at most 63 kB: sector 0 the
-// allocation table, 1 the directory, the stream from sector 2 on.
-bool GravarXls(const QString& arquivo, QByteArray fluxo)
+// Offsets of the compound file MontarXls writes: the allocation table is
+// sector 0, the directory sector 1 (its second entry the workbook's
+// stream), the stream from sector 2 on.
+constexpr int TabelaXls = 512, DiretorioXls = 1024, EntradaDoLivroXls = 1024 + 128, FluxoDoArquivoXls = 1536;
+
+// The compound file around one stream of at most 63 kB; a stream below 4096
+// bytes goes to the mini stream when `mini` (sector 2 the mini allocation
+// table, the mini stream from sector 3 on), else it is padded to 4096.
+QByteArray MontarXls(QByteArray fluxo, bool mini = false, const QString& nomeDoFluxo = QStringLiteral("Workbook"))
 {
     constexpr quint32 Livre = 0xFFFFFFFF, FimDaCadeia = 0xFFFFFFFE, SetorDaTabela = 0xFFFFFFFD;
-    const qsizetype tamanho = std::max<qsizetype>(fluxo.size(), 4096);  // no mini stream
-    fluxo.resize((tamanho + 511) / 512 * 512, '\0');
+    mini = mini && fluxo.size() < 4096;
+    const qsizetype tamanho = mini ? fluxo.size() : std::max<qsizetype>(fluxo.size(), 4096);
+    const qsizetype real = fluxo.size();
+    QByteArray tabelaMini;
+    if (mini) {
+        fluxo.resize((fluxo.size() + 63) / 64 * 64, '\0');
+        const int setoresMini = int(fluxo.size() / 64);
+        for (int s = 0; s < setoresMini; ++s)
+            tabelaMini += Le(s + 1 < setoresMini ? quint64(s + 1) : FimDaCadeia, 4);
+        tabelaMini = tabelaMini.leftJustified(512, char(0xFF));
+    }
+    const qsizetype miniBytes = fluxo.size();
+    fluxo.resize((std::max<qsizetype>(fluxo.size(), mini ? 0 : tamanho) + 511) / 512 * 512, '\0');
+    const int primeiro = mini ? 3 : 2;
     const int setores = int(fluxo.size() / 512);
-    if (setores + 2 > 128)
-        return false;
+    if (setores + primeiro > 128)
+        return {};
     QByteArray cabecalho = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(16, 0) + Le(0x3E, 2) + Le(3, 2) +
                            Le(0xFFFE, 2) + Le(9, 2) + Le(6, 2) + QByteArray(6, 0) + Le(0, 4) + Le(1, 4) + Le(1, 4) +
-                           Le(0, 4) + Le(4096, 4) + Le(FimDaCadeia, 4) + Le(0, 4) + Le(FimDaCadeia, 4) + Le(0, 4) +
-                           Le(0, 4);
+                           Le(0, 4) + Le(4096, 4) + Le(mini ? 2 : FimDaCadeia, 4) + Le(mini ? 1 : 0, 4) +
+                           Le(FimDaCadeia, 4) + Le(0, 4) + Le(0, 4);
     while (cabecalho.size() < 512)
         cabecalho += Le(Livre, 4);
-    QByteArray tabela = Le(SetorDaTabela, 4) + Le(FimDaCadeia, 4);
-    for (int s = 2; s < setores + 2; ++s)
-        tabela += Le(s + 1 < setores + 2 ? quint64(s + 1) : FimDaCadeia, 4);
+    QByteArray tabela = Le(SetorDaTabela, 4) + Le(FimDaCadeia, 4) + (mini ? Le(FimDaCadeia, 4) : QByteArray());
+    for (int s = primeiro; s < setores + primeiro; ++s)
+        tabela += Le(s + 1 < setores + primeiro ? quint64(s + 1) : FimDaCadeia, 4);
     while (tabela.size() < 512)
         tabela += Le(Livre, 4);
     auto entrada = [&](const QString& nome, int tipo, quint32 filho, quint32 inicio, quint32 bytes) {
@@ -635,11 +711,18 @@ bool GravarXls(const QString& arquivo, QByteArray fluxo)
         return n.leftJustified(64, 0) + Le(quint64(n.size()), 2) + Le(quint64(tipo), 1) + Le(1, 1) + Le(Livre, 4) +
                Le(Livre, 4) + Le(filho, 4) + QByteArray(36, 0) + Le(inicio, 4) + Le(bytes, 4) + Le(0, 4);
     };
-    const QByteArray diretorio = entrada(QStringLiteral("Root Entry"), 5, 1, FimDaCadeia, 0) +
-                                 entrada(QStringLiteral("Workbook"), 2, Livre, 2, quint32(tamanho)) +
-                                 entrada({}, 0, Livre, 0, 0) + entrada({}, 0, Livre, 0, 0);
+    const QByteArray diretorio =
+        entrada(QStringLiteral("Root Entry"), 5, 1, mini ? 3 : FimDaCadeia, mini ? quint32(miniBytes) : 0) +
+        entrada(nomeDoFluxo, 2, Livre, mini ? 0 : 2, quint32(mini ? real : tamanho)) + entrada({}, 0, Livre, 0, 0) +
+        entrada({}, 0, Livre, 0, 0);
+    return cabecalho + tabela + diretorio + tabelaMini + fluxo;
+}
+
+bool GravarXls(const QString& arquivo, const QByteArray& fluxo)
+{
+    const QByteArray bytes = MontarXls(fluxo);
     QFile f(arquivo);
-    return f.open(QIODevice::WriteOnly) && f.write(cabecalho + tabela + diretorio + fluxo) == 1024 + 512 + fluxo.size();
+    return !bytes.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // An .xls sheet holding two cells, whose far corner makes a used range up to
@@ -661,10 +744,10 @@ TEST(LeitorXls, SparseSheetsReadWhateverTheirUsedRange)
     }
 }
 
-// freexl keeps a cell for every place of the declared range: when that does
-// not fit the reader's memory limit, the refusal is the reader's own, naming
-// the limit in force.
-TEST(LeitorXls, NoMemoryForFreexlIsTheReadersMemoryRefusal)
+// The largest declared range the format has (65,536 x 256) costs nothing:
+// the sheet reads within an address space of 96 MiB (a reader keeping 16
+// bytes for each place of the range needs 268 MB).
+TEST(LeitorXls, TheLargestDeclaredRangeReadsInLittleMemory)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's runtime cannot start inside a limited address space";
@@ -672,22 +755,204 @@ TEST(LeitorXls, NoMemoryForFreexlIsTheReadersMemoryRefusal)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString arquivo = dir.filePath(QStringLiteral("grande.xls"));
-    ASSERT_TRUE(GravarXls(arquivo, FluxoXls({{0, 0, 1, -1}}, 65536, 256, {})));
+    ASSERT_TRUE(GravarXls(arquivo, FluxoXls({{0, 0, 1, -1}, {65535, 255, 2, -1}}, 65536, 256, {})));
     QProcess leitor;
     leitor.setChildProcessModifier([] {
         rlimit r{};
         getrlimit(RLIMIT_AS, &r);
-        r.rlim_cur = rlim_t(200) << 20;
+        r.rlim_cur = rlim_t(96) << 20;
         setrlimit(RLIMIT_AS, &r);
     });
     leitor.start(ProgramaLeitor(), {QStringLiteral("xls"), arquivo});
     ASSERT_TRUE(leitor.waitForFinished(60000));
     const QByteArray resposta = leitor.readAllStandardOutput();
-    qp::TDecodificadorQuadros d([](int, int, qp::TTipoValor, double, QString) {});
+    QStringList celulas;
+    qp::TDecodificadorQuadros d([&](int l, int c, qp::TTipoValor, double v, QString) {
+        celulas << QStringLiteral("%1%2:%3").arg(Coluna(c)).arg(l).arg(v);
+    });
     d.Acrescentar(resposta.constData(), std::size_t(resposta.size()));
     d.Terminar();
-    EXPECT_EQ(int(d.Estado()), int(TEstado::ErroDoLeitor));
-    EXPECT_EQ(d.Motivo(), QStringLiteral("o leitor de planilhas excedeu o limite de memória (200 MiB)"));
+    EXPECT_EQ(int(d.Estado()), int(TEstado::Fim)) << d.Motivo().toStdString();
+    EXPECT_EQ(celulas.join(QLatin1Char(' ')), QStringLiteral("A1:1 IV65536:2"));
+}
+
+// Small workbooks, each with the cells it must give ("@" a date's serial,
+// days from 1899-12-30) or the refusal it must get.
+QByteArray Utf16(const QString& t) { return QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2); }
+QByteArray Rk(quint16 l, quint16 c, quint32 rk, quint16 xf = 16) { return CelulaXls(0x027E, l, c, xf, Le(rk, 4)); }
+QByteArray TextoXls(const QString& t) { return Registro(0x0207, TextoBiff8(t)); }
+QByteArray FormatoXls(quint16 indice, const QString& codigo) { return Registro(0x041E, Le(indice, 2) + TextoBiff8(codigo)); }
+QByteArray Sst(quint32 declarados, const QByteArray& textos) { return Registro(0x00FC, Le(declarados, 4) + Le(declarados, 4) + textos); }
+QByteArray LabelSst(quint16 l, quint16 c, quint32 i) { return CelulaXls(0x00FD, l, c, 16, Le(i, 4)); }
+
+struct TCasoXls {
+    const char* nome;
+    TBiff livro;
+    const char* celulas;  // when read
+    const char* erro;     // part of the refusal, when refused
+    bool mini = false;    // the stream in the mini stream
+};
+
+const TCasoXls CasosXls[] = {
+    {"formula results beside a number",
+     {false, {}, {},
+      FormulaXls(0, 0, Duplo(2)) + FormulaXls(0, 1, ResultadoEspecial(0)) + Registro(0x04BC, QByteArray(12, 'x')) +
+          TextoXls(QStringLiteral("ab")) + NumeroXls(0, 2, 5)},
+     "A1:2 B1:\"ab\" C1:5", nullptr},
+    {"formula results of every kind",
+     {false, {14}, {},
+      FormulaXls(0, 0, ResultadoEspecial(1, 1)) + FormulaXls(0, 1, ResultadoEspecial(1, 0)) +
+          FormulaXls(0, 2, ResultadoEspecial(2, 7)) + FormulaXls(0, 3, ResultadoEspecial(3)) +
+          FormulaXls(0, 4, ResultadoEspecial(0)) + TextoXls({}) + FormulaXls(0, 5, ResultadoEspecial(0)) +
+          NumeroXls(0, 6, 1) + FormulaXls(1, 0, ResultadoEspecial(0)) + TextoXls(QStringLiteral("Vazão €")) +
+          FormulaXls(1, 1, Duplo(73110), 17) + FormulaXls(1, 2, Duplo(-0.5))},
+     "A1:1 B1:0 G1:1 A2:\"Vazão €\" B2:@73110 C2:-0.5", nullptr},
+    {"a formula's text continued in a record of two-byte characters",
+     {false, {}, {},
+      FormulaXls(0, 0, ResultadoEspecial(0)) + Registro(0x0207, Le(6, 2) + Le(0, 1) + "abc") +
+          Registro(0x003C, Le(1, 1) + Utf16(QStringLiteral("déf"))) + NumeroXls(0, 1, 1)},
+     "A1:\"abcdéf\" B1:1", nullptr},
+    {"dates of the 1900 system, built-in and custom formats",
+     {false, {14, 164, 165, 22, 47},
+      FormatoXls(164, QStringLiteral("dd/mm/yyyy")) + FormatoXls(165, QStringLiteral("0.00\" dias\"")),
+      NumeroXls(0, 0, 73110, 17) + NumeroXls(0, 1, 73415, 18) + NumeroXls(0, 2, 1.5, 19) +
+          Rk(0, 3, (73110 << 2) | 2, 17) + NumeroXls(1, 0, 1, 17) + NumeroXls(1, 1, 59, 17) +
+          NumeroXls(1, 2, 60, 17) + NumeroXls(1, 3, 61, 17) + NumeroXls(1, 4, 0.5, 20) + NumeroXls(1, 5, 0.25, 21)},
+     "A1:@73110 B1:@73415 C1:1.5 D1:@73110 A2:@2 B2:@60 C2:@60 D2:@61 E2:@0.5 F2:@0.25", nullptr},
+    {"dates of the 1904 system",
+     {false, {14}, Registro(0x0022, Le(1, 2)),
+      NumeroXls(0, 0, 0, 17) + NumeroXls(0, 1, 35064.25, 17) + NumeroXls(0, 2, 1)},
+     "A1:@1462 B1:@36526.25 C1:1", nullptr},
+    {"numbers of MULRK, RK and NUMBER records in one row",
+     {false, {}, {},
+      NumeroXls(0, 0, 1) +
+          Registro(0x00BD, Le(0, 2) + Le(1, 2) + Le(16, 2) + Le((2 << 2) | 2, 4) + Le(16, 2) + Le((1234 << 2) | 3, 4) +
+                               Le(16, 2) + Le(0x3FE00000, 4) + Le(3, 2)) +
+          Rk(0, 4, (7 << 2) | 2) + Rk(1, 0, quint32(-1 << 2) | 2)},
+     "A1:1 B1:2 C1:12.34 D1:0.5 E1:7 A2:-1", nullptr},
+    {"shared strings continued mid-text, in their runs and phonetic parts",
+     {false, {},
+      Registro(0x00FC, Le(4, 4) + Le(4, 4) + Le(2, 2) + Le(0, 1) + "um" + Le(5, 2) + Le(0, 1) + "ab") +
+          Registro(0x003C, Le(1, 1) + Utf16(QStringLiteral("çd€")) + Le(3, 2) + Le(0x08, 1) + Le(2, 2) + "xyz" +
+                               Le(0, 4)) +
+          Registro(0x003C, Le(0, 4) + Le(3, 2) + Le(0x04, 1) + Le(4, 4) + "fim" + "PHON"),
+      LabelSst(0, 0, 0) + LabelSst(0, 1, 1) + LabelSst(0, 2, 2) + LabelSst(0, 3, 3)},
+     "A1:\"um\" B1:\"abçd€\" C1:\"xyz\" D1:\"fim\"", nullptr},
+    {"shared strings fewer than declared",
+     {false, {}, Sst(1000, Le(1, 2) + Le(0, 1) + "a" + Le(1, 2) + Le(0, 1) + "b"),
+      LabelSst(0, 0, 1) + LabelSst(0, 1, 2)},
+     nullptr, "a célula na linha 1, coluna 2 indica o texto compartilhado \"2\", que a pasta de trabalho não tem"},
+    {"a BIFF5 workbook in its code page",
+     {true, {164}, Registro(0x0042, Le(1252, 2)) + Registro(0x041E, Le(164, 2) + Le(10, 1) + "dd/mm/yyyy"),
+      CelulaXls(0x0204, 0, 0, 16, Le(7, 2) + "Vaz\xe3o \x80") + NumeroXls(0, 1, 73110, 17) +
+          FormulaXls(0, 2, ResultadoEspecial(0)) + Registro(0x0207, Le(2, 2) + "ab") + Rk(0, 3, (5 << 2) | 2) +
+          CelulaXls(0x00D6, 0, 4, 16, Le(3, 2) + "rst" + Le(1, 1) + Le(0, 2))},
+     "A1:\"Vazão €\" B1:@73110 C1:\"ab\" D1:5 E1:\"rst\"", nullptr},
+    {"a BIFF5 workbook in another code page",
+     {true, {}, Registro(0x0042, Le(1251, 2)), CelulaXls(0x0204, 0, 0, 16, Le(3, 2) + "\xc4\xe0\xed")},
+     "A1:\"Дан\"", nullptr},
+    {"a workbook in the mini stream", {false, {}, {}, NumeroXls(0, 0, 1.5) + NumeroXls(2, 1, 2)},
+     "A1:1.5 B3:2", nullptr, true},
+    {"a MULRK of 2,000 cells past the last column",
+     {false, {}, {},
+      Registro(0x00BD, Le(0, 2) + Le(16000, 2) + [] {
+          QByteArray b;
+          for (int i = 0; i < 2000; ++i)
+              b += Le(16, 2) + Le((quint32(i) << 2) | 2, 4);
+          return b;
+      }() + Le(17999, 2))},
+     nullptr, "a célula na linha 1, coluna 16385 fica fora dos limites"},
+    {"a protected workbook", {false, {}, Registro(0x002F, Le(1, 2) + QByteArray(52, 'k')), NumeroXls(0, 0, 1)},
+     nullptr, "a pasta de trabalho está protegida por senha"},
+    {"a sheet placed outside the stream", {false, {}, {}, NumeroXls(0, 0, 1), 100000}, nullptr,
+     "a primeira planilha começa fora do fluxo da pasta de trabalho"},
+    {"a record longer than the stream", {false, {}, {}, NumeroXls(0, 0, 1) + Le(0x0203, 2) + Le(0xFFFF, 2)},
+     nullptr, "um registro passa do fim do fluxo"},
+};
+
+TEST(LeitorXls, EachWorkbookGivesTheCellsItHolds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const TCasoXls& caso : CasosXls) {
+        SCOPED_TRACE(caso.nome);
+        const QString arquivo = dir.filePath(QStringLiteral("caso%1.xls").arg(++n));
+        const QByteArray bytes =
+            MontarXls(FluxoBiff(caso.livro), caso.mini, caso.livro.biff5 ? QStringLiteral("Book") : QStringLiteral("Workbook"));
+        ASSERT_FALSE(bytes.isEmpty());
+        if (caso.mini) {
+            ASSERT_LT(bytes.size(), 4096);
+        }
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        ConferirLeitura(LerNoLeitor("xls", arquivo), caso.celulas, caso.erro);
+    }
+}
+
+// Compound files whose tables, directory or sizes lie, and files of other
+// kinds: each is refused in words, or read within bounds.
+TEST(LeitorXls, HostileContainersAreRefusedInWords)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray fluxo = FluxoXls({{0, 0, 1.5, -1}}, 1, 1, {});
+    const QByteArray som = MontarXls(fluxo);
+    const QByteArray mini = MontarXls(fluxo, true);
+    auto trocar = [](QByteArray b, int onde, quint64 valor, int bytes = 4) {
+        b.replace(onde, bytes, Le(valor, bytes));
+        return b;
+    };
+    // The global records without their EOF (just before the sheet's BOF).
+    const qsizetype bofDaFolha = fluxo.indexOf(Le(0x0809, 2) + Le(16, 2) + Le(0x0600, 2) + Le(0x0010, 2));
+    ASSERT_GT(bofDaFolha, 4);
+    const QByteArray globais = fluxo.left(bofDaFolha - 4);
+    QByteArray continuacoes = globais;
+    while (continuacoes.size() < 60000)
+        continuacoes += Registro(0x003C, QByteArray(100, 'c'));
+    const struct {
+        const char* nome;
+        QByteArray bytes;
+        const char* erro;  // nullptr: reads A1
+    } casos[] = {
+        {"sound", som, nullptr},
+        {"sound, in the mini stream", mini, nullptr},
+        {"a FAT sector count that lies", trocar(som, 0x2C, 0xFFFFFFFF), nullptr},
+        {"a sector chain that loops", trocar(som, TabelaXls + 4 * 3, 3), "a cadeia de setores do fluxo da pasta de trabalho volta sobre si"},
+        {"a sector chain out of the file", trocar(som, TabelaXls + 4 * 2, 5000), "aponta para fora do arquivo"},
+        {"a chain shorter than its stream", trocar(som, EntradaDoLivroXls + 0x78, 4096 + 512), "termina antes do tamanho declarado"},
+        {"a stream size past the file", trocar(som, EntradaDoLivroXls + 0x78, 0x40000000), "declara mais bytes do que o arquivo tem"},
+        {"a directory chain that loops", trocar(som, TabelaXls + 4 * 1, 1), "a cadeia de setores do diretório volta sobre si"},
+        {"a directory out of the file", trocar(som, 0x30, 9999), "a cadeia de setores do diretório aponta para fora do arquivo"},
+        {"a directory tree that loops", trocar(som, EntradaDoLivroXls + 0x44, 1), "o diretório aponta para fora de si ou volta sobre si"},
+        {"a directory tree out of the directory", trocar(som, DiretorioXls + 0x4C, 99), "o diretório aponta para fora de si ou volta sobre si"},
+        {"a mini chain that loops", trocar(mini, FluxoDoArquivoXls, 0), "no minifluxo é inválida"},
+        {"an unknown sector size", trocar(som, 0x1E, 30, 2), "não é uma pasta de trabalho do Excel 97-2003 válida"},
+        {"no workbook stream", MontarXls(fluxo, false, QStringLiteral("Outro")), "falta o fluxo \"Workbook\""},
+        {"a file cut short", som.left(som.size() - 100), "o arquivo termina antes do fim da pasta de trabalho"},
+        {"a continuation that never ends", MontarXls(continuacoes), "os registros globais não terminam"},
+        {"an Excel 4.0 workbook", Registro(0x0409, Le(0, 2) + Le(0x0010, 2) + Le(0, 2)) + Registro(0x000A, {}),
+         "a pasta de trabalho é de uma versão do Excel anterior à 5.0, que não é lida"},
+        {"an Excel 4.0 sheet in a compound file", MontarXls(Registro(0x0409, Le(0, 2) + Le(0x0010, 2) + Le(0, 2))),
+         "a pasta de trabalho é de uma versão do Excel anterior à 5.0, que não é lida"},
+        {"a text", "Id;Data;Valor\r\n", "o arquivo não é uma pasta de trabalho do Excel 97-2003 válida"},
+    };
+    int n = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString arquivo = dir.filePath(QStringLiteral("hostil%1.xls").arg(++n));
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(caso.bytes) == caso.bytes.size());
+        f.close();
+        const TLeitura r = LerNoLeitor("xls", arquivo);
+        EXPECT_TRUE(r.terminou);
+        if (caso.erro) {
+            EXPECT_TRUE(r.erro.contains(QString::fromUtf8(caso.erro))) << r.erro.toStdString();
+        } else {
+            EXPECT_EQ(r.celulas.toStdString() + r.erro.toStdString(), "A1:1.5");
+        }
+    }
 }
 
 }  // namespace

@@ -122,6 +122,7 @@ TEST(Texto, WorkbookSerials)
         bool sistema1904;
         QDateTime esperado;
     } casos[] = {
+        {0.4375, false, QDateTime(QDate(1899, 12, 30), QTime(10, 30), Qt::UTC)},
         {1, false, QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC)},
         {1.5, false, QDateTime(QDate(1900, 1, 1), QTime(12, 0), Qt::UTC)},
         {59, false, QDateTime(QDate(1900, 2, 28), QTime(0, 0), Qt::UTC)},

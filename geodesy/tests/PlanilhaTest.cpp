@@ -85,6 +85,40 @@ TEST_P(PlanilhaArquivo, FirstSheetCellsWithTheirTexts)
 
 INSTANTIATE_TEST_SUITE_P(Formatos, PlanilhaArquivo, testing::Values("planilha.xls", "planilha.ods"));
 
+// Workbooks an office suite wrote (tests/data/gerar_xls_libreoffice.sh), in
+// the 1900 and the 1904 date systems, read as the office suite itself reads
+// them: formula results of every kind (a text longer than one record, a
+// boolean, an error and an empty text as empty cells), dates after 2100.
+TEST(Planilha, XlsWrittenByAnOfficeSuite)
+{
+    TSeparadorDecimalTemporario ponto('.');
+    for (const char* nome : {"libreoffice_1900.xls", "libreoffice_1904.xls"}) {
+        SCOPED_TRACE(nome);
+        TPlanilha p(QStringLiteral(BASIN_TEST_DATA "/") + nome);
+        EXPECT_EQ(p.Linhas(), 6);
+        EXPECT_EQ(p.Colunas(), 4);
+        const Esperada celulas[] = {
+            {1, 3, T::Texto, 0, "Vazão"},
+            {2, 2, T::Data, 73110, "2100-03-01"},
+            {2, 4, T::Numero, 25, "25"},
+            {3, 2, T::Data, 73415, "2100-12-31"},
+            {3, 4, T::Texto, 0, "ab"},
+            {4, 2, T::Data, 1463, "1904-01-02"},
+            {4, 3, T::Numero, 19.75, "19.75"},
+            {4, 4, T::Numero, 1, "1"},
+            {5, 1, T::Texto, 0, "Vazão ç € 漢"},
+            {5, 2, T::Data, Jan15 + 10.5 / 24, "2008-01-15 10:30:00"},
+            {5, 3, T::Vazia, 0, ""},
+            {5, 4, T::Vazia, 0, ""},
+            {6, 2, T::Data, 73111, "2100-03-02"},
+        };
+        for (const Esperada& e : celulas)
+            Conferir(p, e);
+        EXPECT_NEAR(p.Celula(6, 3).Valor, 79.0 / 6, 1e-12);
+        EXPECT_EQ(p.Celula(6, 4).Texto, QStringLiteral("longo ").repeated(1500));
+    }
+}
+
 TEST(Planilha, XlsxWithDateFormatsFormulasAndGaps)
 {
     QTemporaryDir dir;
@@ -281,7 +315,7 @@ TEST(Planilha, MutatedFilesOnlyRaiseOurError)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     std::mt19937 rng(5);
-    for (const char* nome : {"planilha.xls", "planilha.ods"}) {
+    for (const char* nome : {"planilha.xls", "libreoffice_1900.xls", "planilha.ods"}) {
         const QByteArray original = LerBytes(QStringLiteral(BASIN_TEST_DATA "/") + nome);
         for (int i = 0; i < RodadasDeVarredura(150); ++i) {
             QByteArray b = original;

@@ -5,10 +5,11 @@
 // day as the fraction on both sides of that day, so -0.75 is 1899-12-29
 // 06:00) together with the text it stands for.
 //
-// .xls files are read by freexl; .xlsx and .ods files (chosen by the file's
-// extension, without regard to case) in one pass over the XML of the first
-// sheet's part, inflated as it is read, so the other sheets and the used
-// range cost nothing. The reading runs in the reader program
+// .xls files (BIFF8 and BIFF5) are read in one walk over the records of the
+// first sheet, .xlsx and .ods files (chosen by the file's extension, without
+// regard to case) in one pass over the XML of the first sheet's part,
+// inflated as it is read, so the other sheets and the used range cost
+// nothing. The reading runs in the reader program
 // leitor_planilha beside the running program, under a memory limit of 1 GiB
 // (or a lower one it inherited) and a time limit of 60 s (a reader that sent
 // its whole reply and does not end is ended 2 s later, its reply kept); its

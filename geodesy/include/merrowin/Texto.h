@@ -65,5 +65,5 @@ double DataHoraParaSerialLinear(const QDateTime& dataHora);
 // 1904 system counts from 1904-01-01.
 double SerialDoArquivo(double armazenado, bool sistema1904 = false);
 // The linear serial to the 1900 system's stored serial, so that every date
-// written reads back as itself.
+// written reads back as itself (a time of day, below 1, stays as it is).
 double SerialParaArquivo(double serial);
