@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <vector>
 #include <zlib.h>
@@ -23,6 +24,11 @@ public:
     // in a data descriptor after their data (the local header holding
     // zeros).
     void DescritorDeDados(bool sim) { m_descritor = sim; }
+
+    // Whether the compressed stream of the entries written from now on is
+    // padded so that they inflate at most `razao` times (0: not padded), to
+    // stay inside the zip check's compression ratio.
+    void RazaoMaxima(quint64 razao) { m_razao = razao; }
 
     // `gerar` appends the next bytes to its argument and returns false at the
     // end. The compressed stream is padded to at least `comprimidoMinimo`.
@@ -55,6 +61,8 @@ public:
         // After a sync flush the stream stands at a byte boundary: empty
         // stored blocks (five bytes each) may follow before the final block.
         empurrar(Z_SYNC_FLUSH);
+        if (m_razao)
+            comprimidoMinimo = std::max(comprimidoMinimo, qint64(z.total_in / m_razao) + 16);
         qint64 enchimento = 0;
         static const char vazio[] = {0, 0, 0, char(0xFF), char(0xFF)};
         while (qint64(z.total_out) + enchimento + 5 + 2 <= comprimidoMinimo && m_ok) {
@@ -214,6 +222,7 @@ private:
     QFile m_arquivo;
     bool m_ok = false;
     bool m_descritor = false;
+    quint64 m_razao = 0;
     std::vector<TEntrada> m_entradas;
 };
 
