@@ -118,9 +118,8 @@ namespace {
 // in force (the stream reader compares each attribute with every other one
 // of its element, and looks each prefix up through every declaration in
 // force), and, over all the parts of a package it reads, the elements, the
-// attributes, the pairs of attributes of one element (the stream reader
-// compares each with every other one) and the namespace declarations, which
-// the stream reader pays for one by one. Parts in UTF-16 are looked at a
+// attributes, the pairs of attributes of one element, the references and
+// the namespace declarations, which the stream reader pays for one by one. Parts in UTF-16 are looked at a
 // character at a time; a part in any other encoding is refused before the
 // stream reader decodes it, so the lexer always sees the characters the
 // stream reader reads.
