@@ -1048,7 +1048,8 @@ TEST(LeitorOds, CostlyMarkupWithinEveryOtherLimitIsRefusedEarly)
         EXPECT_EQ(l.fim, 'E');
         EXPECT_EQ(l.mensagem, caso.recusa);
         EXPECT_LT(l.processador, 10.0);
-        std::printf("  %s: refused after %.1f s of the reader's processor time\n", caso.nome, l.processador);
+        std::printf("  %s: %s after %.1f s of the reader's processor time\n", caso.nome,
+                    l.fim == 'E' ? "refused" : "read", l.processador);
         QFile::remove(arquivo);
     }
 }
