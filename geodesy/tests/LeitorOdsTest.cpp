@@ -943,6 +943,10 @@ TEST(LeitorOds, TheEntryLimitHoldsASheetAtTheCapInTheVerboseForm)
 // 256 MiB and reads whole, at the reader's usual memory.
 TEST(LeitorOds, AVerboseSheetOfMoreThan256MiBReads)
 {
+#ifdef ODS_SANITIZADO
+    GTEST_SKIP() << "parts of hundreds of megabytes take minutes through a sanitizer; the smaller tests run the same "
+                    "paths of the limits";
+#endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString arquivo = dir.filePath("verbosa.ods");
@@ -985,6 +989,10 @@ TEST(LeitorOds, AVerboseSheetOfMoreThan256MiBReads)
 // package it passes, within 10 s of the reader's processor time.
 TEST(LeitorOds, CostlyMarkupWithinEveryOtherLimitIsRefusedEarly)
 {
+#ifdef ODS_SANITIZADO
+    GTEST_SKIP() << "parts of hundreds of megabytes take minutes through a sanitizer; the smaller tests run the same "
+                    "paths of the limits";
+#endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     constexpr std::int64_t Parte = std::int64_t(255) << 20;
@@ -1093,6 +1101,9 @@ TEST(LeitorOds, PackagesRightAtTheMarkupBudgetsRead)
          QStringLiteral("leva a pasta de trabalho a mais de 128000000 pares de atributos")},
     };
     Conferir(casos);
+#ifdef ODS_SANITIZADO
+    GTEST_SKIP() << "a part of 400 MB takes minutes through a sanitizer";
+#endif
 
     // 24,000,000 elements, 32,000,000 attributes, 32,000,000 references.
     QTemporaryDir dir;
