@@ -3,9 +3,11 @@
 // and memory, and a ratio against a baseline measured in the same run:
 //  (a) the largest sound workbook, 4,000,000 cells (100,000 rows of a
 //      station name and 39 numbers), as an .xlsx (shared strings, numbers
-//      with decimals) and as an .ods (plain numbers with no paragraph, so
-//      that content.xml stays under the 256 MiB an entry may inflate to),
-//      against the least a streaming reader of the same file does: its
+//      with decimals), as a terse .ods (plain numbers with no paragraph) and
+//      as an .ods in the verbose form an office suite writes (each cell with
+//      its style, two value types and its text shown: about 650 MB of
+//      content.xml), against the least a streaming reader of the same file
+//      does: its
 //      sheet part inflated by zlib from the package a block at a time and
 //      passed through QXmlStreamReader::readNext to the end (target: at
 //      most 2x);
@@ -281,6 +283,32 @@ bool GravarOdsGrande(const QString& arquivo)
     });
 }
 
+// The verbose form: 163 bytes of content.xml a cell.
+bool GravarOdsVerbosa(const QString& arquivo)
+{
+    TZipTeste zip(arquivo);
+    zip.Entrada("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+    ParteEmLinhas(zip, "content.xml",
+                  CabecalhoXml +
+                      "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                      "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\" "
+                      "office:version=\"1.3\"><office:body><office:spreadsheet><table:table table:name=\"Dados\">",
+                  LINHAS,
+                  [](int i) {
+                      QByteArray b = "<table:table-row table:style-name=\"ro1\">";
+                      for (int c = 1; c <= COLUNAS; ++c) {
+                          const QByteArray v = QByteArray::number(1000 + ((i * 7 + c) % 100000) / 1000.0, 'f', 3);
+                          b += "<table:table-cell table:style-name=\"ce1\" office:value-type=\"float\" office:value=\"" +
+                               v + "\" calcext:value-type=\"float\"><text:p>" + v + "</text:p></table:table-cell>";
+                      }
+                      return b + "</table:table-row>";
+                  },
+                  "</table:table></office:spreadsheet></office:body></office:document-content>");
+    return zip.Fechar();
+}
+
 bool GravarOdsDeFolhas(const QString& arquivo, int folhas)
 {
     return GravarOds(arquivo, folhas, [](int i) {
@@ -391,13 +419,18 @@ QString Pedido(const QTemporaryDir& dir, const char* pedido)
 // (a): false when the workbooks could not be written.
 bool Grandes(const QTemporaryDir& dir)
 {
-    const QString xlsx = dir.filePath(QStringLiteral("grande.xlsx")), ods = dir.filePath(QStringLiteral("grande.ods"));
+    const QString xlsx = dir.filePath(QStringLiteral("grande.xlsx")), ods = dir.filePath(QStringLiteral("grande.ods")),
+                  verbosa = dir.filePath(QStringLiteral("verbosa.ods"));
     if (!GravarXlsxGrande(xlsx) || !GravarOdsGrande(ods))
         return false;
     CasoGrande(".xlsx", xlsx, "xl/worksheets/sheet1.xml");
     CasoGrande(".ods", ods, "content.xml");
     QFile::remove(xlsx);
     QFile::remove(ods);
+    if (!GravarOdsVerbosa(verbosa))
+        return false;
+    CasoGrande(".ods, verbose", verbosa, "content.xml");
+    QFile::remove(verbosa);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,11 +39,19 @@ public:
     // Why the last device that failed failed (empty when none did).
     static QString Erro(const QIODevice& dispositivo);
 
+    // What the XML walks of this package's parts have spent of the budgets
+    // the package has for all of them together (TXmlParte counts it).
+    struct TGastoXml {
+        std::int64_t elementos = 0, atributos = 0, pares = 0, declaracoes = 0, referencias = 0;
+    };
+    TGastoXml& GastoXml() const { return m_gastoXml; }
+
 private:
     const pacote_zip::TEntrada* Achar(std::string_view nome) const;
 
     mutable QFile m_arquivo;
     std::vector<pacote_zip::TEntrada> m_entradas;
+    mutable TGastoXml m_gastoXml;
 };
 
 }  // namespace leitor_planilha

@@ -15,7 +15,7 @@ namespace {
 // parser, which reserves an entry's declared size before it inflates it: a
 // small file that declares gigabytes is refused without reading it.
 constexpr quint64 MaximoEntradaZip = pacote_zip::MaximoEntrada;   // one entry, inflated
-constexpr quint64 MaximoTotalZip = quint64(512) * 1024 * 1024;    // all entries, inflated
+constexpr quint64 MaximoTotalZip = pacote_zip::MaximoTotal;      // all entries, inflated
 constexpr quint64 MaximoRazaoZip = 250;  // inflated / compressed, for entries above 1 MiB
 constexpr quint64 MinimoRazaoZip = quint64(1) * 1024 * 1024;
 constexpr qint64 MaximoDiretorioZip = qint64(64) * 1024 * 1024;

@@ -1,6 +1,7 @@
 #pragma once
 // The fast refusal in front of the spreadsheet reader: the zip package of a
 // .xlsx or .ods file is looked at before the reader program is started.
+#include "QuadrosPlanilha.h"
 #include "merrowin/Excecoes.h"
 
 #include <QByteArray>
@@ -86,13 +87,28 @@ struct TEntrada {
     quint64 comprimido = 0, descomprimido = 0, local = 0;
 };
 
-// The largest entry, inflated, that a package may hold.
-inline constexpr quint64 MaximoEntrada = quint64(256) * 1024 * 1024;
+// The bytes of a sheet's part a cell may take in the most verbose form the
+// formats' writers use. An office suite writes about 154 bytes a cell in
+// content.xml, e.g. (163 bytes)
+//   <table:table-cell table:style-name="ce1" office:value-type="float"
+//   office:value="1012.345" calcext:value-type="float"><text:p>1012.345</text:p>
+//   </table:table-cell>
+// and about 200 with a formula and a value of 15 digits shown in full; the
+// row elements around the cells add a few bytes more.
+inline constexpr quint64 BytesPorCelula = 256;
+// The largest entry, inflated, that a package may hold: the first sheet's
+// part at the cell cap in that form (1,024,000,000 bytes). The reader streams
+// a part, so its size costs no memory; the limits of the XML walk bound its
+// processor time.
+inline constexpr quint64 MaximoEntrada = quint64(quadros_planilha::MaximoCelulas) * BytesPorCelula;
+// All entries together: the largest entry and 256 MiB for the other parts
+// (styles, shared strings, the workbook and its relationships).
+inline constexpr quint64 MaximoTotal = MaximoEntrada + quint64(256) * 1024 * 1024;
 
 // Reads the zip directory of the open file `f` and returns the entries of
 // the end record a reader that searches from the end takes. Throws
-// TErroPacote when the package declares an entry above 256 MiB inflated,
-// more than 512 MiB in all, or an entry above 1 MiB compressed more than 250
+// TErroPacote when the package declares an entry above MaximoEntrada
+// inflated, more than MaximoTotal in all, or an entry above 1 MiB compressed more than 250
 // to 1, has a directory entry that runs into the end-of-directory record,
 // or has no zip directory. The importing program's check and the reader
 // program both read a package through here, so they see the same entries.

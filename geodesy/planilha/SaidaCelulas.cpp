@@ -6,12 +6,15 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <QStringConverter>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace leitor_planilha {
@@ -210,15 +213,39 @@ namespace {
 // the nesting, the attributes of an element and the namespace declarations
 // in force (the stream reader compares each attribute with every other one
 // of its element, and looks each prefix up through every declaration in
-// force). Parts in UTF-16 and UTF-32 are looked at a character at a time.
+// force), and, over all the parts of a package it reads, the elements, the
+// attributes, the pairs of attributes of one element, the references and
+// the namespace declarations, which the stream reader pays for one by one. Parts in UTF-16 are looked at a
+// character at a time; a part in any other encoding is refused before the
+// stream reader decodes it, so the lexer always sees the characters the
+// stream reader reads.
 class TLimitesXml : public QIODevice {
 public:
     static constexpr std::int64_t MaximoTrecho = std::int64_t(8) << 20;  // bytes
     static constexpr int MaximoProfundidade = 256;
     static constexpr int MaximoAtributos = 64;
     static constexpr int MaximoNamespaces = 128;
+    // The budgets of a package, from the cell cap. A sheet at the cap in the
+    // most verbose form office suites write takes less than half of each:
+    // an .ods cell and its paragraph are 2 elements and 4 attributes
+    // (6 pairs), an .xlsx cell of inline text 3 elements and 2 attributes,
+    // an .xlsx cell of a shared text 2 elements in the sheet and 2 in the
+    // shared strings.
+    static constexpr std::int64_t MaximoElementos = 6 * qp::MaximoCelulas;
+    static constexpr std::int64_t MaximoAtributosPacote = 8 * qp::MaximoCelulas;
+    static constexpr std::int64_t MaximoParesDeAtributos = 32 * qp::MaximoCelulas;
+    // Entity and character references ("&amp;", "&#10;"), in texts and
+    // attribute values: each costs the stream reader as much as a short
+    // element. Office suites write them for the quotes of formulas, say.
+    static constexpr std::int64_t MaximoReferencias = 8 * qp::MaximoCelulas;
+    // Office suites declare the namespaces of a part on its root element, and
+    // a few more on the elements of their extensions.
+    static constexpr std::int64_t MaximoDeclaracoes = 1024;
+    // The XML declaration at the start of a part, in characters.
+    static constexpr std::size_t MaximoDeclaracaoXml = 1024;
 
-    TLimitesXml(QIODevice& origem, const QString& nome) : m_origem(origem), m_parte(nome)
+    TLimitesXml(QIODevice& origem, const QString& nome, TPacoteLido::TGastoXml& gasto)
+        : m_origem(origem), m_parte(nome), m_gasto(gasto)
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
@@ -261,40 +288,130 @@ private:
     void Examinar(const unsigned char* p, std::size_t n)
     {
         if (m_largura == 0) {
-            // The encoding, from the first four bytes (a byte order mark
-            // or the "<?" of the declaration).
-            const std::size_t k = std::min(n, std::size_t(4) - m_inicio.size());
-            m_inicio.insert(m_inicio.end(), p, p + k);
-            if (m_inicio.size() < 4)
+            // The first bytes are kept until the encoding is known.
+            m_inicio.insert(m_inicio.end(), p, p + n);
+            if (!Inicio())
                 return;
-            Codificacao();
-            const std::vector<unsigned char> inicio = m_inicio;
-            Unidades(inicio.data(), inicio.size());
-            p += k;
-            n -= k;
+            const std::vector<unsigned char> inicio = std::move(m_inicio);
+            m_inicio.clear();
+            if (m_erro.isEmpty())
+                Unidades(inicio.data(), inicio.size());
+            return;
         }
         Unidades(p, n);
     }
 
-    void Codificacao()
+    // The encoding of the part as the stream reader takes it: from the
+    // first four bytes by the stream reader's own rule (a byte order mark, or
+    // the "<" the part starts with, in UTF-16 or UTF-32; UTF-8 otherwise),
+    // then from the XML declaration, whose encoding must be that one:
+    // "UTF-8" in UTF-8, "UTF-16" in UTF-16 with a byte order mark (the order
+    // of a part without one is the stream reader's guess), "UTF-16LE" and
+    // "UTF-16BE" in UTF-16 of that order (names as the toolkit reads them:
+    // without regard to case, "-" and "_"). Any other encoding is refused.
+    // False while more bytes are needed.
+    bool Inicio()
     {
+        if (m_inicio.size() < 4)
+            return false;
         const unsigned char* b = m_inicio.data();
-        auto e = [&](unsigned char b0, unsigned char b1, unsigned char b2, unsigned char b3) {
-            return b[0] == b0 && b[1] == b1 && b[2] == b2 && b[3] == b3;
-        };
+        using C = QStringConverter;
+        const std::optional<C::Encoding> lida =
+            C::encodingForData(QByteArrayView(reinterpret_cast<const char*>(b), 4), u'<');
         m_largura = 1;
-        m_grande = false;
-        if (e(0xFF, 0xFE, 0, 0) || e('<', 0, 0, 0)) {
-            m_largura = 4;
-        } else if (e(0, 0, 0xFE, 0xFF) || e(0, 0, 0, '<')) {
-            m_largura = 4;
-            m_grande = true;
-        } else if ((b[0] == 0xFF && b[1] == 0xFE) || e('<', 0, '?', 0)) {
-            m_largura = 2;
-        } else if ((b[0] == 0xFE && b[1] == 0xFF) || e(0, '<', 0, '?')) {
-            m_largura = 2;
-            m_grande = true;
+        std::size_t bom = 0;
+        if (lida == C::Utf32LE || lida == C::Utf32BE) {
+            Recusar(QStringLiteral("não está em UTF-8 nem em UTF-16 (começa como UTF-32)"));
+            return true;
         }
+        if (lida == C::Utf16LE || lida == C::Utf16BE) {
+            m_largura = 2;
+            m_grande = lida == C::Utf16BE;
+            bom = (m_grande ? b[0] == 0xFE && b[1] == 0xFF : b[0] == 0xFF && b[1] == 0xFE) ? 2 : 0;
+        } else if (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+            bom = 3;
+        }
+        // The characters after the byte order mark, as ASCII (others as
+        // DEL), up to the end of the declaration.
+        std::string t;
+        for (std::size_t i = bom; i + std::size_t(m_largura) <= m_inicio.size() && t.size() <= MaximoDeclaracaoXml;
+             i += std::size_t(m_largura)) {
+            const unsigned u = m_largura == 1 ? b[i]
+                               : m_grande     ? unsigned(b[i]) << 8 | b[i + 1]
+                                              : unsigned(b[i + 1]) << 8 | b[i];
+            t += u < 0x80 ? char(u) : '\x7F';
+            if (t.size() > 6 && t.compare(t.size() - 2, 2, "?>") == 0)
+                break;
+        }
+        constexpr std::string_view Xml = "<?xml";
+        const std::size_t visto = std::min(t.size(), Xml.size());
+        if (t.compare(0, visto, Xml.substr(0, visto)) != 0)
+            return true;  // no declaration
+        if (t.size() <= Xml.size())
+            return false;
+        if (!Espaco(static_cast<unsigned char>(t[Xml.size()])))
+            return true;  // a processing instruction, such as <?xml-stylesheet
+        if (t.size() < Xml.size() + 3 || t.compare(t.size() - 2, 2, "?>") != 0) {
+            if (t.size() <= MaximoDeclaracaoXml)
+                return false;
+            Recusar(QStringLiteral("tem uma declaração XML de mais de %1 caracteres").arg(MaximoDeclaracaoXml));
+            return true;
+        }
+        Declaracao(std::string_view(t).substr(Xml.size(), t.size() - Xml.size() - 2), bom != 0);
+        return true;
+    }
+
+    // The pseudo-attributes of the XML declaration (version, encoding,
+    // standalone): the encoding must be the one the part's bytes start in.
+    void Declaracao(std::string_view d, bool bom)
+    {
+        std::string_view codificacao;
+        bool declarada = false;
+        std::size_t i = 0;
+        auto pular = [&] {
+            while (i < d.size() && Espaco(static_cast<unsigned char>(d[i])))
+                ++i;
+        };
+        for (pular(); i < d.size(); pular()) {
+            const std::size_t inicio = i;
+            while (i < d.size() && d[i] != '=' && !Espaco(static_cast<unsigned char>(d[i])))
+                ++i;
+            const std::string_view nome = d.substr(inicio, i - inicio);
+            pular();
+            if (i >= d.size() || d[i] != '=')
+                return Recusar(QStringLiteral("tem uma declaração XML inválida"));
+            ++i;
+            pular();
+            const std::size_t fim =
+                i < d.size() && (d[i] == '"' || d[i] == '\'') ? d.find(d[i], i + 1) : std::string_view::npos;
+            if (fim == std::string_view::npos)
+                return Recusar(QStringLiteral("tem uma declaração XML inválida"));
+            if (nome == "encoding") {
+                codificacao = d.substr(i + 1, fim - i - 1);
+                declarada = true;
+            }
+            i = fim + 1;
+        }
+        if (!declarada)
+            return;
+        using C = QStringConverter;
+        const QString citada = QString::fromLatin1(codificacao.substr(0, 40)).replace(QChar(0x7F), QChar(0xFFFD));
+        const std::optional<C::Encoding> e = C::encodingForName(std::string(codificacao).c_str());
+        if (e != C::Utf8 && e != C::Utf16 && e != C::Utf16LE && e != C::Utf16BE)
+            return Recusar(QStringLiteral("declara a codificação \"%1\", e as partes de uma planilha estão em UTF-8 "
+                                          "ou em UTF-16")
+                               .arg(citada));
+        const bool confere = m_largura == 1 ? e == C::Utf8
+                                            : (e == C::Utf16 && bom) || (e == C::Utf16LE && !m_grande) ||
+                                                  (e == C::Utf16BE && m_grande);
+        if (confere)
+            return;
+        const QString comeco =
+            m_largura == 1
+                ? (bom ? QStringLiteral("UTF-8 com marca de ordem dos bytes") : QStringLiteral("UTF-8"))
+                : (m_grande ? QStringLiteral("UTF-16 big-endian") : QStringLiteral("UTF-16 little-endian")) +
+                      (bom ? QString() : QStringLiteral(" sem marca de ordem dos bytes"));
+        Recusar(QStringLiteral("declara a codificação \"%1\", mas seus bytes começam em %2").arg(citada, comeco));
     }
 
     void Unidades(const unsigned char* p, std::size_t n)
@@ -309,6 +426,7 @@ private:
                     const void* achado = std::memchr(p + i, fim, n - i);
                     const std::size_t j = achado ? std::size_t(static_cast<const unsigned char*>(achado) - p) : n;
                     Contar(std::int64_t(j - i));
+                    Referencias(std::count(p + i, p + j, '&'));
                     i = j;
                     if (!achado)
                         return;
@@ -331,9 +449,8 @@ private:
             if (m_bytes < m_largura)
                 continue;
             m_bytes = 0;
-            char32_t u = 0;
-            for (int b = 0; b < m_largura; ++b)
-                u |= char32_t(m_unidade[m_grande ? m_largura - 1 - b : b]) << (8 * b);
+            const char32_t u = m_grande ? char32_t(m_unidade[0]) << 8 | m_unidade[1]
+                                        : char32_t(m_unidade[1]) << 8 | m_unidade[0];
             // Only the characters of XML's markup matter.
             Caractere(u < 0x80 ? static_cast<unsigned char>(u) : static_cast<unsigned char>('x'));
         }
@@ -345,6 +462,13 @@ private:
         m_trecho += n;
         if (m_trecho > MaximoTrecho)
             Recusar(QStringLiteral("tem um texto ou uma marcação XML de mais de %1 MiB").arg(MaximoTrecho >> 20));
+    }
+
+    void Referencias(std::int64_t n)
+    {
+        if ((m_gasto.referencias += n) > MaximoReferencias)
+            Recusar(QStringLiteral("leva a pasta de trabalho a mais de %1 referências XML a entidades ou caracteres")
+                        .arg(MaximoReferencias));
     }
 
     static bool Espaco(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -369,16 +493,26 @@ private:
 
     void Caractere(unsigned char c)
     {
+        if (m_estado == TEstado::Texto && c == '<') {
+            // The "<" that ends a text is no part of it: it opens markup.
+            m_trecho = 1;
+            m_estado = TEstado::Menor;
+            return;
+        }
         Contar(1);
+        if (c == '&' && (m_estado == TEstado::Texto || m_estado == TEstado::Aspas))
+            Referencias(1);
         switch (m_estado) {
         case TEstado::Texto:
-            if (c == '<') {
-                m_trecho = 1;
-                m_estado = TEstado::Menor;
-            }
             break;
         case TEstado::Menor:
             m_cauda = 0;
+            // An element, a comment, a CDATA section, an instruction: each is
+            // a token the stream reader pays for. An end tag closes one.
+            if (c != '/' && ++m_gasto.elementos > MaximoElementos)
+                Recusar(QStringLiteral("leva a pasta de trabalho a mais de %1 elementos XML (com os comentários e as "
+                                       "instruções de processamento)")
+                            .arg(MaximoElementos));
             if (c == '!') {
                 m_estado = TEstado::Exclamacao;
             } else if (c == '?') {
@@ -492,10 +626,23 @@ private:
     {
         const bool declaracao = (m_tamanhoNome == 5 && std::memcmp(m_nome, "xmlns", 5) == 0) ||
                                 (m_tamanhoNome >= 6 && std::memcmp(m_nome, "xmlns:", 6) == 0);
-        if (declaracao)
-            ++m_namespacesMarca;
-        else if (++m_atributos > MaximoAtributos)
+        if (declaracao) {
+            // Those in force are counted first: a tag of many declarations
+            // passes that limit before the package's.
+            if (m_namespaces + ++m_namespacesMarca > MaximoNamespaces)
+                Recusar(QStringLiteral("declara mais de %1 espaços de nomes XML").arg(MaximoNamespaces));
+            else if (++m_gasto.declaracoes > MaximoDeclaracoes)
+                Recusar(QStringLiteral("leva a pasta de trabalho a mais de %1 declarações de espaços de nomes XML")
+                            .arg(MaximoDeclaracoes));
+        } else if (++m_atributos > MaximoAtributos) {
             Recusar(QStringLiteral("tem um elemento XML com mais de %1 atributos").arg(MaximoAtributos));
+        } else if (++m_gasto.atributos > MaximoAtributosPacote) {
+            Recusar(QStringLiteral("leva a pasta de trabalho a mais de %1 atributos XML").arg(MaximoAtributosPacote));
+        } else if ((m_gasto.pares += m_atributos - 1) > MaximoParesDeAtributos) {
+            Recusar(QStringLiteral("leva a pasta de trabalho a mais de %1 pares de atributos de um mesmo elemento XML "
+                                   "(elementos de atributos demais)")
+                        .arg(MaximoParesDeAtributos));
+        }
         m_tamanhoNome = 0;
         m_nomeFechado = false;
     }
@@ -508,8 +655,7 @@ private:
                 m_namespacesPorNivel.pop_back();
             }
         } else {
-            if (m_namespaces + m_namespacesMarca > MaximoNamespaces)
-                Recusar(QStringLiteral("declara mais de %1 espaços de nomes XML").arg(MaximoNamespaces));
+            // The declarations in force were counted as they came (Atributo).
             if (m_ultimo != '/') {
                 if (int(m_namespacesPorNivel.size()) >= MaximoProfundidade)
                     Recusar(QStringLiteral("tem elementos XML aninhados em mais de %1 níveis").arg(MaximoProfundidade));
@@ -522,11 +668,12 @@ private:
 
     QIODevice& m_origem;
     QString m_parte;
+    TPacoteLido::TGastoXml& m_gasto;
     QString m_erro;
     std::vector<unsigned char> m_inicio;
-    int m_largura = 0;  // bytes a character: 1 (UTF-8 and the like), 2 or 4
+    int m_largura = 0;  // bytes a character: 1 (UTF-8) or 2 (UTF-16); 0 while not known
     bool m_grande = false;
-    unsigned char m_unidade[4] = {};
+    unsigned char m_unidade[2] = {};
     int m_bytes = 0;
     TEstado m_estado = TEstado::Texto;
     std::int64_t m_trecho = 0;
@@ -545,7 +692,7 @@ private:
 
 TXmlParte::TXmlParte(const TPacoteLido& pacote, std::string_view parte)
     : m_nome(QString::fromUtf8(parte.data(), qsizetype(parte.size()))), m_dispositivo(pacote.Abrir(parte)),
-      m_limites(std::make_unique<TLimitesXml>(*m_dispositivo, m_nome))
+      m_limites(std::make_unique<TLimitesXml>(*m_dispositivo, m_nome, pacote.GastoXml()))
 {
     m_xml.setDevice(m_limites.get());
     m_xml.setNamespaceProcessing(true);

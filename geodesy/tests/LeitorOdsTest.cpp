@@ -5,6 +5,7 @@
 // it, and its reply is read record by record as it comes.
 #include "QuadrosPlanilha.h"
 #include "LeitorTeste.h"
+#include "PacoteZip.h"
 #include "ZipTeste.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <span>
@@ -123,10 +125,11 @@ private:
     bool m_cabecalho = false;
 };
 
-// Runs the reader program on the .ods file `arquivo`, with the soft
-// address-space limit `memoria` set before it starts (none: the one this
-// process has), and waits for it.
-TLeitura Ler(const QString& arquivo, std::int64_t guardar = 1000, rlim_t memoria = RLIM_INFINITY)
+// Runs the reader program on the .ods file `arquivo` (or a file of another
+// `formato`), with the soft address-space limit `memoria` set before it
+// starts (none: the one this process has), and waits for it.
+TLeitura Ler(const QString& arquivo, std::int64_t guardar = 1000, rlim_t memoria = RLIM_INFINITY,
+             const char* formato = "ods")
 {
     TLeitura l;
     const QByteArray programa = QFile::encodeName(ProgramaLeitor());
@@ -143,7 +146,7 @@ TLeitura Ler(const QString& arquivo, std::int64_t guardar = 1000, rlim_t memoria
             r.rlim_cur = memoria;
             setrlimit(RLIMIT_AS, &r);
         }
-        execl(programa.constData(), programa.constData(), "ods", caminho.constData(), static_cast<char*>(nullptr));
+        execl(programa.constData(), programa.constData(), formato, caminho.constData(), static_cast<char*>(nullptr));
         _exit(127);
     }
     ::close(canal[1]);
@@ -763,7 +766,8 @@ QByteArray Utf16(const QByteArray& conteudo)
 // take quadratic time on is refused before the stream reader gets it: a
 // text, tag or comment above 8 MiB, more than 64 attributes on an element,
 // elements nested more than 256 deep, more than 128 namespace declarations
-// in force; each right at its limit reads, in UTF-8 and in UTF-16.
+// in force; each right at its limit reads, in UTF-8 and in UTF-16 (a text
+// of exactly 8 MiB too: the "<" after it is no part of it).
 TEST(LeitorOds, XmlTheStreamReaderWouldPayForWithoutLimitIsRefused)
 {
     const QByteArray mega(1 << 20, 'a');
@@ -795,6 +799,8 @@ TEST(LeitorOds, XmlTheStreamReaderWouldPayForWithoutLimitIsRefused)
     const TCaso ambas[] = {
         {"a comment of 9 MiB", Conteudo("<!--" + mega.repeated(9) + "-->" + Folha(celula)), {}, longo},
         {"a comment of 7 MiB", Conteudo("<!--" + mega.repeated(7) + "-->" + Folha(celula)), x, {}},
+        {"a text of exactly 8 MiB", Conteudo(mega.repeated(8) + Folha(celula)), x, {}},
+        {"a text of 8 MiB and one character", Conteudo(mega.repeated(8) + "a" + Folha(celula)), {}, longo},
         {"64 attributes", Conteudo(Folha(Linha(Txt("x", atributos(63))))), x, {}},
         {"65 attributes", Conteudo(Folha(Linha(Txt("x", atributos(64))))), {},
          QStringLiteral("tem um elemento XML com mais de 64 atributos")},
@@ -821,6 +827,371 @@ TEST(LeitorOds, XmlTheStreamReaderWouldPayForWithoutLimitIsRefused)
          QStringLiteral("declara mais de 128 espaços de nomes XML")},
     };
     Conferir(utf8);
+}
+
+// Writes `conteudo` in UTF-16 of either byte order, with or without its
+// byte order mark, its XML declaration naming `declarada`.
+QByteArray EmUtf16(const QByteArray& conteudo, const QByteArray& declarada, bool grande, bool bom)
+{
+    const QString t = QString::fromUtf8(QByteArray(conteudo).replace("encoding=\"UTF-8\"", "encoding=\"" + declarada + '"'));
+    QByteArray r = bom ? (grande ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE")) : QByteArray();
+    for (const QChar c : t) {
+        const char alto = char(c.unicode() >> 8), baixo = char(c.unicode() & 0xFF);
+        r += grande ? QByteArray(1, alto) + baixo : QByteArray(1, baixo) + alto;
+    }
+    return r;
+}
+
+// A part is read only in UTF-8 or UTF-16, and only when its XML declaration
+// names the encoding its bytes start in (a byte order mark, or the "<" they
+// start with): otherwise the stream reader would decode other characters
+// than the limits in front of it count. A part without a declaration is
+// UTF-8, or UTF-16 by its first bytes; "UTF-16" needs its byte order mark,
+// "UTF-16LE" and "UTF-16BE" their byte order.
+TEST(LeitorOds, PartsAreReadOnlyInUtf8OrUtf16AsTheirDeclarationSays)
+{
+    const QByteArray c = Conteudo(Folha(Linha(Txt("x"))));
+    auto declarando = [&](const QByteArray& nome) {
+        return QByteArray(c).replace("encoding=\"UTF-8\"", "encoding=\"" + nome + '"');
+    };
+    const QByteArray semDeclaracao = c.mid(c.indexOf("?>") + 2);
+    const QStringList x = {"1,1 t x"};
+    auto recusa = [](const char* nome, const char* comeco = nullptr) {
+        return comeco ? QStringLiteral("a parte \"content.xml\" declara a codificação \"%1\", mas seus bytes começam em %2")
+                            .arg(QLatin1StringView(nome), QString::fromUtf8(comeco))
+                      : QStringLiteral("a parte \"content.xml\" declara a codificação \"%1\", e as partes de uma "
+                                       "planilha estão em UTF-8 ou em UTF-16")
+                            .arg(QLatin1StringView(nome));
+    };
+    const TCaso casos[] = {
+        {"UTF-8", c, x},
+        {"utf-8 in lower case", declarando("utf-8"), x},
+        {"UTF-8 with its byte order mark", "\xEF\xBB\xBF" + c, x},
+        {"no declaration", semDeclaracao, x},
+        {"version and standalone only", "<?xml version='1.0' standalone='yes' ?>" + semDeclaracao, x},
+        {"UTF-16 little-endian", EmUtf16(c, "UTF-16", false, true), x},
+        {"UTF-16 big-endian", EmUtf16(c, "UTF-16", true, true), x},
+        {"UTF-16LE without a byte order mark", EmUtf16(c, "UTF-16LE", false, false), x},
+        {"UTF-16BE with a byte order mark", EmUtf16(c, "UTF-16BE", true, true), x},
+        {"UTF-16 without a declaration", EmUtf16(semDeclaracao, "", true, true), x},
+        {"UTF-7", declarando("UTF-7"), {}, recusa("UTF-7")},
+        {"ISO-8859-1", declarando("ISO-8859-1"), {}, recusa("ISO-8859-1")},
+        {"US-ASCII", declarando("US-ASCII"), {}, recusa("US-ASCII")},
+        {"UTF-32 declared", declarando("UTF-32"), {}, recusa("UTF-32")},
+        {"UTF-16 in UTF-8 bytes", declarando("UTF-16"), {}, recusa("UTF-16", "UTF-8")},
+        {"UTF-16 after a UTF-8 byte order mark", "\xEF\xBB\xBF" + declarando("UTF-16"), {},
+         recusa("UTF-16", "UTF-8 com marca de ordem dos bytes")},
+        {"UTF-8 in UTF-16", EmUtf16(c, "UTF-8", false, true), {}, recusa("UTF-8", "UTF-16 little-endian")},
+        {"UTF-16LE in big-endian bytes", EmUtf16(c, "UTF-16LE", true, true), {},
+         recusa("UTF-16LE", "UTF-16 big-endian")},
+        {"UTF-16 without a byte order mark", EmUtf16(c, "UTF-16", false, false), {},
+         recusa("UTF-16", "UTF-16 little-endian sem marca de ordem dos bytes")},
+        {"UTF-32 bytes", QByteArray("\xFF\xFE\0\0", 4) + QByteArray(reinterpret_cast<const char*>(
+                                                                  QString::fromUtf8(semDeclaracao).toUcs4().constData()),
+                                                              semDeclaracao.size() * 4),
+         {}, QStringLiteral("a parte \"content.xml\" não está em UTF-8 nem em UTF-16 (começa como UTF-32)")},
+        {"a declaration that never ends", "<?xml version=\"1.0\" " + QByteArray(2000, ' ') + semDeclaracao, {},
+         QStringLiteral("a parte \"content.xml\" tem uma declaração XML de mais de 1024 caracteres")},
+    };
+    Conferir(casos);
+}
+
+// A part that declares UTF-7 holds markup the limits would not see in its
+// bytes ("=" and quotes written as "+AD0-" and "+ACI-"): 100,000 attributes
+// on one element, which the stream reader takes many seconds to compare.
+// It is refused at its declaration, after next to no work.
+TEST(LeitorOds, APartInUtf7IsRefusedBeforeItsMarkupIsRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray atributos;
+    for (int i = 0; i < 100000; ++i)
+        atributos += " a" + QByteArray::number(i) + "+AD0AIgAi-";
+    const QByteArray conteudo =
+        QByteArray(Conteudo(Folha(Linha(Txt("x"))))).replace("UTF-8", "UTF-7").replace(" office:version=", atributos + " office:version=");
+    const QString arquivo = dir.filePath("utf7.ods");
+    ASSERT_TRUE(GravarOds(arquivo, conteudo));
+    ASSERT_LT(QFileInfo(arquivo).size(), 1 << 20);
+    const TLeitura l = Ler(arquivo);
+    ASSERT_TRUE(WIFEXITED(l.estado));
+    EXPECT_EQ(l.fim, 'E');
+    EXPECT_EQ(l.mensagem, QStringLiteral("a parte \"content.xml\" declara a codificação \"UTF-7\", e as partes de uma "
+                                         "planilha estão em UTF-8 ou em UTF-16"));
+    EXPECT_EQ(l.totalCelulas, 0);
+    EXPECT_LT(l.processador, 1.0);
+}
+
+// Streams a part of `pecas` pieces (piece i from `peca`) between `inicio` and
+// `fim` into `zip`, padded to stay inside the zip check's ratio.
+void ParteGrande(TZipTeste& zip, const QByteArray& nome, const QByteArray& inicio, std::int64_t pecas,
+                 const std::function<void(std::int64_t, QByteArray&)>& peca, const QByteArray& fim)
+{
+    zip.RazaoMaxima(200);
+    std::int64_t i = -1;
+    zip.Entrada(nome, [&](QByteArray& b) {
+        if (i < 0) {
+            b += inicio;
+            i = 0;
+        }
+        for (; i < pecas && b.size() < (1 << 16); ++i)
+            peca(i, b);
+        if (i < pecas)
+            return true;
+        b += fim;
+        return false;
+    });
+    zip.RazaoMaxima(0);
+}
+
+// The cells of the verbose form an office suite writes: two value types, the
+// value, the style and the text shown.
+QByteArray CelulaVerbosa(std::int64_t i)
+{
+    const QByteArray v = QByteArray::number(1000 + (i * 7919) % 100000 / 1000.0, 'f', 3);
+    return "<table:table-cell table:style-name=\"ce1\" office:value-type=\"float\" office:value=\"" + v +
+           "\" calcext:value-type=\"float\"><text:p>" + v + "</text:p></table:table-cell>";
+}
+
+// The entry limit follows from the cell cap: a sheet at the cap in the
+// verbose form passes the zip check, as does an entry of exactly the limit
+// (declared, compressed within the ratio); one byte more is refused.
+TEST(LeitorOds, TheEntryLimitHoldsASheetAtTheCapInTheVerboseForm)
+{
+    const QByteArray linha = "<table:table-row table:style-name=\"ro1\"></table:table-row>";
+    const std::int64_t porCelula = CelulaVerbosa(12345).size() + linha.size() * 40 / qp::MaximoColunas + 1;
+    EXPECT_GE(pacote_zip::MaximoEntrada, quint64(qp::MaximoCelulas * porCelula));
+    EXPECT_GT(pacote_zip::MaximoEntrada, quint64(615) * 1000 * 1000);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const quint64 declarado : {pacote_zip::MaximoEntrada, pacote_zip::MaximoEntrada + 1}) {
+        SCOPED_TRACE(declarado);
+        const QString arquivo = dir.filePath("declarado.ods");
+        {
+            TZipTeste zip(arquivo);
+            zip.Armazenada("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+            zip.Entrada("content.xml", Conteudo(Folha(Linha(Txt("x")))), qint64(pacote_zip::MaximoEntrada / 250) + 1024);
+            ASSERT_TRUE(zip.Fechar());
+        }
+        ASSERT_TRUE(Alterar(arquivo, "content.xml", 24, quint32(declarado)));
+        QString erro;
+        try {
+            VerificarPacoteZip(arquivo);
+        } catch (const EInOutError& e) {
+            erro = e.Mensagem();
+        }
+        if (declarado == pacote_zip::MaximoEntrada)
+            EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+        else
+            EXPECT_TRUE(erro.contains(QStringLiteral("declara %1 bytes depois de descompactada (o limite é %2)")
+                                          .arg(declarado)
+                                          .arg(pacote_zip::MaximoEntrada)))
+                << erro.toStdString();
+    }
+}
+
+// An .ods of 1,750,000 cells in the verbose form: its content.xml passes
+// 256 MiB and reads whole, at the reader's usual memory.
+TEST(LeitorOds, AVerboseSheetOfMoreThan256MiBReads)
+{
+#ifdef ODS_SANITIZADO
+    GTEST_SKIP() << "parts of hundreds of megabytes take minutes through a sanitizer; the smaller tests run the same "
+                    "paths of the limits";
+#endif
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath("verbosa.ods");
+    constexpr std::int64_t Colunas = 40, Linhas = 43750;
+    const QByteArray modelo = QByteArray(Conteudo("@@")).replace(
+        "office:version=", "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\" "
+                           "office:version=");
+    const qsizetype meio = modelo.indexOf("@@");
+    {
+        TZipTeste zip(arquivo);
+        zip.Armazenada("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+        ParteGrande(
+            zip, "content.xml", modelo.left(meio) + "<table:table table:name=\"Dados\">", Linhas,
+            [](std::int64_t l, QByteArray& b) {
+                b += "<table:table-row table:style-name=\"ro1\">";
+                for (std::int64_t c = 0; c < Colunas; ++c)
+                    b += CelulaVerbosa(l * Colunas + c);
+                b += "</table:table-row>";
+            },
+            "</table:table>" + modelo.mid(meio + 2));
+        ASSERT_GT(zip.Descomprimido(), quint64(256) << 20);
+        ASSERT_TRUE(zip.Fechar());
+    }
+    const TLeitura l = Ler(arquivo, 2);
+    ASSERT_TRUE(WIFEXITED(l.estado));
+    EXPECT_EQ(l.fim, 'F') << l.mensagem.toStdString();
+    EXPECT_EQ(l.totalCelulas, Linhas * Colunas);
+    EXPECT_EQ(l.celulas, QStringList({"1,1 n 1000", "1,2 n 1007.919"}));
+    EXPECT_EQ(l.linhas, Linhas);
+    EXPECT_EQ(l.colunas, Colunas);
+#ifndef ODS_SANITIZADO
+    EXPECT_LT(l.picoKiB, 64 * 1024);
+#endif
+}
+
+// Packages within every other limit whose markup the stream reader pays for
+// one piece at a time (255 MiB parts, compressed 200 to 1): namespace
+// declarations on every element, 64 million empty cells, 64 attributes on
+// every element, references on end. Each is refused by the budget of the
+// package it passes, within 10 s of the reader's processor time.
+TEST(LeitorOds, CostlyMarkupWithinEveryOtherLimitIsRefusedEarly)
+{
+#ifdef ODS_SANITIZADO
+    GTEST_SKIP() << "parts of hundreds of megabytes take minutes through a sanitizer; the smaller tests run the same "
+                    "paths of the limits";
+#endif
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr std::int64_t Parte = std::int64_t(255) << 20;
+    const QByteArray inicioXlsx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                                  "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                                  "<row r=\"1\"><c><v>1</v></c></row>";
+    auto declaracoes = [] {
+        QByteArray e = "<table:table-row";
+        for (int i = 0; i < 122; ++i)
+            e += " xmlns:n" + QByteArray::number(i) + "=\"urn:n" + QByteArray::number(i) + '"';
+        return e + "/>";
+    }();
+    auto atributos = [] {
+        QByteArray e = "<c";
+        for (int i = 0; i < 64; ++i)
+            e += " a" + QByteArray::number(i) + "=\"\"";
+        return e + "/>";
+    }();
+    const QByteArray vazias = "<row>" + QByteArray("<c/>").repeated(16384) + "</row>";
+    const QByteArray referencias = "<x>" + QByteArray("&amp;").repeated(1 << 20) + "</x>";
+    const QByteArray modelo = Conteudo(Folha(Linha(Num("1")) + "@@"));
+    const qsizetype meio = modelo.indexOf("@@");
+    const struct {
+        const char* nome;
+        bool ods;
+        QByteArray peca;
+        QString recusa;
+    } casos[] = {
+        {"128 namespace declarations on every element", true, declaracoes,
+         QStringLiteral("a parte \"content.xml\" leva a pasta de trabalho a mais de 1024 declarações de espaços de "
+                        "nomes XML")},
+        {"64 million empty cells", false, vazias,
+         QStringLiteral("a parte \"xl/worksheets/sheet1.xml\" leva a pasta de trabalho a mais de 24000000 elementos XML "
+                        "(com os comentários e as instruções de processamento)")},
+        {"64 attributes on every element", false, atributos,
+         QStringLiteral("a parte \"xl/worksheets/sheet1.xml\" leva a pasta de trabalho a mais de 128000000 pares de "
+                        "atributos de um mesmo elemento XML (elementos de atributos demais)")},
+        {"references on end", false, referencias,
+         QStringLiteral("a parte \"xl/worksheets/sheet1.xml\" leva a pasta de trabalho a mais de 32000000 referências XML "
+                        "a entidades ou caracteres")},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString arquivo = dir.filePath(caso.ods ? "caro.ods" : "caro.xlsx");
+        {
+            TZipTeste zip(arquivo);
+            const QByteArray inicio = caso.ods ? modelo.left(meio) : inicioXlsx;
+            const QByteArray fim = caso.ods ? modelo.mid(meio + 2) : QByteArray("</sheetData></worksheet>");
+            if (caso.ods)
+                zip.Armazenada("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+            else
+                zip.PartesXlsx();
+            ParteGrande(zip, caso.ods ? "content.xml" : "xl/worksheets/sheet1.xml", inicio,
+                        (Parte - inicio.size() - fim.size()) / caso.peca.size(),
+                        [&](std::int64_t, QByteArray& b) { b += caso.peca; }, fim);
+            ASSERT_LT(zip.Descomprimido(), quint64(256) << 20);
+            ASSERT_TRUE(zip.Fechar());
+        }
+        const TLeitura l = Ler(arquivo, 10, RLIM_INFINITY, caso.ods ? "ods" : "xlsx");
+        ASSERT_TRUE(WIFEXITED(l.estado));
+        EXPECT_EQ(l.fim, 'E');
+        EXPECT_EQ(l.mensagem, caso.recusa);
+        EXPECT_LT(l.processador, 10.0);
+        std::printf("  %s: %s after %.1f s of the reader's processor time\n", caso.nome,
+                    l.fim == 'E' ? "refused" : "read", l.processador);
+        QFile::remove(arquivo);
+    }
+}
+
+// The budgets at their edge: a package right at the namespace
+// declarations' budget and at the attribute pairs' budget reads, one more
+// is refused; a package at the elements', attributes' and references'
+// budgets at once, the most a package may cost the stream reader, reads.
+TEST(LeitorOds, PackagesRightAtTheMarkupBudgetsRead)
+{
+    // Conteudo(Folha(Linha(Txt("x")))) holds 9 elements (the XML declaration
+    // counted), 3 attributes (none of them on one element), 6 namespace
+    // declarations.
+    const QByteArray celula = Folha(Linha(Txt("x")));
+    auto elemento = [](int atributos, const char* nome = "a") {
+        QByteArray e = "<e";
+        for (int i = 0; i < atributos; ++i)
+            e += ' ' + QByteArray(nome) + QByteArray::number(i) + "=\"\"";
+        return e + "/>";
+    };
+    auto declaracoes = [](int n) {
+        QByteArray r;
+        for (int feitas = 0; feitas < n; feitas += 122) {
+            r += "<e";
+            for (int i = feitas; i < std::min(n, feitas + 122); ++i)
+                r += " xmlns:n" + QByteArray::number(i) + "=\"urn:n" + QByteArray::number(i) + '"';
+            r += "/>";
+        }
+        return r;
+    };
+    // 63,492 elements of 64 attributes and 4 more of 16, 4, 2 and 2 make
+    // exactly 128,000,000 pairs.
+    const QByteArray pares = elemento(64).repeated(63492) + elemento(16) + elemento(4) + elemento(2) + elemento(2);
+    const QStringList x = {"1,1 t x"};
+    const TCaso casos[] = {
+        {"1024 namespace declarations", Conteudo(celula, declaracoes(1018)), x},
+        {"1025 namespace declarations", Conteudo(celula, declaracoes(1019)), {},
+         QStringLiteral("leva a pasta de trabalho a mais de 1024 declarações de espaços de nomes XML")},
+        {"128,000,000 pairs of attributes", Conteudo(celula, pares), x},
+        {"128,000,001 pairs of attributes", Conteudo(celula, pares + elemento(2)), {},
+         QStringLiteral("leva a pasta de trabalho a mais de 128000000 pares de atributos")},
+    };
+    Conferir(casos);
+#ifdef ODS_SANITIZADO
+    GTEST_SKIP() << "a part of 400 MB takes minutes through a sanitizer";
+#endif
+
+    // 24,000,000 elements, 32,000,000 attributes, 32,000,000 references.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath("no_limite.ods");
+    const QByteArray modelo = Conteudo(celula, "@@");
+    const qsizetype meio = modelo.indexOf("@@");
+    // Elements of 8 attributes (one of 5), then empty ones, each followed by
+    // a reference, the first few by a million more.
+    constexpr std::int64_t ComAtributos = 4000000, Vazios = 24000000 - 9 - ComAtributos;
+    constexpr std::int64_t Blocos = (32000000 - Vazios) / 1000000, Resto = (32000000 - Vazios) % 1000000;
+    const QByteArray oito = elemento(8), cinco = elemento(5), referencia = "&amp;",
+                     bloco = referencia.repeated(1000000), resto = referencia.repeated(Resto);
+    {
+        TZipTeste zip(arquivo);
+        zip.Armazenada("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+        ParteGrande(
+            zip, "content.xml", modelo.left(meio), ComAtributos + Vazios,
+            [&](std::int64_t i, QByteArray& b) {
+                if (i < ComAtributos) {
+                    b += i == 0 ? cinco : oito;
+                    return;
+                }
+                const std::int64_t j = i - ComAtributos;
+                b += "<e/>" + referencia;
+                if (j < Blocos)
+                    b += bloco;
+                if (j == Vazios - 1)
+                    b += resto;
+            },
+            modelo.mid(meio + 2));
+        ASSERT_TRUE(zip.Fechar());
+    }
+    const TLeitura l = Ler(arquivo);
+    ASSERT_TRUE(WIFEXITED(l.estado));
+    EXPECT_EQ(l.fim, 'F') << l.mensagem.toStdString();
+    EXPECT_EQ(l.celulas, x);
+    std::printf("  a package at the budgets: read in %.1f s of the reader's processor time\n", l.processador);
 }
 
 }  // namespace

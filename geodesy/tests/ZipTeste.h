@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <vector>
 #include <zlib.h>
@@ -29,6 +30,11 @@ public:
     // carry (their directory records carry none), as common zip tools write
     // a timestamp there.
     void ExtraLocal(const QByteArray& extra) { m_extraLocal = extra; }
+
+    // Whether the compressed stream of the entries written from now on is
+    // padded so that they inflate at most `razao` times (0: not padded), to
+    // stay inside the zip check's compression ratio.
+    void RazaoMaxima(quint64 razao) { m_razao = razao; }
 
     // `gerar` appends the next bytes to its argument and returns false at the
     // end. The compressed stream is padded to at least `comprimidoMinimo`.
@@ -61,6 +67,8 @@ public:
         // After a sync flush the stream stands at a byte boundary: empty
         // stored blocks (five bytes each) may follow before the final block.
         empurrar(Z_SYNC_FLUSH);
+        if (m_razao)
+            comprimidoMinimo = std::max(comprimidoMinimo, qint64(z.total_in / m_razao) + 16);
         qint64 enchimento = 0;
         static const char vazio[] = {0, 0, 0, char(0xFF), char(0xFF)};
         while (qint64(z.total_out) + enchimento + 5 + 2 <= comprimidoMinimo && m_ok) {
@@ -223,6 +231,7 @@ private:
     bool m_ok = false;
     bool m_descritor = false;
     QByteArray m_extraLocal;
+    quint64 m_razao = 0;
     std::vector<TEntrada> m_entradas;
 };
 

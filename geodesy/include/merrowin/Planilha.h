@@ -21,9 +21,17 @@
 // cell counting as every cell it stands for), or more than 64 MiB of text,
 // is refused the same way as soon as the cells reach the cap, and so is,
 // before it is parsed, a .xlsx or .ods whose zip package declares an entry
-// above 256 MiB inflated, more than 512 MiB in all, an entry above 1 MiB
-// compressed more than 250 to 1, or more compressed bytes than the file
-// holds. The cells are kept compactly (about 16 bytes a cell, each different
+// above 1,024,000,000 bytes inflated (256 bytes for each cell of the cap, more
+// than the most verbose form office suites write), more than that and
+// 256 MiB in all, an entry above 1 MiB compressed more than 250 to 1, or more
+// compressed bytes than the file holds. Its XML parts are read only in UTF-8
+// or UTF-16, as their declaration says; markup no workbook writes (a piece of
+// text or markup above 8 MiB, more than 64 attributes on an element, nesting
+// deeper than 256, more than 128 namespace declarations in force) is refused,
+// and so is a package whose parts read hold together more than 6 elements, 8
+// attributes, 32 pairs of attributes of one element or 8 entity and
+// character references for each cell of the cap, or more than 1024 namespace
+// declarations. The cells are kept compactly (about 16 bytes a cell, each different
 // text once), so a sheet at the caps costs well under 256 MB; a read that
 // finds no memory for them is refused too.
 #include "merrowin/Excecoes.h"
