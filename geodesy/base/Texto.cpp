@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cmath>
+#include <sys/stat.h>
 
 QByteArray ParaLatin1(const QString& texto)
 {
@@ -188,6 +189,19 @@ double SerialDoArquivo(double armazenado, bool sistema1904)
 }
 
 double SerialParaArquivo(double serial) { return serial >= 1.0 && serial < 61.0 ? serial - 1.0 : serial; }
+
+QString TipoDeArquivo(unsigned int modo)
+{
+    if (S_ISDIR(modo))
+        return QStringLiteral("uma pasta");
+    if (S_ISFIFO(modo))
+        return QStringLiteral("um pipe nomeado (FIFO)");
+    if (S_ISSOCK(modo))
+        return QStringLiteral("um socket");
+    if (S_ISCHR(modo) || S_ISBLK(modo))
+        return QStringLiteral("um dispositivo");
+    return QStringLiteral("um arquivo especial");
+}
 
 QString Aparar(const QString& s)
 {

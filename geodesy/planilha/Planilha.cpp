@@ -591,12 +591,7 @@ void TPlanilha::Ler(const QString& arquivo)
         struct stat st {};
         if (::stat(QFile::encodeName(arquivo).constData(), &st) != 0)
             throw ErroPlanilha(arquivo, QStringLiteral("o arquivo não existe"));
-        const QString tipo = S_ISDIR(st.st_mode)    ? QStringLiteral("é uma pasta")
-                             : S_ISFIFO(st.st_mode) ? QStringLiteral("é um FIFO")
-                             : S_ISSOCK(st.st_mode) ? QStringLiteral("é um soquete")
-                             : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QStringLiteral("é um dispositivo")
-                                                                           : QStringLiteral("de tipo desconhecido");
-        throw ErroPlanilha(arquivo, QStringLiteral("não é um arquivo comum (%1)").arg(tipo));
+        throw ErroPlanilha(arquivo, QStringLiteral("é %1, não um arquivo comum").arg(TipoDeArquivo(st.st_mode)));
     }
     const QString extensao = info.suffix().toLower();
     QString formato;

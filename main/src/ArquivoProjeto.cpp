@@ -108,20 +108,6 @@ bool ArquivoExiste(const QString& caminho)
     return fi.isAbsolute() && fi.isFile();
 }
 
-// What a file of another kind than a plain file is, in words.
-QString TipoDeArquivo(mode_t modo)
-{
-    if (S_ISDIR(modo))
-        return QStringLiteral("uma pasta");
-    if (S_ISFIFO(modo))
-        return QStringLiteral("um pipe nomeado (FIFO)");
-    if (S_ISSOCK(modo))
-        return QStringLiteral("um socket");
-    if (S_ISCHR(modo) || S_ISBLK(modo))
-        return QStringLiteral("um dispositivo");
-    return QStringLiteral("um arquivo especial");
-}
-
 [[noreturn]] void RecusarTipo(const QString& caminho, mode_t modo)
 {
     throw EInOutError(QStringLiteral("O caminho \"%1\" é %2, não um arquivo comum; nada foi lido.")

@@ -353,8 +353,8 @@ TEST_P(ImportacaoTest, AFolderOrAFifoNamedAsAWorkbookIsSaidWhatItIs)
         const char* nome;
         const char* motivo;
     } casos[] = {
-        {"pasta.xlsx", "não é um arquivo comum (é uma pasta)"},
-        {"fila.xlsx", "não é um arquivo comum (é um FIFO)"},
+        {"pasta.xlsx", "é uma pasta, não um arquivo comum"},
+        {"fila.xlsx", "é um pipe nomeado (FIFO), não um arquivo comum"},
         {"falta.xlsx", "o arquivo não existe"},
     };
     for (const auto& c : casos) {

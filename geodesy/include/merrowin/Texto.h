@@ -19,6 +19,11 @@ QString LerArquivoLatin1(const QString& caminho);
 void GravarArquivo(const QString& caminho, const QByteArray& dados);
 void GravarArquivoLatin1(const QString& caminho, const QString& texto);
 
+// What a path that is not a plain file is, in words ("uma pasta", "um pipe
+// nomeado (FIFO)", ...), for the messages of readers that refuse it; `modo`
+// is the st_mode of stat. Telling the kind by stat alone never opens a FIFO.
+QString TipoDeArquivo(unsigned int modo);
+
 // For writers that fill a QSaveFile themselves: pushes the buffered bytes to
 // the temporary file and throws EInOutError naming `caminho` when the disk
 // refused any of them. Call it before commit(): Qt 6.4's commit() alone
