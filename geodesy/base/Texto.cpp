@@ -21,6 +21,12 @@ QString DeLatin1(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
 
 QByteArray LerArquivo(const QString& caminho)
 {
+    // A folder, a pipe or a device named as a file is refused by stat alone:
+    // opening a pipe would hold the program until a writer comes.
+    struct stat st {};
+    if (::stat(QFile::encodeName(caminho).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": é %2, não um arquivo comum")
+                              .arg(caminho, TipoDeArquivo(st.st_mode)));
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2")

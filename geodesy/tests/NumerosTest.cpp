@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
 #include <random>
+#include <sys/stat.h>
 
 TEST(Round, HalvesGoToEven)
 {
@@ -103,6 +106,32 @@ TEST(Texto, FindsStoredPathsWithoutCase)
     GravarArquivo(dir.filePath(QStringLiteral("Dados/Fotos/Poco.BMP")), "x");
     EXPECT_EQ(LocalizarArquivo(dir.path(), QStringLiteral("dados\\fotos\\poco.bmp")),
               dir.filePath(QStringLiteral("Dados/Fotos/Poco.BMP")));
+}
+
+// A folder or a pipe named as a file is refused in words, and the pipe,
+// which has no writer, never holds the reader up.
+TEST(Texto, ReadingAPathThatIsNoPlainFileIsRefusedByName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fila.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString pasta = dir.filePath(QStringLiteral("pasta.txt"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const struct {
+        QString caminho;
+        const char* tipo;
+    } casos[] = {{fifo, "é um pipe nomeado (FIFO), não um arquivo comum"},
+                 {pasta, "é uma pasta, não um arquivo comum"}};
+    for (const auto& c : casos) {
+        try {
+            LerArquivo(c.caminho);
+            ADD_FAILURE() << "read " << c.caminho.toStdString();
+        } catch (const EInOutError& e) {
+            EXPECT_TRUE(e.Mensagem().contains(c.caminho)) << e.Mensagem().toStdString();
+            EXPECT_TRUE(e.Mensagem().contains(QString::fromUtf8(c.tipo))) << e.Mensagem().toStdString();
+        }
+    }
 }
 
 TEST(Texto, DateSerials)
