@@ -15,6 +15,7 @@
 #include "PacoteZip.h"
 #include "QuadrosPlanilha.h"
 #include "merrowin/Planilha.h"
+#include "merrowin/Texto.h"
 
 #include <QFile>
 
@@ -65,9 +66,10 @@ void LerAqui(leitor_planilha::TFormato formato, const QString& nome, const QByte
     };
     leitor_planilha::TArea area;
     try {
+        const TArquivoAberto aberto(arquivo);
         if (formato != leitor_planilha::TFormato::Xls)
-            VerificarPacoteZip(arquivo);
-        area = leitor_planilha::Ler(formato, QFile::encodeName(arquivo).constData(), destino);
+            VerificarPacoteZip(arquivo, aberto.Descritor());
+        area = leitor_planilha::Ler(formato, aberto.Descritor(), destino);
     } catch (const Exception&) {
         return;
     } catch (const leitor_planilha::TErroLeitura&) {

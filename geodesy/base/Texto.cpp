@@ -1,12 +1,18 @@
 #include "merrowin/Texto.h"
+#include "merrowin/AntesDeAbrir.h"
 #include "merrowin/Excecoes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 QByteArray ParaLatin1(const QString& texto)
 {
@@ -19,26 +25,127 @@ QByteArray ParaLatin1(const QString& texto)
 
 QString DeLatin1(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
 
-QByteArray LerArquivo(const QString& caminho)
+namespace {
+
+// Set by tests only (merrowin/AntesDeAbrir.h): called between the look at
+// the path and its open.
+void (*g_antesDeAbrir)(const QString& caminho) = nullptr;
+
+[[noreturn]] void RecusarNaoComum(const QString& caminho, unsigned int modo)
 {
-    // A folder, a pipe or a device named as a file is refused by stat alone:
-    // opening a pipe would hold the program until a writer comes.
+    const QString motivo = QStringLiteral("é %1, não um arquivo comum").arg(TipoDeArquivo(modo));
+    throw EArquivoRecusado(EArquivoRecusado::TTipo::NaoComum,
+                           QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, motivo), motivo,
+                           0, modo);
+}
+
+// `tamanho` < 0: the file grew past the limit while it was read.
+[[noreturn]] void RecusarTamanho(const QString& caminho, qint64 tamanho, qint64 limite)
+{
+    const QString motivo = tamanho >= 0
+        ? QStringLiteral("tem %1 bytes, mais que o limite de %2 bytes").arg(tamanho).arg(limite)
+        : QStringLiteral("tem mais de %1 bytes, o limite").arg(limite);
+    throw EArquivoRecusado(EArquivoRecusado::TTipo::GrandeDemais,
+                           QStringLiteral("O arquivo \"%1\" não foi lido: %2.").arg(caminho, motivo), motivo, 0, 0,
+                           tamanho, limite);
+}
+
+} // namespace
+
+void AtribuirAntesDeAbrir(void (*funcao)(const QString& caminho)) { g_antesDeAbrir = funcao; }
+
+TArquivoAberto::TArquivoAberto(const QString& caminho, qint64 limite) : m_caminho(caminho), m_limite(limite)
+{
+    const QByteArray nome = QFile::encodeName(caminho);
+    // Told apart by stat first: a folder, a pipe or a device is refused
+    // without being opened.
     struct stat st {};
-    if (::stat(QFile::encodeName(caminho).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": é %2, não um arquivo comum")
-                              .arg(caminho, TipoDeArquivo(st.st_mode)));
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2")
-                              .arg(caminho, f.errorString()));
-    QByteArray dados = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("Erro ao ler o arquivo \"%1\": %2")
-                              .arg(caminho, f.errorString()));
+    if (::stat(nome.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        RecusarNaoComum(caminho, st.st_mode);
+    if (g_antesDeAbrir)
+        g_antesDeAbrir(caminho);
+    // Opened without waiting, and looked at again once open: whatever took
+    // the file's place meanwhile is what is refused or read.
+    m_descritor = ::open(nome.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (m_descritor < 0) {
+        const int erro = errno;
+        const QString motivo = qt_error_string(erro);
+        throw EArquivoRecusado(EArquivoRecusado::TTipo::NaoAbriu,
+                               QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, motivo),
+                               motivo, erro);
+    }
+    try {
+        if (::fstat(m_descritor, &st) != 0) {
+            const int erro = errno;
+            const QString motivo = qt_error_string(erro);
+            throw EArquivoRecusado(EArquivoRecusado::TTipo::NaoAbriu,
+                                   QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, motivo),
+                                   motivo, erro);
+        }
+        if (!S_ISREG(st.st_mode))
+            RecusarNaoComum(caminho, st.st_mode);
+        m_tamanho = qint64(st.st_size);
+        if (m_limite >= 0 && m_tamanho > m_limite)
+            RecusarTamanho(caminho, m_tamanho, m_limite);
+        // A plain file never waits; whoever reads the descriptor next (a
+        // program it is handed to) finds it as an ordinary open.
+        const int bandeiras = ::fcntl(m_descritor, F_GETFL);
+        if (bandeiras >= 0)
+            ::fcntl(m_descritor, F_SETFL, bandeiras & ~O_NONBLOCK);
+    } catch (...) {
+        ::close(m_descritor);
+        m_descritor = -1;
+        throw;
+    }
+}
+
+TArquivoAberto::~TArquivoAberto()
+{
+    if (m_descritor >= 0)
+        ::close(m_descritor);
+}
+
+QByteArray TArquivoAberto::Ler()
+{
+    // At most one byte past the limit: a file that grew since it was
+    // looked at is refused at the limit and never read further.
+    const qint64 teto = m_limite >= 0 ? m_limite + 1 : std::numeric_limits<qint64>::max();
+    QByteArray dados;
+    dados.resize(qsizetype(std::min(teto, m_tamanho + 1)));
+    qint64 lidos = 0;
+    for (;;) {
+        if (lidos == dados.size()) {
+            if (lidos >= teto)
+                break;
+            dados.resize(qsizetype(std::min(teto, std::max<qint64>(lidos * 2, 4096))));
+        }
+        const ssize_t n = ::pread(m_descritor, dados.data() + lidos, size_t(dados.size() - lidos), off_t(lidos));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int erro = errno;
+            const QString motivo = qt_error_string(erro);
+            throw EArquivoRecusado(EArquivoRecusado::TTipo::ErroDeLeitura,
+                                   QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(m_caminho, motivo), motivo,
+                                   erro);
+        }
+        if (n == 0)
+            break;
+        lidos += n;
+    }
+    if (m_limite >= 0 && lidos > m_limite)
+        RecusarTamanho(m_caminho, -1, m_limite);
+    dados.truncate(qsizetype(lidos));
     return dados;
 }
 
-QString LerArquivoLatin1(const QString& caminho) { return DeLatin1(LerArquivo(caminho)); }
+QByteArray LerArquivo(const QString& caminho, qint64 limite)
+{
+    TArquivoAberto arquivo(caminho, limite);
+    return arquivo.Ler();
+}
+
+QString LerArquivoLatin1(const QString& caminho, qint64 limite) { return DeLatin1(LerArquivo(caminho, limite)); }
 
 void GravarArquivo(const QString& caminho, const QByteArray& dados)
 {

@@ -237,5 +237,7 @@ void TGravadorPlanilha::Concluir()
     const lxw_error erro = workbook_close(livro);
     if (erro != LXW_NO_ERROR)
         throw EInOutError(ErroGravacao(d->arquivo, QString::fromUtf8(lxw_strerror(erro))));
-    GravarArquivo(d->arquivo, LerArquivo(d->temporario));
+    // Our own temporary file, not one a user names: bounded at 1 GiB only so
+    // that no read goes unbounded (a grid's workbook is far smaller).
+    GravarArquivo(d->arquivo, LerArquivo(d->temporario, qint64(1) << 30));
 }

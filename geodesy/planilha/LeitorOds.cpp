@@ -605,9 +605,9 @@ private:
 
 }  // namespace
 
-void LerOds(const char* caminho, TSaidaCelulas& saida)
+void LerOds(int descritor, TSaidaCelulas& saida)
 {
-    TPacoteLido pacote(caminho);
+    TPacoteLido pacote(descritor);
     if (!pacote.Tem("content.xml"))
         Falhar(QStringLiteral("falta no pacote a parte \"content.xml\", que guarda as planilhas"));
     TXmlParte xml(pacote, "content.xml");

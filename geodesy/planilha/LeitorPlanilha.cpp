@@ -4,16 +4,20 @@
 #include <QString>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace leitor_planilha {
 
-TArea Ler(TFormato formato, const char* caminho, const TDestino& destino)
+TArea Ler(TFormato formato, int descritor, const TDestino& destino)
 {
     TSaidaCelulas saida(destino);
+    // From the start, whatever read the descriptor before.
+    if (::lseek(descritor, 0, SEEK_SET) != 0)
+        throw TErroLeitura("o arquivo não pôde ser lido desde o início");
     switch (formato) {
-    case TFormato::Xls: LerXls(caminho, saida); break;
-    case TFormato::Xlsx: LerXlsx(caminho, saida); break;
-    case TFormato::Ods: LerOds(caminho, saida); break;
+    case TFormato::Xls: LerXls(descritor, saida); break;
+    case TFormato::Xlsx: LerXlsx(descritor, saida); break;
+    case TFormato::Ods: LerOds(descritor, saida); break;
     }
     return saida.Area();
 }

@@ -37,9 +37,9 @@ struct TArea {
     std::uint32_t Colunas = 0;
 };
 
-// Reads the first sheet of the file at `caminho` (a path in the local
-// encoding) and returns its used range (the last row and column holding
-// something).
-TArea Ler(TFormato formato, const char* caminho, const TDestino& destino);
+// Reads the first sheet of the file open at `descritor` (a plain file, read
+// from its start; the caller keeps and closes it) and returns its used range
+// (the last row and column holding something).
+TArea Ler(TFormato formato, int descritor, const TDestino& destino);
 
 }  // namespace leitor_planilha

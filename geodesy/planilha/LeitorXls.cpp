@@ -103,7 +103,7 @@ private:
 
 class TArquivoComposto {
 public:
-    explicit TArquivoComposto(const char* caminho);
+    explicit TArquivoComposto(int descritor);
     // The workbook's stream ("Workbook", or "Book" of the older files).
     TFluxo Livro();
 
@@ -126,9 +126,9 @@ private:
     std::vector<std::uint32_t> m_tabela;  // the sectors of the allocation table
 };
 
-TArquivoComposto::TArquivoComposto(const char* caminho) : m_arquivo(QFile::decodeName(caminho))
+TArquivoComposto::TArquivoComposto(int descritor)
 {
-    if (!m_arquivo.open(QIODevice::ReadOnly))
+    if (!m_arquivo.open(descritor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         Falhar(QStringLiteral("o arquivo não pode ser aberto (%1)").arg(m_arquivo.errorString()));
     m_tamanho = std::uint64_t(std::max<qint64>(m_arquivo.size(), 0));
     unsigned char inicio[8] = {};
@@ -861,9 +861,9 @@ void TFolha::Ler(TRegistros& registros)
 
 }  // namespace
 
-void LerXls(const char* caminho, TSaidaCelulas& saida)
+void LerXls(int descritor, TSaidaCelulas& saida)
 {
-    TArquivoComposto arquivo(caminho);
+    TArquivoComposto arquivo(descritor);
     TFluxo fluxo = arquivo.Livro();
     TRegistros registros(fluxo);
     TGlobais globais;

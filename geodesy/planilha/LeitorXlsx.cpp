@@ -749,9 +749,9 @@ void TFolha::Ler(const TPacoteLido& pacote, const std::string& parte)
 
 }  // namespace
 
-void LerXlsx(const char* caminho, TSaidaCelulas& saida)
+void LerXlsx(int descritor, TSaidaCelulas& saida)
 {
-    const TPacoteLido pacote(caminho);
+    const TPacoteLido pacote(descritor);
     const TPartesDoLivro partes = PartesDoLivro(pacote);
     if (!pacote.Tem(partes.folha))
         Falhar(QStringLiteral("falta no pacote a parte \"%1\", da primeira planilha")

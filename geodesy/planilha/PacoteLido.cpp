@@ -145,9 +145,9 @@ private:
 
 }  // namespace
 
-TPacoteLido::TPacoteLido(const char* caminho) : m_arquivo(QFile::decodeName(caminho))
+TPacoteLido::TPacoteLido(int descritor)
 {
-    if (!m_arquivo.open(QIODevice::ReadOnly))
+    if (!m_arquivo.open(descritor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         Falhar(QStringLiteral("o arquivo não pôde ser aberto: %1").arg(m_arquivo.errorString()));
     try {
         m_entradas = pacote_zip::LerDiretorio(m_arquivo);

@@ -18,9 +18,10 @@ namespace leitor_planilha {
 
 class TPacoteLido {
 public:
-    // Opens the package at `caminho` (a path in the local encoding); throws
-    // TErroLeitura when it cannot be opened or its directory is refused.
-    explicit TPacoteLido(const char* caminho);
+    // Reads the package open at `descritor` (a plain file, read from its
+    // start; the caller keeps and closes it); throws TErroLeitura when its
+    // directory is refused.
+    explicit TPacoteLido(int descritor);
     ~TPacoteLido();
 
     // Whether the package holds the part `nome` (the name as the directory

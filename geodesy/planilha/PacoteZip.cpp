@@ -1,4 +1,5 @@
 #include "PacoteZip.h"
+#include "merrowin/Texto.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -194,8 +195,18 @@ std::vector<pacote_zip::TEntrada> pacote_zip::LerDiretorio(QFile& f)
 
 void VerificarPacoteZip(const QString& arquivo)
 {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
+    try {
+        const TArquivoAberto aberto(arquivo);
+        VerificarPacoteZip(arquivo, aberto.Descritor());
+    } catch (const EArquivoRecusado& e) {
+        throw ErroPlanilha(arquivo, e.Motivo());
+    }
+}
+
+void VerificarPacoteZip(const QString& arquivo, int descritor)
+{
+    QFile f;
+    if (!f.open(descritor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !f.seek(0))
         throw ErroPlanilha(arquivo, f.errorString());
     try {
         pacote_zip::LerDiretorio(f);

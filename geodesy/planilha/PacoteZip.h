@@ -17,8 +17,10 @@ class QFile;
 EInOutError ErroPlanilha(const QString& arquivo, const QString& motivo);
 
 // Throws ErroPlanilha when the package of `arquivo` breaks a rule of
-// pacote_zip::LerDiretorio.
+// pacote_zip::LerDiretorio; the second form reads it from `descritor`, the
+// file already open (from its start; the descriptor is kept open).
 void VerificarPacoteZip(const QString& arquivo);
+void VerificarPacoteZip(const QString& arquivo, int descritor);
 
 namespace pacote_zip {
 

@@ -433,7 +433,7 @@ TPlanilha::~TPlanilha() = default;
 // from the start; a reader that sent its final record but does not end is
 // given a short grace and then ended, its reply kept.
 struct TLeitorPlanilha {
-    static void Ler(TPlanilha& p, const QString& arquivo, const QString& formato)
+    static void Ler(TPlanilha& p, const QString& arquivo, const QString& formato, int descritor)
     {
         const QString programa = CaminhoLeitor();
         if (programa.isEmpty() || !QFileInfo(programa).isExecutable())
@@ -451,12 +451,19 @@ struct TLeitorPlanilha {
         QProcess processo;
         TEncerrarLeitor encerrar{processo};
         processo.setProgram(programa);
-        processo.setArguments({formato, arquivo});
+        // The reader reads the file open here, handed over as its standard
+        // input; the name is only shown.
+        processo.setArguments({formato, QStringLiteral("-"), arquivo});
         processo.setStandardInputFile(QProcess::nullDevice());
         // Qt leaves the reader's standard error alone; the pipe of `erro`
-        // takes its place just before the reader starts.
+        // takes its place just before the reader starts, and the file that
+        // of the null device.
         processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        processo.setChildProcessModifier([&erro] { erro.Redirecionar(); });
+        processo.setChildProcessModifier([&erro, descritor] {
+            erro.Redirecionar();
+            // Should this fail, the reader finds the null device and says so.
+            ::dup2(descritor, STDIN_FILENO);
+        });
         processo.start(QIODevice::ReadOnly);
         const bool iniciado = processo.waitForStarted(int(std::max<qint64>(prazo.remainingTime(), 1)));
         erro.FecharEscrita();
@@ -584,15 +591,18 @@ void TPlanilha::Ler(const QString& arquivo)
 {
     m_linhas = m_colunas = 0;
     m_celulas.reset();
-    const QFileInfo info(arquivo);
-    if (!info.isFile()) {
-        // Told apart by stat alone: a FIFO is never opened, so it cannot
-        // block the program.
-        struct stat st {};
-        if (::stat(QFile::encodeName(arquivo).constData(), &st) != 0)
+    // Opened once, as every named file is: the zip check and the reader
+    // program read the plain file that was checked (the reader is handed
+    // the descriptor), so a pipe put in its place can hold up neither.
+    std::unique_ptr<TArquivoAberto> aberto;
+    try {
+        aberto = std::make_unique<TArquivoAberto>(arquivo);
+    } catch (const EArquivoRecusado& e) {
+        if (e.Tipo() == EArquivoRecusado::TTipo::NaoAbriu && (e.Erro() == ENOENT || e.Erro() == ENOTDIR))
             throw ErroPlanilha(arquivo, QStringLiteral("o arquivo não existe"));
-        throw ErroPlanilha(arquivo, QStringLiteral("é %1, não um arquivo comum").arg(TipoDeArquivo(st.st_mode)));
+        throw ErroPlanilha(arquivo, e.Motivo());
     }
+    const QFileInfo info(arquivo);
     const QString extensao = info.suffix().toLower();
     QString formato;
     if (extensao == QLatin1String("xls"))
@@ -604,10 +614,10 @@ void TPlanilha::Ler(const QString& arquivo)
     else
         throw ErroPlanilha(arquivo, QStringLiteral("formato de planilha não reconhecido (use .xls, .xlsx ou .ods)"));
     if (formato != QLatin1String("xls"))
-        VerificarPacoteZip(arquivo);
+        VerificarPacoteZip(arquivo, aberto->Descritor());
     try {
         TPlanilha lida;
-        TLeitorPlanilha::Ler(lida, arquivo, formato);
+        TLeitorPlanilha::Ler(lida, arquivo, formato, aberto->Descritor());
         *this = std::move(lida);
     } catch (const std::bad_alloc&) {
         // What was read is freed by now.

@@ -1,4 +1,9 @@
-// The spreadsheet reader program: leitor_planilha <xls|xlsx|ods> <file>.
+// The spreadsheet reader program: leitor_planilha <xls|xlsx|ods> <file>, or
+// leitor_planilha <xls|xlsx|ods> - <name> to read the plain file it was
+// handed as its standard input (the importing program opens and checks the
+// file, and the reader reads what was checked; <name> is for nobody but a
+// person looking at the process list). A file named is opened as every
+// named file is (TArquivoAberto): a pipe is refused, never waited on.
 // Reads the first sheet of the file under a memory and a processor-time
 // limit of its own, set before anything is parsed, and writes the cells to
 // the pipe it got as its standard output in the form of QuadrosPlanilha.h:
@@ -7,16 +12,21 @@
 #include "LeitorPlanilha.h"
 #include "QuadrosPlanilha.h"
 
+#include "merrowin/Texto.h"
+
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <new>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -116,7 +126,8 @@ int main(int argc, char** argv)
     qp::TEscritorQuadros saida(resposta);
     if (!saida.Cabecalho())
         return 1;
-    if (argc != 3) {
+    const bool entrada = argc == 4 && std::strcmp(argv[2], "-") == 0;
+    if (argc != 3 && !entrada) {
         saida.Erro("uso: leitor_planilha <xls|xlsx|ods> <arquivo>");
         return 2;
     }
@@ -132,8 +143,22 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
+        std::unique_ptr<TArquivoAberto> aberto;
+        int descritor = STDIN_FILENO;
+        if (entrada) {
+            struct stat st {};
+            if (fstat(STDIN_FILENO, &st) != 0 || !S_ISREG(st.st_mode))
+                throw leitor_planilha::TErroLeitura("a entrada do leitor de planilhas não é um arquivo comum");
+        } else {
+            try {
+                aberto = std::make_unique<TArquivoAberto>(QFile::decodeName(argv[2]));
+            } catch (const EArquivoRecusado& e) {
+                throw leitor_planilha::TErroLeitura(e.Motivo().toStdString());
+            }
+            descritor = aberto->Descritor();
+        }
         const leitor_planilha::TArea area = leitor_planilha::Ler(
-            formato, argv[2],
+            formato, descritor,
             [&saida](std::uint32_t l, std::uint32_t c, qp::TTipoValor tipo, double v, std::string_view texto) {
                 if (!saida.Celula(l, c, tipo, v, texto))
                     throw leitor_planilha::TErroLeitura("a resposta não pôde ser enviada");

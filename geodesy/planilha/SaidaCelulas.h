@@ -107,9 +107,9 @@ bool DataIso(std::string_view texto, double& serial, bool iso8601);
 bool FormatoDeData(std::uint64_t identificador, QStringView codigo);
 
 // The walks of the three formats: each reads the first sheet of the file
-// at `caminho` into `saida`.
-void LerOds(const char* caminho, TSaidaCelulas& saida);
-void LerXlsx(const char* caminho, TSaidaCelulas& saida);
-void LerXls(const char* caminho, TSaidaCelulas& saida);
+// open at `descritor` (from its current offset) into `saida`.
+void LerOds(int descritor, TSaidaCelulas& saida);
+void LerXlsx(int descritor, TSaidaCelulas& saida);
+void LerXls(int descritor, TSaidaCelulas& saida);
 
 }  // namespace leitor_planilha

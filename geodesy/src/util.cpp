@@ -474,7 +474,13 @@ bool LerImagem(const QString& arquivo, QImage& imagem, QImage::Format formato)
         const QByteArray extensao = QFileInfo(arquivo).suffix().toLower().toLatin1();
         if (extensao.isEmpty() || !QImageReader::supportedImageFormats().contains(extensao))
             return false;
-        QImageReader leitor(arquivo, extensao);
+        // Opened as every named file is: a pipe named as a picture, or put in
+        // its place, is refused and never waited on.
+        TArquivoAberto aberto(arquivo);
+        QFile dispositivo;
+        if (!dispositivo.open(aberto.Descritor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            return false;
+        QImageReader leitor(&dispositivo, extensao);
         QImage lida = leitor.read();
         if (lida.isNull())
             return false;

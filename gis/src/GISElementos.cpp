@@ -466,8 +466,9 @@ bool TGISImagem::LerArquivo(const QString& nome)
     const QFileInfo fiGeo(geoProcurado);
     const QString geo = LocalizarArquivo(fiGeo.path(), fiGeo.fileName());
     if (QFileInfo(geo).isFile()) {
-        QFile arquivo(geo);
-        if (!arquivo.open(QIODevice::ReadOnly))
+        const TArquivoAberto aberto(geo);
+        QFile arquivo;
+        if (!arquivo.open(aberto.Descritor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
             throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\".").arg(geo));
         const QString linha = QString::fromLatin1(arquivo.readLine(4096));
         const QStringList partes = linha.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);

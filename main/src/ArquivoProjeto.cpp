@@ -10,11 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -377,44 +374,29 @@ QByteArray GravarTextoArranjo(const TConteudoArranjo& arranjo)
 
 QByteArray LerArquivoProjeto(const QString& caminho)
 {
-    const QByteArray nome = QFile::encodeName(caminho);
-    struct stat info {};
-    if (::stat(nome.constData(), &info) != 0) {
-        const int erro = errno;
-        if (::lstat(nome.constData(), &info) == 0 && S_ISLNK(info.st_mode))
-            throw EInOutError(QStringLiteral("O caminho \"%1\" é um link simbólico para \"%2\", que não existe.")
-                                  .arg(caminho, QFile::symLinkTarget(caminho)));
-        throw EInOutError(
-            QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, qt_error_string(erro)));
+    // Opened through the one open of a named file: nothing but a plain file
+    // is read, whatever took its place between the look and the open, and a
+    // file that grew since is read no further than the bound.
+    try {
+        TArquivoAberto arquivo(caminho, MAXIMO_BYTES_ARQUIVO_PROJETO);
+        return arquivo.Ler();
+    } catch (const EArquivoRecusado& e) {
+        switch (e.Tipo()) {
+        case EArquivoRecusado::TTipo::NaoComum: RecusarTipo(caminho, e.Modo());
+        case EArquivoRecusado::TTipo::GrandeDemais: RecusarTamanho(caminho);
+        case EArquivoRecusado::TTipo::NaoAbriu: {
+            const QByteArray nome = QFile::encodeName(caminho);
+            struct stat info {};
+            if (::lstat(nome.constData(), &info) == 0 && S_ISLNK(info.st_mode) &&
+                ::stat(nome.constData(), &info) != 0)
+                throw EInOutError(QStringLiteral("O caminho \"%1\" é um link simbólico para \"%2\", que não existe.")
+                                      .arg(caminho, QFile::symLinkTarget(caminho)));
+            throw;
+        }
+        case EArquivoRecusado::TTipo::ErroDeLeitura: throw;
+        }
+        throw;
     }
-    if (!S_ISREG(info.st_mode))
-        RecusarTipo(caminho, info.st_mode);
-    if (info.st_size > MAXIMO_BYTES_ARQUIVO_PROJETO)
-        RecusarTamanho(caminho);
-    // Opened without waiting, and looked at again once open: a pipe put in
-    // the file's place meanwhile can neither hold the program up nor be read.
-    const int fd = ::open(nome.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int erro = errno;
-        throw EInOutError(
-            QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, qt_error_string(erro)));
-    }
-    QFile f;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        RecusarTipo(caminho, info.st_mode);
-    }
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, f.errorString()));
-    }
-    // A file that grew since it was looked at is read no further than the bound.
-    const QByteArray dados = f.read(MAXIMO_BYTES_ARQUIVO_PROJETO + 1);
-    if (f.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(caminho, f.errorString()));
-    if (dados.size() > MAXIMO_BYTES_ARQUIVO_PROJETO)
-        RecusarTamanho(caminho);
-    return dados;
 }
 
 TConteudoProjeto LerTextoProjeto(const QByteArray& bytes, const QString& pastaPrograma)

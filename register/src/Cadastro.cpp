@@ -15,6 +15,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -333,12 +334,26 @@ bool ImportarTexto(const QString& arquivo, TTabela& grade, QSqlDatabase& bd, TRe
 {
     if (resultado)
         *resultado = {};
-    const QFileInfo info(arquivo);
-    if (!info.isFile())
-        throw EInOutError(QStringLiteral("O arquivo \"%1\" não existe.").arg(arquivo));
-    if (info.size() > kMaximoTexto)
-        throw EInOutError(QStringLiteral("O arquivo \"%1\" é grande demais para uma lista do cadastro.").arg(arquivo));
-    QString texto = LerArquivoLatin1(arquivo);
+    QString texto;
+    try {
+        TArquivoAberto lista(arquivo, kMaximoTexto);
+        texto = DeLatin1(lista.Ler());
+    } catch (const EArquivoRecusado& e) {
+        switch (e.Tipo()) {
+        case EArquivoRecusado::TTipo::NaoAbriu:
+            if (e.Erro() == ENOENT)
+                throw EInOutError(QStringLiteral("O arquivo \"%1\" não existe.").arg(arquivo));
+            break;
+        case EArquivoRecusado::TTipo::NaoComum:
+            throw EInOutError(QStringLiteral("O caminho \"%1\" é %2, não um arquivo de texto.")
+                                  .arg(arquivo, TipoDeArquivo(e.Modo())));
+        case EArquivoRecusado::TTipo::GrandeDemais:
+            throw EInOutError(
+                QStringLiteral("O arquivo \"%1\" é grande demais para uma lista do cadastro.").arg(arquivo));
+        case EArquivoRecusado::TTipo::ErroDeLeitura: break;
+        }
+        throw;
+    }
     texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList linhas = texto.split(QLatin1Char('\n'));
     if (!linhas.isEmpty() && linhas.last().isEmpty())
@@ -437,7 +452,7 @@ TGeorreferencia LerGeorreferencia(const QString& arquivoMundo, int largura, int 
     };
     if (!info.isFile() || info.size() > 4096)
         throw erro(QStringLiteral("não é um arquivo de seis números"));
-    const QStringList linhas = QString::fromLatin1(LerArquivo(arquivoMundo)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList linhas = QString::fromLatin1(LerArquivo(arquivoMundo, 4096)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QList<long double> v;
     for (const QString& l : linhas) {
         const QString t = l.trimmed();

@@ -1,6 +1,7 @@
 // A stand-in for the spreadsheet reader program in the tests of the
-// importing program. Started as the reader is (<format> <file>), it writes
-// its process id to <file>.pid and does what the file's first line says:
+// importing program. Started as the reader is (<format> - <file>, the file
+// also on its standard input; or <format> <file>), it writes its process id
+// to <file>.pid and does what the file's first line says:
 //   parar                      the header, then stops itself (SIGSTOP)
 //   bloquear                   the header, then waits without the processor
 //   fim                        three cells and the end record, then waits
@@ -117,15 +118,16 @@ bool Celulas(qp::TEscritorQuadros& saida, long long n, long long porLinha, const
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
+    const char* arquivo = argv[argc - 1];
     char pedido[256] = {};
-    if (FILE* f = std::fopen(argv[2], "r")) {
+    if (FILE* f = std::fopen(arquivo, "r")) {
         if (!std::fgets(pedido, sizeof pedido, f))
             pedido[0] = 0;
         std::fclose(f);
     }
-    if (FILE* f = std::fopen((std::string(argv[2]) + ".pid").c_str(), "w")) {
+    if (FILE* f = std::fopen((std::string(arquivo) + ".pid").c_str(), "w")) {
         std::fprintf(f, "%ld\n", long(getpid()));
         std::fclose(f);
     }

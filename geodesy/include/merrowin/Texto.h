@@ -1,5 +1,7 @@
 #pragma once
 // Latin-1 text, files written safely, stored paths and date serials.
+#include "merrowin/Excecoes.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -11,11 +13,86 @@ class QSaveFile;
 QByteArray ParaLatin1(const QString& texto);
 QString DeLatin1(const QByteArray& bytes);
 
-// Whole-file reading and writing. Writing goes through a temporary file and a
+// The largest file LerArquivo reads when the caller gives no bound of its
+// own. It serves layer XML, colour and symbol tables, vector symbols, the
+// tree XML, CAD settings and the register's text lists. The largest real
+// one is a layer: the basin's reaches (791 lines, 52,192 vertices) take
+// about 3 MB as layer XML. A layer is read into the XML tree, which refuses
+// more than 2,000,000 nodes; a vertex with its line break is two nodes of
+// about 50 bytes, so no layer that tree accepts is much above 50 MB. 64 MiB
+// leaves that room (twenty times the largest real file) and no more.
+inline constexpr qint64 MAXIMO_BYTES_LER_ARQUIVO = qint64(64) << 20;
+
+// Why TArquivoAberto refused a file: Motivo() is the reason in words
+// ("é um pipe nomeado (FIFO), não um arquivo comum", "tem 3 bytes, mais que
+// o limite de 2 bytes", the system's error), for callers that word the
+// refusal their own way; Mensagem() is the whole message, naming the file.
+class EArquivoRecusado : public EInOutError {
+public:
+    enum class TTipo { NaoAbriu, NaoComum, GrandeDemais, ErroDeLeitura };
+    EArquivoRecusado(TTipo tipo, const QString& mensagem, const QString& motivo, int erro = 0, unsigned int modo = 0,
+                     qint64 tamanho = 0, qint64 limite = 0)
+        : EInOutError(mensagem), m_tipo(tipo), m_motivo(motivo), m_erro(erro), m_modo(modo), m_tamanho(tamanho),
+          m_limite(limite)
+    {
+    }
+    TTipo Tipo() const { return m_tipo; }
+    const QString& Motivo() const { return m_motivo; }
+    int Erro() const { return m_erro; }             // errno of a failed open or read
+    unsigned int Modo() const { return m_modo; }    // st_mode of what is no plain file
+    qint64 Tamanho() const { return m_tamanho; }    // size of a file above the bound
+    qint64 Limite() const { return m_limite; }
+
+private:
+    TTipo m_tipo;
+    QString m_motivo;
+    int m_erro;
+    unsigned int m_modo;
+    qint64 m_tamanho;
+    qint64 m_limite;
+};
+
+// A file a user or a project names, opened for reading. Every reader of such
+// a file opens it through this class, so that none waits on a pipe or reads
+// without a bound:
+//  - a path that is no plain file is refused by stat before anything is
+//    opened (opening a device may do something of its own);
+//  - the path is then opened without waiting (O_NONBLOCK, O_NOCTTY,
+//    O_CLOEXEC) and what was opened is looked at again (fstat on the
+//    descriptor): a pipe or a device put in the file's place meanwhile is
+//    refused in the same words and never read;
+//  - a file above `limite` bytes (when given, >= 0) is refused with its
+//    size and the limit, and Ler() reads at most one byte more than the
+//    limit, so a file that grows after it was looked at is refused too.
+// Every refusal throws EArquivoRecusado naming the file.
+class TArquivoAberto {
+public:
+    explicit TArquivoAberto(const QString& caminho, qint64 limite = -1);
+    ~TArquivoAberto();
+    TArquivoAberto(const TArquivoAberto&) = delete;
+    TArquivoAberto& operator=(const TArquivoAberto&) = delete;
+
+    // Open, blocking again, close-on-exec; owned by this object.
+    int Descritor() const { return m_descritor; }
+    // The size when it was opened.
+    qint64 Tamanho() const { return m_tamanho; }
+    const QString& Caminho() const { return m_caminho; }
+    // The whole file from its start: at most the limit, when one was given.
+    QByteArray Ler();
+
+private:
+    QString m_caminho;
+    qint64 m_limite;
+    int m_descritor = -1;
+    qint64 m_tamanho = 0;
+};
+
+// Whole-file reading and writing. Reading goes through TArquivoAberto, with
+// `limite` as its bound. Writing goes through a temporary file and a
 // rename, so a failure leaves any earlier file untouched. Both throw
 // EInOutError with a Portuguese message naming the file.
-QByteArray LerArquivo(const QString& caminho);
-QString LerArquivoLatin1(const QString& caminho);
+QByteArray LerArquivo(const QString& caminho, qint64 limite = MAXIMO_BYTES_LER_ARQUIVO);
+QString LerArquivoLatin1(const QString& caminho, qint64 limite = MAXIMO_BYTES_LER_ARQUIVO);
 void GravarArquivo(const QString& caminho, const QByteArray& dados);
 void GravarArquivoLatin1(const QString& caminho, const QString& texto);
 

@@ -1,0 +1,98 @@
+#pragma once
+// Puts something else in a file's place exactly between a reader's look at
+// the path and its open of it (through TAntesDeAbrir): a pipe with no writer
+// or a link to a device. Only the first open of that path is swapped.
+//
+// Ler() runs a read in a thread of its own. A reader that opens the pipe
+// waiting for a writer would wait for ever; after a generous 20 s (a hang
+// detector only: a sound read takes microseconds) a writer comes and goes
+// so that the read ends, and the wait is reported.
+#include "merrowin/AntesDeAbrir.h"
+#include "merrowin/Excecoes.h"
+
+#include <QFile>
+#include <QString>
+
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TTrocaNaAbertura {
+public:
+    enum class TPor { Fifo, Dispositivo };
+
+    TTrocaNaAbertura(const QString& caminho, TPor por) : m_gancho(&Trocar)
+    {
+        Estado() = {caminho, por, 0};
+    }
+    ~TTrocaNaAbertura() { Estado() = {}; }
+    TTrocaNaAbertura(const TTrocaNaAbertura&) = delete;
+    TTrocaNaAbertura& operator=(const TTrocaNaAbertura&) = delete;
+
+    // How many times the path was swapped.
+    int Trocas() const { return Estado().trocas; }
+
+    struct TResultado {
+        bool esperou = false;  // the read waited on the pipe
+        bool falhou = false;   // it threw one of our exceptions
+        QString mensagem;      // its message
+    };
+
+    // Runs `leitura`; `fifo` is the path the pipe took.
+    static TResultado Ler(const QString& fifo, const std::function<void()>& leitura)
+    {
+        auto fim = std::async(std::launch::async, [&leitura] {
+            TResultado r;
+            try {
+                leitura();
+            } catch (const Exception& e) {
+                r.falhou = true;
+                r.mensagem = e.Mensagem();
+            }
+            return r;
+        });
+        bool esperou = false;
+        if (fim.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            esperou = true;
+            const QByteArray nome = QFile::encodeName(fifo);
+            while (fim.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+                const int fd = ::open(nome.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+        TResultado r = fim.get();
+        r.esperou = esperou;
+        return r;
+    }
+
+private:
+    struct TEstado {
+        QString caminho;
+        TPor por = TPor::Fifo;
+        int trocas = 0;
+    };
+    static TEstado& Estado()
+    {
+        static TEstado estado;
+        return estado;
+    }
+    static void Trocar(const QString& caminho)
+    {
+        TEstado& e = Estado();
+        if (caminho != e.caminho || e.trocas > 0)
+            return;
+        ++e.trocas;
+        const QByteArray nome = QFile::encodeName(caminho);
+        ::unlink(nome.constData());
+        if (e.por == TPor::Fifo)
+            ::mkfifo(nome.constData(), 0600);
+        else
+            ::symlink("/dev/zero", nome.constData());
+    }
+
+    TAntesDeAbrir m_gancho;
+};
