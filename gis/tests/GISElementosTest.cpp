@@ -2,6 +2,7 @@
 // outlines, thinning, point boxes, text areas, circular outlines, composites,
 // the scripted input boxes and picture dialog, and the ".geo" file.
 #include "EntradasHostis.h"
+#include "TrocaNaAbertura.h"
 #include "halvium/TabelaDeCores.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
@@ -959,5 +960,44 @@ TEST(GISElementosImagem, HostileGeoFilesAndPicturesGiveAnAreaOrAnInputError)
                 EXPECT_EQ(a.Area(), GISRet(1, 2, 3, 4));
             }
         });
+    }
+}
+
+// A picture that is a plain file when it is looked at and a pipe with no
+// writer when it is opened, or its .geo so swapped: the image is not read
+// and nothing waits.
+TEST(GISImagem, APipeInThePicturesPlaceAtTheOpenIsNotWaitedOn)
+{
+    for (const char* trocado : {"mapa.png", "mapa.geo"}) {
+        SCOPED_TRACE(trocado);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString png = dir.filePath("mapa.png");
+        QImage figura(4, 3, QImage::Format_RGB32);
+        figura.fill(Qt::red);
+        ASSERT_TRUE(figura.save(png));
+        {
+            QFile geo(dir.filePath("mapa.geo"));
+            ASSERT_TRUE(geo.open(QIODevice::WriteOnly));
+            geo.write("1 2 3 4\r\n");
+        }
+        {
+            TGISImagem imagem;
+            EXPECT_TRUE(imagem.LerArquivo(png));
+        }
+        const QString caminho = dir.filePath(QString::fromLatin1(trocado));
+        TTrocaNaAbertura troca(caminho, TTrocaNaAbertura::TPor::Fifo);
+        bool leu = true;
+        const auto r = TTrocaNaAbertura::Ler(caminho, [&] {
+            TGISImagem imagem;
+            leu = imagem.LerArquivo(png);
+        });
+        EXPECT_EQ(troca.Trocas(), 1);
+        EXPECT_FALSE(r.esperou) << "the read waited on the pipe";
+        if (QByteArray(trocado) == "mapa.png")
+            EXPECT_FALSE(leu);
+        else
+            EXPECT_TRUE(r.mensagem.contains(QStringLiteral("é um pipe nomeado (FIFO), não um arquivo comum")))
+                << r.mensagem.toStdString();
     }
 }

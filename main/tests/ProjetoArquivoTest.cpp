@@ -3,6 +3,7 @@
 #include "torvelin/ArquivoProjeto.h"
 
 #include "EntradasHostis.h"
+#include "TrocaNaAbertura.h"
 #include "../../geodesy/tests/MemoriaTeste.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
@@ -332,6 +333,44 @@ TEST(ProjetoArquivoTest, PathsThatAreNoFileAreRefusedByName)
     if (s >= 0)
         ::close(s);
     EXPECT_EQ(LerArquivoProjeto(dir.filePath("linkbom.fxh")), kProjeto);
+}
+
+// A plain file when the path is looked at, a pipe with no writer or a device
+// when it is opened: the project reader refuses what it opened, in words,
+// and never waits; a device named as a project is a device.
+TEST(ProjetoArquivoTest, WhatTookTheFilesPlaceAtTheOpenIsRefusedWithoutWaiting)
+{
+    const struct {
+        TTrocaNaAbertura::TPor por;
+        const char* tipo;
+    } casos[] = {{TTrocaNaAbertura::TPor::Fifo, "é um pipe nomeado (FIFO)"},
+                 {TTrocaNaAbertura::TPor::Dispositivo, "é um dispositivo"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tipo);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString caminho = dir.filePath("projeto.fxh");
+        {
+            QFile f(caminho);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(kProjeto);
+        }
+        TTrocaNaAbertura troca(caminho, c.por);
+        const auto r = TTrocaNaAbertura::Ler(caminho, [&] { LerArquivoProjeto(caminho); });
+        EXPECT_EQ(troca.Trocas(), 1);
+        EXPECT_FALSE(r.esperou) << "the read waited on the pipe";
+        EXPECT_EQ(r.mensagem, QStringLiteral("O caminho \"%1\" %2, não um arquivo comum; nada foi lido.")
+                                  .arg(caminho, QString::fromUtf8(c.tipo)));
+    }
+    for (const char* dispositivo : {"/dev/null", "/dev/zero"}) {
+        QString erro;
+        try {
+            LerArquivoProjeto(QString::fromLatin1(dispositivo));
+        } catch (const EInOutError& e) {
+            erro = e.Mensagem();
+        }
+        EXPECT_TRUE(erro.contains(QStringLiteral("é um dispositivo, não um arquivo comum"))) << erro.toStdString();
+    }
 }
 
 namespace {

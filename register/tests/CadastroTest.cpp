@@ -21,6 +21,7 @@
 #include <orcus/spreadsheet/sheet.hpp>
 #include <orcus/spreadsheet/styles.hpp>
 #include <xlsxwriter.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -681,4 +682,32 @@ TEST_F(Banco, AListThatCannotBeReadNamesItsRowAndColumnAndStoresNothing)
         EXPECT_TRUE(e.Mensagem().contains("Linha 4, coluna E")) << e.Mensagem().toStdString();
     }
     EXPECT_EQ(Contar("select count(*) from Poco"), 0);
+}
+
+// A folder, a pipe or a device named as a text list is named for what it is,
+// and a missing file is missing; nothing is imported and nothing waits.
+TEST_F(Banco, ATextListThatIsNoPlainFileIsNamedForWhatItIs)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pasta.txt"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("fila.txt")).constData(), 0600), 0);
+    const struct {
+        QString caminho;
+        const char* mensagem;
+    } casos[] = {
+        {dir.filePath("pasta.txt"), "O caminho \"%1\" é uma pasta, não um arquivo de texto."},
+        {dir.filePath("fila.txt"), "O caminho \"%1\" é um pipe nomeado (FIFO), não um arquivo de texto."},
+        {QStringLiteral("/dev/null"), "O caminho \"%1\" é um dispositivo, não um arquivo de texto."},
+        {dir.filePath("falta.txt"), "O arquivo \"%1\" não existe."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caminho.toStdString());
+        TTabela grade{{"#"}};
+        try {
+            ImportarTexto(c.caminho, grade, bd);
+            ADD_FAILURE() << "imported";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.Mensagem(), QString::fromUtf8(c.mensagem).arg(c.caminho));
+        }
+        EXPECT_EQ(grade.size(), 1);
+    }
 }
