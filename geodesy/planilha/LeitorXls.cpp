@@ -49,6 +49,11 @@ std::uint64_t U64(const unsigned char* p) { return std::uint64_t(U32(p)) | (std:
 constexpr std::uint32_t SetorLivre = 0xFFFFFFFF, FimDaCadeia = 0xFFFFFFFE, SemEntrada = 0xFFFFFFFF;
 constexpr std::uint32_t MaiorSetor = 0xFFFFFFFA;  // above: the markers
 
+// The file is mapped whole into the reader's address space (1 GiB), beside
+// the libraries and the shared strings (64 MiB of text, met while the
+// table grows); half of it is left for those.
+constexpr std::uint64_t MaximoArquivo = std::uint64_t(512) << 20;
+
 // A stream of the compound file: pieces of the mapped file, one after the
 // other, read sequentially.
 class TFluxo {
@@ -141,6 +146,12 @@ TArquivoComposto::TArquivoComposto(const char* caminho) : m_arquivo(QFile::decod
             Falhar(QStringLiteral("a pasta de trabalho é de uma versão do Excel anterior à 5.0, que não é lida"));
         Falhar(Invalido);
     }
+    if (m_tamanho > MaximoArquivo)
+        Falhar(QStringLiteral("o arquivo é grande demais para uma pasta de trabalho do Excel 97-2003: tem %1 bytes "
+                              "(%2 MiB), e o limite é de %3 MiB")
+                   .arg(m_tamanho)
+                   .arg((m_tamanho + (1u << 20) - 1) >> 20)
+                   .arg(MaximoArquivo >> 20));
     m_dados = m_arquivo.map(0, qint64(m_tamanho));
     if (!m_dados)
         Falhar(QStringLiteral("o arquivo não pode ser lido (%1)").arg(m_arquivo.errorString()));
