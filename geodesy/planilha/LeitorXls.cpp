@@ -508,7 +508,8 @@ public:
     // shared strings, `extendido`) or BIFF5 (8-bit, in the code page), its
     // characters appended to `destino` as UTF-16. A record that continues
     // the characters begins, in BIFF8, with a byte saying again whether they
-    // are one byte or two. False when the bytes end first.
+    // are one byte or two (but where Gnumeric leaves it out: SemOpcoes).
+    // False when the bytes end first.
     bool Texto(std::u16string& destino, bool extendido, const TPaginaDeCodigo& pagina)
     {
         std::uint16_t caracteres = 0;
