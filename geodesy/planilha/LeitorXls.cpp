@@ -542,7 +542,7 @@ public:
             if (Restam() == 0) {
                 if (!Continuar())
                     return false;
-                if (corridas == 0 && estendidos == 0 && SemOpcoes(faltam, largos, metade >= 0))
+                if (!extendido && SemOpcoes(faltam, largos, metade >= 0))
                     continue;
                 if (metade >= 0 || !Bytes(&opcoes, 1))
                     return false;  // a character cut in two
@@ -578,12 +578,12 @@ public:
 private:
     std::size_t Restam() const { return m_registros.Tamanho() - m_posicao; }
     // Whether the continuation just entered holds the characters left of a
-    // text without runs or phonetic part, without the byte saying their
-    // width, as Gnumeric writes a long formula text: its length is exactly
-    // those characters at the width in force (less the byte of a character
-    // cut in two already read). One two-byte character left in two bytes
-    // the first of which is 0 is read as the format has it: that byte is
-    // the width (one-byte) and the other the character.
+    // text without the byte saying their width, as Gnumeric writes a long
+    // formula text (its shared strings have that byte): its length is
+    // exactly those characters at the width in force (less the byte of a
+    // character cut in two already read). One two-byte character left in
+    // two bytes the first of which is 0 is read as the format has it: that
+    // byte is the width (one-byte) and the other the character.
     bool SemOpcoes(std::size_t faltam, bool largos, bool metade) const
     {
         const std::size_t bytes = faltam * (largos ? 2 : 1) - (metade ? 1 : 0);
