@@ -49,6 +49,11 @@ std::uint64_t U64(const unsigned char* p) { return std::uint64_t(U32(p)) | (std:
 constexpr std::uint32_t SetorLivre = 0xFFFFFFFF, FimDaCadeia = 0xFFFFFFFE, SemEntrada = 0xFFFFFFFF;
 constexpr std::uint32_t MaiorSetor = 0xFFFFFFFA;  // above: the markers
 
+// The file is mapped whole into the reader's address space (1 GiB), beside
+// the libraries and the shared strings (64 MiB of text, met while the
+// table grows); half of it is left for those.
+constexpr std::uint64_t MaximoArquivo = std::uint64_t(512) << 20;
+
 // A stream of the compound file: pieces of the mapped file, one after the
 // other, read sequentially.
 class TFluxo {
@@ -141,6 +146,12 @@ TArquivoComposto::TArquivoComposto(int descritor)
             Falhar(QStringLiteral("a pasta de trabalho é de uma versão do Excel anterior à 5.0, que não é lida"));
         Falhar(Invalido);
     }
+    if (m_tamanho > MaximoArquivo)
+        Falhar(QStringLiteral("o arquivo é grande demais para uma pasta de trabalho do Excel 97-2003: tem %1 bytes "
+                              "(%2 MiB), e o limite é de %3 MiB")
+                   .arg(m_tamanho)
+                   .arg((m_tamanho + (1u << 20) - 1) >> 20)
+                   .arg(MaximoArquivo >> 20));
     m_dados = m_arquivo.map(0, qint64(m_tamanho));
     if (!m_dados)
         Falhar(QStringLiteral("o arquivo não pode ser lido (%1)").arg(m_arquivo.errorString()));
@@ -497,7 +508,8 @@ public:
     // shared strings, `extendido`) or BIFF5 (8-bit, in the code page), its
     // characters appended to `destino` as UTF-16. A record that continues
     // the characters begins, in BIFF8, with a byte saying again whether they
-    // are one byte or two. False when the bytes end first.
+    // are one byte or two (but where Gnumeric leaves it out: SemOpcoes).
+    // False when the bytes end first.
     bool Texto(std::u16string& destino, bool extendido, const TPaginaDeCodigo& pagina)
     {
         std::uint16_t caracteres = 0;
@@ -524,18 +536,36 @@ public:
             estendidos = U32(b);
         }
         bool largos = opcoes & 0x01;
+        // The first byte of a two-byte character the record ended after.
+        int metade = -1;
         for (std::size_t faltam = caracteres; faltam > 0;) {
             if (Restam() == 0) {
-                if (!Continuar() || !Bytes(&opcoes, 1))
+                if (!Continuar())
                     return false;
+                if (!extendido && SemOpcoes(faltam, largos, metade >= 0))
+                    continue;
+                if (metade >= 0 || !Bytes(&opcoes, 1))
+                    return false;  // a character cut in two
                 largos = opcoes & 0x01;
                 continue;
             }
             const std::size_t largura = largos ? 2 : 1;
-            const std::size_t k = std::min(faltam, Restam() / largura);
-            if (k == 0)
-                return false;  // a character cut in two
             const unsigned char* p = m_registros.Dados() + m_posicao;
+            if (metade >= 0) {
+                destino.push_back(char16_t(metade | (p[0] << 8)));
+                metade = -1;
+                ++m_posicao;
+                --faltam;
+                continue;
+            }
+            const std::size_t k = std::min(faltam, Restam() / largura);
+            if (k == 0) {
+                // One byte of a character left: the rest is in the next
+                // record, if that one carries the characters alone.
+                metade = p[0];
+                ++m_posicao;
+                continue;
+            }
             for (std::size_t i = 0; i < k; ++i)
                 destino.push_back(largos ? char16_t(U16(p + 2 * i)) : char16_t(p[i]));
             m_posicao += k * largura;
@@ -547,6 +577,21 @@ public:
 
 private:
     std::size_t Restam() const { return m_registros.Tamanho() - m_posicao; }
+    // Whether the continuation just entered holds the characters left of a
+    // text without the byte saying their width, as Gnumeric writes a long
+    // formula text (its shared strings have that byte): its length is
+    // exactly those characters at the width in force (less the byte of a
+    // character cut in two already read). One two-byte character left in
+    // two bytes the first of which is 0 is read as the format has it: that
+    // byte is the width (one-byte) and the other the character.
+    bool SemOpcoes(std::size_t faltam, bool largos, bool metade) const
+    {
+        const std::size_t bytes = faltam * (largos ? 2 : 1) - (metade ? 1 : 0);
+        if (Restam() != bytes)
+            return false;
+        const unsigned char primeiro = m_registros.Dados()[0];
+        return metade || !(primeiro == 0 && Restam() == 1 + faltam);
+    }
     bool Continuar()
     {
         if (!m_registros.Proximo())
@@ -674,8 +719,9 @@ void LerGlobais(TRegistros& registros, TGlobais& g)
             }
             break;
         case RegXf:
-            if (n >= 4)
-                xfs.push_back(U16(d + 2));
+            // A record too short to name its number format still takes its
+            // index, as General: the formats after it keep theirs.
+            xfs.push_back(n >= 4 ? U16(d + 2) : 0);
             break;
         case RegBoundSheet:
             // The first worksheet (chart, macro and module sheets come in the same list).

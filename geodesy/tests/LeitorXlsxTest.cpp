@@ -621,26 +621,48 @@ struct TBiff {
     QByteArray globais;                       // after the cell formats and the sheet's place
     QByteArray folha;                         // between the sheet's BOF and EOF
     qint64 inicioDaFolha = -1;                // the sheet's place as written, when not the true one
+    bool xfCurto = false;                     // an XF record of no bytes before the cell formats
+    // Sheets listed and written before the worksheet: their kind in the
+    // sheet list (1 a macro sheet, 2 a chart) and their records.
+    std::vector<std::pair<quint8, QByteArray>> antes = {};
 };
+
+// A BOF record: 0x0005 the global records, 0x0010 a worksheet, 0x0020 a
+// chart, 0x0040 a macro sheet.
+QByteArray BofXls(quint16 tipo, bool biff5 = false)
+{
+    return Registro(0x0809, biff5 ? Le(0x0500, 2) + Le(tipo, 2) + Le(0x0DBB, 2) + Le(0x07CC, 2)
+                                  : Le(0x0600, 2) + Le(tipo, 2) + Le(0x0DBB, 2) + Le(0x07CC, 2) + Le(0, 4) + Le(6, 4));
+}
 
 QByteArray FluxoBiff(const TBiff& b)
 {
-    auto bof = [&](quint16 tipo) {
-        return Registro(0x0809, b.biff5 ? Le(0x0500, 2) + Le(tipo, 2) + Le(0x0DBB, 2) + Le(0x07CC, 2)
-                                        : Le(0x0600, 2) + Le(tipo, 2) + Le(0x0DBB, 2) + Le(0x07CC, 2) + Le(0, 4) +
-                                              Le(6, 4));
-    };
-    QByteArray globais = bof(0x0005);
+    QByteArray globais = BofXls(0x0005, b.biff5);
     // The 16 style formats and one cell format (17th) every workbook has.
     for (int i = 0; i <= 16; ++i)
         globais += Registro(0x00E0, Le(0, 4) + Le(i < 16 ? 0xFFF5 : 0x0001, 2) + Le(0x20, 4) + Le(0, 8) + Le(0x20C0, 2));
+    if (b.xfCurto)
+        globais += Registro(0x00E0, {});
     for (quint16 formato : b.formatosDasCelulas)
         globais += Registro(0x00E0, Le(0, 2) + Le(formato, 2) + Le(0x0001, 2) + Le(0x20, 4) + Le(0, 8) + Le(0x20C0, 2));
+    auto folhaNaLista = [&](quint8 tipo, const QByteArray& nome) {
+        return Registro(0x0085, Le(0, 4) + Le(0, 1) + Le(tipo, 1) + Le(quint64(nome.size()), 1) +
+                                    (b.biff5 ? QByteArray() : Le(0, 1)) + nome);
+    };
+    std::vector<qsizetype> lugares;
+    for (const auto& outra : b.antes) {
+        lugares.push_back(globais.size());
+        globais += folhaNaLista(outra.first, "Outra");
+    }
     const qsizetype folha = globais.size();
-    globais += Registro(0x0085, Le(0, 4) + Le(0, 2) + Le(5, 1) + (b.biff5 ? QByteArray() : Le(0, 1)) + "Dados");
+    globais += folhaNaLista(0, "Dados");
     globais += b.globais + Registro(0x000A, {});
+    for (std::size_t i = 0; i < b.antes.size(); ++i) {
+        globais.replace(lugares[i] + 4, 4, Le(quint64(globais.size()), 4));
+        globais += BofXls(b.antes[i].first == 2 ? 0x0020 : 0x0040, b.biff5) + b.antes[i].second + Registro(0x000A, {});
+    }
     globais.replace(folha + 4, 4, Le(quint64(b.inicioDaFolha < 0 ? globais.size() : b.inicioDaFolha), 4));
-    return globais + bof(0x0010) + b.folha + Registro(0x000A, {});
+    return globais + BofXls(0x0010, b.biff5) + b.folha + Registro(0x000A, {});
 }
 
 // A BIFF8 sheet of NUMBER and LABELSST cells, its range declared.
@@ -868,6 +890,73 @@ const TCasoXls CasosXls[] = {
      "a primeira planilha começa fora do fluxo da pasta de trabalho"},
     {"a record longer than the stream", {false, {}, {}, NumeroXls(0, 0, 1) + Le(0x0203, 2) + Le(0xFFFF, 2)},
      nullptr, "um registro passa do fim do fluxo"},
+    // Records as other writers lay them out.
+    {"an XF record of no bytes before the formats the cells use",
+     {false, {14, 0}, {}, NumeroXls(0, 0, 40000, 18) + NumeroXls(0, 1, 1.5, 19) + NumeroXls(0, 2, 2.5, 17), -1, true},
+     "A1:@40000 B1:1.5 C1:2.5", nullptr},
+    {"a formula's text continued without its width byte, as Gnumeric writes it",
+     {false, {}, {},
+      FormulaXls(0, 0, ResultadoEspecial(0)) + Registro(0x0207, Le(5, 2) + Le(0, 1) + "abc") +
+          Registro(0x003C, "de") + NumeroXls(0, 1, 1)},
+     "A1:\"abcde\" B1:1", nullptr},
+    {"a two-byte character cut between a text and its continuation",
+     {false, {}, {},
+      FormulaXls(0, 0, ResultadoEspecial(0)) + Registro(0x0207, Le(3, 2) + Le(1, 1) + Utf16(QStringLiteral("水水")).left(3)) +
+          Registro(0x003C, Utf16(QStringLiteral("水水水")).mid(3)) + NumeroXls(0, 1, 1)},
+     "A1:\"水水水\" B1:1", nullptr},
+    {"the last character continued after a width byte of 0",
+     {false, {}, {},
+      FormulaXls(0, 0, ResultadoEspecial(0)) + Registro(0x0207, Le(2, 2) + Le(1, 1) + Utf16(QStringLiteral("水"))) +
+          Registro(0x003C, Le(0, 1) + "x")},
+     "A1:\"水x\"", nullptr},
+    {"a chart sheet listed before the worksheet",
+     {false, {}, {}, NumeroXls(0, 0, 1), -1, false, {{2, Registro(0x1002, QByteArray(16, 0))}}},
+     "A1:1", nullptr},
+    {"a macro sheet listed before the worksheet",
+     {false, {}, {}, NumeroXls(0, 0, 1), -1, false, {{1, NumeroXls(0, 0, 99) + NumeroXls(4, 4, 99)}}},
+     "A1:1", nullptr},
+    {"a shared string's phonetic part before the next string",
+     {false, {},
+      Sst(3, Le(3, 2) + Le(0x04, 1) + Le(6, 4) + "fon" + "PHONET" + Le(3, 2) + Le(0x0C, 1) + Le(1, 2) + Le(2, 4) +
+                 "dep" + Le(0, 4) + "PH" + Le(3, 2) + Le(0, 1) + "fim"),
+      LabelSst(0, 0, 0) + LabelSst(0, 1, 1) + LabelSst(0, 2, 2)},
+     "A1:\"fon\" B1:\"dep\" C1:\"fim\"", nullptr},
+    {"RK doubles in hundredths",
+     {false, {}, {},
+      Rk(0, 0, 0x3FF00001) +
+          Registro(0x00BD, Le(1, 2) + Le(0, 2) + Le(16, 2) + Le(0x3FF00001, 4) + Le(16, 2) + Le(0x40240001, 4) + Le(1, 2))},
+     "A1:0.01 A2:0.01 B2:0.1", nullptr},
+    {"a formula without its STRING, a stray STRING after other cells",
+     {false, {}, {},
+      FormulaXls(0, 0, ResultadoEspecial(0)) + NumeroXls(0, 1, 5) + TextoXls(QStringLiteral("tarde")) + NumeroXls(0, 2, 6)},
+     "B1:5 C1:6", nullptr},
+    {"booleans and errors",
+     {false, {}, {},
+      CelulaXls(0x0205, 0, 0, 16, Le(1, 1) + Le(0, 1)) + CelulaXls(0x0205, 0, 1, 16, Le(0, 1) + Le(0, 1)) +
+          CelulaXls(0x0205, 0, 2, 16, Le(0x07, 1) + Le(1, 1)) + CelulaXls(0x0205, 0, 3, 16, Le(0x2A, 1) + Le(1, 1)) +
+          CelulaXls(0x0205, 0, 4, 16, Le(0, 1) + Le(1, 1))},
+     "A1:1 B1:0", nullptr},
+    {"a chart drawn on the sheet between two cells",
+     {false, {}, {},
+      NumeroXls(0, 0, 1) + BofXls(0x0020) + Registro(0x1002, QByteArray(16, 0)) + NumeroXls(7, 7, 99) +
+          Registro(0x000A, {}) + NumeroXls(1, 0, 2)},
+     "A1:1 A2:2", nullptr},
+    {"BIFF5 bytes 0x80 to 0x9F in code page 1252",
+     {true, {}, Registro(0x0042, Le(1252, 2)), CelulaXls(0x0204, 0, 0, 16, Le(32, 2) + [] {
+          QByteArray b;
+          for (int c = 0x80; c < 0xA0; ++c)
+              b += char(c);
+          return b;
+      }())},
+     "A1:\"€\uFFFD‚ƒ„…†‡ˆ‰Š‹Œ\uFFFDŽ\uFFFD\uFFFD‘’“”•–—˜™š›œ\uFFFDžŸ\"", nullptr},
+    {"BIFF5 byte 0x9F with no code page named",
+     {true, {}, {}, CelulaXls(0x0204, 0, 0, 16, Le(2, 2) + "\x9f\xff")}, "A1:\"Ÿÿ\"", nullptr},
+    {"unpaired surrogates",
+     {false, {}, {},
+      CelulaXls(0x0204, 0, 0, 16,
+                Le(7, 2) + Le(1, 1) + Le(0xD800, 2) + Utf16(QStringLiteral("a")) + Le(0xDC00, 2) + Le(0xD83D, 2) +
+                    Le(0xDE00, 2) + Le(0xDBFF, 2) + Le(0xD800, 2))},
+     "A1:\"\uFFFDa\uFFFD😀\uFFFD\uFFFD\"", nullptr},
 };
 
 TEST(LeitorXls, EachWorkbookGivesTheCellsItHolds)
@@ -911,6 +1000,10 @@ TEST(LeitorXls, HostileContainersAreRefusedInWords)
     QByteArray continuacoes = globais;
     while (continuacoes.size() < 60000)
         continuacoes += Registro(0x003C, QByteArray(100, 'c'));
+    // The stream's chain goes on to sector 128: in the file, one past what
+    // the one table sector (128 entries) tells.
+    QByteArray alem = trocar(som, TabelaXls + 4 * 2, 128);
+    alem.resize(512 * 131, '\0');
     const struct {
         const char* nome;
         QByteArray bytes;
@@ -937,6 +1030,14 @@ TEST(LeitorXls, HostileContainersAreRefusedInWords)
         {"an Excel 4.0 sheet in a compound file", MontarXls(Registro(0x0409, Le(0, 2) + Le(0x0010, 2) + Le(0, 2))),
          "a pasta de trabalho é de uma versão do Excel anterior à 5.0, que não é lida"},
         {"a text", "Id;Data;Valor\r\n", "o arquivo não é uma pasta de trabalho do Excel 97-2003 válida"},
+        {"a mini sector shift of 7", trocar(som, 0x20, 7, 2), "não é uma pasta de trabalho do Excel 97-2003 válida"},
+        {"a mini sector shift of 7, in the mini stream", trocar(mini, 0x20, 7, 2),
+         "não é uma pasta de trabalho do Excel 97-2003 válida"},
+        {"a sector just past the allocation table's reach", alem, "um setor fica fora da tabela de alocação"},
+        {"the stream's name in capitals", MontarXls(fluxo, false, QStringLiteral("WORKBOOK")), nullptr},
+        {"a stream size's high half in a version 3 file", trocar(som, EntradaDoLivroXls + 0x7C, 1), nullptr},
+        {"a stream size's high half in a version 3 file, in the mini stream",
+         trocar(trocar(mini, EntradaDoLivroXls + 0x7C, 1), DiretorioXls + 0x7C, 1), nullptr},
     };
     int n = 0;
     for (const auto& caso : casos) {
@@ -952,6 +1053,149 @@ TEST(LeitorXls, HostileContainersAreRefusedInWords)
         } else {
             EXPECT_EQ(r.celulas.toStdString() + r.erro.toStdString(), "A1:1.5");
         }
+    }
+}
+
+// A compound file of 512-byte sectors holding the streams given, written
+// sector by sector: the directory in sector 0 (the streams as right
+// siblings in their order), the streams from sector `primeiro` on (the
+// sectors before them free and never written), then the allocation table
+// and, past the header's 109 table sectors, the index (DIFAT) sectors that
+// list the rest.
+bool GravarComposto(const QString& arquivo, const std::vector<std::pair<QString, QByteArray>>& fluxos,
+                    quint32 primeiro = 1)
+{
+    constexpr quint32 Livre = 0xFFFFFFFF, FimDaCadeia = 0xFFFFFFFE, SetorDaTabela = 0xFFFFFFFD,
+                      SetorDoIndice = 0xFFFFFFFC;
+    std::vector<quint32> inicios, tamanhos;
+    quint32 fim = primeiro;
+    for (const auto& f : fluxos) {
+        inicios.push_back(fim);
+        tamanhos.push_back(quint32(std::max<qsizetype>(f.second.size(), 4096)));
+        fim += (tamanhos.back() + 511) / 512;
+    }
+    quint32 tabelas = 1, indices = 0;
+    for (;;) {
+        const quint32 total = fim + tabelas + indices;
+        const quint32 t = (total + 127) / 128;
+        const quint32 i = t > 109 ? (t - 109 + 126) / 127 : 0;
+        if (t == tabelas && i == indices)
+            break;
+        tabelas = t;
+        indices = i;
+    }
+    std::vector<quint32> fat(std::size_t(tabelas) * 128, Livre);
+    fat[0] = FimDaCadeia;
+    for (std::size_t k = 0; k < fluxos.size(); ++k) {
+        const quint32 n = (tamanhos[k] + 511) / 512;
+        for (quint32 j = 0; j < n; ++j)
+            fat[inicios[k] + j] = j + 1 < n ? inicios[k] + j + 1 : FimDaCadeia;
+    }
+    for (quint32 t = 0; t < tabelas; ++t)
+        fat[fim + t] = SetorDaTabela;
+    for (quint32 i = 0; i < indices; ++i)
+        fat[fim + tabelas + i] = SetorDoIndice;
+    QByteArray cabecalho = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(16, 0) + Le(0x3E, 2) + Le(3, 2) +
+                           Le(0xFFFE, 2) + Le(9, 2) + Le(6, 2) + QByteArray(6, 0) + Le(0, 4) + Le(tabelas, 4) +
+                           Le(0, 4) + Le(0, 4) + Le(4096, 4) + Le(FimDaCadeia, 4) + Le(0, 4) +
+                           Le(indices ? fim + tabelas : FimDaCadeia, 4) + Le(indices, 4);
+    for (quint32 t = 0; t < 109; ++t)
+        cabecalho += Le(t < tabelas ? fim + t : Livre, 4);
+    QByteArray indice;
+    for (quint32 i = 0; i < indices; ++i) {
+        for (quint32 j = 0; j < 127; ++j) {
+            const quint32 t = 109 + 127 * i + j;
+            indice += Le(t < tabelas ? fim + t : Livre, 4);
+        }
+        indice += Le(i + 1 < indices ? fim + tabelas + i + 1 : FimDaCadeia, 4);
+    }
+    auto entrada = [&](const QString& nome, int tipo, quint32 direito, quint32 filho, quint32 inicio, quint32 bytes) {
+        const QByteArray n = Utf16(nome) + QByteArray(2, 0);
+        return n.leftJustified(64, 0) + Le(quint64(n.size()), 2) + Le(quint64(tipo), 1) + Le(1, 1) + Le(Livre, 4) +
+               Le(direito, 4) + Le(filho, 4) + QByteArray(36, 0) + Le(inicio, 4) + Le(bytes, 4) + Le(0, 4);
+    };
+    QByteArray diretorio = entrada(QStringLiteral("Root Entry"), 5, Livre, 1, FimDaCadeia, 0);
+    for (std::size_t k = 0; k < fluxos.size(); ++k)
+        diretorio += entrada(fluxos[k].first, 2, k + 1 < fluxos.size() ? quint32(k + 2) : Livre, Livre, inicios[k],
+                             tamanhos[k]);
+    if (diretorio.size() > 512)
+        return false;
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(fim + tabelas + indices + 1) * 512))
+        return false;
+    auto gravar = [&f](quint32 setor, const QByteArray& bytes) {
+        return f.seek(qint64(setor + 1) * 512) && f.write(bytes) == bytes.size();
+    };
+    bool ok = f.seek(0) && f.write(cabecalho) == cabecalho.size() && gravar(0, diretorio) &&
+              gravar(fim, QByteArray(reinterpret_cast<const char*>(fat.data()), qsizetype(fat.size() * 4))) &&
+              gravar(fim + tabelas, indice);
+    for (std::size_t k = 0; k < fluxos.size(); ++k)
+        ok = ok && gravar(inicios[k], fluxos[k].second);
+    return ok;
+}
+
+// Where a file holds both a BIFF8 "Workbook" and a BIFF5 "Book" (as
+// Gnumeric can write), the Workbook is read, whatever their order; a table
+// too large for the header's list is followed through its index sectors to
+// the last.
+TEST(LeitorXls, StreamsAndTablesAsOtherWritersLayThemOut)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray livro = FluxoXls({{0, 0, 1.5, -1}}, 1, 1, {});
+    TBiff biff5;
+    biff5.biff5 = true;
+    biff5.folha = NumeroXls(0, 0, 9);
+    const QByteArray livro5 = FluxoBiff(biff5);
+    const struct {
+        const char* nome;
+        std::vector<std::pair<QString, QByteArray>> fluxos;
+        quint32 primeiro;
+        const char* celulas;
+    } casos[] = {
+        {"Workbook, then Book", {{QStringLiteral("Workbook"), livro}, {QStringLiteral("Book"), livro5}}, 1, "A1:1.5"},
+        {"Book, then Workbook", {{QStringLiteral("Book"), livro5}, {QStringLiteral("Workbook"), livro}}, 1, "A1:1.5"},
+        {"Book alone", {{QStringLiteral("Book"), livro5}}, 1, "A1:9"},
+        // 239 table sectors: 109 in the header, 127 in the first index
+        // sector, 3 in the second; the stream's sectors are told by the
+        // first of these 3 (a 15.6 MB file, written sparse).
+        {"a table listed by two index sectors", {{QStringLiteral("Workbook"), livro}}, 236 * 128 + 10, "A1:1.5"},
+    };
+    int n = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString arquivo = dir.filePath(QStringLiteral("composto%1.xls").arg(++n));
+        ASSERT_TRUE(GravarComposto(arquivo, caso.fluxos, caso.primeiro));
+        ConferirLeitura(LerNoLeitor("xls", arquivo), caso.celulas, nullptr);
+    }
+}
+
+// The reader maps an .xls whole: a file above 512 MiB is refused naming its
+// size and the limit, one of 512 MiB is read (sparse files: a sound
+// workbook, then nothing up to the size).
+TEST(LeitorXls, AFileAboveTheSizeLimitIsRefusedWithItsSizeAndTheLimit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray som = MontarXls(FluxoXls({{0, 0, 1.5, -1}}, 1, 1, {}));
+    const struct {
+        qint64 tamanho;
+        const char* erro;  // nullptr: reads A1
+    } casos[] = {
+        {qint64(512) << 20, nullptr},
+        {(qint64(512) << 20) + 1,
+         "o arquivo é grande demais para uma pasta de trabalho do Excel 97-2003: tem 536870913 bytes (513 MiB), e o "
+         "limite é de 512 MiB"},
+        {1288490189, "tem 1288490189 bytes (1229 MiB), e o limite é de 512 MiB"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.tamanho);
+        const QString arquivo = dir.filePath(QStringLiteral("tamanho%1.xls").arg(caso.tamanho));
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(som) == som.size() && f.resize(caso.tamanho));
+        f.close();
+        ConferirLeitura(LerNoLeitor("xls", arquivo), "A1:1.5", caso.erro);
+        QFile::remove(arquivo);
     }
 }
 

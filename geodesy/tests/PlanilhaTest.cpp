@@ -119,6 +119,24 @@ TEST(Planilha, XlsWrittenByAnOfficeSuite)
     }
 }
 
+// Gnumeric's .xls (tests/data/gerar_xls_gnumeric.py) continues a formula
+// text longer than one record without the byte giving its characters'
+// width, and cuts a two-byte character between the records: every cell
+// reads.
+TEST(Planilha, XlsWrittenByGnumericWithFormulaTextsLongerThanARecord)
+{
+    TSeparadorDecimalTemporario ponto('.');
+    TPlanilha p(QStringLiteral(BASIN_TEST_DATA "/gnumeric_textos_longos.xls"));
+    EXPECT_EQ(p.Linhas(), 2);
+    EXPECT_EQ(p.Colunas(), 3);
+    EXPECT_EQ(int(p.Celula(1, 1).Tipo), int(T::Texto));
+    EXPECT_EQ(p.Celula(1, 1).Texto, QString(5000, QChar(0x6C34)));
+    EXPECT_EQ(p.Celula(1, 2).Texto, QString(9000, QLatin1Char('a')));
+    Conferir(p, {1, 3, T::Texto, 0, "xy"});
+    Conferir(p, {2, 1, T::Vazia, 0, ""});
+    Conferir(p, {2, 2, T::Numero, 3, "3"});
+}
+
 TEST(Planilha, XlsxWithDateFormatsFormulasAndGaps)
 {
     QTemporaryDir dir;
