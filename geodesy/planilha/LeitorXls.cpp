@@ -137,7 +137,9 @@ TArquivoComposto::TArquivoComposto(int descritor)
         Falhar(QStringLiteral("o arquivo não pode ser aberto (%1)").arg(m_arquivo.errorString()));
     m_tamanho = std::uint64_t(std::max<qint64>(m_arquivo.size(), 0));
     unsigned char inicio[8] = {};
-    const bool assinatura = m_tamanho >= 512 && m_arquivo.read(reinterpret_cast<char*>(inicio), 8) == 8 &&
+    // From the start, whoever read the descriptor before.
+    const bool assinatura = m_tamanho >= 512 && m_arquivo.seek(0) &&
+                            m_arquivo.read(reinterpret_cast<char*>(inicio), 8) == 8 &&
                             std::memcmp(inicio, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
     if (!assinatura) {
         // The workbooks of Excel 2.x to 4.0 are their records alone.

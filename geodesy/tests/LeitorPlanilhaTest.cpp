@@ -445,14 +445,28 @@ TEST(LeitorPlanilha, PackagesMissingAPartAreRefusedNamingIt)
     }
 }
 
-// The soft limits of the reader program while it runs, as /proc shows them:
-// given as a FIFO, the file blocks the reader in its first read (after its
-// limits are set) until this test closes the other end.
+// The soft limits of the reader program while it runs, as /proc shows them.
+// The reader is held after its limits are set: its reply goes into a FIFO
+// this test reads only as far as the reply's signature (written after the
+// limits), and the one cell it holds is larger than the pipe, so the reader
+// waits in that write until this test closes its end. (A FIFO named as the
+// workbook is refused now, so it can no longer hold the reader.)
 TEST(LeitorPlanilha, TheReaderNeverRaisesALowerSoftLimitItWasGiven)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString fifo = dir.filePath("espera.xls");
+    const QString xlsx = dir.filePath("longo.xlsx");
+    {
+        TZipTeste zip(xlsx);
+        zip.PartesXlsx();
+        zip.Entrada("xl/worksheets/sheet1.xml",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                    "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                    "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" +
+                        QByteArray(1 << 18, 'a') + "</t></is></c></row></sheetData></worksheet>");
+        ASSERT_TRUE(zip.Fechar());
+    }
+    const QString fifo = dir.filePath("resposta");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     auto atual = [](int recurso) {
         rlimit r{};
@@ -471,7 +485,10 @@ TEST(LeitorPlanilha, TheReaderNeverRaisesALowerSoftLimitItWasGiven)
                                            : atual(RLIMIT_AS);
 #endif
         const rlim_t processadorDado = menores ? std::min<rlim_t>(atual(RLIMIT_CPU), 20) : atual(RLIMIT_CPU);
+        const int leitura = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(leitura, 0);
         QProcess leitor;
+        leitor.setStandardOutputFile(fifo);
         leitor.setChildProcessModifier([=] {
             for (const auto& [recurso, valor] : {std::pair{RLIMIT_AS, memoriaDada}, {RLIMIT_CPU, processadorDado}}) {
                 rlimit r{};
@@ -480,32 +497,38 @@ TEST(LeitorPlanilha, TheReaderNeverRaisesALowerSoftLimitItWasGiven)
                 setrlimit(recurso, &r);
             }
         });
-        leitor.start(ProgramaLeitor(), {"xls", fifo});
+        leitor.start(ProgramaLeitor(), {"xlsx", xlsx});
         ASSERT_TRUE(leitor.waitForStarted());
-        int escrita = -1;
-        for (const QDeadlineTimer guarda(60000); escrita < 0 && !guarda.hasExpired() &&
-                                                 leitor.state() == QProcess::Running;) {
-            escrita = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (escrita < 0)
+        QByteArray inicio;
+        for (const QDeadlineTimer guarda(60000); inicio.size() < qsizetype(sizeof qp::Assinatura) &&
+                                                 !guarda.hasExpired() && leitor.state() == QProcess::Running;) {
+            char c;
+            if (::read(leitura, &c, 1) == 1)
+                inicio.append(c);
+            else
                 leitor.waitForFinished(10);
         }
-        ASSERT_GE(escrita, 0) << "the reader never opened its file";
+        const bool retido = inicio == QByteArray(qp::Assinatura, sizeof qp::Assinatura) &&
+                            leitor.state() == QProcess::Running;
         std::map<std::string, rlim_t> suaves;
-        std::ifstream limites("/proc/" + std::to_string(leitor.processId()) + "/limits");
-        for (std::string linha; std::getline(limites, linha);) {
-            if (linha.size() < 27)
-                continue;
-            std::istringstream campos(linha.substr(26));
-            std::string suave;
-            campos >> suave;
-            if (suave != "unlimited" && (suave.empty() || !std::isdigit(static_cast<unsigned char>(suave[0]))))
-                continue;
-            std::string nome = linha.substr(0, 26);
-            nome.erase(nome.find_last_not_of(' ') + 1);
-            suaves[nome] = suave == "unlimited" ? RLIM_INFINITY : rlim_t(std::stoull(suave));
+        if (retido) {
+            std::ifstream limites("/proc/" + std::to_string(leitor.processId()) + "/limits");
+            for (std::string linha; std::getline(limites, linha);) {
+                if (linha.size() < 27)
+                    continue;
+                std::istringstream campos(linha.substr(26));
+                std::string suave;
+                campos >> suave;
+                if (suave != "unlimited" && (suave.empty() || !std::isdigit(static_cast<unsigned char>(suave[0]))))
+                    continue;
+                std::string nome = linha.substr(0, 26);
+                nome.erase(nome.find_last_not_of(' ') + 1);
+                suaves[nome] = suave == "unlimited" ? RLIM_INFINITY : rlim_t(std::stoull(suave));
+            }
         }
-        ::close(escrita);
+        ::close(leitura);
         EXPECT_TRUE(leitor.waitForFinished(60000));
+        ASSERT_TRUE(retido) << "the reader never sent the start of its reply";
         ASSERT_TRUE(suaves.count("Max cpu time") && suaves.count("Max address space"));
         EXPECT_EQ(suaves["Max cpu time"], std::min(processadorDado, processador));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
