@@ -194,9 +194,10 @@ void TdtmDAO::ListarEstacoesPluviometricas(QStringList& lista)
 
 namespace {
 
-// The rows of a detail list: column 0 the text, and, when asked for, column
-// 1 the date (a row without one is refused naming its table) and column 2 an
-// integer. The lists get their rows only once every row was read.
+// The rows of a detail list: column 0 the text and, when asked for, column
+// 1 the date (a row without one is refused naming its table) and the integer
+// of column `colunaInteiro`. The lists get their rows only once every row
+// was read: a read that fails part way leaves them empty, never short.
 void CarregarListaDatada(TBancoDeDados& conexao, const QString& sql, const QVariantList& valores,
                          const QString& tabela, QStringList& lista, QList<QDate>* datas,
                          QList<qint64>* inteiros, int colunaInteiro)
@@ -235,9 +236,9 @@ void CarregarListaDatada(TBancoDeDados& conexao, const QString& sql, const QVari
 void TdtmDAO::ListarParametrosQualidadeAgua(QStringList& lista, QList<qint64>* ids)
 {
     CarregarListaDatada(m_principal,
-                        QStringLiteral("SELECT nome, NULL, id_parametro FROM parametros_qualidade_agua"
+                        QStringLiteral("SELECT nome, id_parametro FROM parametros_qualidade_agua"
                                        " ORDER BY id_parametro"),
-                        {}, QStringLiteral("parametros_qualidade_agua"), lista, nullptr, ids, 2);
+                        {}, QStringLiteral("parametros_qualidade_agua"), lista, nullptr, ids, 1);
 }
 
 void TdtmDAO::ListarQualidadeAgua(QStringList& lista, int idEstacao, QList<QDate>* datas,
