@@ -13,6 +13,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
 namespace {
 
 const char* const kMeses[12] = {"Jan", "Fev", "Mar", "Abr", "Mai", "Jun",
@@ -26,13 +30,6 @@ void Celula(QTableWidget* grade, int linha, int coluna, const QString& texto)
     if (linha == 0 || coluna == 0)
         item->setBackground(grade->palette().button());
     grade->setItem(linha, coluna, item);
-}
-
-// Rows needed for `n` values at `porLinha` a row, the header row included;
-// a partial last row counts.
-int LinhasPara(qsizetype n, int porLinha)
-{
-    return int((n + porLinha - 1) / porLinha) + 1;
 }
 
 // Refuses a workbook that is this window's own export: the title in A1
@@ -51,45 +48,70 @@ void RecusarGradeExportada(const QString& arquivo, const QString& cabecalho, con
 
 } // namespace
 
-void PreencherGradeVazoesBarragem(QTableWidget* grade, const QStringList& valores)
+void PreencherGradeVazoesBarragem(QTableWidget* grade, const QList<TValorDatado>& valores)
 {
+    int primeiro = 0, ultimo = -1;
+    for (const TValorDatado& v : valores) {
+        if (!v.Data.isValid())
+            continue;
+        if (ultimo < primeiro) {
+            primeiro = ultimo = v.Data.year();
+        } else {
+            primeiro = std::min(primeiro, v.Data.year());
+            ultimo = std::max(ultimo, v.Data.year());
+        }
+    }
+    const int anos = ultimo - primeiro + 1; // 0 without dated values
     grade->clear();
     grade->setColumnCount(13);
-    grade->setRowCount(LinhasPara(valores.size(), 12));
+    grade->setRowCount(anos + 1);
     Celula(grade, 0, 0, QStringLiteral("Ano"));
     for (int m = 0; m < 12; ++m) {
         Celula(grade, 0, m + 1, QString::fromLatin1(kMeses[m]));
         grade->setColumnWidth(m + 1, 64);
     }
-    for (qsizetype i = 0; i < valores.size(); ++i) {
-        const int linha = int(i / 12) + 1;
-        if (i % 12 == 0)
-            Celula(grade, linha, 0, QString::number(1931 + linha));
-        Celula(grade, linha, int(i % 12) + 1, valores[i]);
-    }
+    for (int k = 0; k < anos; ++k)
+        Celula(grade, k + 1, 0, QString::number(primeiro + k));
+    for (const TValorDatado& v : valores)
+        if (v.Data.isValid())
+            Celula(grade, v.Data.year() - primeiro + 1, v.Data.month(), v.Texto);
 }
 
-void PreencherGradeQualidadeAgua(QTableWidget* grade, const QStringList& parametros,
-                                 const QStringList& valores)
+void PreencherGradeQualidadeAgua(QTableWidget* grade, const QList<TParametroQualidade>& parametros,
+                                 const QList<TValorDatado>& valores)
 {
-    grade->clear();
     const int n = int(parametros.size());
+    std::map<qint64, int> colunas; // parameter id -> grid column
+    for (int j = 0; j < n; ++j)
+        colunas.try_emplace(parametros[j].Id, j + 1);
+    // The sampling dates that have a value to show, in date order, and how
+    // many of them each month holds.
+    std::map<QDate, int> linhas;
+    std::map<std::pair<int, int>, int> datasDoMes;
+    for (const TValorDatado& v : valores)
+        if (v.Data.isValid() && colunas.count(v.Parametro) && linhas.try_emplace(v.Data, 0).second)
+            ++datasDoMes[{v.Data.year(), v.Data.month()}];
+
+    grade->clear();
     grade->setColumnCount(n + 1);
-    grade->setRowCount(n == 0 ? 1 : LinhasPara(valores.size(), n));
+    grade->setRowCount(int(linhas.size()) + 1);
     Celula(grade, 0, 0, QStringLiteral("Mês/Ano"));
     for (int j = 0; j < n; ++j) {
-        Celula(grade, 0, j + 1, parametros[j]);
+        Celula(grade, 0, j + 1, parametros[j].Nome);
         grade->setColumnWidth(j + 1, 150);
     }
-    if (n == 0)
-        return;
-    for (qsizetype i = 0; i < valores.size(); ++i) {
-        const int linha = int(i / n) + 1;
-        if (i % n == 0) {
-            const int mes = 9 + (linha - 1); // months from September 2008
-            Celula(grade, linha, 0, QStringLiteral("%1/%2").arg((mes - 1) % 12 + 1).arg(2008 + (mes - 1) / 12));
-        }
-        Celula(grade, linha, int(i % n) + 1, valores[i]);
+    int linha = 0;
+    for (auto& [data, l] : linhas) {
+        l = ++linha;
+        const bool sozinha = datasDoMes[{data.year(), data.month()}] == 1;
+        Celula(grade, l, 0,
+               sozinha ? QStringLiteral("%1/%2").arg(data.month()).arg(data.year())
+                       : QStringLiteral("%1/%2/%3").arg(data.day()).arg(data.month()).arg(data.year()));
+    }
+    for (const TValorDatado& v : valores) {
+        const auto c = colunas.find(v.Parametro);
+        if (v.Data.isValid() && c != colunas.end())
+            Celula(grade, linhas.at(v.Data), c->second, v.Texto);
     }
 }
 
@@ -194,8 +216,13 @@ void TFrmVazoesMedias::Importar(const QString& arquivo, int& total, int& importa
 
 void TFrmVazoesMedias::Mostrar(const QString& nome, int id)
 {
-    QStringList valores;
-    DAO()->ListarVazoesBarragem(valores, id);
+    QStringList textos;
+    QList<QDate> datas;
+    DAO()->ListarVazoesBarragem(textos, id, &datas);
+    QList<TValorDatado> valores;
+    valores.reserve(textos.size());
+    for (qsizetype i = 0; i < textos.size(); ++i)
+        valores.append({datas[i], textos[i]});
     PreencherGradeVazoesBarragem(StringGrid1, valores);
     setWindowTitle(nome + QStringLiteral(" - Vazões Médias Mensais"));
     TFrmDetalhes::Mostrar(nome, id);
@@ -211,9 +238,19 @@ void TFrmQualidadeAgua::Importar(const QString& arquivo, int& total, int& import
 
 void TFrmQualidadeAgua::Mostrar(const QString& nome, int id)
 {
-    QStringList parametros, valores;
-    DAO()->ListarParametrosQualidadeAgua(parametros);
-    DAO()->ListarQualidadeAgua(valores, id);
+    QStringList nomes, textos;
+    QList<qint64> ids, parametrosValores;
+    QList<QDate> datas;
+    DAO()->ListarParametrosQualidadeAgua(nomes, &ids);
+    DAO()->ListarQualidadeAgua(textos, id, &datas, &parametrosValores);
+    QList<TParametroQualidade> parametros;
+    parametros.reserve(nomes.size());
+    for (qsizetype j = 0; j < nomes.size(); ++j)
+        parametros.append({ids[j], nomes[j]});
+    QList<TValorDatado> valores;
+    valores.reserve(textos.size());
+    for (qsizetype i = 0; i < textos.size(); ++i)
+        valores.append({datas[i], textos[i], parametrosValores[i]});
     PreencherGradeQualidadeAgua(StringGrid1, parametros, valores);
     setWindowTitle(nome + QStringLiteral(" - Qualidade de Água"));
     TFrmDetalhes::Mostrar(nome, id);

@@ -192,25 +192,70 @@ void TdtmDAO::ListarEstacoesPluviometricas(QStringList& lista)
                                         " ORDER BY id_estacao"));
 }
 
-void TdtmDAO::ListarParametrosQualidadeAgua(QStringList& lista)
+namespace {
+
+// The rows of a detail list: column 0 the text and, when asked for, column
+// 1 the date (a row without one is refused naming its table) and the integer
+// of column `colunaInteiro`. The lists get their rows only once every row
+// was read: a read that fails part way leaves them empty, never short.
+void CarregarListaDatada(TBancoDeDados& conexao, const QString& sql, const QVariantList& valores,
+                         const QString& tabela, QStringList& lista, QList<QDate>* datas,
+                         QList<qint64>* inteiros, int colunaInteiro)
 {
-    CarregarLista(lista, QStringLiteral("SELECT nome FROM parametros_qualidade_agua ORDER BY id_parametro"));
+    lista.clear();
+    if (datas)
+        datas->clear();
+    if (inteiros)
+        inteiros->clear();
+    QStringList textos;
+    QList<QDate> lidas;
+    QList<qint64> numeros;
+    TLeitorLinhas q(conexao, sql, valores);
+    while (q.Proxima()) {
+        textos << q.Texto(0);
+        if (datas) {
+            const QDate d = q.Data(1);
+            if (!d.isValid())
+                throw EDatabaseError(
+                    QStringLiteral("Erro no banco de dados: tabela \"%1\", coluna \"data\": um valor sem data.")
+                        .arg(tabela));
+            lidas << d;
+        }
+        if (inteiros)
+            numeros << q.Inteiro(colunaInteiro);
+    }
+    lista = std::move(textos);
+    if (datas)
+        *datas = std::move(lidas);
+    if (inteiros)
+        *inteiros = std::move(numeros);
 }
 
-void TdtmDAO::ListarQualidadeAgua(QStringList& lista, int idEstacao)
+} // namespace
+
+void TdtmDAO::ListarParametrosQualidadeAgua(QStringList& lista, QList<qint64>* ids)
 {
-    CarregarLista(lista,
-                  QStringLiteral("SELECT valor FROM qualidade_agua WHERE id_estacao = ?"
-                                 " ORDER BY data, id_parametro"),
-                  {idEstacao});
+    CarregarListaDatada(m_principal,
+                        QStringLiteral("SELECT nome, id_parametro FROM parametros_qualidade_agua"
+                                       " ORDER BY id_parametro"),
+                        {}, QStringLiteral("parametros_qualidade_agua"), lista, nullptr, ids, 1);
 }
 
-void TdtmDAO::ListarVazoesBarragem(QStringList& lista, int idBarragem)
+void TdtmDAO::ListarQualidadeAgua(QStringList& lista, int idEstacao, QList<QDate>* datas,
+                                  QList<qint64>* parametros)
 {
-    CarregarListaDaConexao(m_kestwin, lista,
-                           QStringLiteral("SELECT valor FROM vazoes_barragens WHERE idBarragem = ?"
-                                          " ORDER BY data"),
-                           {idBarragem});
+    CarregarListaDatada(m_principal,
+                        QStringLiteral("SELECT valor, data, id_parametro FROM qualidade_agua WHERE id_estacao = ?"
+                                       " ORDER BY data, id_parametro"),
+                        {idEstacao}, QStringLiteral("qualidade_agua"), lista, datas, parametros, 2);
+}
+
+void TdtmDAO::ListarVazoesBarragem(QStringList& lista, int idBarragem, QList<QDate>* datas)
+{
+    CarregarListaDatada(m_kestwin,
+                        QStringLiteral("SELECT valor, data FROM vazoes_barragens WHERE idBarragem = ?"
+                                       " ORDER BY data"),
+                        {idBarragem}, QStringLiteral("vazoes_barragens"), lista, datas, nullptr, 0);
 }
 
 // ---------------------------------------------------------------------------

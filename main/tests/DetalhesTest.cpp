@@ -3,7 +3,9 @@
 #include "torvelin/Detalhes.h"
 #include "torvelin/dtmPersistencia.h"
 
+#include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
+#include "merrowin/Texto.h"
 #include "merrowin/Planilha.h"
 
 #include "FiltrosDialogo.h"
@@ -12,6 +14,8 @@
 #include <QFile>
 #include <functional>
 #include <memory>
+#include <tuple>
+#include <vector>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -34,59 +38,133 @@ QStringList Coluna0(const QTableWidget& g)
     return r;
 }
 
-QStringList Numeros(int n)
+// `n` monthly values "1".."n" from the first of `inicio`'s month.
+QList<TValorDatado> Mensais(QDate inicio, int n)
 {
-    QStringList r;
+    QList<TValorDatado> r;
     for (int i = 1; i <= n; ++i)
-        r << QString::number(i);
+        r.append({inicio.addMonths(i - 1), QString::number(i)});
     return r;
 }
 
-TEST(GradeVazoesBarragem, TwelveValuesARowAndAPartialLastRow)
+// The data cells of a grid as "row,column=text", for every cell that has a text.
+QStringList Celulas(const QTableWidget& g)
+{
+    QStringList r;
+    for (int l = 1; l < g.rowCount(); ++l)
+        for (int c = 1; c < g.columnCount(); ++c)
+            if (!Texto(g, l, c).isEmpty())
+                r << QString("%1,%2=%3").arg(l).arg(c).arg(Texto(g, l, c));
+    return r;
+}
+
+TEST(GradeVazoesBarragem, EachValueInTheRowOfItsYearAndTheColumnOfItsMonth)
 {
     struct Caso {
-        int valores;
+        const char* nome;
+        QList<TValorDatado> valores;
         QStringList rotulos;
+        QStringList celulas; // empty: not checked
     };
+    QList<TValorDatado> comFalha = Mensais(QDate(1950, 1, 1), 12);
+    comFalha.removeAt(4); // no May 1950
+    comFalha.append({QDate(1952, 3, 31), "x"}); // and nothing in 1951
     const Caso casos[] = {
-        {0, {"Ano"}},
-        {24, {"Ano", "1932", "1933"}},
-        {30, {"Ano", "1932", "1933", "1934"}},
-        {1, {"Ano", "1932"}},
+        {"no values", {}, {"Ano"}, {}},
+        {"two whole years from 1932", Mensais(QDate(1932, 1, 1), 24), {"Ano", "1932", "1933"}, {}},
+        {"a series from 01/1932 ending in June", Mensais(QDate(1932, 1, 1), 30), {"Ano", "1932", "1933", "1934"},
+         {}},
+        {"one value of 01/1932", Mensais(QDate(1932, 1, 1), 1), {"Ano", "1932"}, {"1,1=1"}},
+        {"one flow of 15/06/1965", {{QDate(1965, 6, 15), "7,5"}}, {"Ano", "1965"}, {"1,6=7,5"}},
+        {"from 1950 with a gap",
+         comFalha,
+         {"Ano", "1950", "1951", "1952"},
+         {"1,1=1", "1,2=2", "1,3=3", "1,4=4", "1,6=6", "1,7=7", "1,8=8", "1,9=9", "1,10=10", "1,11=11",
+          "1,12=12", "3,3=x"}},
+        {"two values of one month: the later",
+         {{QDate(2001, 12, 1), "a"}, {QDate(2001, 12, 31), "b"}},
+         {"Ano", "2001"},
+         {"1,12=b"}},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(c.valores);
+        SCOPED_TRACE(c.nome);
         QTableWidget g;
-        PreencherGradeVazoesBarragem(&g, Numeros(c.valores));
+        PreencherGradeVazoesBarragem(&g, c.valores);
         EXPECT_EQ(g.columnCount(), 13);
         EXPECT_EQ(Coluna0(g), c.rotulos);
         EXPECT_EQ(Texto(g, 0, 1), "Jan");
         EXPECT_EQ(Texto(g, 0, 12), "Dez");
+        if (!c.celulas.isEmpty()) {
+            EXPECT_EQ(Celulas(g), c.celulas);
+        }
     }
+    // A whole series from 01/1932 fills twelve a row, a partial last row
+    // with the months it has.
     QTableWidget g;
-    PreencherGradeVazoesBarragem(&g, Numeros(30));
-    EXPECT_EQ(Texto(g, 2, 12), "24");
-    EXPECT_EQ(Texto(g, 3, 6), "30"); // the partial row is shown
+    PreencherGradeVazoesBarragem(&g, Mensais(QDate(1932, 1, 1), 30));
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(Texto(g, i / 12 + 1, i % 12 + 1), QString::number(i + 1)) << i;
     EXPECT_EQ(Texto(g, 3, 7), "");
+    EXPECT_EQ(Celulas(g).size(), 30);
 }
 
-TEST(GradeQualidadeAgua, OneRowPerDateFromSeptember2008)
+TEST(GradeQualidadeAgua, OneRowPerSamplingDateAndOneColumnPerParameter)
 {
-    QTableWidget g;
-    PreencherGradeQualidadeAgua(&g, {"pH", "OD", "Hora"}, Numeros(14));
-    EXPECT_EQ(g.columnCount(), 4);
-    EXPECT_EQ(Texto(g, 0, 0), "Mês/Ano");
-    EXPECT_EQ(Texto(g, 0, 3), "Hora");
-    EXPECT_EQ(g.columnWidth(1), 150);
-    EXPECT_EQ(Coluna0(g), QStringList({"Mês/Ano", "9/2008", "10/2008", "11/2008", "12/2008", "1/2009"}));
-    EXPECT_EQ(Texto(g, 5, 2), "14");
-    EXPECT_EQ(Texto(g, 5, 3), "");
-
-    // No parameters: the header alone, whatever values there are.
-    PreencherGradeQualidadeAgua(&g, {}, Numeros(5));
-    EXPECT_EQ(g.rowCount(), 1);
-    EXPECT_EQ(g.columnCount(), 1);
-    EXPECT_EQ(Texto(g, 0, 0), "Mês/Ano");
+    const QList<TParametroQualidade> tres{{1, "pH"}, {2, "OD"}, {3, "Hora"}};
+    // Monthly samples from 9/2008 with every parameter, the last lacking "Hora".
+    QList<TValorDatado> mensais;
+    for (int i = 0; i < 14; ++i)
+        mensais.append({QDate(2008, 9, 1).addMonths(i / 3), QString::number(i + 1), i % 3 + 1});
+    struct Caso {
+        const char* nome;
+        QList<TParametroQualidade> parametros;
+        QList<TValorDatado> valores;
+        QStringList rotulos;
+        QStringList celulas;
+    };
+    const Caso casos[] = {
+        {"monthly from 9/2008",
+         tres,
+         mensais,
+         {"Mês/Ano", "9/2008", "10/2008", "11/2008", "12/2008", "1/2009"},
+         {"1,1=1", "1,2=2", "1,3=3", "2,1=4", "2,2=5", "2,3=6", "3,1=7", "3,2=8", "3,3=9", "4,1=10", "4,2=11",
+          "4,3=12", "5,1=13", "5,2=14"}},
+        {"3/2010 and 5/2010, the second without OD",
+         tres,
+         {{QDate(2010, 3, 1), "7,1", 1},
+          {QDate(2010, 3, 1), "8", 2},
+          {QDate(2010, 3, 1), "10:00", 3},
+          {QDate(2010, 5, 1), "6,9", 1},
+          {QDate(2010, 5, 1), "11:00", 3}},
+         {"Mês/Ano", "3/2010", "5/2010"},
+         {"1,1=7,1", "1,2=8", "1,3=10:00", "2,1=6,9", "2,3=11:00"}},
+        {"two samples in one month tell their days",
+         tres,
+         {{QDate(2010, 3, 2), "a", 1}, {QDate(2010, 3, 20), "b", 2}, {QDate(2010, 4, 20), "c", 3},
+          {QDate(2011, 3, 20), "d", 1}},
+         {"Mês/Ano", "2/3/2010", "20/3/2010", "4/2010", "3/2011"},
+         {"1,1=a", "2,2=b", "3,3=c", "4,1=d"}},
+        {"columns by parameter id; a value without a column is passed over",
+         {{5, "pH"}, {9, "OD"}},
+         {{QDate(2012, 1, 10), "x", 9}, {QDate(2012, 1, 10), "y", 7}, {QDate(2012, 2, 10), "z", 7},
+          {QDate(2012, 3, 10), "w", 5}},
+         {"Mês/Ano", "1/2012", "3/2012"},
+         {"1,2=x", "2,1=w"}},
+        {"no parameters: the header alone", {}, mensais, {"Mês/Ano"}, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTableWidget g;
+        PreencherGradeQualidadeAgua(&g, c.parametros, c.valores);
+        EXPECT_EQ(g.columnCount(), c.parametros.size() + 1);
+        EXPECT_EQ(Texto(g, 0, 0), "Mês/Ano");
+        for (int j = 0; j < c.parametros.size(); ++j) {
+            EXPECT_EQ(Texto(g, 0, j + 1), c.parametros[j].Nome);
+            EXPECT_EQ(g.columnWidth(j + 1), 150);
+        }
+        EXPECT_EQ(Coluna0(g), c.rotulos);
+        EXPECT_EQ(Celulas(g), c.celulas);
+    }
 }
 
 class DetalhesTest : public testing::Test {
@@ -135,7 +213,7 @@ TEST_F(DetalhesTest, DamWindowImportsShowsAndExports)
     f.Mostrar("Barragem Velha", 4);
     EXPECT_EQ(exibicoes, 1);
     EXPECT_EQ(f.windowTitle(), "Barragem Velha - Vazões Médias Mensais");
-    EXPECT_EQ(Coluna0(*f.StringGrid1), QStringList({"Ano", "1932", "1933"}));
+    EXPECT_EQ(Coluna0(*f.StringGrid1), QStringList({"Ano", "2000", "2001"}));
     EXPECT_EQ(Texto(*f.StringGrid1, 2, 12), "24");
 
     mensagens.clear();
@@ -157,6 +235,106 @@ TEST_F(DetalhesTest, DamWindowImportsShowsAndExports)
     f.EscolherArquivoImportacao = [] { return QString(); };
     f.BitBtn2->click();
     EXPECT_TRUE(mensagens.isEmpty());
+}
+
+// Both windows place the stored values by their dates, and the export
+// writes the grid as shown: a dam series from 1950 with a gap, and samples
+// of 3/2010 and 5/2010 (the second without pH) and two of 6/2010.
+TEST_F(DetalhesTest, TheWindowsPlaceStoredValuesByDateAndExportTheGridAsShown)
+{
+    for (int m = 1; m <= 12; ++m)
+        if (m != 5)
+            dao.ConexaoKestwin().ExecutarComando("INSERT INTO vazoes_barragens (idBarragem, data, valor) VALUES (4, ?, ?)",
+                                                 {QDate(1950, m, 1).toString(Qt::ISODate), double(m)});
+    dao.ConexaoKestwin().ExecutarComando(
+        "INSERT INTO vazoes_barragens (idBarragem, data, valor) VALUES (4, '1952-03-31', 3.5), (9, '1940-01-01', 1)");
+    dao.Conexao().ExecutarComando(
+        "INSERT INTO parametros_qualidade_agua (id_parametro, nome) VALUES (1, 'Hora'), (2, 'pH'), (3, 'OD')");
+    dao.Conexao().ExecutarComando("INSERT INTO qualidade_agua (id_estacao, id_parametro, data, valor) VALUES"
+                                  " (5, 1, '2010-03-01', '10:00'), (5, 2, '2010-03-01', '7,1'), (5, 3, '2010-03-01', '8'),"
+                                  " (5, 1, '2010-05-01', '11:00'), (5, 3, '2010-05-01', '9'),"
+                                  " (5, 2, '2010-06-17', '6,5'), (5, 2, '2010-06-03', '6,8'),"
+                                  " (6, 2, '2008-09-01', '1')");
+    struct Caso {
+        std::function<std::unique_ptr<TFrmDetalhes>()> criar;
+        int id;
+        QStringList rotulos;
+        QStringList celulas;
+        // Sheet cells of the export: (row, column) and type, value.
+        std::vector<std::tuple<int, int, TTipoCelulaPlanilha, double>> planilha;
+    };
+    const Caso casos[] = {
+        {[this] { return std::unique_ptr<TFrmDetalhes>(new TFrmVazoesMedias(nullptr, &dao)); },
+         4,
+         {"Ano", "1950", "1951", "1952"},
+         {"1,1=1", "1,2=2", "1,3=3", "1,4=4", "1,6=6", "1,7=7", "1,8=8", "1,9=9", "1,10=10", "1,11=11", "1,12=12",
+          "3,3=" + FloatToStr(3.5)},
+         {{3, 1, TTipoCelulaPlanilha::Numero, 1950},
+          {3, 2, TTipoCelulaPlanilha::Numero, 1},
+          {3, 6, TTipoCelulaPlanilha::Vazia, 0},
+          {3, 7, TTipoCelulaPlanilha::Numero, 6},
+          {4, 1, TTipoCelulaPlanilha::Numero, 1951},
+          {4, 2, TTipoCelulaPlanilha::Vazia, 0},
+          {5, 4, TTipoCelulaPlanilha::Numero, 3.5}}},
+        {[this] { return std::unique_ptr<TFrmDetalhes>(new TFrmQualidadeAgua(nullptr, &dao)); },
+         5,
+         {"Mês/Ano", "3/2010", "5/2010", "3/6/2010", "17/6/2010"},
+         {"1,1=10:00", "1,2=7,1", "1,3=8", "2,1=11:00", "2,3=9", "3,2=6,8", "4,2=6,5"},
+         {{3, 1, TTipoCelulaPlanilha::Data, DateToSerial(QDate(2010, 3, 1))},
+          {4, 1, TTipoCelulaPlanilha::Data, DateToSerial(QDate(2010, 5, 1))},
+          {4, 3, TTipoCelulaPlanilha::Vazia, 0},
+          {4, 4, TTipoCelulaPlanilha::Numero, 9},
+          {5, 1, TTipoCelulaPlanilha::Data, DateToSerial(QDate(2010, 6, 3))},
+          {6, 1, TTipoCelulaPlanilha::Data, DateToSerial(QDate(2010, 6, 17))},
+          {6, 3, TTipoCelulaPlanilha::Numero, 6.5}}},
+    };
+    for (const Caso& c : casos) {
+        std::unique_ptr<TFrmDetalhes> f = c.criar();
+        SCOPED_TRACE(f->metaObject()->className());
+        Preparar(*f);
+        f->Mostrar("Objeto", c.id);
+        EXPECT_EQ(Coluna0(*f->StringGrid1), c.rotulos);
+        EXPECT_EQ(Celulas(*f->StringGrid1), c.celulas);
+
+        const QString saida = dir.filePath(QString("grade%1.xlsx").arg(c.id));
+        f->EscolherArquivoExportacao = [&] { return saida; };
+        mensagens.clear();
+        f->BitBtn3->click();
+        ASSERT_EQ(mensagens, QStringList({"Arquivo exportado"}));
+        const TPlanilha p(saida);
+        EXPECT_EQ(p.Linhas(), c.rotulos.size() + 1);
+        for (const auto& [linha, coluna, tipo, valor] : c.planilha) {
+            SCOPED_TRACE(testing::Message() << linha << "," << coluna);
+            EXPECT_EQ(p.Celula(linha, coluna).Tipo, tipo);
+            EXPECT_DOUBLE_EQ(p.Celula(linha, coluna).Valor, valor);
+        }
+    }
+}
+
+// A stored value without a date cannot be placed: the window is not shown
+// and the error names the table.
+TEST_F(DetalhesTest, AStoredValueWithoutADateIsRefusedNamingItsTable)
+{
+    dao.ConexaoKestwin().ExecutarComando(
+        "INSERT INTO vazoes_barragens (idBarragem, data, valor) VALUES (4, '1950-01-01', 1), (4, '', 2)");
+    dao.Conexao().ExecutarComando("INSERT INTO parametros_qualidade_agua (id_parametro, nome) VALUES (1, 'pH')");
+    dao.Conexao().ExecutarComando("INSERT INTO qualidade_agua (id_estacao, id_parametro, data, valor) VALUES"
+                                  " (5, 1, '2010-03-01', '7'), (5, 1, '', '8')");
+    TFrmVazoesMedias vazoes(nullptr, &dao);
+    Preparar(vazoes);
+    TFrmQualidadeAgua qualidade(nullptr, &dao);
+    Preparar(qualidade);
+    for (const auto& [janela, id, tabela] :
+         {std::tuple<TFrmDetalhes*, int, const char*>{&vazoes, 4, "\"vazoes_barragens\""},
+          {&qualidade, 5, "\"qualidade_agua\""}}) {
+        try {
+            janela->Mostrar("Objeto", id);
+            ADD_FAILURE() << tabela;
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Mensagem().contains(tabela)) << e.Mensagem().toStdString();
+        }
+    }
+    EXPECT_EQ(exibicoes, 0);
 }
 
 // A second import of the same sheet replaces its months and says how many;

@@ -167,6 +167,65 @@ TEST_P(ImportacaoTest, Climate)
               QStringList({"101|1|2008-01-15|21.5", "101|2|2008-02-01|3.75"}));
 }
 
+// Writes an .xlsx like GravarXlsx, its date cells in a date-and-time format.
+void GravarXlsxDataHora(const QString& arquivo, const std::vector<std::vector<Valor>>& linhas)
+{
+    lxw_workbook* wb = workbook_new(QFile::encodeName(arquivo).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format* dataHora = workbook_add_format(wb);
+    format_set_num_format(dataHora, "dd/mm/yyyy hh:mm");
+    for (size_t l = 0; l < linhas.size(); ++l)
+        for (size_t c = 0; c < linhas[l].size(); ++c) {
+            const Valor& v = linhas[l][c];
+            if (auto n = std::get_if<double>(&v))
+                worksheet_write_number(ws, lxw_row_t(l), lxw_col_t(c), *n, nullptr);
+            else if (auto t = std::get_if<const char*>(&v))
+                worksheet_write_string(ws, lxw_row_t(l), lxw_col_t(c), *t, nullptr);
+            else if (auto d = std::get_if<Data>(&v))
+                worksheet_write_number(ws, lxw_row_t(l), lxw_col_t(c), d->serial, dataHora);
+        }
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+}
+
+// A date-and-time cell or text before the origin is stored on the day it
+// shows (1899-12-29 06:00 is the serial -0.75: the day below plus a
+// quarter), by each import that reads dates.
+TEST_P(ImportacaoTest, ADateTimeBeforeTheOriginIsStoredOnTheDayItShows)
+{
+    struct Caso {
+        double serial;
+        const char* texto;
+        const char* dia;
+    };
+    const Caso casos[] = {
+        {-0.75, "29/12/1899 06:00", "1899-12-29"},
+        {-1.5, "28/12/1899 12:00", "1899-12-28"},
+        {0.75, "30/12/1899 18:00", "1899-12-30"},
+        {-0.25, "29/12/1899 18:00", "1899-12-29"},
+    };
+    const QString arquivo = Arquivo("datahora.xlsx");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        dao.ConexaoKestwin().ExecutarComando("DELETE FROM vazoes_barragens");
+        dao.Conexao().ExecutarComando("DELETE FROM tb_climaestacao");
+        dao.Conexao().ExecutarComando("DELETE FROM qualidade_agua");
+        GravarXlsxDataHora(arquivo, {{"Id", "Data", "Valor"}, {8.0, Data{c.serial}, 1.0}, {9.0, c.texto, 1.0}});
+        dao.ImportarVazoesBarragem(arquivo, total, importadas);
+        EXPECT_EQ(Linhas(dao.ConexaoKestwin(), "SELECT idBarragem, data FROM vazoes_barragens ORDER BY 1"),
+                  QStringList({QString("8|") + c.dia, QString("9|") + c.dia}));
+        GravarXlsxDataHora(arquivo, {{"Estacao", "Tipo", "Data", "Valor"},
+                                     {101.0, 10.0, Data{c.serial}, 1.0},
+                                     {102.0, 10.0, c.texto, 1.0}});
+        dao.ImportarClima(arquivo, total, importadas);
+        EXPECT_EQ(Linhas(dao.Conexao(), "SELECT id_estacao, dat_data FROM tb_climaestacao ORDER BY 1"),
+                  QStringList({QString("101|") + c.dia, QString("102|") + c.dia}));
+        GravarXlsxDataHora(arquivo, {{"Estacao", "Parametro", "Data", "Valor"}, {5.0, 2.0, Data{c.serial}, "7"}});
+        dao.ImportarQualidadeAgua(arquivo, total, importadas);
+        EXPECT_EQ(Linhas(dao.Conexao(), "SELECT id_estacao, data FROM qualidade_agua"),
+                  QStringList({QString("5|") + c.dia}));
+    }
+}
+
 // One value a month for each series: the cases run against the dam flows
 // and against the climate values.
 struct CasoMeses {
@@ -273,6 +332,23 @@ TEST_P(ImportacaoMesesTest, DamFlowsKeepOneValueAMonth)
              {},
              1, 1, 1,
              {"4|2008-06-05|106", "4|2008-07-01|70", "5|2008-06-01|9"}},
+            {"stored rows on the month's last day give way; the neighbours' last and first days stay",
+             {{4, "2007-12-31", 6.0},
+              {4, "2008-01-31", 5.0},
+              {4, "2008-02-29", 8.0},
+              {4, "2008-03-01", 7.0},
+              {4, "2008-03-31", 9.0},
+              {4, "2008-04-30", 3.0},
+              {4, "2008-05-01", 2.0}},
+             {{"Id", "Data", "Vazão"},
+              {4.0, Data{Dia(2008, 1, 1)}, 10.0},
+              {4.0, "10/02/2008", 20.0},
+              {4.0, Data{Dia(2008, 4, 1)}, 40.0}},
+             1,
+             {},
+             3, 3, 3,
+             {"4|2007-12-31|6", "4|2008-01-01|10", "4|2008-02-10|20", "4|2008-03-01|7", "4|2008-03-31|9",
+              "4|2008-04-01|40", "4|2008-05-01|2"}},
             {"a bad third row stores nothing",
              {{4, "2008-06-01", 51.0}},
              {{"Id", "Data", "Vazão"},
@@ -326,6 +402,20 @@ TEST_P(ImportacaoMesesTest, ClimateKeepsOneValueAMonth)
              {},
              1, 1, 1,
              {"101|10|2008-05-31|49", "101|10|2008-06-01|21.5", "101|11|2008-06-01|30", "102|10|2008-06-01|9"}},
+            {"stored rows on the month's last day give way; the neighbours' last and first days stay",
+             {{101, 10, "2007-12-31", 6.0},
+              {101, 10, "2008-01-31", 5.0},
+              {101, 10, "2008-03-31", 9.0},
+              {101, 10, "2008-04-01", 1.0},
+              {101, 11, "2008-01-31", 4.0}},
+             {{"Estacao", "Tipo", "Data", "Valor"},
+              {101.0, 10.0, "15/01/2008", 10.0},
+              {101.0, 10.0, Data{Dia(2008, 3, 1)}, 30.0}},
+             1,
+             {},
+             2, 2, 2,
+             {"101|10|2007-12-31|6", "101|10|2008-01-15|10", "101|10|2008-03-01|30", "101|10|2008-04-01|1",
+              "101|11|2008-01-31|4"}},
             {"a bad third row stores nothing",
              {{101, 10, "2008-06-01", 51.0}},
              {{"Estacao", "Tipo", "Data", "Valor"},

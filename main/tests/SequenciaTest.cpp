@@ -131,6 +131,41 @@ TEST(TSequencia, EveryMonthIsFoundWhateverTheDayItsCellCarries)
             << m;
 }
 
+// Series whose cells are not one a month: the month's cell is found by its
+// date, never by its distance from the first cell alone.
+TEST(TSequencia, ACellIsFoundByItsOwnMonthWhenCellsAreNotOneAMonth)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<QDate> celulas;  // the cells' dates, in order
+        QDate procurada;
+        int esperada;  // index of the cell, -1 none
+    };
+    const std::vector<QDate> janMarAbr{QDate(2000, 1, 1), QDate(2000, 3, 1), QDate(2000, 4, 1)};
+    const std::vector<QDate> diasVariados{QDate(2000, 1, 31), QDate(2000, 3, 15), QDate(2000, 4, 30)};
+    const Caso casos[] = {
+        {"Jan, Mar, Apr: January", janMarAbr, QDate(2000, 1, 20), 0},
+        {"Jan, Mar, Apr: February has no cell (not March's)", janMarAbr, QDate(2000, 2, 1), -1},
+        {"Jan, Mar, Apr: March (not April's at its distance)", janMarAbr, QDate(2000, 3, 1), 1},
+        {"Jan, Mar, Apr: April (beyond its distance)", janMarAbr, QDate(2000, 4, 30), 2},
+        {"cells on other days: March", diasVariados, QDate(2000, 3, 1), 1},
+        {"cells on other days: April", diasVariados, QDate(2000, 4, 1), 2},
+        {"cells out of order: March", {QDate(2000, 1, 1), QDate(2000, 4, 1), QDate(2000, 3, 1)}, QDate(2000, 3, 9), 2},
+        {"whole months: the fast way", {QDate(2000, 1, 1), QDate(2000, 2, 1), QDate(2000, 3, 1)}, QDate(2000, 3, 31),
+         2},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TSequencia s("x", int(c.celulas.size()));
+        s.DataInicial = D(2000, 1, 1);
+        s.DataFinal = D(2000, 12, 1);
+        for (size_t i = 0; i < c.celulas.size(); ++i)
+            s.ObterCelula(int(i))->Data = DateToSerial(c.celulas[i]);
+        EXPECT_EQ(s.LocalizarCelulaPorData(DateToSerial(c.procurada)),
+                  c.esperada < 0 ? nullptr : s.ObterCelula(c.esperada));
+    }
+}
+
 TEST(TSequencia, AtribuirValorNaDataKeepsTheExactDate)
 {
     TSequencia s("1", D(2000, 1, 1), D(2000, 12, 31));

@@ -4,7 +4,9 @@
 // imports a spreadsheet into its table and exports the grid to a workbook.
 //
 // The grid layouts are plain functions so tests check them without a window.
+#include <QDate>
 #include <QDialog>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -13,17 +15,38 @@ class QPushButton;
 class QTableWidget;
 class TdtmDAO;
 
-// Dam flows: "Ano" and "Jan".."Dez" in the header row, twelve values a row
-// in the order given, row r (from 1) labelled 1931 + r. A last row with
-// fewer than twelve values is shown with the months it has.
-void PreencherGradeVazoesBarragem(QTableWidget* grade, const QStringList& valores);
-// Water quality: "Mês/Ano" and one column per parameter (150 pixels wide),
-// one row per date with as many values as there are parameters, rows
-// labelled with consecutive months from 9/2008 ("9/2008", ..., "1/2009").
-// A last row with fewer values is kept; without parameters only the header
-// row is shown.
-void PreencherGradeQualidadeAgua(QTableWidget* grade, const QStringList& parametros,
-                                 const QStringList& valores);
+// A stored value as a detail window places it: its date, its text as the
+// data module lists it and, for water quality, the id of its parameter.
+struct TValorDatado {
+    QDate Data;
+    QString Texto;
+    qint64 Parametro = 0;
+};
+// A water-quality parameter: its id and the name its column shows.
+struct TParametroQualidade {
+    qint64 Id = 0;
+    QString Nome;
+};
+
+// Dam flows: "Ano" and "Jan".."Dez" in the header row, then one row per year
+// from the year of the earliest value to that of the latest, each labelled
+// with its year (a year without values too); every value sits in the row of
+// its year and the column of its month, and a month without a value is an
+// empty cell. Two values of one month: the later in the list is shown.
+// Values without a valid date are passed over; without values only the
+// header row is shown.
+void PreencherGradeVazoesBarragem(QTableWidget* grade, const QList<TValorDatado>& valores);
+// Water quality: "Mês/Ano" and one column per parameter in the order given
+// (150 pixels wide, headed by its name), then one row per sampling date in
+// date order. A row is labelled month/year ("3/2010", the month without a
+// leading zero) when its date is the only one of its month, and
+// day/month/year ("15/3/2010") when the month holds more than one date.
+// Each value sits in the row of its date and the column of its parameter;
+// a date without some parameter has an empty cell there. Values of a
+// parameter that has no column, or without a valid date, are passed over;
+// without parameters only the header row is shown.
+void PreencherGradeQualidadeAgua(QTableWidget* grade, const QList<TParametroQualidade>& parametros,
+                                 const QList<TValorDatado>& valores);
 
 class TFrmDetalhes : public QDialog {
     Q_OBJECT
@@ -35,8 +58,8 @@ public:
     //
     // The import reads rows of (object id, date, value); the window's own
     // export writes its grid, which carries neither the dam's or station's id
-    // nor the dates stored (its row labels are counted from 1932 or 9/2008
-    // whatever the data). So an exported grid cannot come back: it is
+    // nor a date per value (a row is a year of twelve months, or a sampling
+    // date of every parameter). So an exported grid cannot come back: it is
     // recognised by its title row and header cell and refused with an
     // EConvertError naming row 2, column A and the layout the import reads,
     // before anything is written.

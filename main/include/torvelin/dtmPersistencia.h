@@ -70,10 +70,16 @@ public:
     void ListarEstacoesClimatologicas(QStringList& lista);
     // Stations of tb_estacao without altitude.
     void ListarEstacoesPluviometricas(QStringList& lista);
-    void ListarParametrosQualidadeAgua(QStringList& lista);
-    void ListarQualidadeAgua(QStringList& lista, int idEstacao);
-    // Dam flows of the flood-routing database.
-    void ListarVazoesBarragem(QStringList& lista, int idBarragem);
+    // Parameter names in id order; `ids`, when given, gets their ids.
+    void ListarParametrosQualidadeAgua(QStringList& lista, QList<qint64>* ids = nullptr);
+    // Values of a sampling point in date and parameter order; `datas` and
+    // `parametros`, when given, get each value's date and parameter id from
+    // the same rows (a row without a date then throws EDatabaseError).
+    void ListarQualidadeAgua(QStringList& lista, int idEstacao, QList<QDate>* datas = nullptr,
+                             QList<qint64>* parametros = nullptr);
+    // Dam flows of the flood-routing database in date order; `datas`, when
+    // given, gets each flow's date (as above).
+    void ListarVazoesBarragem(QStringList& lista, int idBarragem, QList<QDate>* datas = nullptr);
 
     // --- series ---------------------------------------------------------
     // Runs a statement whose rows have five columns (0 station key, 1 month,
