@@ -431,12 +431,17 @@ const TCaso CasosDeEscapes[] = {
     {"the start of an escape ending a rich run, in shared and inline strings",
      TLivro{"<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c>"
             "<c t=\"inlineStr\"><is><r><t>_x00</t></r><r><t>41_</t></r></is></c>"
-            "<c t=\"inlineStr\"><is><r><t>_x</t></r><r><rPr><b/></rPr><t>0041_</t></r></is></c></row>",
+            "<c t=\"inlineStr\"><is><r><t>_x</t></r><r><rPr><b/></rPr><t>0041_</t></r></is></c>"
+            "<c t=\"s\"><v>3</v></c><c t=\"inlineStr\"><is><r><t>b_x00</t></r></is></c>"
+            "<c t=\"s\"><v>4</v></c></row>",
             "<si><r><t>_x00</t></r><r><t>41_</t></r></si>"
             "<si><r><t>a_x004</t></r><r><rPr><i/></rPr><t>1_</t></r></si>"
-            "<si><t>_x00</t><rPh sb=\"0\" eb=\"1\"><t>41_</t></rPh></si>",
+            "<si><t>_x00</t><rPh sb=\"0\" eb=\"1\"><t>41_</t></rPh></si>"
+            "<si><t>ab_x00</t></si><si><t>41_</t></si>",
             {}, {}, 0, 0, false},
-     "A1:\"_x0041_\" B1:\"a_x0041_\" C1:\"_x00\" D1:\"_x0041_\" E1:\"_x0041_\"", nullptr},
+     "A1:\"_x0041_\" B1:\"a_x0041_\" C1:\"_x00\" D1:\"_x0041_\" E1:\"_x0041_\" F1:\"ab_x00\" G1:\"b_x00\" "
+     "H1:\"41_\"",
+     nullptr},
     {"a formula's text ending in the start of an escape",
      Linhas("<row><c t=\"str\"><f>A2</f><v>ab_x00</v></c><c t=\"str\"><f>A2</f><v>41_</v></c>"
             "<c t=\"str\"><f>A2</f><v>x_x004</v></c><c t=\"str\"><f>A2</f><v>_</v></c>"
