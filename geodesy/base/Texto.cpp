@@ -292,13 +292,21 @@ double DataHoraParaSerialLinear(const QDateTime& dataHora)
     return double(Origem().daysTo(dataHora.date())) + dataHora.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-double SerialDoArquivo(double armazenado, bool sistema1904)
+double SerialDoArquivo(double armazenado, TSistemaDeDatas sistema)
 {
-    if (sistema1904)
-        return armazenado + 1462.0; // 1904-01-01 is day 1462 from 1899-12-30
+    switch (sistema) {
+    case TSistemaDeDatas::De1904: return armazenado + 1462.0; // 1904-01-01 is day 1462 from 1899-12-30
+    case TSistemaDeDatas::De1900Linear: return armazenado;
+    case TSistemaDeDatas::De1900: break;
+    }
     // From 60 on the two agree: the phantom 29 February (60) is the 28th.
     // Below 1 a serial is a time of day alone (day 0 is no date) and stays one.
     return armazenado >= 1.0 && armazenado < 60.0 ? armazenado + 1.0 : armazenado;
+}
+
+double SerialDoArquivo(double armazenado, bool sistema1904)
+{
+    return SerialDoArquivo(armazenado, sistema1904 ? TSistemaDeDatas::De1904 : TSistemaDeDatas::De1900);
 }
 
 double SerialParaArquivo(double serial) { return serial >= 1.0 && serial < 61.0 ? serial - 1.0 : serial; }

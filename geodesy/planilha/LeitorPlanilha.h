@@ -7,7 +7,9 @@
 // to right, as its kind, its value and its UTF-8 text; dates as their linear
 // serial (SerialLinearParaDataHora: days from 1899-12-30, the time of day as
 // the fraction, the workbook's own 1900 or 1904 system read through
-// SerialDoArquivo), formulas as their stored
+// SerialDoArquivo), a time of day as its fraction alone (a date cell of the
+// origin's day), an elapsed time ([h]:mm:ss) as its number of days, a number
+// (FormatoDeData tells them apart by the number format), formulas as their stored
 // result, non-finite numbers as empty cells. The cells and their text are
 // counted against the caps as they come; the used range costs nothing.
 //

@@ -662,7 +662,7 @@ struct TGlobais {
     bool data1904 = false;
     TPaginaDeCodigo pagina;
     TTextos textos;
-    std::vector<bool> datas;  // by cell format (XF): whether it shows a date
+    std::vector<TTipoFormato> datas;  // by cell format (XF): what its number format shows
     std::uint64_t folha = 0;  // where the first worksheet's BOF is
 };
 
@@ -680,7 +680,7 @@ void LerGlobais(TRegistros& registros, TGlobais& g)
     if (U16(registros.Dados() + 2) != 0x0005)
         Falhar(Invalido);
 
-    std::array<signed char, 65536> formatos;  // by number format: -1 built in, 0 not a date, 1 a date
+    std::array<signed char, 65536> formatos;  // by number format: -1 built in, else its TTipoFormato
     formatos.fill(-1);
     std::vector<std::uint16_t> xfs;
     bool achouFolha = false;
@@ -717,7 +717,8 @@ void LerGlobais(TRegistros& registros, TGlobais& g)
                     lido = true;
                 }
                 if (lido)
-                    formatos[indice] = FormatoDeData(indice, QStringView(codigo.data(), qsizetype(codigo.size()))) ? 1 : 0;
+                    formatos[indice] = static_cast<signed char>(
+                        FormatoDeData(indice, QStringView(codigo.data(), qsizetype(codigo.size()))));
             }
             break;
         case RegXf:
@@ -748,7 +749,7 @@ void LerGlobais(TRegistros& registros, TGlobais& g)
         Falhar(QStringLiteral("a pasta de trabalho não tem planilhas"));
     g.datas.resize(xfs.size());
     for (std::size_t i = 0; i < xfs.size(); ++i)
-        g.datas[i] = formatos[xfs[i]] < 0 ? FormatoDeData(xfs[i], {}) : formatos[xfs[i]] == 1;
+        g.datas[i] = formatos[xfs[i]] < 0 ? FormatoDeData(xfs[i], {}) : TTipoFormato(formatos[xfs[i]]);
 }
 
 // The value of an RK: a 30-bit integer or the high bits of a double, maybe
@@ -773,8 +774,9 @@ public:
 private:
     void Numero(std::int64_t linha, std::int64_t coluna, std::uint16_t xf, double v)
     {
-        const bool data = xf < m_g.datas.size() && m_g.datas[xf];
-        m_saida.Numero(linha + 1, coluna + 1, data ? SerialDoArquivo(v, m_g.data1904) : v, data);
+        // An .xls names no writer: the format's own count of the 1900 system.
+        m_saida.Formatado(linha + 1, coluna + 1, v, xf < m_g.datas.size() ? m_g.datas[xf] : TTipoFormato::Numero,
+                          m_g.data1904 ? TSistemaDeDatas::De1904 : TSistemaDeDatas::De1900);
     }
     void Texto(std::int64_t linha, std::int64_t coluna, const std::u16string& t)
     {

@@ -268,6 +268,7 @@ bool DoTipo(QStringView tipo, QLatin1StringView fim)
 // The parts a read of the first sheet needs.
 struct TPartesDoLivro {
     std::string folha, textos, estilos;  // textos and estilos empty when absent
+    std::string propriedades;            // the extended properties; empty when absent
     bool data1904 = false;
 };
 
@@ -277,11 +278,25 @@ TPartesDoLivro PartesDoLivro(const TPacoteLido& pacote)
     if (!pacote.Tem("_rels/.rels"))
         Falhar(QStringLiteral("o arquivo não é uma pasta de trabalho XLSX válida (falta no pacote a parte "
                               "\"_rels/.rels\")"));
-    const std::vector<TRelacao> documento = LerRelacoes(
-        pacote, "_rels/.rels", {}, [](QStringView, QStringView tipo) { return DoTipo(tipo, QLatin1StringView("officeDocument")); });
-    if (documento.empty() || documento.front().alvo.empty())
+    // The workbook, and the extended properties (they name the writer).
+    TPartesDoLivro partes;
+    std::string livro;
+    bool achouLivro = false;
+    for (TRelacao& r : LerRelacoes(pacote, "_rels/.rels", {}, [](QStringView, QStringView tipo) {
+             return DoTipo(tipo, QLatin1StringView("officeDocument")) ||
+                    DoTipo(tipo, QLatin1StringView("extended-properties")) ||
+                    DoTipo(tipo, QLatin1StringView("extendedProperties"));
+         })) {
+        if (DoTipo(r.tipo, QLatin1StringView("officeDocument"))) {
+            if (!achouLivro)
+                livro = std::move(r.alvo);
+            achouLivro = true;
+        } else if (partes.propriedades.empty()) {
+            partes.propriedades = std::move(r.alvo);
+        }
+    }
+    if (livro.empty())
         Falhar(naoIndica);
-    const std::string livro = documento.front().alvo;
     const std::string relacoesDoLivro = PartesDeRelacoes(livro);
     if (!pacote.Tem(livro))
         Falhar(QStringLiteral("falta no pacote a parte \"%1\", da pasta de trabalho").arg(QString::fromStdString(livro)));
@@ -290,7 +305,6 @@ TPartesDoLivro PartesDoLivro(const TPacoteLido& pacote)
 
     // The sheets of the workbook by relationship, and the first shared
     // strings and styles parts it names.
-    TPartesDoLivro partes;
     std::unordered_map<QString, std::pair<bool, std::string>> folhas;  // id: (worksheet?, part)
     for (TRelacao& r : LerRelacoes(pacote, relacoesDoLivro, Pasta(livro), [](QStringView, QStringView) { return true; })) {
         if (DoTipo(r.tipo, QLatin1StringView("sharedStrings"))) {
@@ -344,6 +358,48 @@ TPartesDoLivro PartesDoLivro(const TPacoteLido& pacote)
     if (partes.folha.empty())
         Falhar(QStringLiteral("a pasta de trabalho não tem planilhas"));
     return partes;
+}
+
+// The extended properties' namespaces, transitional and strict.
+constexpr QLatin1StringView NsPropriedades("http://schemas.openxmlformats.org/officeDocument/2006/extended-properties");
+constexpr QLatin1StringView NsPropriedadesEstrito("http://purl.oclc.org/ooxml/officeDocument/extendedProperties");
+
+// Whether the package's extended properties (`parte`, empty when it has
+// none) name LibreOffice as the writer (<Application>LibreOffice/7.4…),
+// which counts the 1900 system's serials below 61 its own way. The part is
+// small: one larger than 64 KiB names no writer and is not read.
+bool EscritoPeloLibreOffice(const TPacoteLido& pacote, const std::string& parte)
+{
+    constexpr std::uint64_t Maximo = 64 * 1024;
+    if (parte.empty() || !pacote.Tem(parte) || pacote.Tamanho(parte) > Maximo)
+        return false;
+    TXmlParte xml(pacote, parte);
+    int profundidade = 0;
+    bool propriedades = false, emAplicacao = false;
+    QString aplicacao;
+    for (QXmlStreamReader::TokenType t; (t = xml.Proximo()) != QXmlStreamReader::EndDocument;) {
+        const QXmlStreamReader& x = xml.Xml();
+        auto nosso = [&](QLatin1StringView nome) {
+            return x.name() == nome &&
+                   (x.namespaceUri() == NsPropriedades || x.namespaceUri() == NsPropriedadesEstrito);
+        };
+        if (t == QXmlStreamReader::StartElement) {
+            ++profundidade;
+            if (profundidade == 1)
+                propriedades = nosso(QLatin1StringView("Properties"));
+            emAplicacao = propriedades && profundidade == 2 && aplicacao.isNull() &&
+                          nosso(QLatin1StringView("Application"));
+            if (emAplicacao)
+                aplicacao = QStringLiteral("");
+        } else if (t == QXmlStreamReader::EndElement) {
+            --profundidade;
+            emAplicacao = false;
+        } else if (t == QXmlStreamReader::Characters && emAplicacao && aplicacao.size() < 256) {
+            aplicacao += x.text();
+        }
+    }
+    const QString nome = aplicacao.trimmed();
+    return nome.startsWith(QLatin1StringView("LibreOffice/")) || nome.startsWith(QLatin1StringView("LibreOfficeDev/"));
 }
 
 // The shared strings of the workbook: the text of each <si> (a plain <t>, or
@@ -457,11 +513,11 @@ void TTextosCompartilhados::Ler(const TPacoteLido& pacote, const std::string& pa
     }
 }
 
-// Which cell formats (<xf> of <cellXfs>, by index) show dates: their number
-// format is a built-in date format or a custom one whose code shows a date.
-std::vector<bool> LerFormatosDeData(const TPacoteLido& pacote, const std::string& parte)
+// What each cell format (<xf> of <cellXfs>, by index) shows, by its number
+// format: a built-in one or a custom one by its code (FormatoDeData).
+std::vector<TTipoFormato> LerFormatosDeData(const TPacoteLido& pacote, const std::string& parte)
 {
-    std::vector<std::pair<std::uint32_t, bool>> codigos;  // custom formats: identifier, date?
+    std::vector<std::pair<std::uint32_t, TTipoFormato>> codigos;  // custom formats: identifier, kind
     std::vector<std::uint32_t> formatos;                  // number format of each cell format
     TXmlParte xml(pacote, parte);
     int profundidade = 0;
@@ -497,7 +553,7 @@ std::vector<bool> LerFormatosDeData(const TPacoteLido& pacote, const std::string
     }
     // A format defined twice is the last definition.
     std::stable_sort(codigos.begin(), codigos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<bool> datas(formatos.size());
+    std::vector<TTipoFormato> datas(formatos.size());
     for (std::size_t i = 0; i < formatos.size(); ++i) {
         auto it = std::upper_bound(codigos.begin(), codigos.end(), formatos[i],
                                    [](std::uint32_t id, const auto& c) { return id < c.first; });
@@ -534,8 +590,9 @@ bool LerReferencia(QStringView r, std::int64_t& linha, std::int64_t& coluna)
 // The walk of the worksheet's part.
 class TFolha {
 public:
-    TFolha(TSaidaCelulas& saida, const TTextosCompartilhados& textos, const std::vector<bool>& datas, bool data1904)
-        : m_saida(saida), m_textos(textos), m_datas(datas), m_data1904(data1904), m_rico(m_valor)
+    TFolha(TSaidaCelulas& saida, const TTextosCompartilhados& textos, const std::vector<TTipoFormato>& datas,
+           TSistemaDeDatas sistema)
+        : m_saida(saida), m_textos(textos), m_datas(datas), m_sistema(sistema), m_rico(m_valor)
     {
     }
 
@@ -553,14 +610,14 @@ private:
 
     TSaidaCelulas& m_saida;
     const TTextosCompartilhados& m_textos;
-    const std::vector<bool>& m_datas;
-    const bool m_data1904;
+    const std::vector<TTipoFormato>& m_datas;
+    const TSistemaDeDatas m_sistema;
 
     // The row being read (0 while a row without a number has not met a
     // cell), the last row before it, the cell being read.
     std::int64_t m_linha = 0, m_linhaAnterior = 0, m_coluna = 0;
     enum class TTipo { Numero, Compartilhado, Texto, Rico, Logico, Erro, Data } m_tipo = TTipo::Numero;
-    bool m_estiloData = false;
+    TTipoFormato m_formato = TTipoFormato::Numero;
     bool m_temValor = false;
     std::string m_valor;  // the <v> or the <is> of the cell, UTF-8
     TEscapes m_escapes;   // of the <v> of a formula's text
@@ -622,12 +679,13 @@ void TFolha::IniciarCelula(const QXmlStreamReader& x)
     else
         Falhar(QStringLiteral("a célula na linha %1, coluna %2 tem um tipo que o leitor não conhece (\"%3\")")
                    .arg(QString::number(m_linha), QString::number(m_coluna), Trecho(t)));
-    m_estiloData = false;
+    m_formato = TTipoFormato::Numero;
     const QStringView s = a.value(QLatin1StringView("s"));
     if (m_tipo == TTipo::Numero && !s.isEmpty()) {
         std::uint64_t estilo = 0;
-        // An unknown format is the default one, which is no date.
-        m_estiloData = LerInteiro(U16(s), estilo) && estilo < m_datas.size() && m_datas[estilo];
+        // An unknown format is the default one, which shows a number.
+        if (LerInteiro(U16(s), estilo) && estilo < m_datas.size())
+            m_formato = m_datas[estilo];
     }
     m_temValor = false;
     m_valor.clear();
@@ -645,7 +703,7 @@ void TFolha::Valor()
         double n = 0;
         if (v.size() > qp::MaximoTextoCelula || !NumeroXsd(v, n))
             Recusar(QStringLiteral("o valor \"%3\" da célula na linha %1, coluna %2 não é um número"), v);
-        m_saida.Numero(m_linha, m_coluna, m_estiloData ? SerialDoArquivo(n, m_data1904) : n, m_estiloData);
+        m_saida.Formatado(m_linha, m_coluna, n, m_formato, m_sistema);
         break;
     }
     case TTipo::Compartilhado: {
@@ -759,10 +817,14 @@ void LerXlsx(int descritor, TSaidaCelulas& saida)
     TTextosCompartilhados textos;
     if (!partes.textos.empty())
         textos.Ler(pacote, partes.textos);
-    std::vector<bool> datas;
+    std::vector<TTipoFormato> datas;
     if (!partes.estilos.empty())
         datas = LerFormatosDeData(pacote, partes.estilos);
-    TFolha(saida, textos, datas, partes.data1904).Ler(pacote, partes.folha);
+    const TSistemaDeDatas sistema = partes.data1904 ? TSistemaDeDatas::De1904
+                                    : EscritoPeloLibreOffice(pacote, partes.propriedades)
+                                        ? TSistemaDeDatas::De1900Linear
+                                        : TSistemaDeDatas::De1900;
+    TFolha(saida, textos, datas, sistema).Ler(pacote, partes.folha);
 }
 
 }  // namespace leitor_planilha

@@ -174,6 +174,12 @@ const pacote_zip::TEntrada* TPacoteLido::Achar(std::string_view nome) const
 
 bool TPacoteLido::Tem(std::string_view nome) const { return Achar(nome) != nullptr; }
 
+std::uint64_t TPacoteLido::Tamanho(std::string_view nome) const
+{
+    const pacote_zip::TEntrada* e = Achar(nome);
+    return e ? e->descomprimido : 0;
+}
+
 std::unique_ptr<QIODevice> TPacoteLido::Abrir(std::string_view nome) const
 {
     const QString nomeTexto = QString::fromUtf8(nome.data(), qsizetype(nome.size()));

@@ -29,6 +29,9 @@ public:
     // as the package format says, so a name that differs only in case is the
     // same part). A name more than one entry holds is refused.
     bool Tem(std::string_view nome) const;
+    // The inflated size the directory declares for the part `nome` (0 when
+    // the package does not hold it); its device gives no more than that.
+    std::uint64_t Tamanho(std::string_view nome) const;
 
     // A sequential device that gives the inflated bytes of the part `nome`;
     // throws TErroLeitura when the package does not hold it. A part that

@@ -56,6 +56,27 @@ void TSaidaCelulas::Numero(std::int64_t linha, std::int64_t coluna, double valor
               {});
 }
 
+void TSaidaCelulas::Formatado(std::int64_t linha, std::int64_t coluna, double armazenado, TTipoFormato tipo,
+                              TSistemaDeDatas sistema)
+{
+    switch (tipo) {
+    case TTipoFormato::Numero:
+    case TTipoFormato::Duracao: Numero(linha, coluna, armazenado); return;
+    case TTipoFormato::Data: Numero(linha, coluna, SerialDoArquivo(armazenado, sistema), true); return;
+    case TTipoFormato::Hora: {
+        if (!std::isfinite(armazenado))
+            return;
+        // The fraction, as on both sides of the origin (-0.25 is 18:00); a
+        // fraction that rounds to the next midnight is midnight.
+        double fracao = armazenado - std::floor(armazenado);
+        if (std::llround(fracao * 86400000.0) >= 86400000)
+            fracao = 0.0;
+        Numero(linha, coluna, fracao, true);
+        return;
+    }
+    }
+}
+
 void TSaidaCelulas::Texto(std::int64_t linha, std::int64_t coluna, std::string_view t)
 {
     if (t.empty())

@@ -3,6 +3,7 @@
 // read goes through, and the reading of a package part's XML.
 #include "LeitorPlanilha.h"
 #include "PacoteLido.h"
+#include "merrowin/Texto.h"
 
 #include <QString>
 #include <QXmlStreamReader>
@@ -14,6 +15,9 @@
 namespace leitor_planilha {
 
 [[noreturn]] void Falhar(const QString& motivo);
+
+// The kinds of number format (FormatoDeData says which a format is).
+enum class TTipoFormato : std::uint8_t { Numero, Data, Hora, Duracao };
 
 // Takes each cell a walk reads, in the order of the sheet (row by row, left
 // to right), counts the cells against the cap and hands them to the
@@ -29,6 +33,14 @@ public:
     // Rows and columns from 1.
     void Numero(std::int64_t linha, std::int64_t coluna, double valor, bool data = false);
     void Texto(std::int64_t linha, std::int64_t coluna, std::string_view texto);
+    // A number a workbook stores under a number format of the kind `tipo`
+    // (FormatoDeData), in the date system `sistema`: a date is its linear
+    // serial (SerialDoArquivo) as a date cell; a time of day is the
+    // fraction alone, the same in both systems, as a date cell of the
+    // origin's day; a duration is the number of days as written, a number;
+    // anything else the number.
+    void Formatado(std::int64_t linha, std::int64_t coluna, double armazenado, TTipoFormato tipo,
+                   TSistemaDeDatas sistema);
 
     // The refusal of a cell's text above MaximoTextoCelula, for a walk that
     // refuses it before the text is whole.
@@ -99,12 +111,20 @@ bool NumeroXsd(std::string_view texto, double& valor);
 // the origin's day) and times without seconds ("2008-01-15T06:00").
 bool DataIso(std::string_view texto, double& serial, bool iso8601);
 
-// Whether a number format shows a date or a time, as both workbook formats
-// with number formats decide it (.xlsx and .xls): a custom format by its
-// code (a d, m, y, h or s outside quoted text, bracketed parts such as
-// [Red] or [$-416] and escaped characters; elapsed times such as [h] are
-// times), a built-in one, whose code is null, by its number.
-bool FormatoDeData(std::uint64_t identificador, QStringView codigo);
+// What a number format makes of the numbers it shows, as both workbook
+// formats with number formats decide it (.xlsx and .xls): a custom format by
+// its code, a built-in one, whose code is null, by its number. The parts of
+// a code are its d, m, y, h and s outside quoted text, bracketed parts such
+// as [Red] or [$-416] and escaped characters, and AM/PM and A/P; an m is a
+// minute right after an h or right before an s, a month elsewhere.
+//  - Data: a date or a date-time (a d, y or month, or built-in 14 to 17, 22,
+//    27 to 31, 34 to 36, 50 to 58);
+//  - Duracao: an elapsed time ([h], [mm] or [ss] and no date part, or
+//    built-in 46, [h]:mm:ss), a number of days;
+//  - Hora: a time of day (only h, minutes, s and AM/PM, or built-in 18 to
+//    21, 32, 33, 45 and 47);
+//  - Numero: anything else.
+TTipoFormato FormatoDeData(std::uint64_t identificador, QStringView codigo);
 
 // The walks of the three formats: each reads the first sheet of the file
 // open at `descritor` (from its current offset) into `saida`.

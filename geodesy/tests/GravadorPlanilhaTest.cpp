@@ -117,6 +117,7 @@ TEST(GravadorPlanilha, EarlyDatesAndEscapeLikeTextsReadBackAsThemselves)
         QStringLiteral("literal _x0041_"),
         QStringLiteral("_x005F_ and _x005f_x0041_"),
         QStringLiteral("_x0041__xABCD_x_"),
+        QStringLiteral("_xABCD_"),
         QStringLiteral("_X0041_ _x00G1_ _x0041"),
         QStringLiteral("bell\u0007x cr\r\nlf"),
     };

@@ -112,6 +112,7 @@ struct TLivro {
     qint64 textosComprimidos = 0;  // its compressed stream padded to this size
     QByteArray parteDaFolha = "dados.xml";  // in xl/worksheets/
     QByteArray extraLocal = {};  // in every local header, not in the directory
+    QByteArray aplicacao = {};  // docProps/app.xml, the extended properties; none when null
 };
 
 QByteArray Xml(const QByteArray& corpo) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + corpo; }
@@ -127,8 +128,17 @@ bool GravarXlsx(const QString& arquivo, const TLivro& l)
                     "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"));
     zip.Entrada("_rels/.rels", Xml("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                                    "<Relationship Id=\"rId1\" Type=\"" +
-                                   QByteArray(TipoRelacao) + "officeDocument\" Target=\"xl/workbook.xml\"/>"
-                                                             "</Relationships>"));
+                                   QByteArray(TipoRelacao) + "officeDocument\" Target=\"xl/workbook.xml\"/>" +
+                                   (l.aplicacao.isNull()
+                                        ? QByteArray()
+                                        : "<Relationship Id=\"rId2\" Type=\"" +
+                                              (l.estrito ? QByteArray("http://purl.oclc.org/ooxml/officeDocument/"
+                                                                      "relationships/extendedProperties")
+                                                         : TipoRelacao + QByteArray("extended-properties")) +
+                                              "\" Target=\"docProps/app.xml\"/>") +
+                                   "</Relationships>"));
+    if (!l.aplicacao.isNull())
+        zip.Entrada("docProps/app.xml", l.aplicacao);
     QByteArray folhas, relacoes;
     auto relacao = [&](const QByteArray& id, const QByteArray& tipo, const QByteArray& alvo) {
         relacoes += "<Relationship Id=\"" + id + "\" Type=\"" + TipoRelacao + tipo + "\" Target=\"" + alvo + "\"/>";
@@ -173,10 +183,11 @@ bool GravarXlsx(const QString& arquivo, const TLivro& l)
 }
 
 // Cell formats 0 to 9: general, the built-in date 14 and date-time 22, a
-// custom date, an elapsed time, a number with a quoted text holding a "d",
-// a built-in number (2), a coloured number, the built-in time 20, and a
-// format only a differential format defines (no date). The cell style
-// formats before them must not shift their indexes.
+// custom date, an elapsed time (a duration, its days a number), a number
+// with a quoted text holding a "d", a built-in number (2), a coloured
+// number, the built-in time of day 20 (the fraction alone), and a format
+// only a differential format defines (no date). The cell style formats
+// before them must not shift their indexes.
 const QByteArray EstilosComDatas =
     "<numFmts count=\"4\"><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/>"
     "<numFmt numFmtId=\"165\" formatCode=\"[h]:mm\"/>"
@@ -248,8 +259,8 @@ const TCaso Casos[] = {
      "A1:@39462 B1:@39462.75 C1:@39462.25 D1:@0.25", nullptr},
     {"date formats of the styles",
      ComEstilos(CelulasComEstilos("39462.25")),
-     "A1:39462.25 B1:@39462.25 C1:@39462.25 D1:@39462.25 E1:@39462.25 F1:39462.25 G1:39462.25 H1:39462.25 "
-     "I1:@39462.25 J1:39462.25",
+     "A1:39462.25 B1:@39462.25 C1:@39462.25 D1:@39462.25 E1:39462.25 F1:39462.25 G1:39462.25 H1:39462.25 "
+     "I1:@0.25 J1:39462.25",
      nullptr},
     {"only numbers take a date format",
      ComEstilos("<row r=\"1\"><c s=\"1\" t=\"str\"><v>5</v></c><c s=\"1\" t=\"b\"><v>1</v></c>"
@@ -259,7 +270,7 @@ const TCaso Casos[] = {
      ComEstilos("<row r=\"1\"><c s=\"1\"><v>0</v></c><c s=\"0\"><v>5</v></c><c t=\"d\"><v>2008-01-15</v></c>"
                 "<c s=\"8\"><v>38000.5</v></c></row>",
                 " date1904=\"1\""),
-     "A1:@1462 B1:5 C1:@39462 D1:@39462.5", nullptr},
+     "A1:@1462 B1:5 C1:@39462 D1:@0.5", nullptr},
     {"the 1904 date system, as \"true\"", ComEstilos("<row><c s=\"3\"><v>1</v></c></row>", " date1904=\"true\""),
      "A1:@1463", nullptr},
     {"the 1900 date system, as \"false\"", ComEstilos("<row><c s=\"3\"><v>1</v></c></row>", " date1904=\"false\""),
@@ -396,6 +407,207 @@ TEST(LeitorXlsx, EachWorkbookGivesTheCellsItHolds)
         SCOPED_TRACE(caso.nome);
         const QString arquivo = dir.filePath(QStringLiteral("caso%1.xlsx").arg(++n));
         ASSERT_TRUE(GravarXlsx(arquivo, caso.livro));
+        ConferirLeitura(LerNoLeitor("xlsx", arquivo), caso.celulas, caso.erro);
+    }
+}
+
+// Escapes the text takes in pieces: an escape cut by a CDATA section or a
+// character reference is one escape; each <t> of a rich text is a text of
+// its own, so the start of an escape at the end of a run is text and never
+// joins the next run; a formula's text result ending in the start of an
+// escape keeps it, and it never joins the next cell's text.
+const TCaso CasosDeEscapes[] = {
+    {"an escape cut by CDATA, in a shared string, an inline string and a formula's text",
+     TLivro{"<row><c t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><t>_x00<![CDATA[41_]]></t></is></c>"
+            "<c t=\"str\"><f>A1</f><v>_x00<![CDATA[41_]]></v></c>"
+            "<c t=\"inlineStr\"><is><t>a_<![CDATA[x]]>0<![CDATA[0]]>42_b</t></is></c></row>",
+            "<si><t>_x00<![CDATA[41_]]></t></si>", {}, {}, 0, 0, false},
+     "A1:\"A\" B1:\"A\" C1:\"A\" D1:\"aBb\"", nullptr},
+    {"an escape cut by character references",
+     TLivro{"<row><c t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><t>_x&#48;&#48;41_</t></is></c>"
+            "<c t=\"str\"><f>A1</f><v>_x00&#52;1_&amp;</v></c></row>",
+            "<si><t>_x00&#52;1_</t></si>", {}, {}, 0, 0, false},
+     "A1:\"A\" B1:\"A\" C1:\"A&\"", nullptr},
+    {"the start of an escape ending a rich run, in shared and inline strings",
+     TLivro{"<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c>"
+            "<c t=\"inlineStr\"><is><r><t>_x00</t></r><r><t>41_</t></r></is></c>"
+            "<c t=\"inlineStr\"><is><r><t>_x</t></r><r><rPr><b/></rPr><t>0041_</t></r></is></c>"
+            "<c t=\"s\"><v>3</v></c><c t=\"inlineStr\"><is><r><t>b_x00</t></r></is></c>"
+            "<c t=\"s\"><v>4</v></c></row>",
+            "<si><r><t>_x00</t></r><r><t>41_</t></r></si>"
+            "<si><r><t>a_x004</t></r><r><rPr><i/></rPr><t>1_</t></r></si>"
+            "<si><t>_x00</t><rPh sb=\"0\" eb=\"1\"><t>41_</t></rPh></si>"
+            "<si><t>ab_x00</t></si><si><t>41_</t></si>",
+            {}, {}, 0, 0, false},
+     "A1:\"_x0041_\" B1:\"a_x0041_\" C1:\"_x00\" D1:\"_x0041_\" E1:\"_x0041_\" F1:\"ab_x00\" G1:\"b_x00\" "
+     "H1:\"41_\"",
+     nullptr},
+    {"a formula's text ending in the start of an escape",
+     Linhas("<row><c t=\"str\"><f>A2</f><v>ab_x00</v></c><c t=\"str\"><f>A2</f><v>41_</v></c>"
+            "<c t=\"str\"><f>A2</f><v>x_x004</v></c><c t=\"str\"><f>A2</f><v>_</v></c>"
+            "<c t=\"str\"><f>A2</f><v>_x</v></c><c><v>7</v></c></row>"),
+     "A1:\"ab_x00\" B1:\"41_\" C1:\"x_x004\" D1:\"_\" E1:\"_x\" F1:7", nullptr},
+};
+
+TEST(LeitorXlsx, EscapesInPiecesRunsAndFormulaTexts)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const TCaso& caso : CasosDeEscapes) {
+        SCOPED_TRACE(caso.nome);
+        const QString arquivo = dir.filePath(QStringLiteral("escape%1.xlsx").arg(++n));
+        ASSERT_TRUE(GravarXlsx(arquivo, caso.livro));
+        ConferirLeitura(LerNoLeitor("xlsx", arquivo), caso.celulas, caso.erro);
+    }
+}
+
+// A number format and a number stored under it, in either date system, as
+// both .xlsx and .xls read them: dates and date-times as date serials
+// (the 1900 system's missing leap day, the 1904 offset), a time of day as
+// its fraction alone in both systems, an elapsed time as the number of
+// days it holds. A custom format by its code, a built-in one (code null) by
+// its number.
+struct TCasoFormato {
+    const char* nome;
+    int id;              // the number format
+    const char* codigo;  // its code; null for a built-in format
+    double valor;
+    bool sistema1904;
+    const char* lido;  // as TLeitura gives cell A1
+};
+
+const TCasoFormato CasosDeFormatos[] = {
+    {"[h]:mm:ss 1.5", 164, "[h]:mm:ss", 1.5, false, "1.5"},
+    {"[h]:mm:ss 2.25", 164, "[h]:mm:ss", 2.25, false, "2.25"},
+    {"[h]:mm:ss 59.5", 164, "[h]:mm:ss", 59.5, false, "59.5"},
+    {"[h]:mm:ss 1.5, 1904", 164, "[h]:mm:ss", 1.5, true, "1.5"},
+    {"[h]:mm:ss 2.25, 1904", 164, "[h]:mm:ss", 2.25, true, "2.25"},
+    {"[h]:mm:ss 59.5, 1904", 164, "[h]:mm:ss", 59.5, true, "59.5"},
+    {"built-in [h]:mm:ss 59.5", 46, nullptr, 59.5, false, "59.5"},
+    {"built-in [h]:mm:ss 1.5, 1904", 46, nullptr, 1.5, true, "1.5"},
+    {"[mm]:ss", 164, "[mm]:ss", 2.25, false, "2.25"},
+    {"[ss], 1904", 164, "[ss]", 1.5, true, "1.5"},
+    {"a coloured [h]:mm", 164, "[Red][h]:mm;@", 30.5, false, "30.5"},
+    {"hh:mm:ss 0.25, 1904", 164, "hh:mm:ss", 0.25, true, "@0.25"},
+    {"hh:mm:ss 0.5, 1904", 164, "hh:mm:ss", 0.5, true, "@0.5"},
+    {"hh:mm:ss 0.25", 164, "hh:mm:ss", 0.25, false, "@0.25"},
+    {"hh:mm:ss of a date-time", 164, "hh:mm:ss", 39462.75, false, "@0.75"},
+    {"hh:mm:ss of a date-time, 1904", 164, "hh:mm:ss", 38000.25, true, "@0.25"},
+    {"built-in h:mm 0.25, 1904", 20, nullptr, 0.25, true, "@0.25"},
+    {"built-in h:mm:ss AM/PM 0.5, 1904", 19, nullptr, 0.5, true, "@0.5"},
+    {"built-in h:mm:ss of a date-time", 21, nullptr, 40000.5, false, "@0.5"},
+    {"built-in mm:ss", 45, nullptr, 40000.5, false, "@0.5"},
+    {"built-in mm:ss.0, 1904", 47, nullptr, 0.25, true, "@0.25"},
+    {"minutes before seconds", 164, "mm:ss", 40000.25, false, "@0.25"},
+    {"minutes after an hour, a literal between", 164, "hh\"h\"mm", 40000.25, false, "@0.25"},
+    {"h:mm AM/PM", 164, "h:mm AM/PM", 40000.75, false, "@0.75"},
+    {"h:mm a/p in a locale", 164, "[$-416]h:mm a/p", 40000.75, false, "@0.75"},
+    {"a negative time of day is the time of its linear day", 164, "hh:mm", -0.25, false, "@0.75"},
+    {"a time of day that rounds to midnight", 164, "hh:mm:ss", 0.999999999999, false, "@0"},
+    {"dd/mm/yyyy 1", 164, "dd/mm/yyyy", 1, false, "@2"},
+    {"dd/mm/yyyy 1, 1904", 164, "dd/mm/yyyy", 1, true, "@1463"},
+    {"a month alone", 164, "mm", 40000, false, "@40000"},
+    {"a date-time", 164, "yyyy-mm-dd hh:mm", 1.5, false, "@2.5"},
+    {"a date-time, 1904", 164, "d/m/yy h:mm", 0.25, true, "@1462.25"},
+    {"built-in date-time, 1904", 22, nullptr, 0.25, true, "@1462.25"},
+    {"built-in date", 14, nullptr, 59, false, "@60"},
+    {"a date with an elapsed hour is a date", 164, "d [h]", 2.5, false, "@3.5"},
+    {"a number with quoted units", 164, "0.00\" h dias\"", 1.5, false, "1.5"},
+    {"a number with escaped units", 164, "0.0\\h", 1.5, false, "1.5"},
+    {"a scientific number", 164, "0.00E+00", 1.5, false, "1.5"},
+    {"General", 164, "General", 1.5, false, "1.5"},
+    {"built-in number", 2, nullptr, 1.5, false, "1.5"},
+};
+
+QByteArray EscaparXml(const char* t)
+{
+    return QByteArray(t).replace('&', "&amp;").replace('"', "&quot;").replace('<', "&lt;").replace('>', "&gt;");
+}
+
+TEST(LeitorXlsx, NumberFormatsGiveDatesTimesOfDayAndDurations)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const TCasoFormato& caso : CasosDeFormatos) {
+        SCOPED_TRACE(caso.nome);
+        const QString arquivo = dir.filePath(QStringLiteral("formato%1.xlsx").arg(++n));
+        QByteArray estilos;
+        if (caso.codigo)
+            estilos = "<numFmts count=\"1\"><numFmt numFmtId=\"" + QByteArray::number(caso.id) + "\" formatCode=\"" +
+                      EscaparXml(caso.codigo) + "\"/></numFmts>";
+        estilos += "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"" + QByteArray::number(caso.id) +
+                   "\"/></cellXfs>";
+        const TLivro l{"<row><c s=\"1\"><v>" + QByteArray::number(caso.valor, 'g', 17) + "</v></c></row>", {}, estilos,
+                       caso.sistema1904 ? " date1904=\"1\"" : "", 0, 0, false};
+        ASSERT_TRUE(GravarXlsx(arquivo, l));
+        ConferirLeitura(LerNoLeitor("xlsx", arquivo), (QByteArray("A1:") + caso.lido).constData(), nullptr);
+    }
+}
+
+// LibreOffice stores the 1900 system's serials below 61 as its own count (1
+// is 1899-12-31, 32 is 1900-01-31, 60 is 1900-02-28): a package whose
+// extended properties name it as the writer is read that way; any other
+// package, or one whose extended properties are too large to be its, by the
+// format's count. Damaged properties refuse the package like any part.
+TEST(LeitorXlsx, SerialsBeforeMarch1900AsTheirWriterCountsThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray linhas = "<row><c s=\"1\"><v>1</v></c><c s=\"1\"><v>32</v></c><c s=\"1\"><v>60</v></c>"
+                              "<c s=\"1\"><v>61</v></c><c s=\"2\"><v>1.25</v></c><c s=\"8\"><v>1.25</v></c>"
+                              "<c s=\"4\"><v>1.5</v></c></row>";
+    const char* formato = "A1:@2 B1:@33 C1:@60 D1:@61 E1:@2.25 F1:@0.25 G1:1.5";
+    const char* libreOffice = "A1:@1 B1:@32 C1:@60 D1:@61 E1:@1.25 F1:@0.25 G1:1.5";
+    auto propriedades = [](const QByteArray& aplicacao, const QByteArray& antes = {},
+                           const char* ns = "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties") {
+        return Xml("<Properties xmlns=\"" + QByteArray(ns) + "\">" + antes + "<Application>" + aplicacao +
+                   "</Application></Properties>");
+    };
+    const QByteArray lo = "LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2";
+    // The extended properties padded to `tamanho` bytes before <Application>.
+    auto comTamanho = [&](int tamanho) {
+        const QByteArray vazio = propriedades(lo, "<Template></Template>");
+        return propriedades(lo, "<Template>" + QByteArray(tamanho - vazio.size(), 'm') + "</Template>");
+    };
+    ASSERT_EQ(comTamanho(65536).size(), 65536);
+    const struct {
+        const char* nome;
+        QByteArray aplicacao;  // docProps/app.xml; none when null
+        const char* propriedadesDoLivro;
+        bool estrito;
+        const char* celulas;
+        const char* erro;
+    } casos[] = {
+        {"no extended properties", {}, "", false, formato, nullptr},
+        {"written by LibreOffice", propriedades(lo), "", false, libreOffice, nullptr},
+        {"written by LibreOffice, blanks around its name", propriedades("\n  " + lo + " "), "", false, libreOffice,
+         nullptr},
+        {"written by LibreOffice, in the strict namespaces",
+         propriedades(lo, {}, "http://purl.oclc.org/ooxml/officeDocument/extendedProperties"), "", true, libreOffice,
+         nullptr},
+        {"written by LibreOffice, properties of 64 KiB", comTamanho(65536), "", false, libreOffice, nullptr},
+        {"properties past 64 KiB name no writer", comTamanho(65537), "", false, formato, nullptr},
+        {"written by LibreOffice in the 1904 system", propriedades(lo), " date1904=\"1\"", false,
+         "A1:@1463 B1:@1494 C1:@1522 D1:@1523 E1:@1463.25 F1:@0.25 G1:1.5", nullptr},
+        {"written by Excel", propriedades("Microsoft Excel"), "", false, formato, nullptr},
+        {"a name that only holds LibreOffice", propriedades("Not LibreOffice/7.4"), "", false, formato, nullptr},
+        {"an Application outside the properties",
+         Xml("<Outras xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+             "<Application>" + lo + "</Application></Outras>"),
+         "", false, formato, nullptr},
+        {"damaged properties", "<Properties><Application>LibreOffice/7.4</Properties>", "", false, nullptr,
+         "o XML da parte \"docProps/app.xml\" é inválido"},
+    };
+    int n = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString arquivo = dir.filePath(QStringLiteral("escritor%1.xlsx").arg(++n));
+        TLivro l = ComEstilos(linhas, caso.propriedadesDoLivro);
+        l.estrito = caso.estrito;
+        l.aplicacao = caso.aplicacao;
+        ASSERT_TRUE(GravarXlsx(arquivo, l));
         ConferirLeitura(LerNoLeitor("xlsx", arquivo), caso.celulas, caso.erro);
     }
 }
@@ -977,6 +1189,28 @@ TEST(LeitorXls, EachWorkbookGivesTheCellsItHolds)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
         f.close();
         ConferirLeitura(LerNoLeitor("xls", arquivo), caso.celulas, caso.erro);
+    }
+}
+
+// The number formats of the .xlsx table, in an .xls: its FORMAT records and
+// the date system of its DATEMODE record.
+TEST(LeitorXls, NumberFormatsGiveDatesTimesOfDayAndDurations)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const TCasoFormato& caso : CasosDeFormatos) {
+        SCOPED_TRACE(caso.nome);
+        const QString arquivo = dir.filePath(QStringLiteral("formato%1.xls").arg(++n));
+        TBiff b;
+        b.formatosDasCelulas = {quint16(caso.id)};
+        if (caso.codigo)
+            b.globais += FormatoXls(quint16(caso.id), QString::fromUtf8(caso.codigo));
+        if (caso.sistema1904)
+            b.globais += Registro(0x0022, Le(1, 2));
+        b.folha = NumeroXls(0, 0, caso.valor, 17);
+        ASSERT_TRUE(GravarXls(arquivo, FluxoBiff(b)));
+        ConferirLeitura(LerNoLeitor("xls", arquivo), (QByteArray("A1:") + caso.lido).constData(), nullptr);
     }
 }
 

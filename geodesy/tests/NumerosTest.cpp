@@ -173,6 +173,11 @@ TEST(Texto, WorkbookSerials)
     EXPECT_EQ(SerialDoArquivo(0.75), 0.75);
     EXPECT_EQ(SerialParaArquivo(0.4375), 0.4375);
     EXPECT_EQ(SerialDoArquivo(0), 0.0);
+    // LibreOffice's own count of the 1900 system: linear below 61 too.
+    EXPECT_EQ(SerialLinearParaDataHora(SerialDoArquivo(1, TSistemaDeDatas::De1900Linear)).date(), QDate(1899, 12, 31));
+    EXPECT_EQ(SerialLinearParaDataHora(SerialDoArquivo(32, TSistemaDeDatas::De1900Linear)).date(), QDate(1900, 1, 31));
+    EXPECT_EQ(SerialDoArquivo(61, TSistemaDeDatas::De1900Linear), 61.0);
+    EXPECT_EQ(SerialDoArquivo(1, TSistemaDeDatas::De1904), SerialDoArquivo(1, true));
     // Before the origin the fraction is still the time of day.
     const QDateTime antes(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC);
     EXPECT_EQ(DataHoraParaSerialLinear(antes), -0.75);

@@ -137,6 +137,46 @@ TEST(Planilha, XlsWrittenByGnumericWithFormulaTextsLongerThanARecord)
     Conferir(p, {2, 2, T::Numero, 3, "3"});
 }
 
+// One sheet saved by LibreOffice (tests/data/gerar_datas_libreoffice.sh) in
+// each date system: its dates, its durations in [h]:mm:ss (a number of
+// days) and its times of day in hh:mm:ss (the fraction alone) read as
+// LibreOffice shows them. Its .xlsx names LibreOffice as its writer, so the
+// dates before 1900-03-01 it stores by its own count read right; its .xls
+// names no writer and is read by the format's count, which only the 1900
+// system's dates before 1900-03-01 tell apart, so those are left out.
+TEST(Planilha, DatesTimesAndDurationsWrittenByLibreOffice)
+{
+    TSeparadorDecimalTemporario ponto('.');
+    const Esperada antesDeMarco[] = {
+        {2, 1, T::Data, 1, "1899-12-31"},
+        {3, 1, T::Data, 32, "1900-01-31"},
+        {4, 1, T::Data, 60, "1900-02-28"},
+    };
+    const Esperada celulas[] = {
+        {1, 2, T::Texto, 0, "Duração"},
+        {5, 1, T::Data, 61, "1900-03-01"},
+        {6, 1, T::Data, Jan15, "2008-01-15"},
+        {2, 2, T::Numero, 1.5, "1.5"},
+        {3, 2, T::Numero, 2.25, "2.25"},
+        {4, 2, T::Numero, 59.5, "59.5"},
+        {2, 3, T::Data, 0.25, "06:00:00"},
+        {3, 3, T::Data, 0.5, "12:00:00"},
+        {4, 3, T::Vazia, 0, ""},
+    };
+    for (const char* nome : {"libreoffice_datas_1900.xlsx", "libreoffice_datas_1904.xlsx",
+                             "libreoffice_datas_1900.xls", "libreoffice_datas_1904.xls"}) {
+        SCOPED_TRACE(nome);
+        TPlanilha p(QStringLiteral(BASIN_TEST_DATA "/") + nome);
+        EXPECT_EQ(p.Linhas(), 6);
+        EXPECT_EQ(p.Colunas(), 3);
+        for (const Esperada& e : celulas)
+            Conferir(p, e);
+        if (QByteArray(nome) != "libreoffice_datas_1900.xls")
+            for (const Esperada& e : antesDeMarco)
+                Conferir(p, e);
+    }
+}
+
 TEST(Planilha, XlsxWithDateFormatsFormulasAndGaps)
 {
     QTemporaryDir dir;
@@ -176,7 +216,7 @@ TEST(Planilha, XlsxWithDateFormatsFormulasAndGaps)
         {2, 1, T::Numero, 3, "3"},
         {2, 2, T::Data, Jan15, "2008-01-15"},
         {2, 3, T::Data, Jan15 + 1, "2008-01-16"},
-        {2, 4, T::Data, 0.75, "18:00:00"},
+        {2, 4, T::Numero, 0.75, "0,75"},  // [h]:mm: a duration, its days
         {2, 5, T::Numero, 1234.5, "1234,5"},
         {2, 6, T::Numero, 2, "2"},
         {2, 7, T::Texto, 0, "a;b'\"c"},

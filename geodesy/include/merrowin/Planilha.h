@@ -14,7 +14,9 @@
 // (or a lower one it inherited) and a time limit of 60 s (a reader that sent
 // its whole reply and does not end is ended 2 s later, its reply kept); its
 // crash or a limit reached is an error like any other. Formulas give their
-// stored result; date cells read as dates in every format. A file that
+// stored result; date cells read as dates in every format, a cell in a
+// time-of-day format as the time alone and one in an elapsed-time format
+// ([h]:mm:ss) as its number of days. A file that
 // cannot be read (missing, damaged, protected, another format) throws
 // EInOutError with a message naming the file; nothing here shows a message.
 // A sheet of more than 4 million cells holding something (a repeated .ods

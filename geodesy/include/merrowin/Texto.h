@@ -144,7 +144,11 @@ double DataHoraParaSerialLinear(const QDateTime& dataHora);
 // 1900-02-28, 61 is 1900-03-01; below 60 a stored serial is one day later
 // than the linear one, and 60 itself reads as 1900-02-28; below 1 (day 0,
 // no date) a serial is a time of day alone and is the same in both. The
-// 1904 system counts from 1904-01-01.
+// 1904 system counts from 1904-01-01. LibreOffice writes the 1900 system
+// with its own count below 61 (1 is 1899-12-31, 32 is 1900-01-31, 60
+// 1900-02-28): a linear serial, one day before the format's reading.
+enum class TSistemaDeDatas : unsigned char { De1900, De1904, De1900Linear };
+double SerialDoArquivo(double armazenado, TSistemaDeDatas sistema);
 double SerialDoArquivo(double armazenado, bool sistema1904 = false);
 // The linear serial to the 1900 system's stored serial, so that every date
 // written reads back as itself (a time of day, below 1, stays as it is).
