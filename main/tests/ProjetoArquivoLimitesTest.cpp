@@ -124,7 +124,8 @@ TEST(ProjetoArquivoLimitesTest, TheArrangementWriterRefusesWhatWouldNotReadBack)
 
 // Layer paths of 4 kB that go into a folder and out again in another case
 // than the folder's, in a program folder of 3,000 files: the folder is
-// listed once a layer at most, and the project opens in milliseconds.
+// listed once a layer at most, and the project opens in milliseconds of CPU
+// (each "SUB" listed the folder again before: 16 s for one such layer).
 TEST(ProjetoArquivoLimitesTest, LayerPathsThroughTheSameFolderOverAndOverOpenQuickly)
 {
     QTemporaryDir dir;
@@ -155,6 +156,6 @@ TEST(ProjetoArquivoLimitesTest, LayerPathsThroughTheSameFolderOverAndOverOpenQui
         for (const TCarta& c : p.Cartas)
             EXPECT_EQ(c.Arquivo, pasta + QStringLiteral("/trechos.shp"));
         EXPECT_LE(PastasListadasAoLocalizar() - listadas, camadas);
-        EXPECT_LT(ms, 2000);
+        EXPECT_LT(ms, LimiteSemTravar(660));  // 2 s; some 40 ms for the ten layers
     }
 }
