@@ -5,14 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 QByteArray ParaLatin1(const QString& texto)
 {
@@ -202,38 +205,71 @@ QString NormalizarCaminho(const QString& caminho)
     return r;
 }
 
+namespace {
+std::atomic<qint64> pastasListadas{0};
+}  // namespace
+
+qint64 PastasListadasAoLocalizar() { return pastasListadas.load(); }
+
 QString LocalizarArquivo(const QString& pasta, const QString& nome)
 {
     const QString n = NormalizarCaminho(nome);
     const bool absoluto = QDir::isAbsolutePath(n);
-    const QString direto = absoluto ? n : QDir(pasta).filePath(n);
-    if (QFileInfo::exists(direto))
-        return QDir::cleanPath(direto);
+    // "." and ".." are taken out first, by the text alone: a component found
+    // only without regard to case is never listed just to be left again.
+    const QString limpo = QDir::cleanPath(absoluto ? n : QDir(pasta).filePath(n));
+    if (QFileInfo::exists(limpo))
+        return limpo;
 
-    // Walk the components, matching each one without regard to case.
-    QString atual = absoluto ? QStringLiteral("/") : (pasta.isEmpty() ? QStringLiteral(".") : pasta);
-    const QStringList partes = n.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // Walk the components, matching each one without regard to case. Each
+    // folder is listed at most once for one lookup, whatever the path names
+    // it by (a link back to a folder above makes one folder many paths):
+    // its entries are kept by the folder's identity, case-folded.
+    struct TPasta {
+        dev_t dispositivo;
+        ino_t inode;
+        bool operator==(const TPasta&) const = default;
+    };
+    struct THashPasta {
+        size_t operator()(const TPasta& p) const noexcept
+        {
+            return std::hash<quint64>()(quint64(p.dispositivo) * 1000003u ^ quint64(p.inode));
+        }
+    };
+    std::unordered_map<TPasta, QHash<QString, QString>, THashPasta> listadas;
+
+    QString atual = QDir::isAbsolutePath(limpo) ? QStringLiteral("/") : QString();
+    auto dentro = [&](const QString& parte) {
+        if (atual.isEmpty())
+            return parte;
+        return atual.endsWith(QLatin1Char('/')) ? atual + parte : atual + QLatin1Char('/') + parte;
+    };
+    const QStringList partes = limpo.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& parte : partes) {
-        QDir d(atual);
-        if (parte == QLatin1String(".") || parte == QLatin1String("..")) {
-            atual = d.filePath(parte);
+        // Only a relative path keeps "..", and only at its start.
+        if (parte == QLatin1String(".") || parte == QLatin1String("..") || QFileInfo::exists(dentro(parte))) {
+            atual = dentro(parte);
             continue;
         }
-        QString achado;
-        if (QFileInfo::exists(d.filePath(parte))) {
-            achado = parte;
-        } else {
-            const QStringList entradas =
-                d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-            for (const QString& e : entradas)
-                if (e.compare(parte, Qt::CaseInsensitive) == 0) {
-                    achado = e;
-                    break;
-                }
+        const QString pastaAtual = atual.isEmpty() ? QStringLiteral(".") : atual;
+        struct stat st {};
+        if (::stat(QFile::encodeName(pastaAtual).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return limpo;
+        auto [it, nova] = listadas.try_emplace(TPasta{st.st_dev, st.st_ino});
+        if (nova) {
+            ++pastasListadas;
+            const QStringList entradas = QDir(pastaAtual).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                    QDir::NoDotAndDotDot);
+            for (const QString& e : entradas) {
+                const QString chave = e.toCaseFolded();
+                if (!it->second.contains(chave))  // the first in the listing's order, as before
+                    it->second.insert(chave, e);
+            }
         }
-        if (achado.isEmpty())
-            return QDir::cleanPath(direto);
-        atual = d.filePath(achado);
+        const auto achado = it->second.constFind(parte.toCaseFolded());
+        if (achado == it->second.constEnd())
+            return limpo;
+        atual = dentro(*achado);
     }
     return QDir::cleanPath(atual);
 }

@@ -206,7 +206,7 @@ void ExigirTamanho(const std::vector<double>& v, size_t n, const char* nome)
 {
     if (v.size() < n)
         throw EListError(QStringLiteral("%1: são necessários %2 valores, recebidos %3.")
-                             .arg(QLatin1String(nome))
+                             .arg(QString::fromUtf8(nome))
                              .arg(n)
                              .arg(v.size()));
 }

@@ -834,6 +834,36 @@ TEST(Dados, ShortArraysAndBadIndexesThrow)
     EXPECT_THROW(v->SimularMeses(), EListError);
 }
 
+// The refusal names the series as written, accents included.
+TEST(Dados, ShortArrayRefusalsNameTheSeriesInWords)
+{
+    auto u = CUsina::Criar();
+    const std::vector<double> onze(11, 0), quatro(4, 0);
+    const struct {
+        std::function<void()> chamada;
+        const char* mensagem;
+    } casos[] = {
+        {[&] { u->DefinirDados({}, {}, {}, {}, 0, 0, 1, 0, 1, 0, 90, 0, 0, 0, 0, 1, Zeros5, Zeros5, Zeros5, onze,
+                               Zeros12); },
+         "Evaporação: são necessários 12 valores, recebidos 11."},
+        {[&] { u->DefinirDados({}, {}, {}, {}, 0, 0, 1, 0, 1, 0, 90, 0, 0, 0, 0, 1, Zeros5, quatro, Zeros5, Zeros12,
+                               Zeros12); },
+         "Coeficientes volume x nível: são necessários 5 valores, recebidos 4."},
+        {[&] { u->DefinirDados({}, {}, {}, {}, 0, 0, 1, 0, 1, 0, 90, 0, 0, 0, 0, 1, Zeros5, Zeros5, quatro, Zeros12,
+                               Zeros12); },
+         "Coeficientes nível x área: são necessários 5 valores, recebidos 4."},
+        {[] { CUsina::Polinomio({1, 2}, 3); }, "Coeficientes do polinômio: são necessários 5 valores, recebidos 2."},
+    };
+    for (const auto& c : casos) {
+        try {
+            c.chamada();
+            ADD_FAILURE() << "accepted: " << c.mensagem;
+        } catch (const EListError& e) {
+            EXPECT_EQ(e.Mensagem(), QString::fromUtf8(c.mensagem));
+        }
+    }
+}
+
 // Cascade -----------------------------------------------------------------
 
 TEST(Cascata, VisitingOrderCountAndInflowFromUpstreamAndFirstTributary)

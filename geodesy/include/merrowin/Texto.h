@@ -119,10 +119,14 @@ inline const char* CabecalhoXMLLatin1() { return "<?xml version=\"1.0\" encoding
 // A path as stored by the old programs: backslashes become slashes.
 QString NormalizarCaminho(const QString& caminho);
 // Resolves a stored (possibly relative, possibly Windows-cased) file name
-// against a folder: exact name first, then a case-insensitive match of each
-// component. Returns the resolved path, or the plain joined path when nothing
-// matches (so the caller's "file not found" names what was asked for).
+// against a folder: the joined path is cleaned first ("." and ".." taken out
+// by the text, as QDir::cleanPath does), then the exact name, then a
+// case-insensitive match of each component, listing a folder at most once
+// for one lookup. Returns the resolved path, or the cleaned joined path when
+// nothing matches (so the caller's "file not found" names what was asked for).
 QString LocalizarArquivo(const QString& pasta, const QString& nome);
+// How many folders LocalizarArquivo has listed in this process so far.
+qint64 PastasListadasAoLocalizar();
 
 // Date serials: days since 1899-12-30, the fraction is the time of day.
 using TDateTime = double;
