@@ -17,13 +17,17 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -286,8 +290,55 @@ constexpr bool Sanitizado = true;
 constexpr bool Sanitizado = false;
 #endif
 
+// The address space this process has mapped, in bytes. Read without the
+// allocator, which may have nothing left to give.
+rlim_t EspacoDeEnderecos()
+{
+    char texto[128] = {};
+    const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const ssize_t n = read(fd, texto, sizeof texto - 1);
+    close(fd);
+    rlim_t paginas = 0;
+    for (ssize_t i = 0; i < n && texto[i] >= '0' && texto[i] <= '9'; ++i)
+        paginas = paginas * 10 + rlim_t(texto[i] - '0');
+    return paginas * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
+// Takes every block the allocator holds free in the memory already mapped
+// (what a test before freed, in every arena), with the address space
+// limited to what is mapped, so nothing new is mapped for it. The blocks
+// are chained through their first bytes and never given back: the child
+// that calls this ends with _exit. Blocks of halving sizes take the large
+// free spans; then one request for each small size class takes what the
+// per-size caches keep.
+void TomarMemoriaLivre()
+{
+    void* cadeia = nullptr;
+    const auto tomar = [&cadeia](std::size_t tamanho) {
+        // A failed request may move on to another arena: a few failures in
+        // a row mean none has a block of this size left.
+        for (int falhas = 0; falhas < 4;) {
+            void* bloco = std::malloc(tamanho);
+            if (!bloco) {
+                ++falhas;
+                continue;
+            }
+            falhas = 0;
+            *static_cast<void**>(bloco) = cadeia;
+            cadeia = bloco;
+        }
+    };
+    for (std::size_t tamanho = std::size_t(64) << 20; tamanho > 1024; tamanho /= 2)
+        tomar(tamanho);
+    for (std::size_t tamanho = 1032; tamanho >= 24; tamanho -= 16)
+        tomar(tamanho);
+}
+
 // Reads `arquivo` in a child process whose address space may grow by at
-// most `folga` bytes past the test's own (no limit for 0, nor under the
+// most `folga` bytes past what it holds, free blocks of the test's own
+// heap included (no limit for 0, nor under the
 // sanitizers, whose shadow takes terabytes of it). The child is ended after
 // `guarda` seconds, so a read that hangs fails. With `erroSemLeitor` the
 // child's standard error is a pipe that nobody reads.
@@ -306,13 +357,13 @@ TLeituraNoFilho LerNoFilho(const QString& arquivo, qint64 folga, const QList<QPa
             close(erro[1]);
         }
         if (folga > 0 && !Sanitizado) {
-            long paginas = 0;
-            if (FILE* statm = fopen("/proc/self/statm", "r")) {
-                if (fscanf(statm, "%ld", &paginas) != 1)
-                    paginas = 0;
-                fclose(statm);
-            }
-            const rlim_t limite = rlim_t(paginas) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(folga);
+            // What the earlier tests freed is still mapped and free for the
+            // taking: held first, so the read gets the room it is given and
+            // no more, whatever ran before it.
+            const rlimit cheio{EspacoDeEnderecos(), EspacoDeEnderecos() + rlim_t(folga)};
+            setrlimit(RLIMIT_AS, &cheio);
+            TomarMemoriaLivre();
+            const rlim_t limite = std::min(EspacoDeEnderecos() + rlim_t(folga), cheio.rlim_max);
             const rlimit r{limite, limite};
             setrlimit(RLIMIT_AS, &r);
         }
@@ -593,6 +644,33 @@ TEST(Planilha, NoMemoryForTheCellsIsAnErrorAndNotAnAbort)
                     resultado.contains(arquivo) && resultado.contains(QStringLiteral("memória")))
             << resultado.toStdString();
     }
+}
+
+// The room a read is given does not grow with what ran before it: after
+// this program freed 256 MiB that its allocator keeps mapped, the cells
+// still do not fit in 40 MB.
+TEST(Planilha, MemoryFreedBeforeGivesAReadNoMoreRoom)
+{
+    if (Sanitizado)
+        GTEST_SKIP() << "the address space cannot be limited under the sanitizers";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TLeitorPlanilhaSubstituto substituto(Substituto(), 0);
+    const QString arquivo = Pedido(dir, QStringLiteral("sem_memoria"), "celulas 4000000 16000 numero");
+    // Blocks under the size the allocator maps on their own, taken from
+    // the top of its heap one after the other; all but the last, which
+    // keeps the heap from shrinking, are freed and join into one free span.
+    constexpr std::size_t Bloco = 64 * 1024, Blocos = 4097;
+    std::vector<void*> blocos(Blocos);
+    for (void*& b : blocos)
+        b = std::malloc(Bloco);
+    for (std::size_t i = 0; i + 1 < Blocos; ++i)
+        std::free(blocos[i]);
+    const QString resultado = LerNoFilho(arquivo, qint64(40) << 20).resultado;
+    std::free(blocos.back());
+    EXPECT_TRUE(resultado.startsWith(QStringLiteral("Não foi possível ler a planilha")) &&
+                resultado.contains(arquivo) && resultado.contains(QStringLiteral("memória")))
+        << resultado.toStdString();
 }
 
 // The process id the stand-in wrote beside its file, 0 until it did.

@@ -4,9 +4,11 @@
 #include "halvium/TabelaDeCores.h"
 #include "merrowin/Numeros.h"
 #include "merrowin/util.h"
+#include "sondrik/TabelaDeSimbolos.h"
 #include "telvarn/GIS.h"
 
 #include <QPointF>
+#include <QPointer>
 #include <QSet>
 #include <algorithm>
 #include <atomic>
@@ -213,9 +215,12 @@ TGISPosicaoList* TGISPosicaoListList::Last() const { return ObterGISPosicaoList(
 // TGISObjeto
 
 namespace {
-TTabelaDeSimbolos*& TabelaSimbolos()
+// The table the last map or project set. A table freed with its owner is
+// forgotten at once, so a point drawn later (a legend's figure) never
+// reaches freed memory.
+QPointer<TTabelaDeSimbolos>& TabelaSimbolos()
 {
-    static TTabelaDeSimbolos* tabela = nullptr;
+    static QPointer<TTabelaDeSimbolos> tabela;
     return tabela;
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include "telvarn/GISProjecao.h"
 
 #include "halvium/TabelaDeCores.h"
+#include "sondrik/TabelaDeSimbolos.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -210,10 +211,16 @@ TEST(GISObjetoTest, DefaultsColourFromTheTableAndValidity)
 TEST(GISObjetoTest, SymbolTableIsSharedByEveryObject)
 {
     EXPECT_EQ(TGISObjeto::ObterTabelaSimbolos(), nullptr);
-    auto* falsa = reinterpret_cast<TTabelaDeSimbolos*>(0x1000);
-    TGISObjeto::AtribuirTabelaSimbolos(falsa);
-    EXPECT_EQ(TObjetoBase::ObterTabelaSimbolos(), falsa);
+    TTabelaDeSimbolos tabela;
+    TGISObjeto::AtribuirTabelaSimbolos(&tabela);
+    EXPECT_EQ(TObjetoBase::ObterTabelaSimbolos(), &tabela);
     TGISObjeto::AtribuirTabelaSimbolos(nullptr);
+    EXPECT_EQ(TObjetoBase::ObterTabelaSimbolos(), nullptr);
+    // A table freed while set is forgotten with it.
+    auto* solta = new TTabelaDeSimbolos;
+    TGISObjeto::AtribuirTabelaSimbolos(solta);
+    delete solta;
+    EXPECT_EQ(TGISObjeto::ObterTabelaSimbolos(), nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,8 +6,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -176,6 +179,42 @@ TEST_F(GISElementosPixels, SymbolWithoutATableEntryDrawsTheTriangle)
     EXPECT_NE(desenhar(gisSimbolo, 0), triangulo);
     TGISObjeto::AtribuirTabelaSimbolos(nullptr);
     EXPECT_EQ(desenhar(gisSimbolo, 0), triangulo);
+}
+
+// A map or project sets its table for every object and may be freed with
+// it while the table is still set: a point drawn afterwards (as a legend
+// draws its figures) gets the triangle, and reaches nothing freed.
+TEST_F(GISElementosPixels, SymbolTableFreedWhileSetIsNotDrawnFrom)
+{
+    auto desenhar = [&](int simbolo) {
+        imagem.fill(Qt::white);
+        TGISPonto ponto;
+        ponto.AtribuirPosicao(Tela(200, 200));
+        ponto.TamanhoNaTela(Point(21, 21));
+        ponto.Forma = gisSimbolo;
+        ponto.Simbolo = simbolo;
+        ponto.AtribuirCor(Cor::Preto);
+        Desenhar(ponto);
+        return imagem.copy();
+    };
+    const QImage triangulo = desenhar(-1);
+    auto* tabela = new TTabelaDeSimbolos;
+    for (int i = 0; i < 6; ++i) {
+        auto* simbolo = new TSimboloFonte;
+        simbolo->Caractere = static_cast<unsigned char>('A' + i);
+        tabela->Simbolos().Add(simbolo);
+    }
+    TGISObjeto::AtribuirTabelaSimbolos(tabela);
+    EXPECT_NE(desenhar(5), triangulo);
+    delete tabela;
+    // The freed table's memory, taken again by blocks of its size.
+    std::vector<std::unique_ptr<char[]>> ocupados;
+    for (int i = 0; i < 64; ++i) {
+        ocupados.emplace_back(new char[sizeof(TTabelaDeSimbolos)]);
+        std::memset(ocupados.back().get(), 0xA5, sizeof(TTabelaDeSimbolos));
+    }
+    EXPECT_EQ(TGISObjeto::ObterTabelaSimbolos(), nullptr);
+    EXPECT_EQ(desenhar(5), triangulo);
 }
 
 TEST_F(GISElementosPixels, PolygonFillsAndHatchesAreTransparentBetweenLines)

@@ -6,6 +6,7 @@
 
 #include "EntradasHostis.h"
 #include "ParTeste.h"
+#include "PortaRecusada.h"
 #include "ServidorHTTPTeste.h"
 
 #include "merrowin/Numeros.h"
@@ -363,7 +364,19 @@ TEST_P(FalhaServicoTest, BadAnswerEndsTheRunAndStoresNothingOfThatStation)
     EXPECT_EQ(amb.Linhas(10), 1);
     EXPECT_EQ(amb.Linhas(20), 0);
     EXPECT_EQ(amb.Linhas(30), 0);
-    EXPECT_EQ(amb.servidor.Pedidos.size(), 2);  // the run ended at station 20
+    // The run ended at station 20, asked for after station 10. The network
+    // layer itself sends a request again (twice at most) when the server
+    // closes the connection before the answer is read: such repeats are
+    // still station 20's one turn.
+    QStringList estacoes;
+    for (const QByteArray& linha : amb.servidor.Pedidos)
+        estacoes << Parametro(linha, "iEstacao");
+    QStringList vezes = estacoes;
+    vezes.removeDuplicates();
+    const std::string pedidos = amb.servidor.Pedidos.join('\n').toStdString();
+    EXPECT_EQ(vezes, (QStringList{"10", "20"})) << pedidos;
+    EXPECT_EQ(estacoes.count(QStringLiteral("10")), 1) << pedidos;
+    EXPECT_LE(estacoes.size(), 4) << pedidos;
     ASSERT_EQ(msgs.lista.size(), 1);
     EXPECT_EQ(msgs.lista[0].first, mtError);
     // A failed request leaves no answer behind (a bad value comes from an answer that was read).
@@ -676,12 +689,9 @@ TEST(Usos, FailedQueryShowsItsErrorAndOpensNoWindow)
         return TRespostaTeste{TRespostaTeste::Normal, 200,
                               DataSet("<UsosConsuntivos><VazVzConsA>0.2</VazVzConsA></UsosConsuntivos>")};
     });
-    quint16 portaFechada = 0;
-    {
-        QTcpServer s;
-        ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
-        portaFechada = s.serverPort();
-    }
+    const TPortaRecusada recusada;
+    ASSERT_NE(recusada.Porta(), 0);
+    const quint16 portaFechada = recusada.Porta();
     struct Caso {
         const char* nome;
         QString ini;

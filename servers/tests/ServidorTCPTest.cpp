@@ -1,6 +1,7 @@
 // The TCP exchange against a scripted peer on 127.0.0.1 (port chosen by the
 // system): request bytes, reply framing, time-outs, states and termination.
 #include "ParTCP.h"
+#include "PortaRecusada.h"
 #include "pexlor/Servidor.h"
 #include "merrowin/Numeros.h"
 
@@ -149,12 +150,9 @@ TEST(ServidorTCP, MessageIsSentInPiecesOf1024)
 
 TEST(ServidorTCP, NoPeerFailsWithState6)
 {
-    quint16 porta = 0;
-    {
-        TParTCP par(QList<TPassoPar>{});  // listens, then closes at once: nobody at the port
-        porta = par.Porta();
-    }
-    TServidorTCPTeste s(porta);
+    const TPortaRecusada recusada;  // nobody at the port
+    ASSERT_NE(recusada.Porta(), 0);
+    TServidorTCPTeste s(recusada.Porta());
     s.AtribuirTimeout(2);
     EXPECT_FALSE(s.Comunicar());
     EXPECT_EQ(s.EstadoConexao(), ecSemConexao);

@@ -2,6 +2,7 @@
 // panels; and the worker's handling of an error thrown by an exchange.
 #include "halvium/DialogoSelecao.h"
 #include "pexlor/ServidoresXML.h"
+#include "PortaRecusada.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -281,9 +282,10 @@ TEST(FrmServidorTCP, ConnectionTestOnTheLoopback)
         EXPECT_TRUE(caixas.textos.isEmpty());
     }
     EXPECT_EQ(f.edtIP->text(), QStringLiteral("127.000.000.001"));
-    const quint16 porta = ouvinte.serverPort();
     ouvinte.close();
-    f.edtPorta->setText(QString::number(porta));
+    const TPortaRecusada recusada;
+    ASSERT_NE(recusada.Porta(), 0);
+    f.edtPorta->setText(QString::number(recusada.Porta()));
     {
         TFechaCaixas caixas;
         f.btnTestar->click();
