@@ -167,26 +167,6 @@ TEST_P(ImportacaoTest, Climate)
               QStringList({"101|1|2008-01-15|21.5", "101|2|2008-02-01|3.75"}));
 }
 
-// Writes an .xlsx like GravarXlsx, its date cells in a date-and-time format.
-void GravarXlsxDataHora(const QString& arquivo, const std::vector<std::vector<Valor>>& linhas)
-{
-    lxw_workbook* wb = workbook_new(QFile::encodeName(arquivo).constData());
-    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-    lxw_format* dataHora = workbook_add_format(wb);
-    format_set_num_format(dataHora, "dd/mm/yyyy hh:mm");
-    for (size_t l = 0; l < linhas.size(); ++l)
-        for (size_t c = 0; c < linhas[l].size(); ++c) {
-            const Valor& v = linhas[l][c];
-            if (auto n = std::get_if<double>(&v))
-                worksheet_write_number(ws, lxw_row_t(l), lxw_col_t(c), *n, nullptr);
-            else if (auto t = std::get_if<const char*>(&v))
-                worksheet_write_string(ws, lxw_row_t(l), lxw_col_t(c), *t, nullptr);
-            else if (auto d = std::get_if<Data>(&v))
-                worksheet_write_number(ws, lxw_row_t(l), lxw_col_t(c), d->serial, dataHora);
-        }
-    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
-}
-
 // A date-and-time cell or text before the origin is stored on the day it
 // shows (1899-12-29 06:00 is the serial -0.75: the day below plus a
 // quarter), by each import that reads dates.
@@ -197,6 +177,7 @@ TEST_P(ImportacaoTest, ADateTimeBeforeTheOriginIsStoredOnTheDayItShows)
         const char* texto;
         const char* dia;
     };
+    const char* const DataHora = "dd/mm/yyyy hh:mm";
     const Caso casos[] = {
         {-0.75, "29/12/1899 06:00", "1899-12-29"},
         {-1.5, "28/12/1899 12:00", "1899-12-28"},
@@ -209,17 +190,17 @@ TEST_P(ImportacaoTest, ADateTimeBeforeTheOriginIsStoredOnTheDayItShows)
         dao.ConexaoKestwin().ExecutarComando("DELETE FROM vazoes_barragens");
         dao.Conexao().ExecutarComando("DELETE FROM tb_climaestacao");
         dao.Conexao().ExecutarComando("DELETE FROM qualidade_agua");
-        GravarXlsxDataHora(arquivo, {{"Id", "Data", "Valor"}, {8.0, Data{c.serial}, 1.0}, {9.0, c.texto, 1.0}});
+        GravarXlsx(arquivo, {{"Id", "Data", "Valor"}, {8.0, Data{c.serial}, 1.0}, {9.0, c.texto, 1.0}}, DataHora);
         dao.ImportarVazoesBarragem(arquivo, total, importadas);
         EXPECT_EQ(Linhas(dao.ConexaoKestwin(), "SELECT idBarragem, data FROM vazoes_barragens ORDER BY 1"),
                   QStringList({QString("8|") + c.dia, QString("9|") + c.dia}));
-        GravarXlsxDataHora(arquivo, {{"Estacao", "Tipo", "Data", "Valor"},
-                                     {101.0, 10.0, Data{c.serial}, 1.0},
-                                     {102.0, 10.0, c.texto, 1.0}});
+        GravarXlsx(arquivo,
+                   {{"Estacao", "Tipo", "Data", "Valor"}, {101.0, 10.0, Data{c.serial}, 1.0}, {102.0, 10.0, c.texto, 1.0}},
+                   DataHora);
         dao.ImportarClima(arquivo, total, importadas);
         EXPECT_EQ(Linhas(dao.Conexao(), "SELECT id_estacao, dat_data FROM tb_climaestacao ORDER BY 1"),
                   QStringList({QString("101|") + c.dia, QString("102|") + c.dia}));
-        GravarXlsxDataHora(arquivo, {{"Estacao", "Parametro", "Data", "Valor"}, {5.0, 2.0, Data{c.serial}, "7"}});
+        GravarXlsx(arquivo, {{"Estacao", "Parametro", "Data", "Valor"}, {5.0, 2.0, Data{c.serial}, "7"}}, DataHora);
         dao.ImportarQualidadeAgua(arquivo, total, importadas);
         EXPECT_EQ(Linhas(dao.Conexao(), "SELECT id_estacao, data FROM qualidade_agua"),
                   QStringList({QString("5|") + c.dia}));
