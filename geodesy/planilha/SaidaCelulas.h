@@ -127,7 +127,7 @@ bool DataIso(std::string_view texto, double& serial, bool iso8601);
 TTipoFormato FormatoDeData(std::uint64_t identificador, QStringView codigo);
 
 // The walks of the three formats: each reads the first sheet of the file
-// open at `descritor` (from its current offset) into `saida`.
+// open at `descritor` (Ler puts it at its start first) into `saida`.
 void LerOds(int descritor, TSaidaCelulas& saida);
 void LerXlsx(int descritor, TSaidaCelulas& saida);
 void LerXls(int descritor, TSaidaCelulas& saida);
