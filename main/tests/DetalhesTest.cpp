@@ -184,6 +184,16 @@ protected:
             return 0;
         };
     }
+    // "Exportar" of the window shown to `saida`: the confirmation only, and
+    // the workbook as written.
+    TPlanilha Exportar(TFrmDetalhes& f, const QString& saida)
+    {
+        f.EscolherArquivoExportacao = [saida] { return saida; };
+        mensagens.clear();
+        f.BitBtn3->click();
+        EXPECT_EQ(mensagens, QStringList({"Arquivo exportado"}));
+        return TPlanilha(saida);
+    }
     QTemporaryDir dir;
     TdtmDAO dao;
     QStringList mensagens;
@@ -297,11 +307,7 @@ TEST_F(DetalhesTest, TheWindowsPlaceStoredValuesByDateAndExportTheGridAsShown)
         EXPECT_EQ(Celulas(*f->StringGrid1), c.celulas);
 
         const QString saida = dir.filePath(QString("grade%1.xlsx").arg(c.id));
-        f->EscolherArquivoExportacao = [&] { return saida; };
-        mensagens.clear();
-        f->BitBtn3->click();
-        ASSERT_EQ(mensagens, QStringList({"Arquivo exportado"}));
-        const TPlanilha p(saida);
+        const TPlanilha p = Exportar(*f, saida);
         EXPECT_EQ(p.Linhas(), c.rotulos.size() + 1);
         for (const auto& [linha, coluna, tipo, valor] : c.planilha) {
             SCOPED_TRACE(testing::Message() << linha << "," << coluna);
@@ -437,11 +443,7 @@ TEST_F(DetalhesTest, AnExportedGridHoldsNumbersAndDatesAndIsRefusedByTheImportNa
         Preparar(*f);
         f->Mostrar("Objeto", c.id);
         const QString saida = dir.filePath(QString("grade%1.xlsx").arg(c.id));
-        f->EscolherArquivoExportacao = [&] { return saida; };
-        mensagens.clear();
-        f->BitBtn3->click();
-        ASSERT_EQ(mensagens, QStringList({"Arquivo exportado"}));
-        const TPlanilha p(saida);
+        const TPlanilha p = Exportar(*f, saida);
         EXPECT_EQ(p.Celula(c.linha, c.coluna).Tipo, c.tipo);
         EXPECT_DOUBLE_EQ(p.Celula(c.linha, c.coluna).Valor, c.valor);
 
