@@ -385,6 +385,8 @@ public:
     }
     // The record just read comes again from the next Proximo().
     void Devolver() { m_devolvido = true; }
+    // The stream, placed after the record just read (none given back).
+    TFluxo& Fluxo() { return m_fluxo; }
     void Ir(std::uint64_t posicao)
     {
         m_devolvido = false;
@@ -474,6 +476,105 @@ private:
     QByteArray m_nome;
 };
 
+// How a BIFF8 text stands in its record: alone (the cells' and the formula
+// results' texts, the number formats), in the rich form of the shared
+// strings (its formatting runs and phonetic text after the characters), or
+// as the text of a rich-text cell (RSTRING), its runs after it.
+enum class TFormaTexto { Simples, Compartilhado, ComCorridas };
+
+// The record just read, from a place in it, and the CONTINUE records after
+// it, walked ahead without moving the records on: the stream is put back
+// where it was at the end. The characters' bytes are not copied.
+class TAdiante {
+public:
+    TAdiante(TRegistros& registros, std::size_t posicao)
+        : m_fluxo(registros.Fluxo()), m_volta(m_fluxo.Posicao()), m_dados(registros.Dados() + posicao),
+          m_restam(registros.Tamanho() - posicao)
+    {
+    }
+    ~TAdiante() { m_fluxo.Ir(m_volta); }
+    TAdiante(const TAdiante&) = delete;
+    TAdiante& operator=(const TAdiante&) = delete;
+
+    std::size_t Restam() const { return m_restam; }
+    const unsigned char* Aqui() const { return nullptr; }
+    unsigned char Byte()
+    {
+        unsigned char b = 0;
+        if (m_dados)
+            b = *m_dados++;
+        else
+            m_fluxo.Ler(&b, 1);
+        --m_restam;
+        return b;
+    }
+    void Pular(std::size_t n)
+    {
+        if (m_dados)
+            m_dados += n;
+        else
+            m_fluxo.Ir(m_fluxo.Posicao() + n);
+        m_restam -= n;
+    }
+    // Into the next record; false when it is no CONTINUE, or passes the end
+    // of the stream.
+    bool Continuar()
+    {
+        if (m_fim)
+            return false;
+        Pular(m_restam);
+        m_dados = nullptr;
+        unsigned char cabecalho[4];
+        if (!m_fluxo.Ler(cabecalho, 4) || U16(cabecalho) != RegContinue ||
+            U16(cabecalho + 2) > m_fluxo.Tamanho() - m_fluxo.Posicao()) {
+            m_fim = true;
+            return false;
+        }
+        m_restam = U16(cabecalho + 2);
+        return true;
+    }
+    // Whether the records end with what is left of the text after its
+    // characters (a rich-text cell's count of runs and its runs).
+    bool Termina(bool corridas)
+    {
+        if (corridas) {
+            unsigned char n[2];
+            if (!Passar(n, 2) || !Passar(nullptr, std::size_t(U16(n)) * 4))
+                return false;
+        }
+        if (m_restam > 0)
+            return false;
+        while (Continuar())
+            if (m_restam > 0)
+                return false;
+        return true;
+    }
+
+private:
+    bool Passar(unsigned char* destino, std::size_t n)
+    {
+        while (n > 0) {
+            if (m_restam == 0 && !Continuar())
+                return false;
+            const std::size_t k = std::min(n, m_restam);
+            if (destino) {
+                for (std::size_t i = 0; i < k; ++i)
+                    *destino++ = Byte();
+            } else {
+                Pular(k);
+            }
+            n -= k;
+        }
+        return true;
+    }
+
+    TFluxo& m_fluxo;
+    const std::uint64_t m_volta;
+    const unsigned char* m_dados;  // in the record just read; nullptr past it
+    std::size_t m_restam;
+    bool m_fim = false;
+};
+
 // Reads the bytes of a record and of the CONTINUE records after it as one
 // run, as long texts are stored.
 class TLeitorContinuado {
@@ -506,13 +607,14 @@ public:
         v = U16(b);
         return true;
     }
-    // A text as BIFF8 stores it (XLUnicodeString and the rich form of the
-    // shared strings, `extendido`) or BIFF5 (8-bit, in the code page), its
-    // characters appended to `destino` as UTF-16. A record that continues
-    // the characters begins, in BIFF8, with a byte saying again whether they
-    // are one byte or two (but where Gnumeric leaves it out: SemOpcoes).
-    // False when the bytes end first.
-    bool Texto(std::u16string& destino, bool extendido, const TPaginaDeCodigo& pagina)
+    // A text as BIFF8 stores it (XLUnicodeString, the rich form of the
+    // shared strings, the text of a rich-text cell) or BIFF5 (8-bit, in the
+    // code page), its characters appended to `destino` as UTF-16. A record
+    // that continues the characters begins, in BIFF8, with a byte saying
+    // again whether they are one byte or two; Gnumeric leaves that byte out
+    // in all but its shared strings (SemLarguras). False when the bytes end
+    // first, or a character is cut in two before a width byte.
+    bool Texto(std::u16string& destino, TFormaTexto forma, const TPaginaDeCodigo& pagina)
     {
         std::uint16_t caracteres = 0;
         if (!LerU16(caracteres))
@@ -529,71 +631,96 @@ public:
         std::uint32_t estendidos = 0;
         if (!Bytes(&opcoes, 1))
             return false;
-        if (extendido && (opcoes & 0x08) && !LerU16(corridas))
+        const bool rico = forma == TFormaTexto::Compartilhado;
+        if (rico && (opcoes & 0x08) && !LerU16(corridas))
             return false;
-        if (extendido && (opcoes & 0x04)) {
+        if (rico && (opcoes & 0x04)) {
             unsigned char b[4];
             if (!Bytes(b, 4))
                 return false;
             estendidos = U32(b);
         }
-        bool largos = opcoes & 0x01;
-        // The first byte of a two-byte character the record ended after.
-        int metade = -1;
-        for (std::size_t faltam = caracteres; faltam > 0;) {
-            if (Restam() == 0) {
-                if (!Continuar())
-                    return false;
-                if (!extendido && SemOpcoes(faltam, largos, metade >= 0))
-                    continue;
-                if (metade >= 0 || !Bytes(&opcoes, 1))
-                    return false;  // a character cut in two
-                largos = opcoes & 0x01;
-                continue;
-            }
-            const std::size_t largura = largos ? 2 : 1;
-            const unsigned char* p = m_registros.Dados() + m_posicao;
-            if (metade >= 0) {
-                destino.push_back(char16_t(metade | (p[0] << 8)));
-                metade = -1;
-                ++m_posicao;
-                --faltam;
-                continue;
-            }
-            const std::size_t k = std::min(faltam, Restam() / largura);
-            if (k == 0) {
-                // One byte of a character left: the rest is in the next
-                // record, if that one carries the characters alone.
-                metade = p[0];
-                ++m_posicao;
-                continue;
-            }
-            for (std::size_t i = 0; i < k; ++i)
-                destino.push_back(largos ? char16_t(U16(p + 2 * i)) : char16_t(p[i]));
-            m_posicao += k * largura;
-            faltam -= k;
-        }
+        const bool largos = opcoes & 0x01;
+        const bool semLarguras = forma != TFormaTexto::Compartilhado &&
+                                 Restam() < std::size_t(caracteres) * (largos ? 2 : 1) &&
+                                 SemLarguras(caracteres, largos, forma == TFormaTexto::ComCorridas);
+        bool cortado = false;
+        if (!Caracteres(*this, caracteres, largos, !semLarguras, &destino, cortado) || cortado)
+            return false;
         // The formatting runs and the phonetic text, passed over.
         return Bytes(nullptr, std::size_t(corridas) * 4) && Bytes(nullptr, estendidos);
     }
 
 private:
-    std::size_t Restam() const { return m_registros.Tamanho() - m_posicao; }
-    // Whether the continuation just entered holds the characters left of a
-    // text without the byte saying their width, as Gnumeric writes a long
-    // formula text (its shared strings have that byte): its length is
-    // exactly those characters at the width in force (less the byte of a
-    // character cut in two already read). One two-byte character left in
-    // two bytes the first of which is 0 is read as the format has it: that
-    // byte is the width (one-byte) and the other the character.
-    bool SemOpcoes(std::size_t faltam, bool largos, bool metade) const
+    // `faltam` characters of a BIFF8 text from where `c` stands, at the
+    // width `largos` (two bytes or one) and across the ends of the records:
+    // each continuation begins with the byte giving the width again
+    // (`larguras`, as the format has it) or holds the bytes alone, a
+    // character cut between two records where one ends. Appended to
+    // `destino` when given; `cortado` tells a character cut in two before a
+    // width byte (never so written). False when the records end first.
+    template <class TCursor>
+    static bool Caracteres(TCursor& c, std::size_t faltam, bool largos, bool larguras, std::u16string* destino,
+                           bool& cortado)
     {
-        const std::size_t bytes = faltam * (largos ? 2 : 1) - (metade ? 1 : 0);
-        if (Restam() != bytes)
-            return false;
-        const unsigned char primeiro = m_registros.Dados()[0];
-        return metade || !(primeiro == 0 && Restam() == 1 + faltam);
+        // The first byte of a two-byte character the record ended after.
+        int metade = -1;
+        while (faltam > 0) {
+            if (c.Restam() == 0) {
+                if (!c.Continuar())
+                    return false;
+                if (larguras && c.Restam() > 0) {
+                    largos = c.Byte() & 0x01;
+                    cortado = cortado || metade >= 0;
+                }
+                continue;
+            }
+            if (metade >= 0) {
+                const unsigned char alto = c.Byte();
+                if (destino)
+                    destino->push_back(char16_t(metade | (alto << 8)));
+                metade = -1;
+                --faltam;
+                continue;
+            }
+            const std::size_t largura = largos ? 2 : 1;
+            const std::size_t k = std::min(faltam, c.Restam() / largura);
+            if (k == 0) {
+                metade = c.Byte();
+                continue;
+            }
+            if (destino) {
+                const unsigned char* p = c.Aqui();
+                for (std::size_t i = 0; i < k; ++i)
+                    destino->push_back(largos ? char16_t(U16(p + 2 * i)) : char16_t(p[i]));
+            }
+            c.Pular(k * largura);
+            faltam -= k;
+        }
+        return true;
     }
+    // Whether the continuations of the text ahead hold its characters
+    // alone, as Gnumeric writes every record longer than 8,224 bytes but its
+    // shared strings. Told by the whole text, not by one record: with the
+    // width bytes the records of the text hold its characters at their
+    // widths plus one byte each; without, its characters at the first width
+    // (and a rich-text cell's runs after them). Where both add up, the
+    // format's layout, unless that cuts a character before a width byte.
+    bool SemLarguras(std::size_t caracteres, bool largos, bool corridas) const
+    {
+        auto cabe = [&](bool larguras, bool& cortado) {
+            TAdiante adiante(m_registros, m_posicao);
+            return Caracteres(adiante, caracteres, largos, larguras, nullptr, cortado) && adiante.Termina(corridas);
+        };
+        bool cortadoCom = false, cortadoSem = false;
+        const bool com = cabe(true, cortadoCom);
+        return cabe(false, cortadoSem) && (!com || cortadoCom);
+    }
+
+    std::size_t Restam() const { return m_registros.Tamanho() - m_posicao; }
+    const unsigned char* Aqui() const { return m_registros.Dados() + m_posicao; }
+    unsigned char Byte() { return m_registros.Dados()[m_posicao++]; }
+    void Pular(std::size_t n) { m_posicao += n; }
     bool Continuar()
     {
         if (!m_registros.Proximo())
@@ -631,7 +758,7 @@ public:
         std::u16string texto;
         for (std::uint32_t i = 0; i < declarados; ++i) {
             texto.clear();
-            if (!leitor.Texto(texto, true, pagina))
+            if (!leitor.Texto(texto, TFormaTexto::Compartilhado, pagina))
                 break;
             if (Quantos() >= std::size_t(qp::MaximoCelulas))
                 Falhar(QStringLiteral("a pasta de trabalho tem mais textos compartilhados que o limite de %1")
@@ -709,7 +836,7 @@ void LerGlobais(TRegistros& registros, TGlobais& g)
                 std::u16string codigo;
                 bool lido = false;
                 if (g.biff8) {
-                    lido = leitor.Texto(codigo, false, g.pagina);
+                    lido = leitor.Texto(codigo, TFormaTexto::Simples, g.pagina);
                 } else {
                     // BIFF5: one byte of length.
                     const std::size_t k = std::min<std::size_t>(d[2], n - 3);
@@ -831,7 +958,7 @@ void TFolha::Ler(TRegistros& registros)
             textoPendente = false;
             texto.clear();
             TLeitorContinuado leitor(registros, m_g.biff8);
-            if (!leitor.Texto(texto, false, m_g.pagina))
+            if (!leitor.Texto(texto, TFormaTexto::Simples, m_g.pagina))
                 Ilegivel(linhaPendente, colunaPendente);
             Texto(linhaPendente, colunaPendente, texto);
             continue;
@@ -876,7 +1003,7 @@ void TFolha::Ler(TRegistros& registros)
         case RegRString: {
             texto.clear();
             TLeitorContinuado leitor(registros, m_g.biff8, 6);
-            if (!leitor.Texto(texto, false, m_g.pagina))
+            if (!leitor.Texto(texto, tipo == RegRString ? TFormaTexto::ComCorridas : TFormaTexto::Simples, m_g.pagina))
                 Ilegivel(linha, coluna);
             Texto(linha, coluna, texto);
             break;

@@ -833,7 +833,9 @@ struct TBiff {
     QByteArray globais;                       // after the cell formats and the sheet's place
     QByteArray folha;                         // between the sheet's BOF and EOF
     qint64 inicioDaFolha = -1;                // the sheet's place as written, when not the true one
-    bool xfCurto = false;                     // an XF record of no bytes before the cell formats
+    // An XF record of this many bytes (0 to 4) before the cell formats, its
+    // bytes 2 and 3 naming number format 14 when it has them.
+    int xfCurto = -1;
     // Sheets listed and written before the worksheet: their kind in the
     // sheet list (1 a macro sheet, 2 a chart) and their records.
     std::vector<std::pair<quint8, QByteArray>> antes = {};
@@ -853,8 +855,8 @@ QByteArray FluxoBiff(const TBiff& b)
     // The 16 style formats and one cell format (17th) every workbook has.
     for (int i = 0; i <= 16; ++i)
         globais += Registro(0x00E0, Le(0, 4) + Le(i < 16 ? 0xFFF5 : 0x0001, 2) + Le(0x20, 4) + Le(0, 8) + Le(0x20C0, 2));
-    if (b.xfCurto)
-        globais += Registro(0x00E0, {});
+    if (b.xfCurto >= 0)
+        globais += Registro(0x00E0, (Le(0, 2) + Le(14, 2)).left(b.xfCurto));
     for (quint16 formato : b.formatosDasCelulas)
         globais += Registro(0x00E0, Le(0, 2) + Le(formato, 2) + Le(0x0001, 2) + Le(0x20, 4) + Le(0, 8) + Le(0x20C0, 2));
     auto folhaNaLista = [&](quint8 tipo, const QByteArray& nome) {
@@ -1019,6 +1021,46 @@ QByteArray FormatoXls(quint16 indice, const QString& codigo) { return Registro(0
 QByteArray Sst(quint32 declarados, const QByteArray& textos) { return Registro(0x00FC, Le(declarados, 4) + Le(declarados, 4) + textos); }
 QByteArray LabelSst(quint16 l, quint16 c, quint32 i) { return CelulaXls(0x00FD, l, c, 16, Le(i, 4)); }
 
+// A text continued as the format lays it out: a piece of it in each record,
+// the first after `antes` and the text's length, the others in CONTINUE
+// records after the byte giving their width again; a piece two bytes a
+// character when it says so. `depois` ends the last record.
+QByteArray ComLarguras(quint16 tipo, const QByteArray& antes, const std::vector<std::pair<QString, bool>>& pedacos,
+                       const QByteArray& depois = {})
+{
+    qsizetype caracteres = 0;
+    for (const auto& p : pedacos)
+        caracteres += p.first.size();
+    QByteArray r;
+    for (std::size_t i = 0; i < pedacos.size(); ++i) {
+        const auto& [texto, largo] = pedacos[i];
+        QByteArray corpo = (i == 0 ? antes + Le(quint64(caracteres), 2) : QByteArray()) + Le(largo ? 1 : 0, 1) +
+                           (largo ? Utf16(texto) : texto.toLatin1()) + (i + 1 == pedacos.size() ? depois : QByteArray());
+        r += Registro(i == 0 ? tipo : 0x003C, corpo);
+    }
+    return r;
+}
+
+// A record cut as Gnumeric cuts one longer than its records: pieces of
+// `tamanho` bytes, the first in the record, the others in CONTINUE records,
+// with no byte of their own.
+QByteArray SemLarguras(quint16 tipo, const QByteArray& corpo, int tamanho)
+{
+    QByteArray r = Registro(tipo, corpo.left(tamanho));
+    for (qsizetype i = tamanho; i < corpo.size(); i += tamanho)
+        r += Registro(0x003C, corpo.mid(i, tamanho));
+    return r;
+}
+// A BIFF8 text of two-byte characters, whatever they are.
+QByteArray TextoLargo(const QString& t) { return Le(quint64(t.size()), 2) + Le(1, 1) + Utf16(t); }
+QByteArray Linha0(quint16 coluna) { return Le(0, 2) + Le(coluna, 2) + Le(16, 2); }
+
+// Formula texts of 16,445 and 24,668 one-byte characters in the records of
+// 8,224 bytes writers use, with their width bytes: the last record holds
+// one character.
+const std::string TextosDe8224 =
+    "A1:\"" + std::string(16445, 'a') + "\" B1:\"" + std::string(24668, 'b') + "\" C1:1";
+
 struct TCasoXls {
     const char* nome;
     TBiff livro;
@@ -1104,8 +1146,10 @@ const TCasoXls CasosXls[] = {
      nullptr, "um registro passa do fim do fluxo"},
     // Records as other writers lay them out.
     {"an XF record of no bytes before the formats the cells use",
-     {false, {14, 0}, {}, NumeroXls(0, 0, 40000, 18) + NumeroXls(0, 1, 1.5, 19) + NumeroXls(0, 2, 2.5, 17), -1, true},
+     {false, {14, 0}, {}, NumeroXls(0, 0, 40000, 18) + NumeroXls(0, 1, 1.5, 19) + NumeroXls(0, 2, 2.5, 17), -1, 0},
      "A1:@40000 B1:1.5 C1:2.5", nullptr},
+    {"an XF record of four bytes, a date format in its last two",
+     {false, {0}, {}, NumeroXls(0, 0, 40000, 17) + NumeroXls(0, 1, 1.5, 18), -1, 4}, "A1:@40000 B1:1.5", nullptr},
     {"a formula's text continued without its width byte, as Gnumeric writes it",
      {false, {}, {},
       FormulaXls(0, 0, ResultadoEspecial(0)) + Registro(0x0207, Le(5, 2) + Le(0, 1) + "abc") +
@@ -1121,6 +1165,83 @@ const TCasoXls CasosXls[] = {
       FormulaXls(0, 0, ResultadoEspecial(0)) + Registro(0x0207, Le(2, 2) + Le(1, 1) + Utf16(QStringLiteral("水"))) +
           Registro(0x003C, Le(0, 1) + "x")},
      "A1:\"水x\"", nullptr},
+    // With their width bytes, a record holding as many bytes as the
+    // characters left: one of them is the width byte, one character is left
+    // for the next record.
+    {"a formula's text continued with width bytes, one character left for the last record",
+     {false, {}, {},
+      FormulaXls(0, 0, ResultadoEspecial(0)) +
+          ComLarguras(0x0207, {}, {{QStringLiteral("abc"), false}, {QStringLiteral("d"), false}, {QStringLiteral("e"), false}}) +
+          NumeroXls(0, 1, 1)},
+     "A1:\"abcde\" B1:1", nullptr},
+    {"formula texts in records of 8,224 bytes with width bytes, one character left for the last record",
+     {false, {}, {},
+      FormulaXls(0, 0, ResultadoEspecial(0)) +
+          ComLarguras(0x0207, {},
+                      {{QString(8221, QLatin1Char('a')), false}, {QString(8223, QLatin1Char('a')), false},
+                       {QStringLiteral("a"), false}}) +
+          FormulaXls(0, 1, ResultadoEspecial(0)) +
+          ComLarguras(0x0207, {},
+                      {{QString(8221, QLatin1Char('b')), false}, {QString(8223, QLatin1Char('b')), false},
+                       {QString(8223, QLatin1Char('b')), false}, {QStringLiteral("b"), false}}) +
+          NumeroXls(0, 2, 1)},
+     TextosDe8224.c_str(), nullptr},
+    {"a label of two-byte characters continued with width bytes",
+     {false, {}, {},
+      ComLarguras(0x0204, Linha0(0), {{QStringLiteral("水"), true}, {QStringLiteral("水é"), true}, {QStringLiteral("水"), true}}) +
+          NumeroXls(0, 1, 1)},
+     "A1:\"水水é水\" B1:1", nullptr},
+    {"a one-byte label continued at two bytes with width bytes, one character left for the last record",
+     {false, {}, {},
+      ComLarguras(0x0204, Linha0(0), {{QStringLiteral("ab"), false}, {QStringLiteral("水"), true}, {QStringLiteral("水é"), true}}) +
+          NumeroXls(0, 1, 1)},
+     "A1:\"ab水水é\" B1:1", nullptr},
+    {"a rich-text cell continued with width bytes, its runs after the text",
+     {false, {}, {},
+      ComLarguras(0x00D6, Linha0(0), {{QStringLiteral("ab"), false}, {QStringLiteral("c"), false}, {QStringLiteral("d"), false}},
+                  Le(1, 2) + Le(0, 2) + Le(0, 2)) +
+          NumeroXls(0, 1, 1)},
+     "A1:\"abcd\" B1:1", nullptr},
+    {"a number format continued with width bytes, one character left for the last record",
+     {false, {164}, ComLarguras(0x041E, Le(164, 2), {{QStringLiteral("0.0"), false}, {QStringLiteral(" "), false}, {QStringLiteral("d"), false}}),
+      NumeroXls(0, 0, 40000, 17)},
+     "A1:@40000", nullptr},
+    // Without width bytes, as Gnumeric cuts a record: over one continuation
+    // and more, a two-byte character cut where a record ends.
+    {"a formula's text cut without width bytes into three records",
+     {false, {}, {},
+      FormulaXls(0, 0, ResultadoEspecial(0)) + SemLarguras(0x0207, TextoBiff8(QStringLiteral("abcdefgh")), 4) +
+          NumeroXls(0, 1, 1)},
+     "A1:\"abcdefgh\" B1:1", nullptr},
+    {"a formula's two-byte text cut without width bytes into four records, characters cut in two",
+     {false, {}, {},
+      FormulaXls(0, 0, ResultadoEspecial(0)) + SemLarguras(0x0207, TextoBiff8(QStringLiteral("水é水é水")), 4) +
+          NumeroXls(0, 1, 1)},
+     "A1:\"水é水é水\" B1:1", nullptr},
+    {"a label cut without width bytes into three records, characters cut in two",
+     {false, {}, {}, SemLarguras(0x0204, Linha0(0) + TextoLargo(QStringLiteral("ção水ção")), 10) + NumeroXls(0, 1, 1)},
+     "A1:\"ção水ção\" B1:1", nullptr},
+    {"a rich-text cell cut without width bytes into records, its runs in the last",
+     {false, {}, {},
+      SemLarguras(0x00D6, Linha0(0) + TextoLargo(QStringLiteral("水水水水水")) + Le(2, 2) + Le(0, 2) + Le(5, 2) + Le(2, 2) + Le(0, 2), 6) +
+          NumeroXls(0, 1, 1)},
+     "A1:\"水水水水水\" B1:1", nullptr},
+    {"a two-byte character cut before a continuation that begins with its high byte 0",
+     {false, {}, {},
+      FormulaXls(0, 0, ResultadoEspecial(0)) + Registro(0x0207, TextoLargo(QStringLiteral("éé")).left(4)) +
+          Registro(0x003C, TextoLargo(QStringLiteral("éé")).mid(4)) + NumeroXls(0, 1, 1)},
+     "A1:\"éé\" B1:1", nullptr},
+    {"a two-byte character cut before a width byte",
+     {false, {}, {},
+      FormulaXls(0, 0, ResultadoEspecial(0)) + Registro(0x0207, Le(3, 2) + Le(1, 1) + Utf16(QStringLiteral("水水")).left(3)) +
+          Registro(0x003C, Le(1, 1) + Utf16(QStringLiteral("水水水")).mid(3)) + NumeroXls(0, 1, 1)},
+     nullptr, "célula ilegível na linha 1, coluna 1"},
+    {"a shared string continued with its width byte, another after it, whose bytes make its characters at two bytes",
+     {false, {},
+      Sst(2, Le(6, 2) + Le(1, 1) + Utf16(QStringLiteral("水"))) +
+          Registro(0x003C, Le(0, 1) + "cdefg" + Le(1, 2) + Le(0, 1) + "h"),
+      LabelSst(0, 0, 0) + LabelSst(0, 1, 1)},
+     "A1:\"水cdefg\" B1:\"h\"", nullptr},
     {"a chart sheet listed before the worksheet",
      {false, {}, {}, NumeroXls(0, 0, 1), -1, false, {{2, Registro(0x1002, QByteArray(16, 0))}}},
      "A1:1", nullptr},

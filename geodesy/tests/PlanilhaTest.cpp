@@ -26,6 +26,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -123,22 +124,47 @@ TEST(Planilha, XlsWrittenByAnOfficeSuite)
     }
 }
 
-// Gnumeric's .xls (tests/data/gerar_xls_gnumeric.py) continues a formula
-// text longer than one record without the byte giving its characters'
-// width, and cuts a two-byte character between the records: every cell
-// reads.
+// Gnumeric's .xls (tests/data/gerar_xls_gnumeric.py) cuts a record longer
+// than 8,224 bytes into CONTINUE records without the byte giving the
+// characters' width, a two-byte character cut where a record ends: formula
+// texts and a rich-text cell continued in one record and in two or more,
+// of one-byte and two-byte characters, each read whole, and the cells
+// after them.
 TEST(Planilha, XlsWrittenByGnumericWithFormulaTextsLongerThanARecord)
 {
     TSeparadorDecimalTemporario ponto('.');
-    TPlanilha p(QStringLiteral(BASIN_TEST_DATA "/gnumeric_textos_longos.xls"));
-    EXPECT_EQ(p.Linhas(), 2);
-    EXPECT_EQ(p.Colunas(), 3);
-    EXPECT_EQ(int(p.Celula(1, 1).Tipo), int(T::Texto));
-    EXPECT_EQ(p.Celula(1, 1).Texto, QString(5000, QChar(0x6C34)));
-    EXPECT_EQ(p.Celula(1, 2).Texto, QString(9000, QLatin1Char('a')));
-    Conferir(p, {1, 3, T::Texto, 0, "xy"});
-    Conferir(p, {2, 1, T::Vazia, 0, ""});
-    Conferir(p, {2, 2, T::Numero, 3, "3"});
+    const QString agua(QChar(0x6C34)), e(QChar(0xE9));
+    const struct {
+        const char* arquivo;
+        int linhas, colunas;
+        // Row, column, the text repeated and how many times; 0 an empty cell.
+        std::vector<std::tuple<int, int, QString, int>> textos;
+        std::vector<Esperada> outras;
+    } casos[] = {
+        {"gnumeric_textos_longos.xls", 2, 3,
+         {{1, 1, agua, 5000}, {1, 2, QStringLiteral("a"), 9000}, {1, 3, QStringLiteral("xy"), 1}},
+         {{2, 1, T::Vazia, 0, ""}, {2, 2, T::Numero, 3, "3"}}},
+        {"gnumeric_textos_continuados.xls", 2, 6,
+         {{1, 1, QStringLiteral("a"), 16446}, {1, 2, QStringLiteral("c"), 30000}, {1, 3, agua, 8223},
+          {1, 4, agua, 16383}, {1, 5, e, 9000}, {1, 6, e, 20000}, {2, 1, agua.repeated(5000) + e.repeated(3252), 1},
+          {2, 3, QStringLiteral("fim"), 1}},
+         {{2, 2, T::Numero, 7, "7"}, {2, 4, T::Vazia, 0, ""}}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.arquivo);
+        TPlanilha p(QStringLiteral(BASIN_TEST_DATA "/") + QString::fromUtf8(caso.arquivo));
+        EXPECT_EQ(p.Linhas(), caso.linhas);
+        EXPECT_EQ(p.Colunas(), caso.colunas);
+        for (const auto& [linha, coluna, pedaco, vezes] : caso.textos) {
+            SCOPED_TRACE(testing::Message() << "row " << linha << " column " << coluna);
+            const TCelulaPlanilha& c = p.Celula(linha, coluna);
+            EXPECT_EQ(int(c.Tipo), int(T::Texto));
+            EXPECT_EQ(c.Texto.size(), pedaco.size() * vezes);
+            EXPECT_TRUE(c.Texto == pedaco.repeated(vezes));
+        }
+        for (const Esperada& outra : caso.outras)
+            Conferir(p, outra);
+    }
 }
 
 // One sheet saved by LibreOffice (tests/data/gerar_datas_libreoffice.sh) in
