@@ -177,7 +177,6 @@ TEST(ProjetoArquivoLimitesTest, AProjectOpenListsEachFolderItNamesOnce)
     for (int i = 0; i < 3000; ++i)
         GravarBytes(mapas + QStringLiteral("/trecho%1.shp").arg(i, 4, 10, QLatin1Char('0')), "x");
     GravarBytes(pasta + QStringLiteral("/a.txt"), "x");
-    EsperarPastasAssentarem({pasta, pasta + QStringLiteral("/Dados"), mapas});
 
     const int camadas = 600;
     QByteArray bytes = kCabecalho;
@@ -193,6 +192,7 @@ TEST(ProjetoArquivoLimitesTest, AProjectOpenListsEachFolderItNamesOnce)
     bytes += kFim;
     const QString arquivo = dir.filePath(QStringLiteral("muitas.fxh"));
     GravarBytes(arquivo, bytes);
+    EsperarPastasAssentarem({pasta, pasta + QStringLiteral("/Dados"), mapas});
 
     const qint64 listadas = PastasListadasAoLocalizar();
     const TConteudoProjeto p = LerTextoProjeto(LerArquivoProjeto(arquivo), pasta);

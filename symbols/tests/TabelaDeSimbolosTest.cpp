@@ -646,7 +646,6 @@ TEST(TabelaDeSimbolosPastas, ATableListsEachFolderItNamesOnce)
     for (int i = 0; i < 3000; ++i)
         Gravar(fotos + QStringLiteral("/foto%1.bmp").arg(i), QByteArray());
     GravarBitmap(fotos + QStringLiteral("/posto.bmp"));
-    EsperarPastasAssentarem({dir.path(), fotos});
 
     const int simbolos = 1000;
     QByteArray texto = QByteArray::number(simbolos).rightJustified(5, ' ') + "\r\n";
@@ -655,6 +654,7 @@ TEST(TabelaDeSimbolosPastas, ATableListsEachFolderItNamesOnce)
     texto += "Grafico    \"posto\"  FOTOS\\POSTO.BMP \r\n";
     const QString arquivo = dir.filePath(QStringLiteral("simbolos.txt"));
     Gravar(arquivo, texto);
+    EsperarPastasAssentarem({dir.path(), fotos});
 
     const qint64 listadas = PastasListadasAoLocalizar();
     TTabelaDeSimbolos t;
