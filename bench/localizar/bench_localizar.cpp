@@ -9,7 +9,8 @@
 // time, settled for the 2 s LocalizarArquivo asks before it keeps a
 // listing); the best CPU time of three opens is printed, with the folders
 // listed and the ratio of the large folder to the small one. A lookup that
-// lists the folder again for each path gives ratios in the hundreds.
+// lists the folder again for each path gives 20 to 80 here, even reading
+// the names unsorted (the sorted listing was ten times dearer still).
 #include "torvelin/ArquivoProjeto.h"
 #include "sondrik/TabelaDeSimbolos.h"
 #include "merrowin/Texto.h"

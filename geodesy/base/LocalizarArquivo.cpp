@@ -64,8 +64,8 @@ using TListagem = QHash<QString, QString>;
 constexpr qint64 SEGUNDOS_ATE_GUARDAR = 2;
 
 // The names kept over all folders (each folder counts one more): past it
-// the listings used longest ago go, down to half of it. Some 150 bytes a
-// name: about 150 MB at most.
+// the listings used longest ago go, down to half of it. A kept name takes
+// about 130 bytes (bench_localizar measures it): some 130 MB at most.
 constexpr qint64 MAXIMO_NOMES_GUARDADOS = 1000000;
 
 class TPastasGuardadas {
