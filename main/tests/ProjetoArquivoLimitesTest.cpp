@@ -4,6 +4,7 @@
 #include "torvelin/ArquivoProjeto.h"
 
 #include "EntradasHostis.h"
+#include "PastasAssentadas.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/Texto.h"
 
@@ -158,4 +159,52 @@ TEST(ProjetoArquivoLimitesTest, LayerPathsThroughTheSameFolderOverAndOverOpenQui
         EXPECT_LE(PastasListadasAoLocalizar() - listadas, camadas);
         EXPECT_LT(ms, LimiteSemTravar(660));  // 2 s; some 40 ms for the ten layers
     }
+}
+
+// A project of many layers whose stored paths name the files in another
+// case (as a project saved on Windows does) or name files that are missing,
+// all in one folder of thousands of entries: the whole open lists each
+// folder it names once (each layer listed the folder again before: 2,373
+// listings and 12 s of CPU for 791 such layers). A path through a plain
+// file is a missing file, told as one.
+TEST(ProjetoArquivoLimitesTest, AProjectOpenListsEachFolderItNamesOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pasta = dir.path();
+    ASSERT_TRUE(QDir(pasta).mkpath(QStringLiteral("Dados/Mapas")));
+    const QString mapas = pasta + QStringLiteral("/Dados/Mapas");
+    for (int i = 0; i < 3000; ++i)
+        GravarBytes(mapas + QStringLiteral("/trecho%1.shp").arg(i, 4, 10, QLatin1Char('0')), "x");
+    GravarBytes(pasta + QStringLiteral("/a.txt"), "x");
+
+    const int camadas = 600;
+    QByteArray bytes = kCabecalho;
+    auto camada = [&](int i, const QByteArray& caminho) {
+        bytes += "<Camada Nome=\"c" + QByteArray::number(i) + "\" Arquivo=\"" + caminho +
+                 "\" Cor=\"$0\" Visivel=\"True\" />\r\n";
+    };
+    for (int i = 0; i < camadas; ++i) {
+        const QByteArray n = QByteArray::number(i * 5).rightJustified(4, '0');
+        camada(i, i % 2 ? ".\\DADOS\\MAPAS\\TRECHO" + n + ".SHP" : ".\\Dados\\Mapas\\falta" + n + ".shp");
+    }
+    camada(camadas, ".\\a.txt\\b.shp");
+    bytes += kFim;
+    const QString arquivo = dir.filePath(QStringLiteral("muitas.fxh"));
+    GravarBytes(arquivo, bytes);
+    EsperarPastasAssentarem({pasta, pasta + QStringLiteral("/Dados"), mapas});
+
+    const qint64 listadas = PastasListadasAoLocalizar();
+    const TConteudoProjeto p = LerTextoProjeto(LerArquivoProjeto(arquivo), pasta);
+    // The program folder, Dados and Mapas.
+    EXPECT_EQ(PastasListadasAoLocalizar() - listadas, 3);
+    ASSERT_EQ(p.Cartas.size(), camadas / 2);
+    for (int k = 0; k < p.Cartas.size(); ++k)
+        EXPECT_EQ(p.Cartas[k].Arquivo,
+                  mapas + QStringLiteral("/trecho%1.shp").arg((2 * k + 1) * 5, 4, 10, QLatin1Char('0')));
+    ASSERT_EQ(p.Avisos.size(), camadas / 2 + 1);
+    EXPECT_TRUE(p.Avisos[0].contains(QStringLiteral("o arquivo \".\\Dados\\Mapas\\falta0000.shp\" não existe")))
+        << p.Avisos[0].toStdString();
+    EXPECT_TRUE(p.Avisos.last().contains(QStringLiteral("o arquivo \".\\a.txt\\b.shp\" não existe")))
+        << p.Avisos.last().toStdString();
 }

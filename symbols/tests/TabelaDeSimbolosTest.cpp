@@ -2,6 +2,8 @@
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 #include "LimiteDeArquivo.h"
+#include "PastasAssentadas.h"
+#include "merrowin/Texto.h"
 #include <QFileInfo>
 
 #include <QDir>
@@ -628,4 +630,42 @@ TEST(DesenhoDeSimbolos, BufferTurnedLeavesOutTheTransparentColour)
     EXPECT_EQ(img.pixelColor(6 + 4 + 2, 4 + 4), QColor(0, 0, 255));
     EXPECT_EQ(img.pixelColor(6 + 4, 4 + 4 - 2), QColor(0, 128, 0));
     EXPECT_EQ(Tinta(img, qRgb(255, 255, 255)), QRect(10, 6, 3, 3));
+}
+
+// A symbol table of many picture symbols whose pictures are missing, named
+// in a folder of thousands of entries in another case than the folder's:
+// reading the whole table lists each folder it names once (each symbol
+// listed the folder again before: 72 s for 2,000 such symbols in a folder
+// of 5,000 entries).
+TEST(TabelaDeSimbolosPastas, ATableListsEachFolderItNamesOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fotos = dir.filePath(QStringLiteral("fotos"));
+    ASSERT_TRUE(QDir().mkpath(fotos));
+    for (int i = 0; i < 3000; ++i)
+        Gravar(fotos + QStringLiteral("/foto%1.bmp").arg(i), QByteArray());
+    GravarBitmap(fotos + QStringLiteral("/posto.bmp"));
+
+    const int simbolos = 1000;
+    QByteArray texto = QByteArray::number(simbolos).rightJustified(5, ' ') + "\r\n";
+    for (int i = 0; i < simbolos - 1; ++i)
+        texto += "Grafico    \"g" + QByteArray::number(i) + "\"  FOTOS\\falta" + QByteArray::number(i) + ".BMP \r\n";
+    texto += "Grafico    \"posto\"  FOTOS\\POSTO.BMP \r\n";
+    const QString arquivo = dir.filePath(QStringLiteral("simbolos.txt"));
+    Gravar(arquivo, texto);
+    EsperarPastasAssentarem({dir.path(), fotos});
+
+    const qint64 listadas = PastasListadasAoLocalizar();
+    TTabelaDeSimbolos t;
+    t.Importar(arquivo);
+    // The table's folder and fotos.
+    EXPECT_EQ(PastasListadasAoLocalizar() - listadas, 2);
+    ASSERT_EQ(t.Simbolos().Count(), simbolos);
+    auto* posto = dynamic_cast<TSimboloGrafico*>(t.Simbolos()[simbolos - 1]);
+    ASSERT_TRUE(posto);
+    EXPECT_FALSE(posto->Imagem.isNull());
+    auto* falta = dynamic_cast<TSimboloGrafico*>(t.Simbolos()[0]);
+    ASSERT_TRUE(falta);
+    EXPECT_TRUE(falta->Imagem.isNull());
 }

@@ -121,9 +121,21 @@ QString NormalizarCaminho(const QString& caminho);
 // Resolves a stored (possibly relative, possibly Windows-cased) file name
 // against a folder: the joined path is cleaned first ("." and ".." taken out
 // by the text, as QDir::cleanPath does), then the exact name, then a
-// case-insensitive match of each component, listing a folder at most once
-// for one lookup. Returns the resolved path, or the cleaned joined path when
-// nothing matches (so the caller's "file not found" names what was asked for).
+// case-insensitive match of each component. Of names in one folder that
+// differ only in case, the smallest in byte order is taken ("A.TXT" before
+// "A.txt" before "a.txt"). Returns the resolved path, or the cleaned joined
+// path when nothing matches, a path through a plain file included (so the
+// caller's "file not found" names what was asked for).
+//
+// The listings are kept for the whole process, by the folder's device and
+// inode, with its modification and change times (st_mtim, st_ctim): a
+// folder whose names changed since is listed again, so opening a project,
+// a symbol table and the layers and pictures they name lists each folder
+// once. One lookup lists a folder at most once. A listing is kept only if
+// the folder had not changed for 2 s when it began (a change in the same
+// tick of the folder's clock leaves its times as they were), and at most a
+// million names are kept over all folders (the listings used longest ago go
+// first; a larger folder is listed for each lookup). Safe on any thread.
 QString LocalizarArquivo(const QString& pasta, const QString& nome);
 // How many folders LocalizarArquivo has listed in this process so far.
 qint64 PastasListadasAoLocalizar();
