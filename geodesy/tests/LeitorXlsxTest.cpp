@@ -115,6 +115,9 @@ struct TLivro {
     QByteArray parteDaFolha = "dados.xml";  // in xl/worksheets/
     QByteArray extraLocal = {};  // in every local header, not in the directory
     QByteArray aplicacao = {};  // docProps/app.xml, the extended properties; none when null
+    // More relationships of the package, after its own, and more parts.
+    QByteArray relacoesDoPacote = {};
+    std::vector<std::pair<QByteArray, QByteArray>> partes = {};
 };
 
 QByteArray Xml(const QByteArray& corpo) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + corpo; }
@@ -138,9 +141,11 @@ bool GravarXlsx(const QString& arquivo, const TLivro& l)
                                                                       "relationships/extendedProperties")
                                                          : TipoRelacao + QByteArray("extended-properties")) +
                                               "\" Target=\"docProps/app.xml\"/>") +
-                                   "</Relationships>"));
+                                   l.relacoesDoPacote + "</Relationships>"));
     if (!l.aplicacao.isNull())
         zip.Entrada("docProps/app.xml", l.aplicacao);
+    for (const auto& [nome, conteudo] : l.partes)
+        zip.Entrada(nome, conteudo);
     QByteArray folhas, relacoes;
     auto relacao = [&](const QByteArray& id, const QByteArray& tipo, const QByteArray& alvo) {
         relacoes += "<Relationship Id=\"" + id + "\" Type=\"" + TipoRelacao + tipo + "\" Target=\"" + alvo + "\"/>";
@@ -610,6 +615,8 @@ TEST(LeitorXlsx, SerialsBeforeMarch1900AsTheirWriterCountsThem)
         bool estrito;
         const char* celulas;
         const char* erro;
+        QByteArray relacoes = {};  // more relationships of the package
+        std::vector<std::pair<QByteArray, QByteArray>> partes = {};
     } casos[] = {
         {"no extended properties", {}, "", false, formato, nullptr},
         {"written by LibreOffice", propriedades(lo), "", false, libreOffice, nullptr},
@@ -630,6 +637,24 @@ TEST(LeitorXlsx, SerialsBeforeMarch1900AsTheirWriterCountsThem)
          "", false, formato, nullptr},
         {"damaged properties", "<Properties><Application>LibreOffice/7.4</Properties>", "", false, nullptr,
          "o XML da parte \"docProps/app.xml\" é inválido"},
+        {"written by a development build of LibreOffice", propriedades("LibreOfficeDev/24.8.0.0.alpha0$Linux_X86_64"),
+         "", false, libreOffice, nullptr},
+        {"an Application nested deeper names no writer",
+         propriedades("Microsoft Excel", "<HeadingPairs><Application>" + lo + "</Application></HeadingPairs>"), "",
+         false, formato, nullptr},
+        {"only the first Application names the writer",
+         Xml("<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+             "<Application>Microsoft Excel</Application><Application>" + lo + "</Application></Properties>"),
+         "", false, formato, nullptr},
+        {"properties in another namespace name no writer",
+         propriedades(lo, {}, "http://schemas.example.org/outras-propriedades"), "", false, formato, nullptr},
+        {"only the first extended properties name the writer", propriedades(lo), "", false, libreOffice, nullptr,
+         "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "extended-properties\" Target=\"docProps/outras.xml\"/>",
+         {{"docProps/outras.xml", propriedades("Microsoft Excel")}}},
+        {"only the first workbook is read", propriedades(lo), "", false, libreOffice, nullptr,
+         "<Relationship Id=\"rId8\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "officeDocument\" Target=\"xl/outro.xml\"/>"},
     };
     int n = 0;
     for (const auto& caso : casos) {
@@ -638,6 +663,8 @@ TEST(LeitorXlsx, SerialsBeforeMarch1900AsTheirWriterCountsThem)
         TLivro l = ComEstilos(linhas, caso.propriedadesDoLivro);
         l.estrito = caso.estrito;
         l.aplicacao = caso.aplicacao;
+        l.relacoesDoPacote = caso.relacoes;
+        l.partes = caso.partes;
         ASSERT_TRUE(GravarXlsx(arquivo, l));
         ConferirLeitura(LerNoLeitor("xlsx", arquivo), caso.celulas, caso.erro);
     }
