@@ -471,10 +471,11 @@ TEST(LeitorXlsx, EscapesInPiecesRunsAndFormulaTexts)
 
 // A number format and a number stored under it, in either date system, as
 // both .xlsx and .xls read them: dates and date-times as date serials
-// (the 1900 system's missing leap day, the 1904 offset), a time of day as
-// its fraction alone in both systems, an elapsed time as the number of
-// days it holds. A custom format by its code, a built-in one (code null) by
-// its number.
+// (the 1900 system's missing leap day, the 1904 offset), a number below one
+// day under a clock as a time of day in both systems and any other as the
+// date-time it holds, an elapsed time as the number of days it holds; the
+// kind of the section that shows the number. A custom format by its code, a
+// built-in one (code null) by its number.
 struct TCasoFormato {
     const char* nome;
     int id;              // the number format
