@@ -174,7 +174,6 @@ QByteArray Conteudo(const QByteArray& planilha, const QByteArray& estilos = {})
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
            "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
-           "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
            "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
@@ -313,8 +312,14 @@ TEST(LeitorOds, TimesAndDatesReadByTheirNumberStyle)
         return Celula("office:value-type=\"date\" office:date-value=\"" + valor + "\" table:style-name=\"" + estilo +
                       '"');
     };
+    // The content with the number styles' namespace.
+    auto conteudo = [&](const QByteArray& planilha) {
+        return Conteudo(planilha, estilos)
+            .replace("<office:document-content ",
+                     "<office:document-content xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" ");
+    };
     auto celulas = [&](const QByteArray& c, const QByteArray& colunas = {}, const QByteArray& linha = {}) {
-        return Conteudo(Folha(colunas + Linha(c, linha)), estilos);
+        return conteudo(Folha(colunas + Linha(c, linha)));
     };
     const QByteArray nula1904 = "<table:calculation-settings><table:null-date table:date-value=\"1904-01-01\"/>"
                                 "</table:calculation-settings>";
@@ -351,9 +356,8 @@ TEST(LeitorOds, TimesAndDatesReadByTheirNumberStyle)
          {"1,1 n 1.5"}},
         {"a parent in the common styles", celulas(hora("PT36H", "ce5")), {"1,1 n 1.5"}},
         {"the null date of 1904",
-         Conteudo(nula1904 + Folha(Linha(hora("PT36H", "ce1") + hora("PT6H", "ce1") +
-                                         data("1904-01-01T06:00:00", "ce1") + data("1904-01-02T12:00:00", "ce2"))),
-                  estilos),
+         conteudo(nula1904 + Folha(Linha(hora("PT36H", "ce1") + hora("PT6H", "ce1") +
+                                         data("1904-01-01T06:00:00", "ce1") + data("1904-01-02T12:00:00", "ce2")))),
          {"1,1 d 1463.5", "1,2 h 0.25", "1,3 h 0.25", "1,4 n 1.5"}},
     };
     QTemporaryDir dir;

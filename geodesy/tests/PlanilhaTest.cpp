@@ -82,7 +82,7 @@ TEST_P(PlanilhaArquivo, FirstSheetCellsWithTheirTexts)
     // A date cell reads as a date in every format.
     Conferir(p, {2, 2, T::Data, Jan15, "2008-01-15"});
     if (xls) {
-        Conferir(p, {3, 2, T::Data, 10.5 / 24, "10:30:00"});
+        Conferir(p, {3, 2, T::Hora, 10.5 / 24, "10:30:00"});  // a time of day
         Conferir(p, {4, 5, T::Data, DateToSerial(QDate(2009, 2, 28)) + 0.25, "2009-02-28 06:00:00"});
     }
 }
