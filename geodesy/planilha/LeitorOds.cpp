@@ -327,7 +327,18 @@ public:
     {
         if (nome.isEmpty())
             return std::nullopt;
-        const QString chave = nome.toString();
+        // The cells of a column mostly share one style: the last one asked
+        // for is kept at hand.
+        if (nome == m_ultimo)
+            return m_tipoDoUltimo;
+        m_ultimo = nome.toString();
+        m_tipoDoUltimo = Resolver(m_ultimo);
+        return m_tipoDoUltimo;
+    }
+
+private:
+    std::optional<TTipoFormato> Resolver(const QString& chave)
+    {
         if (const auto it = m_resolvidos.constFind(chave); it != m_resolvidos.cend())
             return *it;
         std::optional<TTipoFormato> tipo;
@@ -349,13 +360,14 @@ public:
         return tipo;
     }
 
-private:
     struct TEstiloCelula {
         QString numero, pai;  // the number style's and the parent's names
     };
     QHash<QString, TTipoFormato> m_numeros;
     QHash<QString, TEstiloCelula> m_celulas;
     QHash<QString, std::optional<TTipoFormato>> m_resolvidos;
+    QString m_ultimo;
+    std::optional<TTipoFormato> m_tipoDoUltimo;
 };
 
 class TLeitorOds {
