@@ -51,11 +51,12 @@ constexpr QLatin1StringView NsDraw("urn:oasis:names:tc:opendocument:xmlns:drawin
 constexpr QLatin1StringView NsStyle("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
 constexpr QLatin1StringView NsNumber("urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0");
 
-// The styles kept, of each kind, and the longest name kept: no writer comes
-// near them; a style past them is not known (its cells read as cells
-// without a style).
+// The styles kept, of each kind, and the longest name a style, its parent
+// or its number style may have: no writer comes near them; a style past
+// them is not known (its cells read as cells without a style), so what the
+// styles hold stays within a few tens of MiB.
 constexpr qsizetype MaximoEstilos = 65536;
-constexpr qsizetype MaximoNomeEstilo = 1024;
+constexpr qsizetype MaximoNomeEstilo = 256;
 
 // Past the last row or column of a sheet: counts stop here.
 constexpr std::int64_t AlemDasLinhas = std::int64_t(qp::MaximoLinhas) + 1;
@@ -313,10 +314,12 @@ public:
                 m_numeros.insert(nome.toString(), tipo);
             } else if (xml.E(NsStyle, QLatin1StringView("style")) &&
                        a.value(NsStyle, QLatin1StringView("family")) == u"table-cell") {
-                if (m_celulas.size() >= MaximoEstilos)
+                const QStringView numero = a.value(NsStyle, QLatin1StringView("data-style-name"));
+                const QStringView pai = a.value(NsStyle, QLatin1StringView("parent-style-name"));
+                if (m_celulas.size() >= MaximoEstilos || numero.size() > MaximoNomeEstilo ||
+                    pai.size() > MaximoNomeEstilo)
                     continue;
-                m_celulas.insert(nome.toString(), {a.value(NsStyle, QLatin1StringView("data-style-name")).toString(),
-                                                   a.value(NsStyle, QLatin1StringView("parent-style-name")).toString()});
+                m_celulas.insert(nome.toString(), {numero.toString(), pai.toString()});
             }
         }
     }
@@ -325,7 +328,7 @@ public:
     // its parents or its number style are not known.
     std::optional<TTipoFormato> Tipo(QStringView nome)
     {
-        if (nome.isEmpty())
+        if (nome.isEmpty() || nome.size() > MaximoNomeEstilo)
             return std::nullopt;
         // The cells of a column mostly share one style: the last one asked
         // for is kept at hand.
