@@ -7,8 +7,8 @@
 //   the programs do (a fault there must come back as our error);
 // - any other is read as ".xlsx" and as ".ods" by the reading code itself,
 //   in this process, behind the zip check, as the reader program does.
-// Every cell handed on is checked: in the sheet, in order, a finite number or
-// a non-empty UTF-8 text, inside the cap.
+// Every cell handed on is checked: in the sheet, in order, a finite number
+// (a time of day within its day) or a non-empty UTF-8 text, inside the cap.
 #include "Fuzz.h"
 
 #include "LeitorPlanilha.h"
@@ -36,7 +36,7 @@ void LerPeloLeitor(const QString& nome, const QByteArray& bytes)
     for (int l = 1; l <= p.Linhas() && l <= 300; ++l)
         for (int c = 1; c <= p.Colunas() && c <= 60; ++c) {
             const TCelulaPlanilha& celula = p.Celula(l, c);
-            if (celula.Tipo == TTipoCelulaPlanilha::Data)
+            if (celula.Tipo == TTipoCelulaPlanilha::Data || celula.Tipo == TTipoCelulaPlanilha::Hora)
                 (void)TPlanilha::TextoData(celula.Valor);
             (void)p.TextoPonto(l, c);
         }
@@ -60,6 +60,8 @@ void LerAqui(leitor_planilha::TFormato formato, const QString& nome, const QByte
                             QStringLiteral("an empty, oversized or non-UTF-8 text"));
         else
             fuzz::Verificar(std::isfinite(v) && t.empty(), QStringLiteral("a non-finite number"));
+        if (tipo == qp::TTipoValor::Hora)
+            fuzz::Verificar(v >= 0 && v < 1, QStringLiteral("a time of day outside its day"));
         ultimaLinha = l;
         ultimaColuna = c;
         maiorColuna = std::max(maiorColuna, c);

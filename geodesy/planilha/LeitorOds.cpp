@@ -12,7 +12,23 @@
 // cells; an empty row or cell costs nothing however often it is repeated,
 // and a repeated row that holds cells is sent once for every row it stands
 // for.
+//
+// A time (office:time-value, a duration) and a date are read by the cell's
+// number style, as the number formats of the other two formats are: a time
+// in a clock style is a time of day when it is below one day, and the
+// date-time it stands for (days from the document's null date) otherwise;
+// in an elapsed style (number:truncate-on-overflow="false", LibreOffice's
+// [HH]:MM:SS) or a number style it is its number of days. A time without a
+// style is read as in a clock style. A date in a clock style is a time of
+// day when it falls within the null date's day, in an elapsed style its
+// number of days from the null date; any other date is a date. The cell's
+// style is its own table:style-name, or its row's or else its column's
+// default cell style, with the number style of the nearest style:style up
+// its parents; the styles are those of styles.xml and of content.xml's
+// automatic styles.
 #include "SaidaCelulas.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <charconv>
@@ -32,6 +48,15 @@ constexpr QLatin1StringView NsOffice("urn:oasis:names:tc:opendocument:xmlns:offi
 constexpr QLatin1StringView NsTable("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
 constexpr QLatin1StringView NsText("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
 constexpr QLatin1StringView NsDraw("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0");
+constexpr QLatin1StringView NsStyle("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
+constexpr QLatin1StringView NsNumber("urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0");
+
+// The styles kept, of each kind, and the longest name a style, its parent
+// or its number style may have: no writer comes near them; a style past
+// them is not known (its cells read as cells without a style), so what the
+// styles hold stays within a few tens of MiB.
+constexpr qsizetype MaximoEstilos = 65536;
+constexpr qsizetype MaximoNomeEstilo = 256;
 
 // Past the last row or column of a sheet: counts stop here.
 constexpr std::int64_t AlemDasLinhas = std::int64_t(qp::MaximoLinhas) + 1;
@@ -244,13 +269,116 @@ void AcrescentarUtf8(std::string& s, QStringView t)
 struct TCelulaGuardada {
     std::int64_t coluna, vezes;
     double valor;
-    bool data, texto;
+    qp::TTipoValor tipo;  // of a value that is no text
+    bool texto;
     std::size_t inicio, tamanho;  // of the text, in TLeitorOds::m_textosLinha
+};
+
+// The number styles and cell styles of a document, by name: what kind of
+// number style each cell style shows its values by.
+class TEstilos {
+public:
+    // Reads the styles that are children of the element just opened
+    // (office:styles, office:automatic-styles), up to its end.
+    void Ler(TXmlParte& xml)
+    {
+        for (int nivel = 1; nivel > 0;) {
+            const T t = xml.Proximo();
+            if (t == T::EndDocument)
+                return;
+            if (t == T::EndElement) {
+                --nivel;
+                continue;
+            }
+            if (t != T::StartElement)
+                continue;
+            ++nivel;
+            if (nivel != 2)
+                continue;
+            const QXmlStreamReader& x = xml.Xml();
+            const QXmlStreamAttributes a = x.attributes();
+            const QStringView nome = a.value(NsStyle, QLatin1StringView("name"));
+            if (nome.isEmpty() || nome.size() > MaximoNomeEstilo)
+                continue;
+            if (x.namespaceUri() == NsNumber) {
+                if (m_numeros.size() >= MaximoEstilos)
+                    continue;
+                const QStringView n = x.name();
+                const TTipoFormato tipo =
+                    n == u"date-style" ? TTipoFormato::Data
+                    : n == u"time-style"
+                        ? (Aparado(a.value(NsNumber, QLatin1StringView("truncate-on-overflow"))) == u"false"
+                               ? TTipoFormato::Duracao
+                               : TTipoFormato::Hora)
+                        : TTipoFormato::Numero;
+                m_numeros.insert(nome.toString(), tipo);
+            } else if (xml.E(NsStyle, QLatin1StringView("style")) &&
+                       a.value(NsStyle, QLatin1StringView("family")) == u"table-cell") {
+                const QStringView numero = a.value(NsStyle, QLatin1StringView("data-style-name"));
+                const QStringView pai = a.value(NsStyle, QLatin1StringView("parent-style-name"));
+                if (m_celulas.size() >= MaximoEstilos || numero.size() > MaximoNomeEstilo ||
+                    pai.size() > MaximoNomeEstilo)
+                    continue;
+                m_celulas.insert(nome.toString(), {numero.toString(), pai.toString()});
+            }
+        }
+    }
+
+    // The kind of number style of the cell style `nome`; none when the style,
+    // its parents or its number style are not known.
+    std::optional<TTipoFormato> Tipo(QStringView nome)
+    {
+        if (nome.isEmpty() || nome.size() > MaximoNomeEstilo)
+            return std::nullopt;
+        // The cells of a column mostly share one style: the last one asked
+        // for is kept at hand.
+        if (nome == m_ultimo)
+            return m_tipoDoUltimo;
+        m_ultimo = nome.toString();
+        m_tipoDoUltimo = Resolver(m_ultimo);
+        return m_tipoDoUltimo;
+    }
+
+private:
+    std::optional<TTipoFormato> Resolver(const QString& chave)
+    {
+        if (const auto it = m_resolvidos.constFind(chave); it != m_resolvidos.cend())
+            return *it;
+        std::optional<TTipoFormato> tipo;
+        QString atual = chave;
+        // Up the parents, a few steps at most (a loop ends there too).
+        for (int passo = 0; passo < 16; ++passo) {
+            const auto it = m_celulas.constFind(atual);
+            if (it == m_celulas.cend())
+                break;
+            if (!it->numero.isEmpty()) {
+                if (const auto n = m_numeros.constFind(it->numero); n != m_numeros.cend())
+                    tipo = *n;
+                break;
+            }
+            atual = it->pai;
+        }
+        if (m_resolvidos.size() < MaximoEstilos)
+            m_resolvidos.insert(chave, tipo);
+        return tipo;
+    }
+
+    struct TEstiloCelula {
+        QString numero, pai;  // the number style's and the parent's names
+    };
+    QHash<QString, TTipoFormato> m_numeros;
+    QHash<QString, TEstiloCelula> m_celulas;
+    QHash<QString, std::optional<TTipoFormato>> m_resolvidos;
+    QString m_ultimo;
+    std::optional<TTipoFormato> m_tipoDoUltimo;
 };
 
 class TLeitorOds {
 public:
-    TLeitorOds(TXmlParte& xml, TSaidaCelulas& saida) : m_xml(xml), m_saida(saida) {}
+    TLeitorOds(TXmlParte& xml, TSaidaCelulas& saida, TEstilos& estilos)
+        : m_xml(xml), m_saida(saida), m_estilos(estilos)
+    {
+    }
 
     void Ler()
     {
@@ -269,6 +397,16 @@ public:
                     (nivel == 2 && m_xml.E(NsOffice, QLatin1StringView("body"))) ||
                     (nivel == 3 && m_xml.E(NsOffice, QLatin1StringView("spreadsheet"))))
                     continue;
+                if (nivel == 2 && m_xml.E(NsOffice, QLatin1StringView("automatic-styles"))) {
+                    m_estilos.Ler(m_xml);
+                    --nivel;
+                    continue;
+                }
+                if (nivel == 4 && m_xml.E(NsTable, QLatin1StringView("calculation-settings"))) {
+                    LerDataNula();
+                    --nivel;
+                    continue;
+                }
                 if (nivel == 4 && m_xml.E(NsTable, QLatin1StringView("table"))) {
                     LerFolha();
                     // The other sheets are not read, but the part is
@@ -298,7 +436,33 @@ private:
         }
     }
 
-    // The sheet's rows, in row groups and header rows too.
+    // The null date of the document (table:null-date in the calculation
+    // settings just opened), from which times count their days.
+    void LerDataNula()
+    {
+        for (int nivel = 1; nivel > 0;) {
+            const T t = m_xml.Proximo();
+            if (t == T::EndDocument)
+                return;
+            if (t == T::EndElement) {
+                --nivel;
+            } else if (t == T::StartElement) {
+                ++nivel;
+                if (nivel == 2 && m_xml.E(NsTable, QLatin1StringView("null-date"))) {
+                    const QXmlStreamAttributes a = m_xml.Xml().attributes();
+                    const QStringView v = a.value(NsTable, QLatin1StringView("date-value"));
+                    double serial = 0;
+                    if (!v.isNull() && !DataXsd(v, serial))
+                        Falhar(QStringLiteral("a data nula da planilha é inválida (table:date-value=\"%1\")")
+                                   .arg(Citado(v)));
+                    m_dataNula = std::floor(serial);
+                }
+            }
+        }
+    }
+
+    // The sheet's rows, in row groups and header rows too, and its columns'
+    // default cell styles.
     void LerFolha()
     {
         for (int grupos = 0;;) {
@@ -311,14 +475,48 @@ private:
             } else if (t == T::StartElement) {
                 if (m_xml.E(NsTable, QLatin1StringView("table-row")))
                     LerLinha();
+                else if (m_xml.E(NsTable, QLatin1StringView("table-column")))
+                    LerColuna();
                 else if (m_xml.E(NsTable, QLatin1StringView("table-row-group")) ||
                          m_xml.E(NsTable, QLatin1StringView("table-header-rows")) ||
-                         m_xml.E(NsTable, QLatin1StringView("table-rows")))
+                         m_xml.E(NsTable, QLatin1StringView("table-rows")) ||
+                         m_xml.E(NsTable, QLatin1StringView("table-column-group")) ||
+                         m_xml.E(NsTable, QLatin1StringView("table-header-columns")) ||
+                         m_xml.E(NsTable, QLatin1StringView("table-columns")))
                     ++grupos;
                 else
                     Pular();
             }
         }
+    }
+
+    // A column element: its default cell style, for as many columns as it
+    // stands for (past the sheet's last column nothing is kept).
+    void LerColuna()
+    {
+        const QXmlStreamAttributes a = m_xml.Xml().attributes();
+        std::int64_t vezes = 1;
+        if (a.hasAttribute(NsTable, QLatin1StringView("number-columns-repeated")))
+            vezes = std::max<std::int64_t>(
+                1, Contagem(a.value(NsTable, QLatin1StringView("number-columns-repeated")), AlemDasColunas));
+        const std::int64_t primeira = m_colunaDeEstilo;
+        m_colunaDeEstilo = std::min(primeira + vezes, AlemDasColunas);
+        if (primeira < AlemDasColunas) {
+            const auto tipo = m_estilos.Tipo(a.value(NsTable, QLatin1StringView("default-cell-style-name")));
+            if (tipo)
+                m_colunas.push_back({primeira, m_colunaDeEstilo, *tipo});
+        }
+        Pular();
+    }
+
+    // The kind of number style of the column `coluna`'s default cell style.
+    std::optional<TTipoFormato> TipoDaColuna(std::int64_t coluna) const
+    {
+        const auto it = std::upper_bound(m_colunas.begin(), m_colunas.end(), coluna,
+                                         [](std::int64_t c, const TColunaEstilo& e) { return c < e.fim; });
+        if (it != m_colunas.end() && it->inicio <= coluna)
+            return it->tipo;
+        return std::nullopt;
     }
 
     void LerLinha()
@@ -337,6 +535,7 @@ private:
         // Copies past the sheet's last row: the first of them, when the row
         // holds something, is refused by the output.
         vezes = std::min(vezes, AlemDasLinhas - m_linha + 1);
+        m_estiloDaLinha = atributos.value(NsTable, QLatin1StringView("default-cell-style-name")).toString();
         m_guardar = vezes > 1;
         m_guardadas.clear();
         m_textosLinha.clear();
@@ -363,7 +562,7 @@ private:
     // The attributes of a cell its reading looks at, found in one pass.
     struct TAtributosCelula {
         QXmlStreamAttributes lista;
-        std::optional<QStringView> repeticoes, tipo, valor, data, hora, booleano, texto;
+        std::optional<QStringView> repeticoes, tipo, valor, data, hora, booleano, texto, estilo;
     };
 
     void LerAtributos(TAtributosCelula& a) const
@@ -371,9 +570,9 @@ private:
         a.lista = m_xml.Xml().attributes();
         for (const QXmlStreamAttribute& x : std::as_const(a.lista)) {
             const QStringView nome = x.name();
-            if (nome == u"number-columns-repeated") {
+            if (nome == u"number-columns-repeated" || nome == u"style-name") {
                 if (x.namespaceUri() == NsTable)
-                    a.repeticoes = x.value();
+                    (nome == u"style-name" ? a.estilo : a.repeticoes) = x.value();
                 continue;
             }
             std::optional<QStringView>* campo = nome == u"value-type"      ? &a.tipo
@@ -409,7 +608,7 @@ private:
             Pular();
             return;
         }
-        TCelulaGuardada c{coluna, vezes, 0.0, false, false, 0, 0};
+        TCelulaGuardada c{coluna, vezes, 0.0, qp::TTipoValor::Numero, false, 0, 0};
         if (!Valor(a, c))
             return;
         if (!(c.texto ? c.tamanho > 0 : std::isfinite(c.valor)))
@@ -439,10 +638,27 @@ private:
             ler("office:value", a.valor, NumeroOds);
         } else if (tipo == u"date") {
             ler("office:date-value", a.data, DataXsd);
-            c.data = true;
+            c.tipo = qp::TTipoValor::Data;
+            const auto estilo = TipoDoEstilo(a, c.coluna);
+            // Days from the null date: a time of day within its day, a
+            // number of days in an elapsed style.
+            const double dias = c.valor - m_dataNula;
+            if (estilo == TTipoFormato::Hora && dias >= 0 && dias < 1)
+                DeHora(c, dias);
+            else if (estilo == TTipoFormato::Duracao)
+                Numero(c, dias);
         } else if (tipo == u"time") {
             ler("office:time-value", a.hora, DuracaoXsd);
-            c.data = true;
+            // A number of days in an elapsed or a number style; a time of
+            // day below one day in a clock style; the date-time it stands
+            // for, from the null date, otherwise.
+            const auto estilo = TipoDoEstilo(a, c.coluna).value_or(TTipoFormato::Hora);
+            if (estilo == TTipoFormato::Hora && c.valor >= 0 && c.valor < 1) {
+                DeHora(c, c.valor);
+            } else if (estilo == TTipoFormato::Hora || estilo == TTipoFormato::Data) {
+                c.tipo = qp::TTipoValor::Data;
+                c.valor += m_dataNula;
+            }
         } else if (tipo == u"boolean") {
             ler("office:boolean-value", a.booleano, BooleanoXsd);
         } else if (tipo == u"void") {
@@ -480,6 +696,27 @@ private:
         return true;
     }
 
+    // The kind of number style of the cell's style: its own, or its row's
+    // or else its column's default one.
+    std::optional<TTipoFormato> TipoDoEstilo(const TAtributosCelula& a, std::int64_t coluna)
+    {
+        if (a.estilo)
+            return m_estilos.Tipo(*a.estilo);
+        if (!m_estiloDaLinha.isEmpty())
+            return m_estilos.Tipo(m_estiloDaLinha);
+        return TipoDaColuna(coluna);
+    }
+    static void DeHora(TCelulaGuardada& c, double fracao)
+    {
+        c.tipo = qp::TTipoValor::Hora;
+        c.valor = fracao;
+    }
+    static void Numero(TCelulaGuardada& c, double dias)
+    {
+        c.tipo = qp::TTipoValor::Numero;
+        c.valor = dias;
+    }
+
     void Enviar(std::int64_t linha, const TCelulaGuardada& c)
     {
         const std::string_view texto = c.inicio == std::string::npos
@@ -488,8 +725,10 @@ private:
         for (std::int64_t k = 0; k < c.vezes; ++k) {
             if (c.texto)
                 m_saida.Texto(linha, c.coluna + k, texto);
+            else if (c.tipo == qp::TTipoValor::Hora)
+                m_saida.Hora(linha, c.coluna + k, c.valor);
             else
-                m_saida.Numero(linha, c.coluna + k, c.valor, c.data);
+                m_saida.Numero(linha, c.coluna + k, c.valor, c.tipo == qp::TTipoValor::Data);
         }
     }
 
@@ -593,8 +832,18 @@ private:
         }
     }
 
+    struct TColunaEstilo {
+        std::int64_t inicio, fim;  // the columns [inicio, fim)
+        TTipoFormato tipo;
+    };
+
     TXmlParte& m_xml;
     TSaidaCelulas& m_saida;
+    TEstilos& m_estilos;
+    double m_dataNula = 0;  // the null date's serial (1899-12-30 unless the document names another)
+    std::int64_t m_colunaDeEstilo = 1;  // the column the next column element starts at
+    std::vector<TColunaEstilo> m_colunas;  // the columns with a known default cell style, in order
+    QString m_estiloDaLinha;  // the default cell style of the row being read
     std::int64_t m_linha = 1;   // the row the next row element starts at
     std::int64_t m_coluna = 1;  // the column the next cell element starts at
     bool m_guardar = false;     // whether the row is repeated
@@ -610,8 +859,26 @@ void LerOds(int descritor, TSaidaCelulas& saida)
     TPacoteLido pacote(descritor);
     if (!pacote.Tem("content.xml"))
         Falhar(QStringLiteral("falta no pacote a parte \"content.xml\", que guarda as planilhas"));
+    TEstilos estilos;
+    if (pacote.Tem("styles.xml")) {
+        // The common styles, in office:styles, and the automatic ones.
+        TXmlParte xml(pacote, "styles.xml");
+        for (int nivel = 0;;) {
+            const T t = xml.Proximo();
+            if (t == T::EndDocument)
+                break;
+            if (t == T::EndElement) {
+                --nivel;
+            } else if (t == T::StartElement && ++nivel == 2 &&
+                       (xml.E(NsOffice, QLatin1StringView("styles")) ||
+                        xml.E(NsOffice, QLatin1StringView("automatic-styles")))) {
+                estilos.Ler(xml);
+                --nivel;
+            }
+        }
+    }
     TXmlParte xml(pacote, "content.xml");
-    TLeitorOds(xml, saida).Ler();
+    TLeitorOds(xml, saida, estilos).Ler();
 }
 
 }  // namespace leitor_planilha

@@ -7,9 +7,12 @@
 // to right, as its kind, its value and its UTF-8 text; dates as their linear
 // serial (SerialLinearParaDataHora: days from 1899-12-30, the time of day as
 // the fraction, the workbook's own 1900 or 1904 system read through
-// SerialDoArquivo), a time of day as its fraction alone (a date cell of the
-// origin's day), an elapsed time ([h]:mm:ss) as its number of days, a number
-// (FormatoDeData tells them apart by the number format), formulas as their stored
+// SerialDoArquivo), a number below one day in a time-of-day format as a
+// time of day (its own kind of cell; a number with a day part as the
+// date-time it holds), an elapsed time ([h]:mm:ss) as its number of days, a
+// number (FormatoDeData tells them apart by the section of the number format
+// that shows the value; .ods times and dates by their number style),
+// formulas as their stored
 // result, non-finite numbers as empty cells. The cells and their text are
 // counted against the caps as they come; the used range costs nothing.
 //

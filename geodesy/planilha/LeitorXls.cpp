@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace leitor_planilha {
@@ -789,7 +790,7 @@ struct TGlobais {
     bool data1904 = false;
     TPaginaDeCodigo pagina;
     TTextos textos;
-    std::vector<TTipoFormato> datas;  // by cell format (XF): what its number format shows
+    std::vector<TFormatoNumerico> datas;  // by cell format (XF): what its number format shows
     std::uint64_t folha = 0;  // where the first worksheet's BOF is
 };
 
@@ -807,8 +808,7 @@ void LerGlobais(TRegistros& registros, TGlobais& g)
     if (U16(registros.Dados() + 2) != 0x0005)
         Falhar(Invalido);
 
-    std::array<signed char, 65536> formatos;  // by number format: -1 built in, else its TTipoFormato
-    formatos.fill(-1);
+    std::unordered_map<std::uint16_t, TFormatoNumerico> formatos;  // the custom ones, by number format
     std::vector<std::uint16_t> xfs;
     bool achouFolha = false;
     bool planilhas = false;
@@ -844,8 +844,7 @@ void LerGlobais(TRegistros& registros, TGlobais& g)
                     lido = true;
                 }
                 if (lido)
-                    formatos[indice] = static_cast<signed char>(
-                        FormatoDeData(indice, QStringView(codigo.data(), qsizetype(codigo.size()))));
+                    formatos[indice] = FormatoDeData(indice, QStringView(codigo.data(), qsizetype(codigo.size())));
             }
             break;
         case RegXf:
@@ -875,8 +874,10 @@ void LerGlobais(TRegistros& registros, TGlobais& g)
     if (!planilhas || !achouFolha)
         Falhar(QStringLiteral("a pasta de trabalho não tem planilhas"));
     g.datas.resize(xfs.size());
-    for (std::size_t i = 0; i < xfs.size(); ++i)
-        g.datas[i] = formatos[xfs[i]] < 0 ? FormatoDeData(xfs[i], {}) : TTipoFormato(formatos[xfs[i]]);
+    for (std::size_t i = 0; i < xfs.size(); ++i) {
+        const auto it = formatos.find(xfs[i]);
+        g.datas[i] = it == formatos.end() ? FormatoDeData(xfs[i], {}) : it->second;
+    }
 }
 
 // The value of an RK: a 30-bit integer or the high bits of a double, maybe
@@ -902,7 +903,7 @@ private:
     void Numero(std::int64_t linha, std::int64_t coluna, std::uint16_t xf, double v)
     {
         // An .xls names no writer: the format's own count of the 1900 system.
-        m_saida.Formatado(linha + 1, coluna + 1, v, xf < m_g.datas.size() ? m_g.datas[xf] : TTipoFormato::Numero,
+        m_saida.Formatado(linha + 1, coluna + 1, v, xf < m_g.datas.size() ? m_g.datas[xf] : TFormatoNumerico(),
                           m_g.data1904 ? TSistemaDeDatas::De1904 : TSistemaDeDatas::De1900);
     }
     void Texto(std::int64_t linha, std::int64_t coluna, const std::u16string& t)

@@ -515,9 +515,9 @@ void TTextosCompartilhados::Ler(const TPacoteLido& pacote, const std::string& pa
 
 // What each cell format (<xf> of <cellXfs>, by index) shows, by its number
 // format: a built-in one or a custom one by its code (FormatoDeData).
-std::vector<TTipoFormato> LerFormatosDeData(const TPacoteLido& pacote, const std::string& parte)
+std::vector<TFormatoNumerico> LerFormatosDeData(const TPacoteLido& pacote, const std::string& parte)
 {
-    std::vector<std::pair<std::uint32_t, TTipoFormato>> codigos;  // custom formats: identifier, kind
+    std::vector<std::pair<std::uint32_t, TFormatoNumerico>> codigos;  // custom formats: identifier, kinds
     std::vector<std::uint32_t> formatos;                  // number format of each cell format
     TXmlParte xml(pacote, parte);
     int profundidade = 0;
@@ -553,7 +553,7 @@ std::vector<TTipoFormato> LerFormatosDeData(const TPacoteLido& pacote, const std
     }
     // A format defined twice is the last definition.
     std::stable_sort(codigos.begin(), codigos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<TTipoFormato> datas(formatos.size());
+    std::vector<TFormatoNumerico> datas(formatos.size());
     for (std::size_t i = 0; i < formatos.size(); ++i) {
         auto it = std::upper_bound(codigos.begin(), codigos.end(), formatos[i],
                                    [](std::uint32_t id, const auto& c) { return id < c.first; });
@@ -590,7 +590,7 @@ bool LerReferencia(QStringView r, std::int64_t& linha, std::int64_t& coluna)
 // The walk of the worksheet's part.
 class TFolha {
 public:
-    TFolha(TSaidaCelulas& saida, const TTextosCompartilhados& textos, const std::vector<TTipoFormato>& datas,
+    TFolha(TSaidaCelulas& saida, const TTextosCompartilhados& textos, const std::vector<TFormatoNumerico>& datas,
            TSistemaDeDatas sistema)
         : m_saida(saida), m_textos(textos), m_datas(datas), m_sistema(sistema), m_rico(m_valor)
     {
@@ -610,14 +610,14 @@ private:
 
     TSaidaCelulas& m_saida;
     const TTextosCompartilhados& m_textos;
-    const std::vector<TTipoFormato>& m_datas;
+    const std::vector<TFormatoNumerico>& m_datas;
     const TSistemaDeDatas m_sistema;
 
     // The row being read (0 while a row without a number has not met a
     // cell), the last row before it, the cell being read.
     std::int64_t m_linha = 0, m_linhaAnterior = 0, m_coluna = 0;
     enum class TTipo { Numero, Compartilhado, Texto, Rico, Logico, Erro, Data } m_tipo = TTipo::Numero;
-    TTipoFormato m_formato = TTipoFormato::Numero;
+    TFormatoNumerico m_formato;
     bool m_temValor = false;
     std::string m_valor;  // the <v> or the <is> of the cell, UTF-8
     TEscapes m_escapes;   // of the <v> of a formula's text
@@ -679,7 +679,7 @@ void TFolha::IniciarCelula(const QXmlStreamReader& x)
     else
         Falhar(QStringLiteral("a célula na linha %1, coluna %2 tem um tipo que o leitor não conhece (\"%3\")")
                    .arg(QString::number(m_linha), QString::number(m_coluna), Trecho(t)));
-    m_formato = TTipoFormato::Numero;
+    m_formato = TFormatoNumerico();
     const QStringView s = a.value(QLatin1StringView("s"));
     if (m_tipo == TTipo::Numero && !s.isEmpty()) {
         std::uint64_t estilo = 0;
@@ -727,9 +727,13 @@ void TFolha::Valor()
     case TTipo::Erro: break;
     case TTipo::Data: {
         double serial = 0;
-        if (!DataIso(v, serial, true))
+        bool soHora = false;
+        if (!DataIso(v, serial, true, &soHora))
             Recusar(QStringLiteral("o valor \"%3\" da célula na linha %1, coluna %2 não é uma data"), v);
-        m_saida.Numero(m_linha, m_coluna, serial, true);
+        if (soHora)
+            m_saida.Hora(m_linha, m_coluna, serial);
+        else
+            m_saida.Numero(m_linha, m_coluna, serial, true);
         break;
     }
     }
@@ -817,7 +821,7 @@ void LerXlsx(int descritor, TSaidaCelulas& saida)
     TTextosCompartilhados textos;
     if (!partes.textos.empty())
         textos.Ler(pacote, partes.textos);
-    std::vector<TTipoFormato> datas;
+    std::vector<TFormatoNumerico> datas;
     if (!partes.estilos.empty())
         datas = LerFormatosDeData(pacote, partes.estilos);
     const TSistemaDeDatas sistema = partes.data1904 ? TSistemaDeDatas::De1904

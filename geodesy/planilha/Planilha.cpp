@@ -70,6 +70,11 @@ TCelulaPlanilha MontarCelula(qp::TTipoValor tipo, double valor, QString texto)
         c.Valor = valor;
         c.Texto = TPlanilha::TextoData(valor);
         break;
+    case qp::TTipoValor::Hora:
+        c.Tipo = TTipoCelulaPlanilha::Hora;
+        c.Valor = valor;
+        c.Texto = TPlanilha::TextoData(valor);
+        break;
     case qp::TTipoValor::Texto:
         c.Tipo = TTipoCelulaPlanilha::Texto;
         c.Texto = std::move(texto);

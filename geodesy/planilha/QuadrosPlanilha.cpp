@@ -258,7 +258,9 @@ bool TDecodificadorQuadros::Registro(const char* r, std::size_t n)
         switch (TTipoValor(tipo)) {
         case TTipoValor::Numero:
         case TTipoValor::Data:
-            if (!std::isfinite(valor) || tamanhoTexto != 0)
+        case TTipoValor::Hora:
+            if (!std::isfinite(valor) || tamanhoTexto != 0 ||
+                (TTipoValor(tipo) == TTipoValor::Hora && !(valor >= 0 && valor < 1)))
                 return Invalido(QStringLiteral("número inválido na linha %1, coluna %2").arg(linha).arg(coluna));
             break;
         case TTipoValor::Texto:

@@ -5,8 +5,9 @@
 //
 //   header   "MWPL" and the version byte 1
 //   cell     'C', row u32, column u32 (both from 1), kind u8 (1 number,
-//            2 text, 3 date serial), value f64, text length u32, UTF-8 text
-//            (numbers and dates: a finite value and no text; texts: a value
+//            2 text, 3 date serial, 4 time of day: a fraction of a day from
+//            0 up to 1), value f64, text length u32, UTF-8 text (numbers,
+//            dates and times: a finite value and no text; texts: a value
 //            of 0 and at least one byte). Cells come row by row, each after
 //            the one before it.
 //   end      'F', rows u32, columns u32: the used range the reader found;
@@ -33,7 +34,7 @@ inline constexpr char RegistroCelula = 'C';
 inline constexpr char RegistroFim = 'F';
 inline constexpr char RegistroErro = 'E';
 
-enum class TTipoValor : std::uint8_t { Numero = 1, Texto = 2, Data = 3 };
+enum class TTipoValor : std::uint8_t { Numero = 1, Texto = 2, Data = 3, Hora = 4 };
 
 // The largest sheet a workbook may hold, and the most cells holding
 // something that are read from it (a cell an .ods file repeats counts as

@@ -56,24 +56,32 @@ void TSaidaCelulas::Numero(std::int64_t linha, std::int64_t coluna, double valor
               {});
 }
 
-void TSaidaCelulas::Formatado(std::int64_t linha, std::int64_t coluna, double armazenado, TTipoFormato tipo,
-                              TSistemaDeDatas sistema)
+void TSaidaCelulas::Hora(std::int64_t linha, std::int64_t coluna, double fracao)
 {
-    switch (tipo) {
+    if (!std::isfinite(fracao))
+        return;
+    // A fraction that rounds to the next midnight is midnight.
+    if (!(fracao >= 0) || std::llround(fracao * 86400000.0) >= 86400000)
+        fracao = 0.0;
+    Conferir(linha, coluna);
+    m_destino(std::uint32_t(linha), std::uint32_t(coluna), qp::TTipoValor::Hora, fracao, {});
+}
+
+void TSaidaCelulas::Formatado(std::int64_t linha, std::int64_t coluna, double armazenado,
+                              const TFormatoNumerico& formato, TSistemaDeDatas sistema)
+{
+    switch (formato.Tipo(armazenado)) {
     case TTipoFormato::Numero:
     case TTipoFormato::Duracao: Numero(linha, coluna, armazenado); return;
-    case TTipoFormato::Data: Numero(linha, coluna, SerialDoArquivo(armazenado, sistema), true); return;
-    case TTipoFormato::Hora: {
-        if (!std::isfinite(armazenado))
+    case TTipoFormato::Hora:
+        // Only a number within the origin's day is a time of day alone; the
+        // format hides the day of any other, it does not remove it.
+        if (armazenado >= 0 && armazenado < 1) {
+            Hora(linha, coluna, armazenado);
             return;
-        // The fraction, as on both sides of the origin (-0.25 is 18:00); a
-        // fraction that rounds to the next midnight is midnight.
-        double fracao = armazenado - std::floor(armazenado);
-        if (std::llround(fracao * 86400000.0) >= 86400000)
-            fracao = 0.0;
-        Numero(linha, coluna, fracao, true);
-        return;
-    }
+        }
+        [[fallthrough]];
+    case TTipoFormato::Data: Numero(linha, coluna, SerialDoArquivo(armazenado, sistema), true); return;
     }
 }
 
@@ -178,7 +186,7 @@ bool Hora(std::string_view t, std::size_t& i, bool semSegundos, std::int64_t& ms
 
 }  // namespace
 
-bool DataIso(std::string_view t, double& serial, bool iso8601)
+bool DataIso(std::string_view t, double& serial, bool iso8601, bool* soHora)
 {
     constexpr std::string_view Espacos = " \t\r\n";
     const std::size_t a = t.find_first_not_of(Espacos);
@@ -223,6 +231,8 @@ bool DataIso(std::string_view t, double& serial, bool iso8601)
         ms -= 86400000;
     }
     serial = DataHoraParaSerialLinear(QDateTime(data, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC));
+    if (soHora)
+        *soHora = horaSozinha && serial < 1;
     return true;
 }
 

@@ -16,8 +16,30 @@ namespace leitor_planilha {
 
 [[noreturn]] void Falhar(const QString& motivo);
 
-// The kinds of number format (FormatoDeData says which a format is).
+// The kinds of number format section (FormatoDeData says which each is).
 enum class TTipoFormato : std::uint8_t { Numero, Data, Hora, Duracao };
+
+// A number format as the kinds of its sections that show numbers, and the
+// rule that picks the section a number is shown by (FormatoDeData makes
+// one; a kind alone stands for a format of one section).
+class TFormatoNumerico {
+public:
+    TFormatoNumerico(TTipoFormato tipo = TTipoFormato::Numero) : m_tipos{tipo, tipo, tipo} {}
+    // The kind of the section that shows `valor`.
+    TTipoFormato Tipo(double valor) const;
+
+private:
+    friend TFormatoNumerico FormatoDeData(std::uint64_t identificador, QStringView codigo);
+    // A section's condition ([>100], [<=-1], [=0], [<>5]): 0 for none.
+    struct TCondicao {
+        char operador = 0;  // '<', '>', '=', 'l' (<=), 'g' (>=), 'd' (<>)
+        double limite = 0;
+        bool Vale(double v) const;
+    };
+    TTipoFormato m_tipos[3];
+    TCondicao m_condicoes[3];
+    std::uint8_t m_secoes = 1;  // the sections that show numbers, 1 to 3
+};
 
 // Takes each cell a walk reads, in the order of the sheet (row by row, left
 // to right), counts the cells against the cap and hands them to the
@@ -33,13 +55,18 @@ public:
     // Rows and columns from 1.
     void Numero(std::int64_t linha, std::int64_t coluna, double valor, bool data = false);
     void Texto(std::int64_t linha, std::int64_t coluna, std::string_view texto);
-    // A number a workbook stores under a number format of the kind `tipo`
-    // (FormatoDeData), in the date system `sistema`: a date is its linear
-    // serial (SerialDoArquivo) as a date cell; a time of day is the
-    // fraction alone, the same in both systems, as a date cell of the
-    // origin's day; a duration is the number of days as written, a number;
-    // anything else the number.
-    void Formatado(std::int64_t linha, std::int64_t coluna, double armazenado, TTipoFormato tipo,
+    // A time of day alone (a fraction of a day, 0 <= fracao < 1), as a
+    // time-of-day cell.
+    void Hora(std::int64_t linha, std::int64_t coluna, double fracao);
+    // A number a workbook stores under a number format (FormatoDeData), in
+    // the date system `sistema`, as the kind of the section that shows it:
+    // a date is its linear serial (SerialDoArquivo) as a date cell; a time
+    // of day hides the day but keeps it: a number below one day (0 to 1) is
+    // a time of day, the same in both systems, any other (a day part, or
+    // before the origin) the date-time it stands for, as a date would be
+    // read; a duration is the number of days as written, a number; anything
+    // else the number.
+    void Formatado(std::int64_t linha, std::int64_t coluna, double armazenado, const TFormatoNumerico& formato,
                    TSistemaDeDatas sistema);
 
     // The refusal of a cell's text above MaximoTextoCelula, for a walk that
@@ -108,23 +135,32 @@ bool NumeroXsd(std::string_view texto, double& valor);
 // "2008-01-15T06:00:00.5", a time zone after it taken as written), blanks
 // around it allowed; false when the text is none. With `iso8601` (an .xlsx
 // date cell) also a time of day alone ("06:00:00", "T06:00:00", a time of
-// the origin's day) and times without seconds ("2008-01-15T06:00").
-bool DataIso(std::string_view texto, double& serial, bool iso8601);
+// the origin's day) and times without seconds ("2008-01-15T06:00");
+// `soHora`, when given, then tells a time of day alone (below 24:00).
+bool DataIso(std::string_view texto, double& serial, bool iso8601, bool* soHora = nullptr);
 
 // What a number format makes of the numbers it shows, as both workbook
 // formats with number formats decide it (.xlsx and .xls): a custom format by
-// its code, a built-in one, whose code is null, by its number. The parts of
-// a code are its d, m, y, h and s outside quoted text, bracketed parts such
-// as [Red] or [$-416] and escaped characters, and AM/PM and A/P; an m is a
-// minute right after an h or right before an s, a month elsewhere.
+// its code, a built-in one, whose code is null, by its number.
+//
+// A code has up to four sections parted by ';': with no conditions, one
+// section shows every number, two show numbers from zero up and negative
+// numbers, three positive, negative and zero; a fourth (or any section
+// holding @) shows texts and no number. When the first section has a
+// condition ([>100]), a number is shown by the first of the three sections
+// whose condition holds (a section without one holds for all), and by
+// General when none does. The kind of each section is read from its parts:
+// its d, m, y, h and s outside quoted text, bracketed parts such as [Red]
+// or [$-416] and escaped characters, and AM/PM and A/P, in any case; an m
+// is a minute right after an h or right before an s, a month elsewhere.
 //  - Data: a date or a date-time (a d, y or month, or built-in 14 to 17, 22,
 //    27 to 31, 34 to 36, 50 to 58);
-//  - Duracao: an elapsed time ([h], [mm] or [ss] and no date part, or
-//    built-in 46, [h]:mm:ss), a number of days;
+//  - Duracao: an elapsed time ([h], [mm] or [ss] in any case and no date
+//    part, or built-in 46, [h]:mm:ss), a number of days;
 //  - Hora: a time of day (only h, minutes, s and AM/PM, or built-in 18 to
 //    21, 32, 33, 45 and 47);
 //  - Numero: anything else.
-TTipoFormato FormatoDeData(std::uint64_t identificador, QStringView codigo);
+TFormatoNumerico FormatoDeData(std::uint64_t identificador, QStringView codigo);
 
 // The walks of the three formats: each reads the first sheet of the file
 // open at `descritor` (Ler puts it at its start first) into `saida`.

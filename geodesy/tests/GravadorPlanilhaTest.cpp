@@ -84,7 +84,9 @@ TEST(GravadorPlanilha, GridTextsBecomeNumbersAndDatesThatShowTheSameText)
             EXPECT_DOUBLE_EQ(cel.Valor, c.valor);
             break;
         case TCelulaGrade::Data:
-            EXPECT_EQ(cel.Tipo, TTipoCelulaPlanilha::Data);
+            // A clock time alone reads back as a time of day.
+            EXPECT_EQ(cel.Tipo, QByteArray(c.formato).startsWith("hh") ? TTipoCelulaPlanilha::Hora
+                                                                         : TTipoCelulaPlanilha::Data);
             EXPECT_DOUBLE_EQ(cel.Valor, c.valor);
             break;
         case TCelulaGrade::Texto:
@@ -144,7 +146,7 @@ TEST(GravadorPlanilha, EarlyDatesAndEscapeLikeTextsReadBackAsThemselves)
         EXPECT_EQ(c.Texto, d.esperada.toString(QStringLiteral("yyyy-MM-dd")));
     }
     const TCelulaPlanilha hora = lida.Celula(linha, 1);
-    EXPECT_EQ(hora.Tipo, TTipoCelulaPlanilha::Data);
+    EXPECT_EQ(hora.Tipo, TTipoCelulaPlanilha::Hora);
     EXPECT_EQ(hora.Texto, QStringLiteral("10:30:00"));
     linha = 1;
     for (const QString& t : textos) {

@@ -89,7 +89,7 @@ public:
                 if (m_l.totalCelulas++ < m_guardar) {
                     double v = 0;
                     std::memcpy(&v, r + 10, 8);
-                    const char tipo = r[9] == 1 ? 'n' : r[9] == 2 ? 't' : r[9] == 3 ? 'd' : '?';
+                    const char tipo = r[9] == 1 ? 'n' : r[9] == 2 ? 't' : r[9] == 3 ? 'd' : r[9] == 4 ? 'h' : '?';
                     m_l.celulas << QStringLiteral("%1,%2 %3 %4")
                                        .arg(U32(r + 1))
                                        .arg(U32(r + 5))
@@ -221,11 +221,13 @@ QByteArray Colunas(qint64 n) { return "table:number-columns-repeated=\"" + QByte
 // then the manifest and content.xml deflated.
 // The compressed content.xml is padded so that a part that deflates very
 // well stays inside the zip check's compression ratio.
-bool GravarOds(const QString& arquivo, const QByteArray& conteudo)
+bool GravarOds(const QString& arquivo, const QByteArray& conteudo, const QByteArray& estilos = {})
 {
     TZipTeste zip(arquivo);
     zip.Armazenada("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
     zip.Entrada("content.xml", conteudo, conteudo.size() / 200);
+    if (!estilos.isNull())
+        zip.Entrada("styles.xml", estilos);
     return zip.Fechar();
 }
 
@@ -268,6 +270,105 @@ void Conferir(std::span<const TCaso> casos)
             EXPECT_EQ(l.fim, 'E');
             EXPECT_TRUE(l.mensagem.contains(c.recusa)) << l.mensagem.toStdString();
         }
+    }
+}
+
+// Times and dates read by the cell's number style, as the number formats of
+// .xls and .xlsx are: a clock style gives a time of day below one day and
+// the date-time it stands for otherwise (a date under hh:mm keeps its day),
+// an elapsed style ([HH]:MM, truncate-on-overflow false) or a number style
+// the number of days; the style is the cell's, else its row's or its
+// column's default one, up its parents into styles.xml; times count their
+// days from the document's null date.
+TEST(LeitorOds, TimesAndDatesReadByTheirNumberStyle)
+{
+    const QByteArray estilos =
+        "<number:time-style style:name=\"N1\"><number:hours number:style=\"long\"/><number:text>:</number:text>"
+        "<number:minutes number:style=\"long\"/></number:time-style>"
+        "<number:time-style style:name=\"N2\" number:truncate-on-overflow=\"false\"><number:hours/>"
+        "<number:text>:</number:text><number:minutes number:style=\"long\"/></number:time-style>"
+        "<number:number-style style:name=\"N3\"><number:number number:decimal-places=\"2\"/></number:number-style>"
+        "<number:date-style style:name=\"N4\"><number:day/><number:text>/</number:text><number:month/>"
+        "</number:date-style>"
+        "<style:style style:name=\"ce1\" style:family=\"table-cell\" style:data-style-name=\"N1\"/>"
+        "<style:style style:name=\"ce2\" style:family=\"table-cell\" style:data-style-name=\"N2\"/>"
+        "<style:style style:name=\"ce3\" style:family=\"table-cell\" style:data-style-name=\"N3\"/>"
+        "<style:style style:name=\"ce4\" style:family=\"table-cell\" style:data-style-name=\"N4\"/>"
+        "<style:style style:name=\"ce5\" style:family=\"table-cell\" style:parent-style-name=\"Comum\"/>"
+        "<style:style style:name=\"ce6\" style:family=\"table-paragraph\" style:data-style-name=\"N2\"/>";
+    const QByteArray comuns =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-styles "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+        "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\"><office:styles>"
+        "<number:time-style style:name=\"N9\" number:truncate-on-overflow=\"false\"><number:hours/></number:time-style>"
+        "<style:style style:name=\"Comum\" style:family=\"table-cell\" style:data-style-name=\"N9\"/>"
+        "</office:styles></office:document-styles>";
+    auto hora = [](const QByteArray& valor, const QByteArray& estilo = {}) {
+        return Celula("office:value-type=\"time\" office:time-value=\"" + valor + '"' +
+                      (estilo.isEmpty() ? QByteArray() : " table:style-name=\"" + estilo + '"'));
+    };
+    auto data = [](const QByteArray& valor, const QByteArray& estilo) {
+        return Celula("office:value-type=\"date\" office:date-value=\"" + valor + "\" table:style-name=\"" + estilo +
+                      '"');
+    };
+    // The content with the number styles' namespace.
+    auto conteudo = [&](const QByteArray& planilha) {
+        return Conteudo(planilha, estilos)
+            .replace("<office:document-content ",
+                     "<office:document-content xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" ");
+    };
+    auto celulas = [&](const QByteArray& c, const QByteArray& colunas = {}, const QByteArray& linha = {}) {
+        return conteudo(Folha(colunas + Linha(c, linha)));
+    };
+    const QByteArray nula1904 = "<table:calculation-settings><table:null-date table:date-value=\"1904-01-01\"/>"
+                                "</table:calculation-settings>";
+    const struct {
+        const char* nome;
+        QByteArray conteudo;
+        QStringList celulas;
+    } casos[] = {
+        {"a clock time below a day is a time of day", celulas(hora("PT08H30M00S", "ce1")), {"1,1 h 0.354166666666667"}},
+        {"a clock time past a day is the date-time it stands for", celulas(hora("PT36H00M00S", "ce1")), {"1,1 d 1.5"}},
+        {"a date under hh:mm keeps its day (15/03/1966 08:30)", celulas(hora("PT580352H30M00S", "ce1")),
+         {"1,1 d 24181.3541666667"}},
+        {"a negative clock time is before the origin", celulas(hora("-PT6H", "ce1")), {"1,1 d -0.25"}},
+        {"an elapsed style gives the days", celulas(hora("PT36H00M00S", "ce2")), {"1,1 n 1.5"}},
+        {"a number style gives the days", celulas(hora("PT36H", "ce3")), {"1,1 n 1.5"}},
+        {"a date style gives the date-time", celulas(hora("PT36H", "ce4")), {"1,1 d 1.5"}},
+        {"no style: as a clock", celulas(hora("PT10H30M") + hora("PT36H")), {"1,1 h 0.4375", "1,2 d 1.5"}},
+        {"an unknown style or one of another family: as a clock",
+         celulas(hora("PT10H30M", "nada") + hora("PT36H", "ce6")), {"1,1 h 0.4375", "1,2 d 1.5"}},
+        {"a date under a clock style within the origin's day is a time of day",
+         celulas(data("1899-12-30T06:00:00", "ce1") + data("1966-03-15T08:30:00", "ce1")),
+         {"1,1 h 0.25", "1,2 d 24181.3541666667"}},
+        {"a date under an elapsed style gives the days from the origin", celulas(data("1899-12-31T12:00:00", "ce2")),
+         {"1,1 n 1.5"}},
+        {"the column's default style, repeated columns",
+         celulas(hora("PT36H") + hora("PT36H") + hora("PT36H") + hora("PT36H", "ce1"),
+                 "<table:table-column table:number-columns-repeated=\"2\" table:default-cell-style-name=\"ce1\"/>"
+                 "<table:table-columns><table:table-column table:number-columns-repeated=\"2\" "
+                 "table:default-cell-style-name=\"ce2\"/></table:table-columns>"),
+         {"1,1 d 1.5", "1,2 d 1.5", "1,3 n 1.5", "1,4 d 1.5"}},
+        {"the row's default style before the column's",
+         celulas(hora("PT36H"), "<table:table-column table:default-cell-style-name=\"ce1\"/>",
+                 "table:default-cell-style-name=\"ce2\""),
+         {"1,1 n 1.5"}},
+        {"a parent in the common styles", celulas(hora("PT36H", "ce5")), {"1,1 n 1.5"}},
+        {"the null date of 1904",
+         conteudo(nula1904 + Folha(Linha(hora("PT36H", "ce1") + hora("PT6H", "ce1") +
+                                         data("1904-01-01T06:00:00", "ce1") + data("1904-01-02T12:00:00", "ce2")))),
+         {"1,1 d 1463.5", "1,2 h 0.25", "1,3 h 0.25", "1,4 n 1.5"}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString arquivo = dir.filePath(QStringLiteral("horas.ods"));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(GravarOds(arquivo, c.conteudo, comuns));
+        const TLeitura l = Ler(arquivo);
+        EXPECT_EQ(l.fim, 'F') << l.mensagem.toStdString();
+        EXPECT_EQ(l.celulas, c.celulas);
     }
 }
 
@@ -419,7 +520,7 @@ TEST(LeitorOds, ValueTypesAndTextForms)
         {"date and time with a zone", tipo("office:value-type=\"date\" office:date-value=\"2008-01-15T18:00:00Z\""),
          {"1,1 d 39462.75"}, {}},
         {"date before 1899", tipo("office:value-type=\"date\" office:date-value=\"1899-12-29\""), {"1,1 d -1"}, {}},
-        {"time", tipo("office:value-type=\"time\" office:time-value=\"PT10H30M00S\""), {"1,1 d 0.4375"}, {}},
+        {"time", tipo("office:value-type=\"time\" office:time-value=\"PT10H30M00S\""), {"1,1 h 0.4375"}, {}},
         {"time of more than a day", tipo("office:value-type=\"time\" office:time-value=\"PT36H\""), {"1,1 d 1.5"},
          {}},
         {"time with days and a fraction", tipo("office:value-type=\"time\" office:time-value=\"P1DT0H0M43.2S\""),

@@ -36,7 +36,8 @@ QString Coluna(int c)
 }
 
 // What the reader program sent for a file: its cells as "A1:7",
-// "B1:\"texto\"", "C1:@39462" (a date serial), separated by blanks, and the
+// "B1:\"texto\"", "C1:@39462" (a date serial), "D1:~0.25" (a time of day),
+// separated by blanks, and the
 // used range; or its error message.
 struct TLeitura {
     QString celulas;
@@ -54,6 +55,7 @@ TLeitura LerNoLeitor(const char* formato, const QString& arquivo)
         const QString numero = QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest);
         celulas << ref + (tipo == qp::TTipoValor::Texto ? QLatin1Char('"') + texto + QLatin1Char('"')
                           : tipo == qp::TTipoValor::Data ? QLatin1Char('@') + numero
+                          : tipo == qp::TTipoValor::Hora ? QLatin1Char('~') + numero
                                                           : numero);
     });
     QProcess leitor;
@@ -113,6 +115,9 @@ struct TLivro {
     QByteArray parteDaFolha = "dados.xml";  // in xl/worksheets/
     QByteArray extraLocal = {};  // in every local header, not in the directory
     QByteArray aplicacao = {};  // docProps/app.xml, the extended properties; none when null
+    // More relationships of the package, after its own, and more parts.
+    QByteArray relacoesDoPacote = {};
+    std::vector<std::pair<QByteArray, QByteArray>> partes = {};
 };
 
 QByteArray Xml(const QByteArray& corpo) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + corpo; }
@@ -136,9 +141,11 @@ bool GravarXlsx(const QString& arquivo, const TLivro& l)
                                                                       "relationships/extendedProperties")
                                                          : TipoRelacao + QByteArray("extended-properties")) +
                                               "\" Target=\"docProps/app.xml\"/>") +
-                                   "</Relationships>"));
+                                   l.relacoesDoPacote + "</Relationships>"));
     if (!l.aplicacao.isNull())
         zip.Entrada("docProps/app.xml", l.aplicacao);
+    for (const auto& [nome, conteudo] : l.partes)
+        zip.Entrada(nome, conteudo);
     QByteArray folhas, relacoes;
     auto relacao = [&](const QByteArray& id, const QByteArray& tipo, const QByteArray& alvo) {
         relacoes += "<Relationship Id=\"" + id + "\" Type=\"" + TipoRelacao + tipo + "\" Target=\"" + alvo + "\"/>";
@@ -256,11 +263,11 @@ const TCaso Casos[] = {
     {"ISO dates",
      Linhas("<row r=\"1\"><c t=\"d\"><v>2008-01-15</v></c><c t=\"d\"><v>2008-01-15T18:00:00</v></c>"
             "<c t=\"d\"><v>2008-01-15T06:00:00.000Z</v></c><c t=\"d\"><v>06:00:00</v></c></row>"),
-     "A1:@39462 B1:@39462.75 C1:@39462.25 D1:@0.25", nullptr},
+     "A1:@39462 B1:@39462.75 C1:@39462.25 D1:~0.25", nullptr},
     {"date formats of the styles",
      ComEstilos(CelulasComEstilos("39462.25")),
      "A1:39462.25 B1:@39462.25 C1:@39462.25 D1:@39462.25 E1:39462.25 F1:39462.25 G1:39462.25 H1:39462.25 "
-     "I1:@0.25 J1:39462.25",
+     "I1:@39462.25 J1:39462.25",
      nullptr},
     {"only numbers take a date format",
      ComEstilos("<row r=\"1\"><c s=\"1\" t=\"str\"><v>5</v></c><c s=\"1\" t=\"b\"><v>1</v></c>"
@@ -270,7 +277,7 @@ const TCaso Casos[] = {
      ComEstilos("<row r=\"1\"><c s=\"1\"><v>0</v></c><c s=\"0\"><v>5</v></c><c t=\"d\"><v>2008-01-15</v></c>"
                 "<c s=\"8\"><v>38000.5</v></c></row>",
                 " date1904=\"1\""),
-     "A1:@1462 B1:5 C1:@39462 D1:@0.5", nullptr},
+     "A1:@1462 B1:5 C1:@39462 D1:@39462.5", nullptr},
     {"the 1904 date system, as \"true\"", ComEstilos("<row><c s=\"3\"><v>1</v></c></row>", " date1904=\"true\""),
      "A1:@1463", nullptr},
     {"the 1900 date system, as \"false\"", ComEstilos("<row><c s=\"3\"><v>1</v></c></row>", " date1904=\"false\""),
@@ -282,7 +289,7 @@ const TCaso Casos[] = {
      ComEstilos("<row><c s=\"1\"><v>1</v></c><c s=\"1\"><v>59</v></c><c s=\"1\"><v>60</v></c>"
                 "<c s=\"1\"><v>61</v></c><c s=\"1\"><v>73110</v></c><c s=\"8\"><v>0.75</v></c>"
                 "<c s=\"2\"><v>1.5</v></c><c s=\"2\"><v>59.25</v></c></row>"),
-     "A1:@2 B1:@60 C1:@60 D1:@61 E1:@73110 F1:@0.75 G1:@2.5 H1:@60.25", nullptr},
+     "A1:@2 B1:@60 C1:@60 D1:@61 E1:@73110 F1:~0.75 G1:@2.5 H1:@60.25", nullptr},
     {"serials of the 1904 date system",
      ComEstilos("<row><c s=\"1\"><v>1</v></c><c s=\"1\"><v>59</v></c><c s=\"1\"><v>61</v></c>"
                 "<c s=\"2\"><v>0.25</v></c></row>",
@@ -295,7 +302,7 @@ const TCaso Casos[] = {
             "<c t=\"d\"><v>1899-12-29</v></c><c t=\"d\"><v>T06:00:00</v></c><c t=\"d\"><v>18:00</v></c>"
             "<c t=\"d\"><v>2008-01-15T06:00</v></c><c t=\"d\"><v>2008-01-15T24:00:00</v></c>"
             "<c t=\"d\"><v>06:00:00-03:00</v></c></row>"),
-     "A1:@-0.75 B1:@-6512.913310185185 C1:@-1 D1:@0.25 E1:@0.75 F1:@39462.25 G1:@39463 H1:@0.25", nullptr},
+     "A1:@-0.75 B1:@-6512.913310185185 C1:@-1 D1:~0.25 E1:~0.75 F1:@39462.25 G1:@39463 H1:~0.25", nullptr},
     // "_x" and four hexadecimal digits and "_" stand for that character; a
     // literal one is written with its "_" escaped as "_x005F_".
     {"escapes in shared strings, rich runs, inline strings and formula texts",
@@ -464,10 +471,11 @@ TEST(LeitorXlsx, EscapesInPiecesRunsAndFormulaTexts)
 
 // A number format and a number stored under it, in either date system, as
 // both .xlsx and .xls read them: dates and date-times as date serials
-// (the 1900 system's missing leap day, the 1904 offset), a time of day as
-// its fraction alone in both systems, an elapsed time as the number of
-// days it holds. A custom format by its code, a built-in one (code null) by
-// its number.
+// (the 1900 system's missing leap day, the 1904 offset), a number below one
+// day under a clock as a time of day in both systems and any other as the
+// date-time it holds, an elapsed time as the number of days it holds; the
+// kind of the section that shows the number. A custom format by its code, a
+// built-in one (code null) by its number.
 struct TCasoFormato {
     const char* nome;
     int id;              // the number format
@@ -489,22 +497,35 @@ const TCasoFormato CasosDeFormatos[] = {
     {"[mm]:ss", 164, "[mm]:ss", 2.25, false, "2.25"},
     {"[ss], 1904", 164, "[ss]", 1.5, true, "1.5"},
     {"a coloured [h]:mm", 164, "[Red][h]:mm;@", 30.5, false, "30.5"},
-    {"hh:mm:ss 0.25, 1904", 164, "hh:mm:ss", 0.25, true, "@0.25"},
-    {"hh:mm:ss 0.5, 1904", 164, "hh:mm:ss", 0.5, true, "@0.5"},
-    {"hh:mm:ss 0.25", 164, "hh:mm:ss", 0.25, false, "@0.25"},
-    {"hh:mm:ss of a date-time", 164, "hh:mm:ss", 39462.75, false, "@0.75"},
-    {"hh:mm:ss of a date-time, 1904", 164, "hh:mm:ss", 38000.25, true, "@0.25"},
-    {"built-in h:mm 0.25, 1904", 20, nullptr, 0.25, true, "@0.25"},
-    {"built-in h:mm:ss AM/PM 0.5, 1904", 19, nullptr, 0.5, true, "@0.5"},
-    {"built-in h:mm:ss of a date-time", 21, nullptr, 40000.5, false, "@0.5"},
-    {"built-in mm:ss", 45, nullptr, 40000.5, false, "@0.5"},
-    {"built-in mm:ss.0, 1904", 47, nullptr, 0.25, true, "@0.25"},
-    {"minutes before seconds", 164, "mm:ss", 40000.25, false, "@0.25"},
-    {"minutes after an hour, a literal between", 164, "hh\"h\"mm", 40000.25, false, "@0.25"},
-    {"h:mm AM/PM", 164, "h:mm AM/PM", 40000.75, false, "@0.75"},
-    {"h:mm a/p in a locale", 164, "[$-416]h:mm a/p", 40000.75, false, "@0.75"},
-    {"a negative time of day is the time of its linear day", 164, "hh:mm", -0.25, false, "@0.75"},
-    {"a time of day that rounds to midnight", 164, "hh:mm:ss", 0.999999999999, false, "@0"},
+    {"hh:mm:ss 0.25, 1904", 164, "hh:mm:ss", 0.25, true, "~0.25"},
+    {"hh:mm:ss 0.5, 1904", 164, "hh:mm:ss", 0.5, true, "~0.5"},
+    {"hh:mm:ss 0.25", 164, "hh:mm:ss", 0.25, false, "~0.25"},
+    {"hh:mm:ss of a date-time keeps its day", 164, "hh:mm:ss", 39462.75, false, "@39462.75"},
+    {"hh:mm:ss of a date-time keeps its day, 1904", 164, "hh:mm:ss", 38000.25, true, "@39462.25"},
+    {"built-in h:mm 0.25, 1904", 20, nullptr, 0.25, true, "~0.25"},
+    {"built-in h:mm:ss AM/PM 0.5, 1904", 19, nullptr, 0.5, true, "~0.5"},
+    {"built-in h:mm:ss of a date-time", 21, nullptr, 40000.5, false, "@40000.5"},
+    {"built-in mm:ss", 45, nullptr, 0.5, false, "~0.5"},
+    {"built-in mm:ss.0, 1904", 47, nullptr, 0.25, true, "~0.25"},
+    {"minutes before seconds", 164, "mm:ss", 0.25, false, "~0.25"},
+    {"minutes after an hour, a literal between", 164, "hh\"h\"mm", 0.25, false, "~0.25"},
+    {"h:mm AM/PM", 164, "h:mm AM/PM", 0.75, false, "~0.75"},
+    {"h:mm a/p in a locale", 164, "[$-416]h:mm a/p", 0.75, false, "~0.75"},
+    {"a number before the origin under a clock is the date-time it stands for", 164, "hh:mm", -0.25, false,
+     "@-0.25"},
+    {"a number before the origin under a clock, 1904", 164, "hh:mm", -0.25, true, "@1461.75"},
+    {"a time of day that rounds to midnight", 164, "hh:mm:ss", 0.999999999999, false, "~0"},
+    {"a whole day under a clock is a date", 164, "hh:mm", 1, false, "@2"},
+    {"a date under hh:mm keeps its day (15/03/1966 06:00)", 164, "hh:mm", 24181.25, false, "@24181.25"},
+    {"a date under hh:mm keeps its day, 1904", 164, "hh:mm", 22719.25, true, "@24181.25"},
+    {"built-in h:mm AM/PM", 18, nullptr, 0.25, false, "~0.25"},
+    {"built-in h:mm AM/PM of a date-time", 18, nullptr, 40000.25, false, "@40000.25"},
+    {"built-in 32, hours and minutes", 32, nullptr, 0.75, false, "~0.75"},
+    {"built-in 33, hours, minutes and seconds", 33, nullptr, 0.5, true, "~0.5"},
+    {"a coloured clock is no elapsed time", 164, "[Magenta]hh:mm", 0.25, false, "~0.25"},
+    {"elapsed hours in mixed case", 164, "[hH]:mm", 1.5, false, "1.5"},
+    {"elapsed minutes in mixed case", 164, "[mM]:ss", 1.5, false, "1.5"},
+    {"minutes before elapsed seconds", 164, "mm:[ss]", 1.5, false, "1.5"},
     {"dd/mm/yyyy 1", 164, "dd/mm/yyyy", 1, false, "@2"},
     {"dd/mm/yyyy 1, 1904", 164, "dd/mm/yyyy", 1, true, "@1463"},
     {"a month alone", 164, "mm", 40000, false, "@40000"},
@@ -512,6 +533,22 @@ const TCasoFormato CasosDeFormatos[] = {
     {"a date-time, 1904", 164, "d/m/yy h:mm", 0.25, true, "@1462.25"},
     {"built-in date-time, 1904", 22, nullptr, 0.25, true, "@1462.25"},
     {"built-in date", 14, nullptr, 59, false, "@60"},
+    {"built-in 36 is a date", 36, nullptr, 40000, false, "@40000"},
+    {"a number, then a date for negatives: a positive number", 164, "0;yyyy", 40000, false, "40000"},
+    {"a number, then a date for negatives: a negative number", 164, "0;yyyy", -1, false, "@-1"},
+    {"coloured sections: a positive number", 164, "[Red]0;[Blue]yyyy", 40000, false, "40000"},
+    {"a date, then a number for negatives", 164, "yyyy;0", -5, false, "-5"},
+    {"a date, then a number for negatives: zero is a date", 164, "dd/mm/yyyy;0", 0, false, "@0"},
+    {"a third section shows zero", 164, "0;0;hh:mm", 0, false, "~0"},
+    {"a third section does not show positives", 164, "0;0;hh:mm", 0.25, false, "0.25"},
+    {"a quoted semicolon parts no sections", 164, "\"a;b\"0;yyyy", -1, false, "@-1"},
+    {"an escaped semicolon parts no sections", 164, "0\\;0;yyyy", -1, false, "@-1"},
+    {"a text section shows no number", 164, "hh:mm;@", 0.25, false, "~0.25"},
+    {"a fourth section shows texts only", 164, "0;0;0;yyyy", 40000, false, "40000"},
+    {"conditions: the first that holds", 164, "[>100]yyyy;[<=100]0", 40000, false, "@40000"},
+    {"conditions: the second", 164, "[>100]yyyy;[<=100]0", 50, false, "50"},
+    {"conditions: the rest by the section without one", 164, "[<0]0;[=0]0;yyyy", 40000, false, "@40000"},
+    {"conditions: none holds, General", 164, "[>100]yyyy;[<0]yyyy", 50, false, "50"},
     {"a date with an elapsed hour is a date", 164, "d [h]", 2.5, false, "@3.5"},
     {"a number with quoted units", 164, "0.00\" h dias\"", 1.5, false, "1.5"},
     {"a number with escaped units", 164, "0.0\\h", 1.5, false, "1.5"},
@@ -558,8 +595,8 @@ TEST(LeitorXlsx, SerialsBeforeMarch1900AsTheirWriterCountsThem)
     const QByteArray linhas = "<row><c s=\"1\"><v>1</v></c><c s=\"1\"><v>32</v></c><c s=\"1\"><v>60</v></c>"
                               "<c s=\"1\"><v>61</v></c><c s=\"2\"><v>1.25</v></c><c s=\"8\"><v>1.25</v></c>"
                               "<c s=\"4\"><v>1.5</v></c></row>";
-    const char* formato = "A1:@2 B1:@33 C1:@60 D1:@61 E1:@2.25 F1:@0.25 G1:1.5";
-    const char* libreOffice = "A1:@1 B1:@32 C1:@60 D1:@61 E1:@1.25 F1:@0.25 G1:1.5";
+    const char* formato = "A1:@2 B1:@33 C1:@60 D1:@61 E1:@2.25 F1:@2.25 G1:1.5";
+    const char* libreOffice = "A1:@1 B1:@32 C1:@60 D1:@61 E1:@1.25 F1:@1.25 G1:1.5";
     auto propriedades = [](const QByteArray& aplicacao, const QByteArray& antes = {},
                            const char* ns = "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties") {
         return Xml("<Properties xmlns=\"" + QByteArray(ns) + "\">" + antes + "<Application>" + aplicacao +
@@ -579,6 +616,8 @@ TEST(LeitorXlsx, SerialsBeforeMarch1900AsTheirWriterCountsThem)
         bool estrito;
         const char* celulas;
         const char* erro;
+        QByteArray relacoes = {};  // more relationships of the package
+        std::vector<std::pair<QByteArray, QByteArray>> partes = {};
     } casos[] = {
         {"no extended properties", {}, "", false, formato, nullptr},
         {"written by LibreOffice", propriedades(lo), "", false, libreOffice, nullptr},
@@ -590,7 +629,7 @@ TEST(LeitorXlsx, SerialsBeforeMarch1900AsTheirWriterCountsThem)
         {"written by LibreOffice, properties of 64 KiB", comTamanho(65536), "", false, libreOffice, nullptr},
         {"properties past 64 KiB name no writer", comTamanho(65537), "", false, formato, nullptr},
         {"written by LibreOffice in the 1904 system", propriedades(lo), " date1904=\"1\"", false,
-         "A1:@1463 B1:@1494 C1:@1522 D1:@1523 E1:@1463.25 F1:@0.25 G1:1.5", nullptr},
+         "A1:@1463 B1:@1494 C1:@1522 D1:@1523 E1:@1463.25 F1:@1463.25 G1:1.5", nullptr},
         {"written by Excel", propriedades("Microsoft Excel"), "", false, formato, nullptr},
         {"a name that only holds LibreOffice", propriedades("Not LibreOffice/7.4"), "", false, formato, nullptr},
         {"an Application outside the properties",
@@ -599,6 +638,24 @@ TEST(LeitorXlsx, SerialsBeforeMarch1900AsTheirWriterCountsThem)
          "", false, formato, nullptr},
         {"damaged properties", "<Properties><Application>LibreOffice/7.4</Properties>", "", false, nullptr,
          "o XML da parte \"docProps/app.xml\" é inválido"},
+        {"written by a development build of LibreOffice", propriedades("LibreOfficeDev/24.8.0.0.alpha0$Linux_X86_64"),
+         "", false, libreOffice, nullptr},
+        {"an Application nested deeper names no writer",
+         propriedades("Microsoft Excel", "<HeadingPairs><Application>" + lo + "</Application></HeadingPairs>"), "",
+         false, formato, nullptr},
+        {"only the first Application names the writer",
+         Xml("<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+             "<Application>Microsoft Excel</Application><Application>" + lo + "</Application></Properties>"),
+         "", false, formato, nullptr},
+        {"properties in another namespace name no writer",
+         propriedades(lo, {}, "http://schemas.example.org/outras-propriedades"), "", false, formato, nullptr},
+        {"only the first extended properties name the writer", propriedades(lo), "", false, libreOffice, nullptr,
+         "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "extended-properties\" Target=\"docProps/outras.xml\"/>",
+         {{"docProps/outras.xml", propriedades("Microsoft Excel")}}},
+        {"only the first workbook is read", propriedades(lo), "", false, libreOffice, nullptr,
+         "<Relationship Id=\"rId8\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "officeDocument\" Target=\"xl/outro.xml\"/>"},
     };
     int n = 0;
     for (const auto& caso : casos) {
@@ -607,6 +664,8 @@ TEST(LeitorXlsx, SerialsBeforeMarch1900AsTheirWriterCountsThem)
         TLivro l = ComEstilos(linhas, caso.propriedadesDoLivro);
         l.estrito = caso.estrito;
         l.aplicacao = caso.aplicacao;
+        l.relacoesDoPacote = caso.relacoes;
+        l.partes = caso.partes;
         ASSERT_TRUE(GravarXlsx(arquivo, l));
         ConferirLeitura(LerNoLeitor("xlsx", arquivo), caso.celulas, caso.erro);
     }
@@ -1094,7 +1153,7 @@ const TCasoXls CasosXls[] = {
       NumeroXls(0, 0, 73110, 17) + NumeroXls(0, 1, 73415, 18) + NumeroXls(0, 2, 1.5, 19) +
           Rk(0, 3, (73110 << 2) | 2, 17) + NumeroXls(1, 0, 1, 17) + NumeroXls(1, 1, 59, 17) +
           NumeroXls(1, 2, 60, 17) + NumeroXls(1, 3, 61, 17) + NumeroXls(1, 4, 0.5, 20) + NumeroXls(1, 5, 0.25, 21)},
-     "A1:@73110 B1:@73415 C1:1.5 D1:@73110 A2:@2 B2:@60 C2:@60 D2:@61 E2:@0.5 F2:@0.25", nullptr},
+     "A1:@73110 B1:@73415 C1:1.5 D1:@73110 A2:@2 B2:@60 C2:@60 D2:@61 E2:@0.5 F2:~0.25", nullptr},
     {"dates of the 1904 system",
      {false, {14}, Registro(0x0022, Le(1, 2)),
       NumeroXls(0, 0, 0, 17) + NumeroXls(0, 1, 35064.25, 17) + NumeroXls(0, 2, 1)},

@@ -83,7 +83,7 @@ TEST_P(PlanilhaArquivo, FirstSheetCellsWithTheirTexts)
     // A date cell reads as a date in every format.
     Conferir(p, {2, 2, T::Data, Jan15, "2008-01-15"});
     if (xls) {
-        Conferir(p, {3, 2, T::Data, 10.5 / 24, "10:30:00"});
+        Conferir(p, {3, 2, T::Hora, 10.5 / 24, "10:30:00"});  // a time of day
         Conferir(p, {4, 5, T::Data, DateToSerial(QDate(2009, 2, 28)) + 0.25, "2009-02-28 06:00:00"});
     }
 }
@@ -169,7 +169,7 @@ TEST(Planilha, XlsWrittenByGnumericWithFormulaTextsLongerThanARecord)
 
 // One sheet saved by LibreOffice (tests/data/gerar_datas_libreoffice.sh) in
 // each date system: its dates, its durations in [h]:mm:ss (a number of
-// days) and its times of day in hh:mm:ss (the fraction alone) read as
+// days) and its times of day in hh:mm:ss (times of day) read as
 // LibreOffice shows them. Its .xlsx names LibreOffice as its writer, so the
 // dates before 1900-03-01 it stores by its own count read right; its .xls
 // names no writer and is read by the format's count, which only the 1900
@@ -189,8 +189,8 @@ TEST(Planilha, DatesTimesAndDurationsWrittenByLibreOffice)
         {2, 2, T::Numero, 1.5, "1.5"},
         {3, 2, T::Numero, 2.25, "2.25"},
         {4, 2, T::Numero, 59.5, "59.5"},
-        {2, 3, T::Data, 0.25, "06:00:00"},
-        {3, 3, T::Data, 0.5, "12:00:00"},
+        {2, 3, T::Hora, 0.25, "06:00:00"},
+        {3, 3, T::Hora, 0.5, "12:00:00"},
         {4, 3, T::Vazia, 0, ""},
     };
     for (const char* nome : {"libreoffice_datas_1900.xlsx", "libreoffice_datas_1904.xlsx",
@@ -204,6 +204,33 @@ TEST(Planilha, DatesTimesAndDurationsWrittenByLibreOffice)
         if (QByteArray(nome) != "libreoffice_datas_1900.xls")
             for (const Esperada& e : antesDeMarco)
                 Conferir(p, e);
+    }
+}
+
+// One sheet saved as .xlsx, .xls and .ods by LibreOffice, and as .xls and
+// .ods by Gnumeric (tests/data/gerar_datas_libreoffice.sh): a date under
+// hh:mm keeps its day, a time of day under hh:mm is a time of day, a
+// duration under [hh]:mm is its number of days, alike in every file, as
+// both suites show them (15/03/1966 08:30:00, 08:30:00, 36:00:00).
+TEST(Planilha, ADateATimeOfDayAndADurationAlikeInEveryFormat)
+{
+    TSeparadorDecimalTemporario ponto('.');
+    const double as0830 = 8.5 / 24;
+    const Esperada celulas[] = {
+        {1, 1, T::Texto, 0, "Data"},
+        {1, 3, T::Texto, 0, "Duração"},
+        {2, 1, T::Data, DateToSerial(QDate(1966, 3, 15)) + as0830, "1966-03-15 08:30:00"},
+        {2, 2, T::Hora, as0830, "08:30:00"},
+        {2, 3, T::Numero, 1.5, "1.5"},
+    };
+    for (const char* nome : {"libreoffice_relogio.xlsx", "libreoffice_relogio.xls", "libreoffice_relogio.ods",
+                             "gnumeric_relogio.xls", "gnumeric_relogio.ods"}) {
+        SCOPED_TRACE(nome);
+        TPlanilha p(QStringLiteral(BASIN_TEST_DATA "/") + nome);
+        EXPECT_EQ(p.Linhas(), 2);
+        EXPECT_EQ(p.Colunas(), 3);
+        for (const Esperada& e : celulas)
+            Conferir(p, e);
     }
 }
 

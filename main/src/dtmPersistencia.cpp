@@ -752,6 +752,7 @@ int InteiroObrigatorio(const TCelulaPlanilha& c, int linha, const QString& colun
 
 // A date from a date cell or a date serial (spreadsheets store dates as
 // numbers); texts only when `aceitaTexto`, in the process's short date format.
+// A time of day alone (a cell of kind Hora) holds no date.
 bool DataDaCelula(const TCelulaPlanilha& c, bool aceitaTexto, QDate& data)
 {
     if (c.Tipo == TTipoCelulaPlanilha::Data || c.Tipo == TTipoCelulaPlanilha::Numero) {
@@ -923,7 +924,8 @@ void TdtmDAO::ImportarQualidadeAgua(const QString& arquivo, int& total, int& imp
             return TGravacaoLinha::Pulada;
         const TCelulaPlanilha& c = p.Celula(linha, 4);
         QString valor = c.Texto;
-        if (parametro == 1 && (c.Tipo == TTipoCelulaPlanilha::Data || c.Tipo == TTipoCelulaPlanilha::Numero)) {
+        if (parametro == 1 && (c.Tipo == TTipoCelulaPlanilha::Hora || c.Tipo == TTipoCelulaPlanilha::Data ||
+                               c.Tipo == TTipoCelulaPlanilha::Numero)) {
             // A time of day: the fraction of the serial, to the minute.
             const double fracao = c.Valor - std::floor(c.Valor);
             const int minutos = int(std::llround(fracao * 1440.0)) % 1440;

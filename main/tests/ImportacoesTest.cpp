@@ -207,6 +207,68 @@ TEST_P(ImportacaoTest, ADateTimeBeforeTheOriginIsStoredOnTheDayItShows)
     }
 }
 
+// A date column formatted as a clock (hh:mm) shows only the time but holds
+// the date: each import stores the day it holds. A cell holding only a time
+// of day holds no date: the dam-flow and climate imports refuse it naming
+// its row and column, as they refuse an impossible date, and store nothing;
+// the water-quality import passes its row over and counts it, and still
+// reads parameter 1's value, a sampling time, from such a cell.
+TEST_P(ImportacaoTest, ADateUnderAClockFormatKeepsItsDayAndATimeAloneIsNoDate)
+{
+    const double as0830 = 8.5 / 24;
+    const char* const Relogio = "hh:mm";
+    const QString arquivo = Arquivo("relogio.xlsx");
+    auto mensagem = [](auto&& importar) {
+        try {
+            importar();
+        } catch (const EConvertError& e) {
+            return e.Mensagem();
+        }
+        return QStringLiteral("(no refusal)");
+    };
+
+    GravarXlsx(arquivo, {{"Id", "Data", "Valor"},
+                         {7.0, Data{Dia(1966, 3, 15) + as0830}, 12.5},
+                         {7.0, Data{Dia(1966, 4, 15) + as0830}, 3.0}},
+               Relogio);
+    dao.ImportarVazoesBarragem(arquivo, total, importadas);
+    EXPECT_EQ(importadas, 2);
+    EXPECT_EQ(Linhas(dao.ConexaoKestwin(), "SELECT idBarragem, data, valor FROM vazoes_barragens ORDER BY data"),
+              QStringList({"7|1966-03-15|12.5", "7|1966-04-15|3"}));
+
+    GravarXlsx(arquivo, {{"Id", "Data", "Valor"}, {8.0, Data{Dia(1966, 3, 15)}, 1.0}, {8.0, Data{as0830}, 2.0}},
+               Relogio);
+    const QString barragem = mensagem([&] { dao.ImportarVazoesBarragem(arquivo, total, importadas); });
+    EXPECT_TRUE(barragem.startsWith("Linha 3, coluna B: \"08:30:00\" não é uma data válida.")) << barragem.toStdString();
+    EXPECT_EQ(importadas, 0);
+    EXPECT_EQ(Linhas(dao.ConexaoKestwin(), "SELECT COUNT(*) FROM vazoes_barragens WHERE idBarragem = 8"),
+              QStringList({"0"}));
+
+    GravarXlsx(arquivo, {{"Estacao", "Tipo", "Data", "Valor"},
+                         {101.0, 1.0, Data{Dia(1966, 3, 15) + as0830}, 1.0},
+                         {101.0, 1.0, Data{as0830}, 2.0}},
+               Relogio);
+    const QString clima = mensagem([&] { dao.ImportarClima(arquivo, total, importadas); });
+    EXPECT_TRUE(clima.startsWith("Linha 3, coluna C: \"08:30:00\" não é uma data válida.")) << clima.toStdString();
+    EXPECT_EQ(Linhas(dao.Conexao(), "SELECT COUNT(*) FROM tb_climaestacao"), QStringList({"0"}));
+    GravarXlsx(arquivo, {{"Estacao", "Tipo", "Data", "Valor"}, {101.0, 1.0, Data{Dia(1966, 3, 15) + as0830}, 1.0}},
+               Relogio);
+    dao.ImportarClima(arquivo, total, importadas);
+    EXPECT_EQ(Linhas(dao.Conexao(), "SELECT id_estacao, dat_data FROM tb_climaestacao"),
+              QStringList({"101|1966-03-15"}));
+
+    GravarXlsx(arquivo, {{"Estacao", "Parametro", "Data", "Valor"},
+                         {5.0, 2.0, Data{as0830}, "7"},
+                         {5.0, 2.0, Data{Dia(1966, 3, 15) + as0830}, "8"},
+                         {5.0, 1.0, Data{Dia(1966, 3, 16)}, Data{as0830}}},
+               Relogio);
+    dao.ImportarQualidadeAgua(arquivo, total, importadas);
+    EXPECT_EQ(total, 3);
+    EXPECT_EQ(importadas, 2);
+    EXPECT_EQ(Linhas(dao.Conexao(), "SELECT id_estacao, id_parametro, data, valor FROM qualidade_agua ORDER BY 2"),
+              QStringList({"5|1|1966-03-16|08:30", "5|2|1966-03-15|8"}));
+}
+
 // One value a month for each series: the cases run against the dam flows
 // and against the climate values.
 struct CasoMeses {

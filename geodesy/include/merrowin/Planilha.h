@@ -14,8 +14,9 @@
 // (or a lower one it inherited) and a time limit of 60 s (a reader that sent
 // its whole reply and does not end is ended 2 s later, its reply kept); its
 // crash or a limit reached is an error like any other. Formulas give their
-// stored result; date cells read as dates in every format, a cell in a
-// time-of-day format as the time alone and one in an elapsed-time format
+// stored result; date cells read as dates in every format, a number below
+// one day in a time-of-day format as a time of day (a number with a day
+// part as the date-time it holds) and one in an elapsed-time format
 // ([h]:mm:ss) as its number of days. A file that
 // cannot be read (missing, damaged, protected, another format) throws
 // EInOutError with a message naming the file; nothing here shows a message.
@@ -42,16 +43,20 @@
 
 #include <memory>
 
-enum class TTipoCelulaPlanilha { Vazia, Numero, Texto, Data };
+// Hora: a time of day alone, with no day (a number below one day in a
+// time-of-day format, an .ods time of a clock style): no date.
+enum class TTipoCelulaPlanilha { Vazia, Numero, Texto, Data, Hora };
 
 struct TCelulaPlanilha {
     TTipoCelulaPlanilha Tipo = TTipoCelulaPlanilha::Vazia;
-    // The number, or the date serial of a date cell (0 for text and empty cells).
+    // The number, the date serial of a date cell, the fraction of a day
+    // (0 up to 1) of a time of day (0 for text and empty cells).
     double Valor = 0.0;
     // Text cells: the text. Numbers: FloatToStr (the process's decimal
     // separator, up to 15 significant digits). Dates: "yyyy-MM-dd", with
-    // " hh:mm:ss" when the cell has a time, or "hh:mm:ss" alone for a time
-    // of day (a serial below 1). Empty cells: empty.
+    // " hh:mm:ss" when the cell has a time, or "hh:mm:ss" alone for a
+    // serial of the origin's day. Times of day: "hh:mm:ss". Empty cells:
+    // empty.
     QString Texto;
 
     bool Vazia() const { return Tipo == TTipoCelulaPlanilha::Vazia; }

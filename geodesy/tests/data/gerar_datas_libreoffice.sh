@@ -12,6 +12,15 @@
 # LibreOffice reads all four back as the tests expect
 # (soffice --headless --convert-to csv ...: 12/31/1899, 01/31/1900, 36:00:00,
 # 54:00:00, 1428:00:00, 06:00:00 AM, 12:00:00 PM).
+#
+# It also writes libreoffice_relogio.xlsx, libreoffice_relogio.xls and
+# libreoffice_relogio.ods: one sheet holding a date under hh:mm (15/03/1966
+# 08:30, a date-time shown as its time), a time of day under hh:mm (08:30)
+# and a duration under [hh]:mm (36:00), written as a flat OpenDocument file
+# and converted the same way (--convert-to xlsx, xls and ods), and
+# gnumeric_relogio.xls and gnumeric_relogio.ods, the same sheet converted by
+# Debian's Gnumeric from LibreOffice's .xlsx
+# (ssconvert -T Gnumeric_Excel:excel_biff8 and -T Gnumeric_OpenCalc:odf).
 set -e
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
@@ -74,3 +83,37 @@ for formato in xlsx xls; do
   HOME="$tmp" soffice --headless --convert-to $formato --outdir . "$tmp/libreoffice_datas_1900.fods" \
     "$tmp/libreoffice_datas_1904.fods"
 done
+cat > "$tmp/libreoffice_relogio.fods" <<FODS
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:automatic-styles>
+<number:time-style style:name="N1"><number:hours number:style="long"/><number:text>:</number:text><number:minutes number:style="long"/></number:time-style>
+<number:time-style style:name="N2" number:truncate-on-overflow="false"><number:hours number:style="long"/><number:text>:</number:text><number:minutes number:style="long"/></number:time-style>
+<style:style style:name="ce1" style:family="table-cell" style:data-style-name="N1"/>
+<style:style style:name="ce2" style:family="table-cell" style:data-style-name="N2"/>
+</office:automatic-styles>
+<office:body><office:spreadsheet>
+<table:table table:name="Dados">
+<table:table-row>
+<table:table-cell office:value-type="string"><text:p>Data</text:p></table:table-cell>
+<table:table-cell office:value-type="string"><text:p>Hora</text:p></table:table-cell>
+<table:table-cell office:value-type="string"><text:p>Duração</text:p></table:table-cell>
+</table:table-row>
+<table:table-row>
+<table:table-cell table:style-name="ce1" office:value-type="date" office:date-value="1966-03-15T08:30:00"/>
+<table:table-cell table:style-name="ce1" office:value-type="time" office:time-value="PT08H30M00S"/>
+<table:table-cell table:style-name="ce2" office:value-type="time" office:time-value="PT36H00M00S"/>
+</table:table-row>
+</table:table>
+</office:spreadsheet></office:body></office:document>
+FODS
+for formato in xlsx xls ods; do
+  HOME="$tmp" soffice --headless --convert-to $formato --outdir . "$tmp/libreoffice_relogio.fods"
+done
+HOME="$tmp" ssconvert -T Gnumeric_Excel:excel_biff8 libreoffice_relogio.xlsx gnumeric_relogio.xls
+HOME="$tmp" ssconvert -T Gnumeric_OpenCalc:odf libreoffice_relogio.xlsx gnumeric_relogio.ods
