@@ -124,10 +124,10 @@ int DescritorAlto(int d)
 }
 
 // The workbook's descriptor as the reader is handed it: numbered above the
-// standard ones. A program started with its standard input or error closed
-// gets the workbook there, where the reader's setup puts the null device
-// and the error pipe before it hands the workbook over; a copy above them
-// (closed here) is handed over instead.
+// standard ones. A program started with its standard input, output or error
+// closed gets the workbook there, where the reader's setup puts the null
+// device, the reply pipe and the error pipe before it hands the workbook
+// over; a copy above them (closed here) is handed over instead.
 class TDescritorDaPlanilha {
 public:
     explicit TDescritorDaPlanilha(int d) : m_copia(d > STDERR_FILENO ? -1 : CopiaAlta(d)), m_falha(errno)
