@@ -61,10 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho)
         TTreeViewXML v;
         if (fuzz::SoNossas([&] { v.Atualizar(texto); }) &&
             !fuzz::ProcessarAte([] { return TPreparaAtualizacao::Instancias() == 0; }, 30000))
-            fuzz::Falha(QStringLiteral("an update did not end within 30 s"));
+            fuzz::Falha(QStringLiteral("an update did not end within 30 s of processor time"));
         fuzz::SoNossas([&] { v.Atualizar(texto); });
         if (!fuzz::ProcessarAte([] { return TPreparaAtualizacao::Instancias() == 0; }, 30000))
-            fuzz::Falha(QStringLiteral("a second update did not end within 30 s"));
+            fuzz::Falha(QStringLiteral("a second update did not end within 30 s of processor time"));
     }
     const std::vector<std::function<TGISTreeNodeAcompanhamentoXML*()>> classes = {
         [] { return new TGISTreeNodeXMLEntidade; }, [] { return new TGISTreeNodeXMLLinhaPoligonal; },

@@ -1,8 +1,8 @@
 #include "Fuzz.h"
+#include "RelogioCPU.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -81,10 +81,11 @@ void Falha(const QString& motivo)
 
 bool ProcessarAte(const std::function<bool()>& pronto, int ms)
 {
-    QElapsedTimer relogio;
-    relogio.start();
+    // The processor time of the whole process (the work runs on threads of
+    // its own): other programs on a busy machine do not add to it.
+    const TRelogioCPU relogio(CLOCK_PROCESS_CPUTIME_ID);
     while (!pronto()) {
-        if (relogio.hasExpired(ms))
+        if (relogio.elapsed() >= ms)
             return false;
         QEventLoop laco;
         QTimer::singleShot(5, &laco, &QEventLoop::quit);

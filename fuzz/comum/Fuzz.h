@@ -59,7 +59,9 @@ bool SoNossas(F&& f)
 }
 
 // Serves the events queued for the GUI thread until `pronto` answers true
-// or `ms` pass; false on time-out.
+// or the process spent `ms` of processor time (every thread's; waiting
+// costs next to none, so a hang with nothing running is left to the
+// replay's or the fuzzer's own time-out); false on time-out.
 bool ProcessarAte(const std::function<bool()>& pronto, int ms);
 
 }  // namespace fuzz

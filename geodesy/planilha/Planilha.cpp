@@ -113,16 +113,48 @@ struct TEncerrarLeitor {
 };
 
 
+// A copy of `d` numbered above the standard descriptors, closed on exec;
+// -1 when the system gives none.
+int CopiaAlta(int d) { return fcntl(d, F_DUPFD_CLOEXEC, STDERR_FILENO + 1); }
+
 // A pipe end numbered above the standard ones, closed on exec; -1 when the
 // system gives none.
 int DescritorAlto(int d)
 {
     if (d < 0 || d > STDERR_FILENO)
         return d;
-    const int alto = fcntl(d, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int alto = CopiaAlta(d);
     close(d);
     return alto;
 }
+
+// The workbook's descriptor as the reader is handed it: numbered above the
+// standard ones. A program started with its standard input, output or error
+// closed gets the workbook there, where the reader's setup puts the null
+// device, the reply pipe and the error pipe before it hands the workbook
+// over; a copy above them (closed here) is handed over instead.
+class TDescritorDaPlanilha {
+public:
+    explicit TDescritorDaPlanilha(int d) : m_copia(d > STDERR_FILENO ? -1 : CopiaAlta(d)), m_falha(errno)
+    {
+        m_descritor = d > STDERR_FILENO ? d : m_copia;
+    }
+    ~TDescritorDaPlanilha()
+    {
+        if (m_copia >= 0)
+            close(m_copia);
+    }
+    TDescritorDaPlanilha(const TDescritorDaPlanilha&) = delete;
+    TDescritorDaPlanilha& operator=(const TDescritorDaPlanilha&) = delete;
+    // -1 when no copy could be made; Falha() then says why.
+    int Descritor() const { return m_descritor; }
+    int Falha() const { return m_falha; }
+
+private:
+    int m_copia;
+    int m_falha;
+    int m_descritor = -1;
+};
 
 // The reader's standard error, read as it comes by a thread of its own:
 // the last 4 KiB are kept and the rest dropped as it arrives, so a reader
@@ -464,10 +496,14 @@ struct TLeitorPlanilha {
         // takes its place just before the reader starts, and the file that
         // of the null device.
         processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        processo.setChildProcessModifier([&erro, descritor] {
+        const TDescritorDaPlanilha planilha(descritor);
+        if (planilha.Descritor() < 0)
+            throw ErroPlanilha(arquivo, QStringLiteral("o leitor de planilhas não pôde ser iniciado (%1)")
+                                            .arg(QString::fromLocal8Bit(std::strerror(planilha.Falha()))));
+        processo.setChildProcessModifier([&erro, alto = planilha.Descritor()] {
             erro.Redirecionar();
             // Should this fail, the reader finds the null device and says so.
-            ::dup2(descritor, STDIN_FILENO);
+            ::dup2(alto, STDIN_FILENO);
         });
         processo.start(QIODevice::ReadOnly);
         const bool iniciado = processo.waitForStarted(int(std::max<qint64>(prazo.remainingTime(), 1)));

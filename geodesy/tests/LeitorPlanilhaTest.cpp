@@ -445,6 +445,48 @@ TEST(LeitorPlanilha, PackagesMissingAPartAreRefusedNamingIt)
     }
 }
 
+// "leitor_planilha <format> - <name>" reads the plain file it was handed as
+// its standard input, and only that: a pipe (even one that ends at once), a
+// device or a folder there is refused in words, never read nor waited on.
+TEST(LeitorPlanilha, TheReaderReadsItsStandardInputOnlyWhenItIsAPlainFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString planilha = QStringLiteral(BASIN_TEST_DATA "/planilha.ods");
+    const char* const recusa = "a entrada do leitor de planilhas não é um arquivo comum";
+    const struct {
+        const char* nome;
+        QString entrada;  // empty: a pipe, closed at once
+        const char* motivo;  // null: read
+    } casos[] = {{"plain file", planilha, nullptr},
+                 {"pipe", QString(), recusa},
+                 {"device", QStringLiteral("/dev/null"), recusa},
+                 {"folder", dir.path(), recusa}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QProcess leitor;
+        if (!c.entrada.isEmpty())
+            leitor.setStandardInputFile(c.entrada);
+        leitor.start(ProgramaLeitor(), {"ods", "-", planilha});
+        ASSERT_TRUE(leitor.waitForStarted());
+        leitor.closeWriteChannel();
+        ASSERT_TRUE(leitor.waitForFinished(-1));
+        const QByteArray resposta = leitor.readAllStandardOutput();
+        int celulas = 0;
+        qp::TDecodificadorQuadros d([&](int, int, qp::TTipoValor, double, QString) { ++celulas; });
+        d.Acrescentar(resposta.constData(), std::size_t(resposta.size()));
+        d.Terminar();
+        if (c.motivo) {
+            EXPECT_EQ(int(d.Estado()), int(TEstado::ErroDoLeitor));
+            EXPECT_EQ(d.Motivo().toStdString(), c.motivo);
+            EXPECT_EQ(celulas, 0);
+        } else {
+            EXPECT_EQ(int(d.Estado()), int(TEstado::Fim)) << d.Motivo().toStdString();
+            EXPECT_GT(celulas, 0);
+        }
+    }
+}
+
 // The soft limits of the reader program while it runs, as /proc shows them.
 // The reader is held after its limits are set: its reply goes into a FIFO
 // this test reads only as far as the reply's signature (written after the

@@ -394,9 +394,10 @@ void TomarMemoriaLivre()
 // heap included (no limit for 0, nor under the
 // sanitizers, whose shadow takes terabytes of it). The child is ended after
 // `guarda` seconds, so a read that hangs fails. With `erroSemLeitor` the
-// child's standard error is a pipe that nobody reads.
+// child's standard error is a pipe that nobody reads. The child closes the
+// descriptors `fechados` before the read.
 TLeituraNoFilho LerNoFilho(const QString& arquivo, qint64 folga, const QList<QPair<int, int>>& celulas = {},
-                           unsigned guarda = 240, bool erroSemLeitor = false)
+                           unsigned guarda = 240, bool erroSemLeitor = false, const std::vector<int>& fechados = {})
 {
     int canal[2];
     if (pipe(canal) != 0)
@@ -409,6 +410,8 @@ TLeituraNoFilho LerNoFilho(const QString& arquivo, qint64 folga, const QList<QPa
             dup2(erro[1], STDERR_FILENO);
             close(erro[1]);
         }
+        for (const int d : fechados)
+            close(d);
         if (folga > 0 && !Sanitizado) {
             // What the earlier tests freed is still mapped and free for the
             // taking: held first, so the read gets the room it is given and
@@ -449,6 +452,33 @@ TLeituraNoFilho LerNoFilho(const QString& arquivo, qint64 folga, const QList<QPa
         return {QStringLiteral("o processo filho morreu (sinal %1)").arg(WTERMSIG(estado))};
     const qsizetype quebra = lido.indexOf('\n');
     return {QString::fromUtf8(lido.mid(quebra + 1)), lido.left(quebra).toLongLong()};
+}
+
+// A program started with its standard input, output or error closed opens
+// the workbook on the lowest free descriptor, one that the reader's setup
+// takes for the null device, the reply or the error pipe: the workbook
+// reaches the reader all the same, in every format.
+TEST(Planilha, AWorkbookOpenedOnAStandardDescriptorIsRead)
+{
+    const std::vector<int> casos[] = {{STDIN_FILENO},
+                                      {STDOUT_FILENO},
+                                      {STDERR_FILENO},
+                                      {STDIN_FILENO, STDERR_FILENO},
+                                      {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}};
+    TSeparadorDecimalTemporario ponto('.');
+    for (const char* nome : {"planilha.xls", "planilha.ods", "libreoffice_datas_1900.xlsx"}) {
+        const QString arquivo = QStringLiteral(BASIN_TEST_DATA "/") + nome;
+        const TPlanilha p(arquivo);
+        const QString esperado = QStringLiteral("linhas %1 colunas %2 %3 %4")
+                                     .arg(p.Linhas())
+                                     .arg(p.Colunas())
+                                     .arg(p.TextoPonto(1, 1), p.TextoPonto(2, 3));
+        for (const auto& fechados : casos) {
+            SCOPED_TRACE(testing::Message() << nome << ", closed " << testing::PrintToString(fechados));
+            EXPECT_EQ(LerNoFilho(arquivo, 0, {{1, 1}, {2, 3}}, 240, false, fechados).resultado.toStdString(),
+                      esperado.toStdString());
+        }
+    }
 }
 
 // Small packages whose zip directory or local headers declare gigabytes,

@@ -395,7 +395,9 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
         }
 
         // Water and soil samples; the water samples have two years of monthly
-        // analyses of every parameter from September 2008.
+        // analyses from September 2008: parameter 1 is the sampling time, a
+        // time of day "hh:mm" as the water-quality import stores it (a
+        // morning round, Ponte Alta first), the measured parameters follow.
         estacao(principal, QStringLiteral("tb_pontos"), 1, QStringLiteral("Amostra Ponte Alta"), Local(linha(333), true),
                 QVariant(), QStringLiteral("tipo"), 1);
         estacao(principal, QStringLiteral("tb_pontos"), 2, QStringLiteral("Amostra Vereda Funda"), Local(linha(444), false),
@@ -411,21 +413,31 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
                           {"Oxigênio dissolvido (mg/L)", 7.6, -0.8, 0.3, 1},
                           {"Condutividade elétrica (µS/cm)", 38.0, -12.0, 4.0, 0},
                           {"Temperatura da água (°C)", 22.0, 4.0, 0.8, 1}};
+        const QString sqlParametro = QStringLiteral("INSERT INTO parametros_qualidade_agua (id_parametro, nome) VALUES (?, ?)");
+        principal.ExecutarComando(sqlParametro, {1, QStringLiteral("Hora da coleta")});
         for (int j = 0; j < 5; ++j)
-            principal.ExecutarComando(QStringLiteral("INSERT INTO parametros_qualidade_agua (id_parametro, nome) VALUES (?, ?)"),
-                                      {j + 1, QString::fromUtf8(parametros[j].nome)});
+            principal.ExecutarComando(sqlParametro, {j + 2, QString::fromUtf8(parametros[j].nome)});
+        const QString sqlAmostra = QStringLiteral("INSERT INTO qualidade_agua (id_estacao, id_parametro, data, valor)"
+                                                  " VALUES (?, ?, ?, ?)");
         for (int ponto = 1; ponto <= 2; ++ponto) {
             TSorteio s(9500 + quint64(ponto));
+            TSorteio hora(9600 + quint64(ponto));
             for (int k = 0; k < 24; ++k) {
                 const QDate data = QDate(2008, 9, 15).addMonths(k);
                 const bool chuvoso = data.month() >= 11 || data.month() <= 3;
+                // From 07:30 at the first point and 09:15 at the second, up
+                // to 45 minutes later, in steps of five.
+                const int minutos = (ponto == 1 ? 450 : 555) + 5 * std::min(9, int(hora.Uniforme() * 10.0));
+                principal.ExecutarComando(sqlAmostra, {ponto, 1, principal.ParametroData(data),
+                                                       QStringLiteral("%1:%2")
+                                                           .arg(minutos / 60, 2, 10, QLatin1Char('0'))
+                                                           .arg(minutos % 60, 2, 10, QLatin1Char('0'))});
                 for (int j = 0; j < 5; ++j) {
                     const auto& p = parametros[j];
                     double v = p.media + (chuvoso ? p.chuvoso : 0.0);
                     v = std::max(0.0, j == 1 ? v * s.Fator(p.desvio) : v + p.desvio * s.Normal());
-                    principal.ExecutarComando(QStringLiteral("INSERT INTO qualidade_agua (id_estacao, id_parametro, data, valor)"
-                                                             " VALUES (?, ?, ?, ?)"),
-                                              {ponto, j + 1, principal.ParametroData(data), FormatarPonto(v, p.casas)});
+                    principal.ExecutarComando(sqlAmostra, {ponto, j + 2, principal.ParametroData(data),
+                                                           FormatarPonto(v, p.casas)});
                 }
             }
         }
@@ -565,8 +577,9 @@ void GerarDemo(const QString& pastaPrograma, const QString& pastaCarinhanha, con
             "  monthly rain and mean flows drawn from one regional rain, so that their series correlate,\r\n"
             "  and with gaps (a broken gauge for some months, single missing months) for gap filling;\r\n"
             "- the regional flow equations (QMLT, Q90, Q95, Q7,10);\r\n"
-            "- two water-sampling points with two years of monthly analyses from September 2008, a soil\r\n"
-            "  sample, pipeline crossings and a canal;\r\n"
+            "- two water-sampling points with two years of monthly analyses from September 2008 (the\r\n"
+            "  sampling time, a morning hour, then pH, turbidity, dissolved oxygen, conductivity and\r\n"
+            "  water temperature), a soil sample, pipeline crossings and a canal;\r\n"
             "- a dam axis (db/kestwin.mdb) with 30 years of monthly flows from 1932;\r\n"
             "- the register of water users (db/vimbrel.mdb): the register's own demo data of the\r\n"
             "  repository (register/data/demo.sql), three intakes, three other uses and three monitoring\r\n"

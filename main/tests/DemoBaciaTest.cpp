@@ -6,6 +6,7 @@
 #include "torvelin/BancoDeDados.h"
 #include "torvelin/CFGEstimativas.h"
 #include "torvelin/Demo.h"
+#include "torvelin/Detalhes.h"
 #include "torvelin/Dialogos.h"
 #include "torvelin/DialogosProjeto.h"
 #include "torvelin/EvaporacaoLiquida.h"
@@ -29,12 +30,16 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "PlanilhaTeste.h"
 
 #include <cmath>
 #include <map>
@@ -315,6 +320,83 @@ TEST_F(DemoBacia, DetailWindowsOfASampleAndADamHaveWholeRows)
     dao.ListarVazoesBarragem(vazoes, eixo->Informacoes.ObterValorCampoPorNome("ID").trimmed().toInt());
     EXPECT_GE(vazoes.size(), 20 * 12);
     EXPECT_EQ(vazoes.size() % 12, 0);
+}
+
+// Parameter 1 of the water quality is the sampling time, as the import
+// reads it: the demo's samples hold a morning time of day "hh:mm" on every
+// sampling date and measured numbers under the other parameters, and a
+// sheet imported on the demo's database shows its time under the sampling
+// time and its pH as the number it is.
+TEST_F(DemoBacia, TheFirstWaterQualityParameterIsTheSamplingTime)
+{
+    QStringList nomes;
+    QList<qint64> ids;
+    dao.ListarParametrosQualidadeAgua(nomes, &ids);
+    ASSERT_GE(ids.size(), 2);
+    EXPECT_EQ(ids[0], 1);
+    EXPECT_EQ(nomes[0], "Hora da coleta");
+    EXPECT_EQ(nomes[1], "pH");
+    const QRegularExpression horaMinuto("^[0-9]{2}:[0-9]{2}$");
+    int pontos = 0;
+    for (TGISObjeto* o : projeto.Camada(cpAmostraAgua)->Objetos) {
+        const int id = o->Informacoes.ObterValorCampoPorNome("ID").trimmed().toInt();
+        SCOPED_TRACE(id);
+        QStringList valores;
+        QList<QDate> datas;
+        QList<qint64> parametros;
+        dao.ListarQualidadeAgua(valores, id, &datas, &parametros);
+        QSet<QDate> comHora, todas;
+        for (qsizetype i = 0; i < valores.size(); ++i) {
+            todas.insert(datas[i]);
+            double numero = 0;
+            if (parametros[i] != 1) {
+                EXPECT_TRUE(TryStrToFloatPonto(valores[i], numero)) << valores[i].toStdString();
+                continue;
+            }
+            comHora.insert(datas[i]);
+            const QTime hora = QTime::fromString(valores[i], "HH:mm");
+            EXPECT_TRUE(horaMinuto.match(valores[i]).hasMatch() && hora.isValid()) << valores[i].toStdString();
+            EXPECT_GE(hora, QTime(6, 0)) << valores[i].toStdString();
+            EXPECT_LT(hora, QTime(12, 0)) << valores[i].toStdString();
+        }
+        EXPECT_GE(todas.size(), 12);
+        EXPECT_EQ(comHora, todas);
+        ++pontos;
+    }
+    EXPECT_EQ(pontos, 2);
+
+    // The import on a copy of the demo's database, shown by the window.
+    QTemporaryDir copia;
+    ASSERT_TRUE(copia.isValid());
+    ASSERT_TRUE(QFile::copy(dir->filePath("db/quelvo.mdb"), copia.filePath("quelvo.mdb")));
+    TdtmDAO outro;
+    outro.AtribuirCaminhoBanco(copia.filePath("quelvo.mdb"));
+    const QString planilha = copia.filePath("coleta.xlsx");
+    const double dia = DateToSerial(QDate(2011, 2, 10));
+    GravarXlsx(planilha, {{"Estacao", "Parametro", "Data", "Valor"},
+                          {1.0, 1.0, Data{dia}, Data{7.75 / 24}},
+                          {1.0, 2.0, Data{dia}, 7.2}});
+    int total = 0, importadas = 0;
+    outro.ImportarQualidadeAgua(planilha, total, importadas);
+    EXPECT_EQ(importadas, 2);
+    TFrmQualidadeAgua janela(nullptr, &outro);
+    janela.Exibir = [] { return 0; };
+    janela.Mostrar("Amostra Ponte Alta", 1);
+    const QTableWidget& g = *janela.StringGrid1;
+    ASSERT_GE(g.columnCount(), 3);
+    EXPECT_EQ(g.item(0, 1)->text(), "Hora da coleta");
+    EXPECT_EQ(g.item(0, 2)->text(), "pH");
+    int linha = -1;
+    for (int l = 1; l < g.rowCount(); ++l)
+        if (g.item(l, 0) && g.item(l, 0)->text() == "2/2011")
+            linha = l;
+    ASSERT_GT(linha, 0);
+    ASSERT_TRUE(g.item(linha, 1) && g.item(linha, 2));
+    EXPECT_EQ(g.item(linha, 1)->text(), "07:45");
+    EXPECT_EQ(g.item(linha, 2)->text(), FloatToStr(7.2));
+    // The demo's own rows show their times too.
+    ASSERT_TRUE(g.item(1, 1));
+    EXPECT_TRUE(horaMinuto.match(g.item(1, 1)->text()).hasMatch()) << g.item(1, 1)->text().toStdString();
 }
 
 TEST_F(DemoBacia, RegisterOfTheProjectIsTheRepositoryDemoRegister)

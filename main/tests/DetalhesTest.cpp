@@ -85,6 +85,14 @@ TEST(GradeVazoesBarragem, EachValueInTheRowOfItsYearAndTheColumnOfItsMonth)
          {{QDate(2001, 12, 1), "a"}, {QDate(2001, 12, 31), "b"}},
          {"Ano", "2001"},
          {"1,12=b"}},
+        {"values without a date are passed over, years included",
+         {{QDate(), "x"}, {QDate(1965, 6, 15), "7,5"}, {QDate(), "y"}},
+         {"Ano", "1965"},
+         {"1,6=7,5"}},
+        {"listed out of date order: from the earliest year to the latest",
+         {{QDate(1951, 7, 1), "b"}, {QDate(1952, 3, 1), "c"}, {QDate(1950, 1, 1), "a"}},
+         {"Ano", "1950", "1951", "1952"},
+         {"1,1=a", "2,7=b", "3,3=c"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -151,6 +159,11 @@ TEST(GradeQualidadeAgua, OneRowPerSamplingDateAndOneColumnPerParameter)
          {"Mês/Ano", "1/2012", "3/2012"},
          {"1,2=x", "2,1=w"}},
         {"no parameters: the header alone", {}, mensais, {"Mês/Ano"}, {}},
+        {"a value without a date is passed over",
+         tres,
+         {{QDate(), "x", 1}, {QDate(2010, 3, 1), "7", 2}, {QDate(), "y", 3}},
+         {"Mês/Ano", "3/2010"},
+         {"1,2=7"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -318,7 +331,8 @@ TEST_F(DetalhesTest, TheWindowsPlaceStoredValuesByDateAndExportTheGridAsShown)
 }
 
 // A stored value without a date cannot be placed: the window is not shown
-// and the error names the table.
+// and the error names the table. The data module's read that failed leaves
+// the caller's lists empty, never holding an earlier read.
 TEST_F(DetalhesTest, AStoredValueWithoutADateIsRefusedNamingItsTable)
 {
     dao.ConexaoKestwin().ExecutarComando(
@@ -330,14 +344,33 @@ TEST_F(DetalhesTest, AStoredValueWithoutADateIsRefusedNamingItsTable)
     Preparar(vazoes);
     TFrmQualidadeAgua qualidade(nullptr, &dao);
     Preparar(qualidade);
-    for (const auto& [janela, id, tabela] :
-         {std::tuple<TFrmDetalhes*, int, const char*>{&vazoes, 4, "\"vazoes_barragens\""},
-          {&qualidade, 5, "\"qualidade_agua\""}}) {
+    QStringList lista;
+    QList<QDate> datas;
+    QList<qint64> parametros;
+    const struct {
+        TFrmDetalhes* janela;
+        int id;
+        const char* tabela;
+        std::function<void()> listar; // the data module's read behind the window
+    } casos[] = {{&vazoes, 4, "\"vazoes_barragens\"", [&] { dao.ListarVazoesBarragem(lista, 4, &datas); }},
+                 {&qualidade, 5, "\"qualidade_agua\"",
+                  [&] { dao.ListarQualidadeAgua(lista, 5, &datas, &parametros); }}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tabela);
         try {
-            janela->Mostrar("Objeto", id);
-            ADD_FAILURE() << tabela;
+            c.janela->Mostrar("Objeto", c.id);
+            ADD_FAILURE() << "shown";
         } catch (const EDatabaseError& e) {
-            EXPECT_TRUE(e.Mensagem().contains(tabela)) << e.Mensagem().toStdString();
+            EXPECT_TRUE(e.Mensagem().contains(c.tabela)) << e.Mensagem().toStdString();
+        }
+        lista = {"earlier"};
+        datas = {QDate(2000, 1, 1)};
+        parametros = {9};
+        EXPECT_THROW(c.listar(), EDatabaseError);
+        EXPECT_EQ(lista, QStringList());
+        EXPECT_EQ(datas, QList<QDate>());
+        if (c.janela == &qualidade) {
+            EXPECT_EQ(parametros, QList<qint64>());
         }
     }
     EXPECT_EQ(exibicoes, 0);

@@ -2,6 +2,7 @@
 // Helpers of the hostile-input tests: random and mutated texts, and a check
 // that only our own exceptions leave a reader.
 #include "merrowin/Excecoes.h"
+#include "RelogioCPU.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -9,27 +10,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
-#include <time.h>
-
-// The CPU time the calling thread has spent since start(), with the calls
-// of QElapsedTimer. A reader's work runs on the test's thread, and other
-// programs on a busy machine do not add to it, as they add to the clock on
-// the wall.
-class TRelogioCPU {
-public:
-    void start() { FInicio = Agora(); }
-    qint64 nsecsElapsed() const { return Agora() - FInicio; }
-    qint64 elapsed() const { return nsecsElapsed() / 1000000; }
-
-private:
-    static qint64 Agora()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-    }
-    qint64 FInicio = Agora();
-};
 
 // The bound of a "gives up instead of hanging" check, in the CPU time of the
 // test's thread (TRelogioCPU), from the time the work takes on an idle

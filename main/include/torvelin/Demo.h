@@ -10,7 +10,7 @@
 // writes the demo again only when it differs (or the register's demo script
 // changed), so that work done in the demo is not lost to every rebuild. Raise
 // it whenever the generator writes something different.
-constexpr int kVersaoDemo = 3;
+constexpr int kVersaoDemo = 4;
 
 // `pastaPrograma`: the folder the program runs from; `pastaCarinhanha`: the
 // folder holding trechos.shp/.dbf/.shx of the basin; `scriptCadastro`: a SQL

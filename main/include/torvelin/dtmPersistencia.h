@@ -74,7 +74,8 @@ public:
     void ListarParametrosQualidadeAgua(QStringList& lista, QList<qint64>* ids = nullptr);
     // Values of a sampling point in date and parameter order; `datas` and
     // `parametros`, when given, get each value's date and parameter id from
-    // the same rows (a row without a date then throws EDatabaseError).
+    // the same rows (a row without a date then throws EDatabaseError). A
+    // read that throws leaves every list it was given empty.
     void ListarQualidadeAgua(QStringList& lista, int idEstacao, QList<QDate>* datas = nullptr,
                              QList<qint64>* parametros = nullptr);
     // Dam flows of the flood-routing database in date order; `datas`, when
