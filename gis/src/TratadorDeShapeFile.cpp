@@ -350,7 +350,8 @@ std::unique_ptr<QFile> AbrirArquivoComum(const QString& nome, bool exigido)
         ::close(fd);
         throw EInOutError(QStringLiteral("O arquivo \"%1\" não é um arquivo comum e não foi lido.").arg(nome));
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Left non-blocking: a plain file whose read would wait answers EAGAIN,
+    // a read error, and is never waited on.
     auto f = std::make_unique<QFile>(nome);
     if (!f->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

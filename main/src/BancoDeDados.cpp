@@ -1,7 +1,9 @@
 #include "torvelin/BancoDeDados.h"
 
+#include "merrowin/AntesDeAbrir.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
+#include "merrowin/Texto.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,8 +20,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
 
 // The databases the program creates are told here ("torvelin.banco").
 Q_LOGGING_CATEGORY(lcBanco, "torvelin.banco", QtInfoMsg)
@@ -138,15 +143,91 @@ int Digitos(const QString& t, int inicio, int quantidade, bool& ok)
 // creates (SQLite's application_id): only such a file ever gets tables added.
 constexpr qint64 MarcaDoPrograma = 0x54525644;  // "TRVD"
 
-// True when the file starts with SQLite's header (an empty file does not).
-bool CabecalhoSQLite(const QString& caminho, QString& erro)
+// True when the file, opened through the one open of a named file, starts
+// with SQLite's header (an empty file does not).
+bool CabecalhoSQLite(TArquivoAberto& arquivo)
 {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) {
-        erro = f.errorString();
-        return false;
+    return arquivo.LerInicio(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+// SQLite's own opens, watched. Its unix VFS opens every file through the
+// "open" set here: never waiting (O_NONBLOCK, O_NOCTTY: a pipe or a
+// terminal put in a database's place is opened without waiting for the
+// other end, where SQLite's read-only retry would wait on a pipe) and, while
+// a thread opens a database, telling that thread what SQLite opened first
+// (the database itself: its journal comes later), looked at on the
+// descriptor SQLite holds, so that it is compared with the file checked.
+struct TAberturaSQLite {
+    bool vista = false;
+    QByteArray nome;
+    struct stat st {};
+    int erro = 0;
+};
+thread_local TAberturaSQLite* t_aberturaSQLite = nullptr;
+sqlite3_syscall_ptr g_openDoSQLite = nullptr;
+
+int AbrirParaSQLite(const char* nome, int bandeiras, int modo)
+{
+    TAberturaSQLite* vigia = t_aberturaSQLite && !t_aberturaSQLite->vista ? t_aberturaSQLite : nullptr;
+    if (vigia)
+        AntesDeAbrir(QFile::decodeName(nome));
+    const int descritor =
+        reinterpret_cast<int (*)(const char*, int, int)>(g_openDoSQLite)(nome, bandeiras | O_NONBLOCK | O_NOCTTY, modo);
+    if (vigia && descritor >= 0) {
+        const int erro = errno;
+        vigia->vista = true;
+        vigia->nome = nome;
+        if (::fstat(descritor, &vigia->st) != 0)
+            vigia->erro = errno;
+        errno = erro;
     }
-    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+    return descritor;
+}
+
+// Set once, before the first database is opened through this layer.
+void VigiarAberturasDoSQLite()
+{
+    static const bool vigiadas = [] {
+        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+        if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
+            return false;
+        g_openDoSQLite = vfs->xGetSystemCall(vfs, "open");
+        return g_openDoSQLite
+            && vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&AbrirParaSQLite)) == SQLITE_OK;
+    }();
+    (void)vigiadas;
+}
+
+sqlite3* ConexaoSQLite(const QSqlDatabase& db);
+
+// Why what SQLite opened for `caminho` cannot be used, or an empty text:
+// no plain file, or not the file checked (`conferido`; for a new database,
+// a file that is not new). Told from what SQLite opened first when that
+// was the database (`db` open: its name; a failed open: the only open
+// seen), else from the path (a descriptor SQLite kept from an earlier
+// connection to the same file).
+QString ConferirArquivoDoSQLite(const QSqlDatabase& db, const QString& caminho, const TAberturaSQLite& aberta,
+                                const struct stat* conferido)
+{
+    sqlite3* conexao = ConexaoSQLite(db);
+    const char* nome = conexao ? sqlite3_db_filename(conexao, "main") : nullptr;
+    struct stat st {};
+    if (aberta.vista && (!db.isOpen() || (nome && aberta.nome == nome))) {
+        if (aberta.erro != 0)
+            return qt_error_string(aberta.erro);
+        st = aberta.st;
+    } else if (!db.isOpen()) {
+        return QString();
+    } else if (::stat(QFile::encodeName(caminho).constData(), &st) != 0) {
+        return qt_error_string(errno);
+    }
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("é %1, não um arquivo comum").arg(TipoDeArquivo(st.st_mode));
+    if (!db.isOpen())
+        return QString();
+    if (conferido ? st.st_dev != conferido->st_dev || st.st_ino != conferido->st_ino : st.st_size > 0)
+        return QStringLiteral("o arquivo foi trocado por outro enquanto era aberto; ele não foi alterado.");
+    return QString();
 }
 
 // The tables a schema's statements create, in order.
@@ -270,6 +351,8 @@ void TBancoDeDados::Abrir(const QString& caminho, TEsquemaBanco esquema, const Q
 
     const bool sqlite = driver == QLatin1String("QSQLITE");
     bool novo = false;
+    std::optional<TArquivoAberto> aberto;
+    struct stat conferido {};
     if (sqlite) {
         const QFileInfo info(caminho);
         if (caminho.trimmed().isEmpty())
@@ -286,20 +369,52 @@ void TBancoDeDados::Abrir(const QString& caminho, TEsquemaBanco esquema, const Q
         if (novo && !QFileInfo(info.absolutePath()).isDir())
             throw EDatabaseError(QStringLiteral("A pasta \"%1\" do banco de dados \"%2\" não existe.")
                                      .arg(QDir::toNativeSeparators(info.absolutePath()), caminho));
-        QString erro;
-        if (!novo && info.size() > 0 && !CabecalhoSQLite(caminho, erro))
-            throw EDatabaseError(
-                erro.isEmpty()
-                    ? QStringLiteral("O arquivo \"%1\" não é um banco de dados SQLite; ele não foi alterado.")
-                          .arg(caminho)
-                    : QStringLiteral("Não foi possível ler o banco de dados \"%1\": %2").arg(caminho, erro));
+        if (!novo) {
+            // Checked through the one open of a named file: a pipe or a
+            // device (named, or put there at the open) is refused and never
+            // waited on; the descriptor stays open until SQLite has opened
+            // the same path, so that what SQLite holds is compared with it.
+            try {
+                aberto.emplace(caminho);
+                if (::fstat(aberto->Descritor(), &conferido) != 0)
+                    throw EDatabaseError(QStringLiteral("Não foi possível ler o banco de dados \"%1\": %2")
+                                             .arg(caminho, qt_error_string(errno)));
+                if (aberto->Tamanho() > 0 && !CabecalhoSQLite(*aberto))
+                    throw EDatabaseError(
+                        QStringLiteral("O arquivo \"%1\" não é um banco de dados SQLite; ele não foi alterado.")
+                            .arg(caminho));
+            } catch (const EArquivoRecusado& e) {
+                if (e.Tipo() != EArquivoRecusado::TTipo::NaoComum)
+                    throw EDatabaseError(
+                        QStringLiteral("Não foi possível ler o banco de dados \"%1\": %2").arg(caminho, e.Motivo()));
+                throw EDatabaseError(
+                    QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(caminho, e.Motivo()));
+            }
+        }
+        VigiarAberturasDoSQLite();
     }
 
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_nome);
         db.setDatabaseName(caminho);
-        if (!db.open()) {
-            const QString erro = TextoDoErro(db.lastError());
+        TAberturaSQLite aberta;
+        if (sqlite)
+            t_aberturaSQLite = &aberta;
+        const bool abriu = db.open();
+        t_aberturaSQLite = nullptr;
+        // The file SQLite holds is the one checked (for a new database, a
+        // new plain file): whatever took its place in between is refused
+        // before SQLite reads or writes it, and named when SQLite failed on
+        // it.
+        QString erro = sqlite ? ConferirArquivoDoSQLite(db, caminho, aberta, aberto ? &conferido : nullptr) : QString();
+        if (!abriu && erro.isEmpty())
+            erro = TextoDoErro(db.lastError());
+        // Closed before SQLite takes any lock: closing a descriptor of the
+        // file drops every lock of the process on it.
+        aberto.reset();
+        if (!erro.isEmpty()) {
+            if (db.isOpen())
+                db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_nome);
             throw EDatabaseError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")

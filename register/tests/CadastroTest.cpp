@@ -685,11 +685,18 @@ TEST_F(Banco, AListThatCannotBeReadNamesItsRowAndColumnAndStoresNothing)
 }
 
 // A folder, a pipe or a device named as a text list is named for what it is,
-// and a missing file is missing; nothing is imported and nothing waits.
+// a missing file is missing and a file above the bound is too large;
+// nothing is imported and nothing waits.
 TEST_F(Banco, ATextListThatIsNoPlainFileIsNamedForWhatItIs)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir("pasta.txt"));
     ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("fila.txt")).constData(), 0600), 0);
+    {
+        // One byte above the 64 MiB a list may have, taking no room on the disk.
+        QFile enorme(dir.filePath("enorme.txt"));
+        ASSERT_TRUE(enorme.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(enorme.resize((qint64(64) << 20) + 1));
+    }
     const struct {
         QString caminho;
         const char* mensagem;
@@ -698,6 +705,7 @@ TEST_F(Banco, ATextListThatIsNoPlainFileIsNamedForWhatItIs)
         {dir.filePath("fila.txt"), "O caminho \"%1\" é um pipe nomeado (FIFO), não um arquivo de texto."},
         {QStringLiteral("/dev/null"), "O caminho \"%1\" é um dispositivo, não um arquivo de texto."},
         {dir.filePath("falta.txt"), "O arquivo \"%1\" não existe."},
+        {dir.filePath("enorme.txt"), "O arquivo \"%1\" é grande demais para uma lista do cadastro."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caminho.toStdString());
