@@ -1,6 +1,6 @@
 #include "torvelin/BancoDeDados.h"
 
-#include "merrowin/AntesDeAbrir.h"
+#include "merrowin/AberturaSQLite.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
 #include "merrowin/Texto.h"
@@ -22,7 +22,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 
@@ -148,86 +147,6 @@ constexpr qint64 MarcaDoPrograma = 0x54525644;  // "TRVD"
 bool CabecalhoSQLite(TArquivoAberto& arquivo)
 {
     return arquivo.LerInicio(16) == QByteArray("SQLite format 3\0", 16);
-}
-
-// SQLite's own opens, watched. Its unix VFS opens every file through the
-// "open" set here: never waiting (O_NONBLOCK, O_NOCTTY: a pipe or a
-// terminal put in a database's place is opened without waiting for the
-// other end, where SQLite's read-only retry would wait on a pipe) and, while
-// a thread opens a database, telling that thread what SQLite opened first
-// (the database itself: its journal comes later), looked at on the
-// descriptor SQLite holds, so that it is compared with the file checked.
-struct TAberturaSQLite {
-    bool vista = false;
-    QByteArray nome;
-    struct stat st {};
-    int erro = 0;
-};
-thread_local TAberturaSQLite* t_aberturaSQLite = nullptr;
-sqlite3_syscall_ptr g_openDoSQLite = nullptr;
-
-int AbrirParaSQLite(const char* nome, int bandeiras, int modo)
-{
-    TAberturaSQLite* vigia = t_aberturaSQLite && !t_aberturaSQLite->vista ? t_aberturaSQLite : nullptr;
-    if (vigia)
-        AntesDeAbrir(QFile::decodeName(nome));
-    const int descritor =
-        reinterpret_cast<int (*)(const char*, int, int)>(g_openDoSQLite)(nome, bandeiras | O_NONBLOCK | O_NOCTTY, modo);
-    if (vigia && descritor >= 0) {
-        const int erro = errno;
-        vigia->vista = true;
-        vigia->nome = nome;
-        if (::fstat(descritor, &vigia->st) != 0)
-            vigia->erro = errno;
-        errno = erro;
-    }
-    return descritor;
-}
-
-// Set once, before the first database is opened through this layer.
-void VigiarAberturasDoSQLite()
-{
-    static const bool vigiadas = [] {
-        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-        if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
-            return false;
-        g_openDoSQLite = vfs->xGetSystemCall(vfs, "open");
-        return g_openDoSQLite
-            && vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&AbrirParaSQLite)) == SQLITE_OK;
-    }();
-    (void)vigiadas;
-}
-
-sqlite3* ConexaoSQLite(const QSqlDatabase& db);
-
-// Why what SQLite opened for `caminho` cannot be used, or an empty text:
-// no plain file, or not the file checked (`conferido`; for a new database,
-// a file that is not new). Told from what SQLite opened first when that
-// was the database (`db` open: its name; a failed open: the only open
-// seen), else from the path (a descriptor SQLite kept from an earlier
-// connection to the same file).
-QString ConferirArquivoDoSQLite(const QSqlDatabase& db, const QString& caminho, const TAberturaSQLite& aberta,
-                                const struct stat* conferido)
-{
-    sqlite3* conexao = ConexaoSQLite(db);
-    const char* nome = conexao ? sqlite3_db_filename(conexao, "main") : nullptr;
-    struct stat st {};
-    if (aberta.vista && (!db.isOpen() || (nome && aberta.nome == nome))) {
-        if (aberta.erro != 0)
-            return qt_error_string(aberta.erro);
-        st = aberta.st;
-    } else if (!db.isOpen()) {
-        return QString();
-    } else if (::stat(QFile::encodeName(caminho).constData(), &st) != 0) {
-        return qt_error_string(errno);
-    }
-    if (!S_ISREG(st.st_mode))
-        return QStringLiteral("é %1, não um arquivo comum").arg(TipoDeArquivo(st.st_mode));
-    if (!db.isOpen())
-        return QString();
-    if (conferido ? st.st_dev != conferido->st_dev || st.st_ino != conferido->st_ino : st.st_size > 0)
-        return QStringLiteral("o arquivo foi trocado por outro enquanto era aberto; ele não foi alterado.");
-    return QString();
 }
 
 // The tables a schema's statements create, in order.
@@ -391,22 +310,21 @@ void TBancoDeDados::Abrir(const QString& caminho, TEsquemaBanco esquema, const Q
                     QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(caminho, e.Motivo()));
             }
         }
-        VigiarAberturasDoSQLite();
     }
 
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_nome);
         db.setDatabaseName(caminho);
-        TAberturaSQLite aberta;
+        std::optional<TAberturaSQLite> aberta;
         if (sqlite)
-            t_aberturaSQLite = &aberta;
+            aberta.emplace();
         const bool abriu = db.open();
-        t_aberturaSQLite = nullptr;
         // The file SQLite holds is the one checked (for a new database, a
         // new plain file): whatever took its place in between is refused
         // before SQLite reads or writes it, and named when SQLite failed on
         // it.
-        QString erro = sqlite ? ConferirArquivoDoSQLite(db, caminho, aberta, aberto ? &conferido : nullptr) : QString();
+        QString erro = aberta ? aberta->Conferir(db, caminho, aberto ? &conferido : nullptr, novo) : QString();
+        aberta.reset();
         if (!abriu && erro.isEmpty())
             erro = TextoDoErro(db.lastError());
         // Closed before SQLite takes any lock: closing a descriptor of the
@@ -869,16 +787,6 @@ QString TextoSQLite(sqlite3* banco, const char* contexto)
     throw EDatabaseError(QStringLiteral("Erro no banco de dados: %1\nComando: %2").arg(texto, sql.simplified()));
 }
 
-// The driver's sqlite3 connection, or nullptr when it has none.
-sqlite3* ConexaoSQLite(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(h.constData());
-}
 
 // True when every value binds the same way as Qt's driver binds it with
 // the few calls below; anything else goes through a QSqlQuery.
