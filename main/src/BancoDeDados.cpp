@@ -787,7 +787,6 @@ QString TextoSQLite(sqlite3* banco, const char* contexto)
     throw EDatabaseError(QStringLiteral("Erro no banco de dados: %1\nComando: %2").arg(texto, sql.simplified()));
 }
 
-
 // True when every value binds the same way as Qt's driver binds it with
 // the few calls below; anything else goes through a QSqlQuery.
 bool VinculoDireto(const QVariant& v)
