@@ -57,6 +57,12 @@ void (*g_antesDeAbrir)(const QString& caminho) = nullptr;
 
 void AtribuirAntesDeAbrir(void (*funcao)(const QString& caminho)) { g_antesDeAbrir = funcao; }
 
+void AntesDeAbrir(const QString& caminho)
+{
+    if (g_antesDeAbrir)
+        g_antesDeAbrir(caminho);
+}
+
 TArquivoAberto::TArquivoAberto(const QString& caminho, qint64 limite) : m_caminho(caminho), m_limite(limite)
 {
     const QByteArray nome = QFile::encodeName(caminho);
@@ -65,13 +71,16 @@ TArquivoAberto::TArquivoAberto(const QString& caminho, qint64 limite) : m_caminh
     struct stat st {};
     if (::stat(nome.constData(), &st) == 0 && !S_ISREG(st.st_mode))
         RecusarNaoComum(caminho, st.st_mode);
-    if (g_antesDeAbrir)
-        g_antesDeAbrir(caminho);
+    AntesDeAbrir(caminho);
     // Opened without waiting, and looked at again once open: whatever took
     // the file's place meanwhile is what is refused or read.
     m_descritor = ::open(nome.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (m_descritor < 0) {
         const int erro = errno;
+        // What cannot be opened at all (a socket put in the file's place
+        // answers "No such device or address") is named by what it is.
+        if (::stat(nome.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            RecusarNaoComum(caminho, st.st_mode);
         const QString motivo = qt_error_string(erro);
         throw EArquivoRecusado(EArquivoRecusado::TTipo::NaoAbriu,
                                QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(caminho, motivo),
@@ -90,11 +99,9 @@ TArquivoAberto::TArquivoAberto(const QString& caminho, qint64 limite) : m_caminh
         m_tamanho = qint64(st.st_size);
         if (m_limite >= 0 && m_tamanho > m_limite)
             RecusarTamanho(caminho, m_tamanho, m_limite);
-        // A plain file never waits; whoever reads the descriptor next (a
-        // program it is handed to) finds it as an ordinary open.
-        const int bandeiras = ::fcntl(m_descritor, F_GETFL);
-        if (bandeiras >= 0)
-            ::fcntl(m_descritor, F_SETFL, bandeiras & ~O_NONBLOCK);
+        // The descriptor stays non-blocking: a plain file whose read would
+        // wait (/proc/kmsg) answers EAGAIN, refused by Ler() and failed by
+        // any other reader of the descriptor, never waited on.
     } catch (...) {
         ::close(m_descritor);
         m_descritor = -1;
@@ -108,11 +115,8 @@ TArquivoAberto::~TArquivoAberto()
         ::close(m_descritor);
 }
 
-QByteArray TArquivoAberto::Ler()
+QByteArray TArquivoAberto::LerAte(qint64 teto)
 {
-    // At most one byte past the limit: a file that grew since it was
-    // looked at is refused at the limit and never read further.
-    const qint64 teto = m_limite >= 0 ? m_limite + 1 : std::numeric_limits<qint64>::max();
     QByteArray dados;
     dados.resize(qsizetype(std::min(teto, m_tamanho + 1)));
     qint64 lidos = 0;
@@ -127,7 +131,10 @@ QByteArray TArquivoAberto::Ler()
             if (errno == EINTR)
                 continue;
             const int erro = errno;
-            const QString motivo = qt_error_string(erro);
+            // A file whose read would wait is refused, not waited on.
+            const QString motivo = erro == EAGAIN || erro == EWOULDBLOCK
+                ? QStringLiteral("a leitura ficaria esperando por mais dados (não é um arquivo de dados comum)")
+                : qt_error_string(erro);
             throw EArquivoRecusado(EArquivoRecusado::TTipo::ErroDeLeitura,
                                    QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(m_caminho, motivo), motivo,
                                    erro);
@@ -136,11 +143,22 @@ QByteArray TArquivoAberto::Ler()
             break;
         lidos += n;
     }
-    if (m_limite >= 0 && lidos > m_limite)
-        RecusarTamanho(m_caminho, -1, m_limite);
     dados.truncate(qsizetype(lidos));
     return dados;
 }
+
+QByteArray TArquivoAberto::Ler()
+{
+    // At most one byte past the limit: a file that grew since it was
+    // looked at is refused at the limit and never read further.
+    const qint64 teto = m_limite >= 0 ? m_limite + 1 : std::numeric_limits<qint64>::max();
+    QByteArray dados = LerAte(teto);
+    if (m_limite >= 0 && dados.size() > m_limite)
+        RecusarTamanho(m_caminho, -1, m_limite);
+    return dados;
+}
+
+QByteArray TArquivoAberto::LerInicio(qint64 bytes) { return LerAte(std::max<qint64>(bytes, 0)); }
 
 QByteArray LerArquivo(const QString& caminho, qint64 limite)
 {

@@ -1,4 +1,5 @@
 #include "merrowin/util.h"
+#include "merrowin/Imagem.h"
 #include "merrowin/Alertas.h"
 #include "merrowin/Constantes.h"
 #include "merrowin/DataHora.h"
@@ -468,7 +469,7 @@ bool GetIPFromHost(QString& nomeHost, QString& endereco, QString& erro)
     }
 }
 
-bool LerImagem(const QString& arquivo, QImage& imagem, QImage::Format formato)
+bool LerImagem(const QString& arquivo, QImage& imagem, QImage::Format formato, QString* recusa)
 {
     try {
         const QByteArray extensao = QFileInfo(arquivo).suffix().toLower().toLatin1();
@@ -476,23 +477,25 @@ bool LerImagem(const QString& arquivo, QImage& imagem, QImage::Format formato)
             return false;
         // Opened as every named file is: a pipe named as a picture, or put in
         // its place, is refused and never waited on.
-        TArquivoAberto aberto(arquivo);
-        QFile dispositivo;
-        if (!dispositivo.open(aberto.Descritor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        TImagemLida lida;
+        try {
+            lida = LerImagemArquivo(arquivo, extensao);
+        } catch (const EArquivoRecusado& e) {
+            if (recusa)
+                *recusa = e.Mensagem();
             return false;
-        QImageReader leitor(&dispositivo, extensao);
-        QImage lida = leitor.read();
-        if (lida.isNull())
+        }
+        if (lida.Imagem.isNull())
             return false;
-        if (formato != QImage::Format_Invalid && lida.format() != formato) {
-            QImage convertida = lida.convertToFormat(formato);
+        if (formato != QImage::Format_Invalid && lida.Imagem.format() != formato) {
+            QImage convertida = lida.Imagem.convertToFormat(formato);
             if (convertida.isNull())
-                convertida = lida.convertToFormat(QImage::Format_Indexed8);
+                convertida = lida.Imagem.convertToFormat(QImage::Format_Indexed8);
             if (convertida.isNull())
                 return false;
-            lida = convertida;
+            lida.Imagem = convertida;
         }
-        imagem = lida;
+        imagem = lida.Imagem;
         return true;
     } catch (...) {
         return false;

@@ -12,7 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <future>
+#include <memory>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -102,7 +106,8 @@ TEST(ArquivoAberto, WhatTookTheFilesPlaceAtTheOpenIsRefusedWithoutWaiting)
         TTrocaNaAbertura::TPor por;
         const char* tipo;
     } casos[] = {{TTrocaNaAbertura::TPor::Fifo, "é um pipe nomeado (FIFO), não um arquivo comum"},
-                 {TTrocaNaAbertura::TPor::Dispositivo, "é um dispositivo, não um arquivo comum"}};
+                 {TTrocaNaAbertura::TPor::Dispositivo, "é um dispositivo, não um arquivo comum"},
+                 {TTrocaNaAbertura::TPor::Socket, "é um socket, não um arquivo comum"}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.tipo);
         QTemporaryDir dir;
@@ -141,6 +146,8 @@ TEST(ArquivoAberto, AFileAboveTheBoundIsRefusedAtOnceWithItsSizeAndTheLargestBel
     const QString pequeno = Gravar(dir, "mundo.bpw", QByteArray(10, 'x'));
     EXPECT_EQ(LerArquivo(pequeno, 10), QByteArray(10, 'x'));
     EXPECT_FALSE(Recusa([&] { LerArquivo(pequeno, 9); }).isEmpty());
+    EXPECT_EQ(LerArquivoLatin1(pequeno, 10), QString(10, QLatin1Char('x')));
+    EXPECT_TRUE(Recusa([&] { LerArquivoLatin1(pequeno, 9); }).contains(QStringLiteral("mais que o limite de 9 bytes")));
 }
 
 // A file that grows after it was looked at is read no further than one byte
@@ -200,4 +207,43 @@ TEST(ArquivoAberto, APipeInTheWorkbooksPlaceAtTheOpenHoldsUpNeitherTheImportNorT
                                              "um arquivo comum")
                                   .arg(caminho));
     }
+}
+
+// A plain file whose read would wait is refused at its first empty read,
+// never waited on: the descriptor stays non-blocking after the checks, for
+// our reads and for whatever reader it is handed to.
+TEST(ArquivoAberto, TheDescriptorStaysNonBlockingSoAReadThatWouldWaitIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString caminho = Gravar(dir, "camada.xml", "<Camada/>");
+    const TArquivoAberto aberto(caminho);
+    EXPECT_NE(::fcntl(aberto.Descritor(), F_GETFL) & O_NONBLOCK, 0);
+}
+
+// The kernel's message log is a plain file whose read waits for the next
+// message once the pending ones are read (root only; it takes the pending
+// messages from the log's reader).
+TEST(ArquivoAberto, AFileWhoseReadWaitsIsRefusedNamingIt)
+{
+    const QString kmsg = QStringLiteral("/proc/kmsg");
+    const int fd = ::open("/proc/kmsg", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        GTEST_SKIP() << "/proc/kmsg cannot be read here";
+    ::close(fd);
+    // In a thread of its own, left behind if it waits (no writer can end
+    // this read): a generous 20 s is a hang detector only.
+    auto promessa = std::make_shared<std::promise<QString>>();
+    std::future<QString> fim = promessa->get_future();
+    std::thread([promessa, kmsg] {
+        try {
+            LerArquivo(kmsg);
+            promessa->set_value(QString());
+        } catch (const Exception& e) {
+            promessa->set_value(e.Mensagem());
+        }
+    }).detach();
+    ASSERT_EQ(fim.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the read waited";
+    EXPECT_EQ(fim.get(), QStringLiteral("Erro ao ler o arquivo \"/proc/kmsg\": a leitura ficaria esperando por mais "
+                                         "dados (não é um arquivo de dados comum)"));
 }

@@ -448,11 +448,11 @@ QString TGISImagem::NomeArquivoGEO(const QString& nome)
         + base + QStringLiteral(".geo");
 }
 
-bool TGISImagem::LerArquivo(const QString& nome)
+bool TGISImagem::LerArquivo(const QString& nome, QString* recusa)
 {
     Arquivo = nome;
     QImage imagem;
-    const bool carregou = LerImagem(nome, imagem, QImage::Format_Indexed8);
+    const bool carregou = LerImagem(nome, imagem, QImage::Format_Indexed8, recusa);
     if (carregou) {
         // Opaque: whatever alpha the file had is dropped.
         QVector<QRgb> tabela = imagem.colorTable();
@@ -465,24 +465,27 @@ bool TGISImagem::LerArquivo(const QString& nome)
     const QString geoProcurado = NomeArquivoGEO(nome);
     const QFileInfo fiGeo(geoProcurado);
     const QString geo = LocalizarArquivo(fiGeo.path(), fiGeo.fileName());
-    if (QFileInfo(geo).isFile()) {
-        const TArquivoAberto aberto(geo);
-        QFile arquivo;
-        if (!arquivo.open(aberto.Descritor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\".").arg(geo));
-        const QString linha = QString::fromLatin1(arquivo.readLine(4096));
-        const QStringList partes = linha.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        int v[4];
-        bool ok = partes.size() >= 4;
-        for (int i = 0; ok && i < 4; ++i)
-            v[i] = partes[i].toInt(&ok);
-        if (!ok)
-            throw EInOutError(
-                QStringLiteral("O arquivo \"%1\" não contém as quatro coordenadas da imagem na primeira linha.")
-                    .arg(geo));
-        AtribuirArea(ConcertaRect(GISRet(v[0], v[1], v[2], v[3])));
-    }
+    if (QFileInfo(geo).isFile())
+        AtribuirArea(ConcertaRect(LerArquivoGEO(geo)));
     return carregou;
+}
+
+TGISRet TGISImagem::LerArquivoGEO(const QString& geo)
+{
+    const TArquivoAberto aberto(geo);
+    QFile arquivo;
+    if (!arquivo.open(aberto.Descritor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\".").arg(geo));
+    const QString linha = QString::fromLatin1(arquivo.readLine(4096));
+    const QStringList partes = linha.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int v[4] = {0, 0, 0, 0};
+    bool ok = partes.size() >= 4;
+    for (int i = 0; ok && i < 4; ++i)
+        v[i] = partes[i].toInt(&ok);
+    if (!ok)
+        throw EInOutError(
+            QStringLiteral("O arquivo \"%1\" não contém as quatro coordenadas da imagem na primeira linha.").arg(geo));
+    return GISRet(v[0], v[1], v[2], v[3]);
 }
 
 void TGISImagem::GravarArquivoGEO(const QString& nome) const

@@ -18,8 +18,10 @@ bool TTratadorArquivosRasters::Reconhece(QIODevice&) { return true; }
 void TTratadorArquivosRasters::Ler(const QString& arquivo)
 {
     auto imagem = std::make_unique<TGISImagem>();
-    if (!imagem->LerArquivo(arquivo)) {
-        MessageDlg(QStringLiteral("Arquivo em formato desconhecido!"), mtError, mbOK, 0);
+    QString recusa;
+    if (!imagem->LerArquivo(arquivo, &recusa)) {
+        // What is no plain file is named with what it is.
+        MessageDlg(recusa.isEmpty() ? QStringLiteral("Arquivo em formato desconhecido!") : recusa, mtError, mbOK, 0);
         return;
     }
     Lista->Add(imagem.release());
@@ -103,20 +105,7 @@ void TTratadorArquivosRasters::Gravar(const QString& arquivo)
 
 TGISRet TTratadorArquivosRasters::LerGeoreferencia(const QString& arquivo)
 {
-    const QString geo = TGISImagem::NomeArquivoGEO(arquivo);
-    QFile f(geo);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\".").arg(geo));
-    const QString linha = QString::fromLatin1(f.readLine(4096));
-    const QStringList partes = linha.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    int v[4] = {0, 0, 0, 0};
-    bool ok = partes.size() >= 4;
-    for (int i = 0; ok && i < 4; ++i)
-        v[i] = partes[i].toInt(&ok);
-    if (!ok)
-        throw EInOutError(
-            QStringLiteral("O arquivo \"%1\" não contém as quatro coordenadas da imagem na primeira linha.").arg(geo));
-    return TGISRet{{v[0], v[1]}, {v[2], v[3]}};
+    return TGISImagem::LerArquivoGEO(TGISImagem::NomeArquivoGEO(arquivo));
 }
 
 void TTratadorArquivosRasters::GravarGeoReferencia(const TGISImagem& imagem, const QString& arquivo)

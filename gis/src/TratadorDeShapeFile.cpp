@@ -26,6 +26,7 @@
 #include <limits>
 #include <map>
 #include <new>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -332,25 +333,28 @@ int64_t LerNaPosicao(int fd, char* destino, int64_t n, int64_t posicao)
     return lidos;
 }
 
-// Opens a file of a set for reading. Only a plain file is opened (through
-// a link to one as well); a pipe, a device or a folder is refused before
-// anything is read from it, and a pipe cannot hold the opening up. Null
-// when there is no such file and the file is not required.
+// Opens a file of a set for reading, through the one open of a named file:
+// only a plain file is opened (through a link to one as well); a pipe, a
+// device or a folder is refused before anything is read from it, a pipe
+// cannot hold the opening up, and the descriptor stays non-blocking (a
+// plain file whose read would wait answers a read error). Null when there
+// is no such file and the file is not required.
 std::unique_ptr<QFile> AbrirArquivoComum(const QString& nome, bool exigido)
 {
-    const int fd = ::open(QFile::encodeName(nome).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int erro = errno;
-        if (erro == ENOENT && !exigido)
+    std::optional<TArquivoAberto> aberto;
+    try {
+        aberto.emplace(nome);
+    } catch (const EArquivoRecusado& e) {
+        if (e.Tipo() == EArquivoRecusado::TTipo::NaoComum)
+            throw EInOutError(QStringLiteral("O arquivo \"%1\" não é um arquivo comum e não foi lido.").arg(nome));
+        if (e.Erro() == ENOENT && !exigido)
             return nullptr;
-        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(nome, ErroDoSistema(erro)));
+        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(nome, ErroDoSistema(e.Erro())));
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        throw EInOutError(QStringLiteral("O arquivo \"%1\" não é um arquivo comum e não foi lido.").arg(nome));
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The file keeps a descriptor of its own on what was checked.
+    const int fd = ::fcntl(aberto->Descritor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(nome, ErroDoSistema()));
     auto f = std::make_unique<QFile>(nome);
     if (!f->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

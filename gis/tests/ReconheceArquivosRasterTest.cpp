@@ -6,6 +6,7 @@
 #include "telvarn/GISElementos.h"
 #include "telvarn/ReconheceArquivosRaster.h"
 #include "RespondeMensagens.h"
+#include "TrocaNaAbertura.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -94,6 +97,42 @@ TEST(RasterTest, AnUnreadablePictureIsReportedAndLeavesTheListAsItWas)
     EXPECT_THROW(lista.Ler(boa, QStringLiteral("png")), EInOutError);
     EXPECT_EQ(lista.Count(), 1);
     EXPECT_EQ(respostas.textos.size(), 1);
+}
+
+// A picture that is no plain file, named as one or put in its place at the
+// open, is reported naming the file and what it is, and never waited on.
+TEST(RasterTest, APictureThatIsNoPlainFileIsReportedByWhatItIs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pasta = dir.filePath(QStringLiteral("pasta.png"));
+    ASSERT_TRUE(QDir().mkdir(pasta));
+    const QString fifo = dir.filePath(QStringLiteral("fila.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath(QStringLiteral("zero.png"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString trocada = dir.filePath(QStringLiteral("trocada.png"));
+    ASSERT_TRUE(Figura(4, 4, Qt::red).save(trocada));
+    const struct {
+        QString caminho;
+        const char* tipo;
+    } casos[] = {{pasta, "é uma pasta"},
+                 {fifo, "é um pipe nomeado (FIFO)"},
+                 {zero, "é um dispositivo"},
+                 {trocada, "é um socket"}};
+    TTrocaNaAbertura troca(trocada, TTrocaNaAbertura::TPor::Socket);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caminho.toStdString());
+        TGISObjetoList lista;
+        TRespondeMensagens respostas;
+        const auto r = TTrocaNaAbertura::LerAqui(c.caminho, [&] { lista.Ler(c.caminho, QStringLiteral("png")); });
+        EXPECT_FALSE(r.esperou) << "the read waited on the pipe";
+        EXPECT_EQ(respostas.textos, QStringList{QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2, não um "
+                                                               "arquivo comum")
+                                                    .arg(c.caminho, QString::fromUtf8(c.tipo))});
+        EXPECT_EQ(lista.Count(), 0);
+    }
+    EXPECT_EQ(troca.Trocas(), 1);
 }
 
 TEST(RasterTest, ANameWithoutExtensionIsWrittenAsJpegWithItsGeoFile)

@@ -97,12 +97,17 @@ QString Aviso(const TNoXML& no, const QString& motivo)
     return QStringLiteral("Linha %1: elemento %2 ignorado: %3").arg(no.Linha()).arg(no.Nome(), motivo);
 }
 
-bool ArquivoExiste(const QString& caminho)
+// Why a layer's file cannot be used ("o arquivo ... não existe", or what
+// else is there: a folder, a pipe, a device), or an empty text; `armazenado`
+// is the path as the project stores it.
+QString MotivoArquivoDaCamada(const QString& caminho, const QString& armazenado)
 {
-    if (caminho.isEmpty())
-        return false;
-    const QFileInfo fi(caminho);
-    return fi.isAbsolute() && fi.isFile();
+    struct stat info {};
+    if (caminho.isEmpty() || !QFileInfo(caminho).isAbsolute() || ::stat(QFile::encodeName(caminho).constData(), &info) != 0)
+        return QStringLiteral("o arquivo \"%1\" não existe").arg(armazenado);
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("o caminho \"%1\" é %2, não um arquivo comum").arg(armazenado, TipoDeArquivo(info.st_mode));
+    return QString();
 }
 
 [[noreturn]] void RecusarTipo(const QString& caminho, mode_t modo)
@@ -417,10 +422,8 @@ TConteudoProjeto LerTextoProjeto(const QByteArray& bytes, const QString& pastaPr
                 TCarta c;
                 c.Nome = no->Atributo(QStringLiteral("Nome"));
                 c.Arquivo = CaminhoAbsoluto(no->Atributo(QStringLiteral("Arquivo")), pastaPrograma);
-                QString motivo;
-                if (!ArquivoExiste(c.Arquivo)) {
-                    motivo = QStringLiteral("o arquivo \"%1\" não existe").arg(no->Atributo(QStringLiteral("Arquivo")));
-                } else {
+                QString motivo = MotivoArquivoDaCamada(c.Arquivo, no->Atributo(QStringLiteral("Arquivo")));
+                if (motivo.isEmpty()) {
                     try {
                         c.Cor = LerCorArquivo(no->Atributo(QStringLiteral("Cor")));
                         c.Visivel = LerBooleanoArquivo(no->Atributo(QStringLiteral("Visivel")));

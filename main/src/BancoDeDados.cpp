@@ -1,7 +1,9 @@
 #include "torvelin/BancoDeDados.h"
 
+#include "merrowin/AberturaSQLite.h"
 #include "merrowin/Excecoes.h"
 #include "merrowin/Numeros.h"
+#include "merrowin/Texto.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,8 +20,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
+#include <cerrno>
 #include <cmath>
+#include <optional>
+#include <sys/stat.h>
 
 // The databases the program creates are told here ("torvelin.banco").
 Q_LOGGING_CATEGORY(lcBanco, "torvelin.banco", QtInfoMsg)
@@ -138,15 +142,11 @@ int Digitos(const QString& t, int inicio, int quantidade, bool& ok)
 // creates (SQLite's application_id): only such a file ever gets tables added.
 constexpr qint64 MarcaDoPrograma = 0x54525644;  // "TRVD"
 
-// True when the file starts with SQLite's header (an empty file does not).
-bool CabecalhoSQLite(const QString& caminho, QString& erro)
+// True when the file, opened through the one open of a named file, starts
+// with SQLite's header (an empty file does not).
+bool CabecalhoSQLite(TArquivoAberto& arquivo)
 {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) {
-        erro = f.errorString();
-        return false;
-    }
-    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+    return arquivo.LerInicio(16) == QByteArray("SQLite format 3\0", 16);
 }
 
 // The tables a schema's statements create, in order.
@@ -270,6 +270,8 @@ void TBancoDeDados::Abrir(const QString& caminho, TEsquemaBanco esquema, const Q
 
     const bool sqlite = driver == QLatin1String("QSQLITE");
     bool novo = false;
+    std::optional<TArquivoAberto> aberto;
+    struct stat conferido {};
     if (sqlite) {
         const QFileInfo info(caminho);
         if (caminho.trimmed().isEmpty())
@@ -286,20 +288,51 @@ void TBancoDeDados::Abrir(const QString& caminho, TEsquemaBanco esquema, const Q
         if (novo && !QFileInfo(info.absolutePath()).isDir())
             throw EDatabaseError(QStringLiteral("A pasta \"%1\" do banco de dados \"%2\" não existe.")
                                      .arg(QDir::toNativeSeparators(info.absolutePath()), caminho));
-        QString erro;
-        if (!novo && info.size() > 0 && !CabecalhoSQLite(caminho, erro))
-            throw EDatabaseError(
-                erro.isEmpty()
-                    ? QStringLiteral("O arquivo \"%1\" não é um banco de dados SQLite; ele não foi alterado.")
-                          .arg(caminho)
-                    : QStringLiteral("Não foi possível ler o banco de dados \"%1\": %2").arg(caminho, erro));
+        if (!novo) {
+            // Checked through the one open of a named file: a pipe or a
+            // device (named, or put there at the open) is refused and never
+            // waited on; the descriptor stays open until SQLite has opened
+            // the same path, so that what SQLite holds is compared with it.
+            try {
+                aberto.emplace(caminho);
+                if (::fstat(aberto->Descritor(), &conferido) != 0)
+                    throw EDatabaseError(QStringLiteral("Não foi possível ler o banco de dados \"%1\": %2")
+                                             .arg(caminho, qt_error_string(errno)));
+                if (aberto->Tamanho() > 0 && !CabecalhoSQLite(*aberto))
+                    throw EDatabaseError(
+                        QStringLiteral("O arquivo \"%1\" não é um banco de dados SQLite; ele não foi alterado.")
+                            .arg(caminho));
+            } catch (const EArquivoRecusado& e) {
+                if (e.Tipo() != EArquivoRecusado::TTipo::NaoComum)
+                    throw EDatabaseError(
+                        QStringLiteral("Não foi possível ler o banco de dados \"%1\": %2").arg(caminho, e.Motivo()));
+                throw EDatabaseError(
+                    QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(caminho, e.Motivo()));
+            }
+        }
     }
 
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_nome);
         db.setDatabaseName(caminho);
-        if (!db.open()) {
-            const QString erro = TextoDoErro(db.lastError());
+        std::optional<TAberturaSQLite> aberta;
+        if (sqlite)
+            aberta.emplace();
+        const bool abriu = db.open();
+        // The file SQLite holds is the one checked (for a new database, a
+        // new plain file): whatever took its place in between is refused
+        // before SQLite reads or writes it, and named when SQLite failed on
+        // it.
+        QString erro = aberta ? aberta->Conferir(db, caminho, aberto ? &conferido : nullptr, novo) : QString();
+        aberta.reset();
+        if (!abriu && erro.isEmpty())
+            erro = TextoDoErro(db.lastError());
+        // Closed before SQLite takes any lock: closing a descriptor of the
+        // file drops every lock of the process on it.
+        aberto.reset();
+        if (!erro.isEmpty()) {
+            if (db.isOpen())
+                db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_nome);
             throw EDatabaseError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
@@ -752,17 +785,6 @@ QString TextoSQLite(sqlite3* banco, const char* contexto)
     if (texto.isEmpty())
         texto = QStringLiteral("erro desconhecido");
     throw EDatabaseError(QStringLiteral("Erro no banco de dados: %1\nComando: %2").arg(texto, sql.simplified()));
-}
-
-// The driver's sqlite3 connection, or nullptr when it has none.
-sqlite3* ConexaoSQLite(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(h.constData());
 }
 
 // True when every value binds the same way as Qt's driver binds it with

@@ -1,5 +1,8 @@
 #include "torvelin/WebService.h"
 
+#include "merrowin/Excecoes.h"
+#include "merrowin/Texto.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -11,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,6 +22,12 @@
 
 // ---------------------------------------------------------------------------
 // Settings
+
+namespace {
+// The settings file holds two addresses and a few limits: a few hundred
+// bytes. A larger one is no settings file of this program.
+constexpr qint64 MaximoBytesConfiguracao = 64 * 1024;
+} // namespace
 
 QString TConfiguracaoWebService::ArquivoPadrao()
 {
@@ -48,7 +58,21 @@ TConfiguracaoWebService TConfiguracaoWebService::Ler(const QString& arquivo)
     TConfiguracaoWebService c;
     if (!QFileInfo::exists(arquivo))
         return c;
-    QSettings s(arquivo, QSettings::IniFormat);
+    // Read through the one open (a pipe or a device there is named, never
+    // waited on), and handed to the settings reader as a private copy.
+    QTemporaryFile copia;
+    try {
+        const QByteArray texto = LerArquivo(arquivo, MaximoBytesConfiguracao);
+        if (!copia.open() || copia.write(texto) != texto.size() || !copia.flush()) {
+            c.Erros << QStringLiteral("Não foi possível ler %1.").arg(arquivo);
+            return c;
+        }
+        copia.close();
+    } catch (const EInOutError& e) {
+        c.Erros << e.Mensagem();
+        return c;
+    }
+    QSettings s(copia.fileName(), QSettings::IniFormat);
     if (s.status() != QSettings::NoError) {
         c.Erros << QStringLiteral("Não foi possível ler %1.").arg(arquivo);
         return c;

@@ -2,7 +2,9 @@
 // "insert, else update".
 #include "torvelin/BancoDeDados.h"
 
+#include "merrowin/AntesDeAbrir.h"
 #include "merrowin/Excecoes.h"
+#include "TrocaNaAbertura.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -265,4 +270,128 @@ TEST(BancoDeDadosArquivos, FilesTheProgramDidNotCreateAreRefusedUnchanged)
         EXPECT_TRUE(e.Mensagem().contains(QDir::toNativeSeparators(dir.filePath("falta/db")))) << e.Mensagem().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("falta")));
+}
+
+namespace {
+
+// Puts a pipe, or another database, in a file's place at its `vez`-th open
+// (1: the check of its header, 2: SQLite's own open); SQLite opens the file
+// by its full name, so the open is told by the file's name alone.
+struct TTrocaNaVez {
+    QString nome;
+    int vez = 0;
+    int vistas = 0;
+    QString outro;  // empty: a pipe
+    int trocas = 0;
+};
+TTrocaNaVez g_trocaNaVez;
+
+void TrocarNaVez(const QString& caminho)
+{
+    TTrocaNaVez& t = g_trocaNaVez;
+    if (QFileInfo(caminho).fileName() != t.nome || ++t.vistas != t.vez)
+        return;
+    const QByteArray nome = QFile::encodeName(caminho);
+    ::unlink(nome.constData());
+    if (t.outro.isEmpty())
+        ::mkfifo(nome.constData(), 0600);
+    else
+        QFile::copy(t.outro, caminho);
+    ++t.trocas;
+}
+
+} // namespace
+
+// A folder, a pipe or a device named as a database, or put in its place when
+// its header is checked or when SQLite opens it, is refused naming the file
+// and what it is; nothing waits on the pipe, and no other file put there is
+// taken for the one that was checked.
+TEST(BancoDeDadosArquivos, WhatIsNoPlainFileOrNotTheFileCheckedIsRefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pasta = dir.filePath("pasta.mdb");
+    ASSERT_TRUE(QDir().mkdir(pasta));
+    const QString fifo = dir.filePath("fifo.mdb");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString caminho;
+        const char* motivo;
+    } nomeados[] = {{pasta, "é uma pasta."},
+                    {fifo, "é um pipe nomeado (FIFO), não um arquivo comum"},
+                    {QStringLiteral("/dev/zero"), "é um dispositivo, não um arquivo comum"}};
+    for (const auto& c : nomeados) {
+        SCOPED_TRACE(c.caminho.toStdString());
+        TBancoDeDados db;
+        const auto r = TTrocaNaAbertura::Ler(c.caminho, [&] { db.Abrir(c.caminho, TEsquemaBanco::Principal); });
+        EXPECT_FALSE(r.esperou) << "the open waited on the pipe";
+        EXPECT_EQ(r.mensagem, QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
+                                  .arg(c.caminho, QString::fromUtf8(c.motivo)));
+        EXPECT_FALSE(db.Aberto());
+    }
+
+    // A database of this program, and a copy of it.
+    const QString banco = dir.filePath("banco.mdb");
+    const QString copia = dir.filePath("copia.mdb");
+    {
+        TBancoDeDados db;
+        db.Abrir(banco, TEsquemaBanco::Principal);
+    }
+    ASSERT_TRUE(QFile::copy(banco, copia));
+    const QString fifoNaTroca = QStringLiteral("é um pipe nomeado (FIFO), não um arquivo comum");
+    // Swapped at the header's check.
+    const struct {
+        TTrocaNaAbertura::TPor por;
+        const char* motivo;
+    } naVerificacao[] = {{TTrocaNaAbertura::TPor::Fifo, "é um pipe nomeado (FIFO), não um arquivo comum"},
+                         {TTrocaNaAbertura::TPor::Dispositivo, "é um dispositivo, não um arquivo comum"},
+                         {TTrocaNaAbertura::TPor::Socket, "é um socket, não um arquivo comum"}};
+    for (const auto& c : naVerificacao) {
+        SCOPED_TRACE(c.motivo);
+        const QString caminho = dir.filePath("verificado.mdb");
+        QFile::remove(caminho);
+        ASSERT_TRUE(QFile::copy(banco, caminho));
+        TTrocaNaAbertura troca(caminho, c.por);
+        TBancoDeDados db;
+        const auto r = TTrocaNaAbertura::Ler(caminho, [&] { db.Abrir(caminho, TEsquemaBanco::Principal); });
+        EXPECT_EQ(troca.Trocas(), 1);
+        EXPECT_FALSE(r.esperou) << "the open waited on the pipe";
+        EXPECT_EQ(r.mensagem, QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
+                                  .arg(caminho, QString::fromUtf8(c.motivo)));
+        EXPECT_FALSE(db.Aberto());
+    }
+    // Swapped at SQLite's own open, after the check: of an existing file, by
+    // a pipe or by another database; of a new one, by a pipe.
+    const struct {
+        const char* caso;
+        bool existe;
+        QString outro;
+        QString motivo;
+    } naAbertura[] = {
+        {"a pipe", true, QString(), fifoNaTroca},
+        {"another database", true, copia,
+         QStringLiteral("o arquivo foi trocado por outro enquanto era aberto; ele não foi alterado.")},
+        {"a pipe where a new file is made", false, QString(), fifoNaTroca},
+    };
+    for (const auto& c : naAbertura) {
+        SCOPED_TRACE(c.caso);
+        const QString caminho = dir.filePath("aberto.mdb");
+        QFile::remove(caminho);
+        if (c.existe)
+            ASSERT_TRUE(QFile::copy(banco, caminho));
+        g_trocaNaVez = {QStringLiteral("aberto.mdb"), c.existe ? 2 : 1, 0, c.outro, 0};
+        TAntesDeAbrir gancho(&TrocarNaVez);
+        TBancoDeDados db;
+        const auto r = TTrocaNaAbertura::Ler(caminho, [&] { db.Abrir(caminho, TEsquemaBanco::Principal); });
+        EXPECT_EQ(g_trocaNaVez.trocas, 1);
+        EXPECT_FALSE(r.esperou) << "the open waited on the pipe";
+        EXPECT_EQ(r.mensagem.toStdString(), QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(caminho, c.motivo).toStdString());
+        EXPECT_FALSE(db.Aberto());
+    }
+    // Nothing swapped: both open as they are.
+    for (const QString& caminho : {banco, copia}) {
+        TBancoDeDados db;
+        EXPECT_NO_THROW(db.Abrir(caminho, TEsquemaBanco::Principal));
+        EXPECT_FALSE(db.Criado());
+    }
 }

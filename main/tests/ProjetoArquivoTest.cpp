@@ -203,6 +203,32 @@ TEST_F(ProjetoLeituraTest, SkippedLayersAreWrittenBackUnchanged)
     EXPECT_EQ(GravarTextoProjeto(p, pasta), bytes);
 }
 
+// The notice of a layer whose path is no plain file names the path and what
+// is there; only a path with nothing there "não existe".
+TEST_F(ProjetoLeituraTest, ALayerThatIsNoPlainFileIsNoticedByWhatItIs)
+{
+    ASSERT_TRUE(QDir(pasta).mkpath("Dados/pasta.shp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pasta + "/Dados/fifo.shp").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", pasta + "/Dados/zero.shp"));
+    const struct {
+        const char* arquivo;
+        const char* aviso;
+    } casos[] = {
+        {".\\Dados\\pasta.shp", "o caminho \".\\Dados\\pasta.shp\" é uma pasta, não um arquivo comum"},
+        {".\\Dados\\fifo.shp", "o caminho \".\\Dados\\fifo.shp\" é um pipe nomeado (FIFO), não um arquivo comum"},
+        {".\\Dados\\zero.shp", "o caminho \".\\Dados\\zero.shp\" é um dispositivo, não um arquivo comum"},
+        {".\\Dados\\falta.shp", "o arquivo \".\\Dados\\falta.shp\" não existe"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        const QByteArray bytes = QByteArray("<Quelvo>\r\n<Camada Nome=\"C\" Arquivo=\"") + c.arquivo +
+                                 "\" Cor=\"$0000FF\" Visivel=\"True\" />\r\n</Quelvo>\r\n";
+        const TConteudoProjeto p = LerTextoProjeto(bytes, pasta);
+        EXPECT_TRUE(p.Cartas.isEmpty());
+        EXPECT_EQ(p.Avisos, QStringList{QStringLiteral("Linha 2: elemento Camada ignorado: ") + QString::fromUtf8(c.aviso)});
+    }
+}
+
 TEST(ProjetoCaminhosTest, RelativeAndAbsolute)
 {
     QTemporaryDir raiz;

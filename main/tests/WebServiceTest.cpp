@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include "TrocaNaAbertura.h"
+#include <sys/stat.h>
+
 #include <atomic>
 #include <memory>
 
@@ -166,6 +169,15 @@ TEST(WebServiceConsulta, SettingsFileIsReadAndCheckedLineByLine)
     EXPECT_EQ(c.TamanhoMaximo, 2048);
     EXPECT_EQ(c.Erros.size(), 2);
     EXPECT_TRUE(TConfiguracaoWebService::Ler(dir.filePath("nada.ini")).Erros.isEmpty());
+    // A pipe there is named, never waited on.
+    const QString fifo = dir.filePath("fila.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QStringList erros;
+    const auto r = TTrocaNaAbertura::Ler(fifo, [&] { erros = TConfiguracaoWebService::Ler(fifo).Erros; });
+    EXPECT_FALSE(r.esperou) << "the settings waited on the pipe";
+    EXPECT_EQ(erros, QStringList{QStringLiteral("Não foi possível abrir o arquivo \"%1\": é um pipe nomeado (FIFO), "
+                                                "não um arquivo comum")
+                                     .arg(fifo)});
 }
 
 class NumeroServicoTest : public ::testing::TestWithParam<char> {};

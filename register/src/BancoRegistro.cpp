@@ -1,11 +1,14 @@
 #include "vimbrel/BancoRegistro.h"
 #include "vimbrel/EsquemaRegistro.h"
+#include "merrowin/AberturaSQLite.h"
 #include "merrowin/Excecoes.h"
 
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <optional>
 
 void CriarEsquemaRegistro(QSqlDatabase& bd)
 {
@@ -25,8 +28,22 @@ QSqlDatabase AbrirBancoRegistro(const QString& caminho, const QString& conexao, 
         throw EDatabaseError(QStringLiteral("A pasta do banco de dados \"%1\" não existe.").arg(caminho));
     QSqlDatabase bd = QSqlDatabase::addDatabase(driver, conexao);
     bd.setDatabaseName(caminho);
-    if (!bd.open()) {
-        const QString erro = bd.lastError().text();
+    // SQLite's open watched: a pipe or a device in the file's place is
+    // refused by what it is, never waited on.
+    QString erro;
+    {
+        std::optional<TAberturaSQLite> aberta;
+        if (driver == QLatin1String("QSQLITE"))
+            aberta.emplace();
+        const bool abriu = bd.open();
+        if (aberta)
+            erro = aberta->Conferir(bd, caminho);
+        if (!abriu && erro.isEmpty())
+            erro = bd.lastError().text();
+    }
+    if (!erro.isEmpty()) {
+        if (bd.isOpen())
+            bd.close();
         bd = QSqlDatabase();
         QSqlDatabase::removeDatabase(conexao);
         throw EDatabaseError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 // ------------------------------------------------------------ list screen
 
@@ -570,8 +571,18 @@ QString ArquivoDoLink(const QUrl& link) { return link.isLocalFile() ? link.toLoc
 QString AdicionarFoto(const QString& pastaFotos, const QString& origem)
 {
     const QFileInfo info(origem);
-    if (!info.isFile())
+    if (!info.exists())
         throw EInOutError(QStringLiteral("O arquivo \"%1\" não existe.").arg(origem));
+    // Copied from the one open of the photo: a pipe or a device named as a
+    // photo, or put there at the open, is refused and never waited on.
+    std::optional<TArquivoAberto> aberto;
+    try {
+        aberto.emplace(origem);
+    } catch (const EArquivoRecusado& e) {
+        if (e.Tipo() == EArquivoRecusado::TTipo::NaoAbriu && e.Erro() == ENOENT)
+            throw EInOutError(QStringLiteral("O arquivo \"%1\" não existe.").arg(origem));
+        throw EInOutError(QStringLiteral("Não foi possível copiar a foto \"%1\": %2").arg(origem, e.Motivo()));
+    }
     const QDir pasta(pastaFotos);
     const QString alvo = pasta.filePath(info.fileName());
     if (QFileInfo::exists(alvo) && QFileInfo(alvo).canonicalFilePath() == info.canonicalFilePath())
@@ -581,9 +592,32 @@ QString AdicionarFoto(const QString& pastaFotos, const QString& origem)
         const QString sufixo = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
         nome = info.completeBaseName() + QStringLiteral("_%1").arg(n) + sufixo;
     }
-    if (!QFile::copy(origem, pasta.filePath(nome)))
-        throw EInOutError(QStringLiteral("Não foi possível copiar a foto \"%1\" para \"%2\".")
-                              .arg(origem, pasta.filePath(nome)));
+    // A new file only (as a copy never replaces one), removed again when
+    // the copy fails.
+    const QString destino = pasta.filePath(nome);
+    QFile entrada;
+    QFile saida(destino);
+    bool copiou = entrada.open(aberto->Descritor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+                  && saida.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    bool criou = saida.isOpen();
+    QByteArray bloco(1 << 16, Qt::Uninitialized);
+    while (copiou) {
+        const qint64 lidos = entrada.read(bloco.data(), bloco.size());
+        if (lidos <= 0) {
+            copiou = lidos == 0;
+            break;
+        }
+        copiou = saida.write(bloco.constData(), lidos) == lidos;
+    }
+    if (criou) {
+        copiou = saida.flush() && copiou;
+        saida.close();
+        copiou = copiou && saida.error() == QFileDevice::NoError;
+        if (!copiou)
+            saida.remove();
+    }
+    if (!copiou)
+        throw EInOutError(QStringLiteral("Não foi possível copiar a foto \"%1\" para \"%2\".").arg(origem, destino));
     return nome;
 }
 

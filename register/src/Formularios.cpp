@@ -2,6 +2,8 @@
 
 #include "merrowin/Alertas.h"
 #include "merrowin/Excecoes.h"
+#include "merrowin/Imagem.h"
+#include "merrowin/Texto.h"
 
 #include <QAction>
 #include <QApplication>
@@ -264,7 +266,17 @@ void TfrmUso::RemoverFoto()
 void TfrmUso::FotoClicada(const QUrl& link)
 {
     FotoSelecionada = ArquivoDoLink(link);
-    Imagem->setPixmap(QPixmap(FotoSelecionada));
+    // Read through the one open: a pipe or a device in the photo's place is
+    // named by what it is, never waited on; a photo that is gone or is no
+    // picture shows nothing, as before.
+    QImage foto;
+    try {
+        foto = LerImagemArquivo(FotoSelecionada).Imagem;
+    } catch (const EArquivoRecusado& e) {
+        if (e.Tipo() == EArquivoRecusado::TTipo::NaoComum)
+            MessageDlg(e.Mensagem(), mtError, {mbOK}, 0);
+    }
+    Imagem->setPixmap(QPixmap::fromImage(foto));
     Imagem->show();
 }
 

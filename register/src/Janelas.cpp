@@ -3,7 +3,9 @@
 
 #include "merrowin/Alertas.h"
 #include "merrowin/Excecoes.h"
+#include "merrowin/Imagem.h"
 #include "merrowin/Planilha.h"
+#include "merrowin/Texto.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,7 +14,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -21,6 +22,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <cerrno>
 
 namespace {
 
@@ -294,11 +296,22 @@ QComboBox* TfrmVisualizacao::CriarCaixaCores(const QColor& inicial)
 TfrmVisualizacao::TfrmVisualizacao(TfrmPrincipal* principal, const QString& arquivoMapa)
     : QWidget(principal), m_principal(principal)
 {
-    QImageReader leitor(arquivoMapa);
-    Mapa = leitor.read();
+    // Read through the one open: a pipe, a folder or a device named there
+    // (or put there at the open) is refused by what it is, never waited on.
+    auto recusar = [&arquivoMapa](const QString& motivo) {
+        return EInOutError(QStringLiteral("Não foi possível ler o mapa \"%1\": %2").arg(arquivoMapa, motivo));
+    };
+    TImagemLida lida;
+    try {
+        lida = LerImagemArquivo(arquivoMapa);
+    } catch (const EArquivoRecusado& e) {
+        if (e.Tipo() == EArquivoRecusado::TTipo::NaoAbriu && (e.Erro() == ENOENT || e.Erro() == ENOTDIR))
+            throw recusar(QStringLiteral("o arquivo não existe"));
+        throw recusar(e.Motivo());
+    }
+    Mapa = lida.Imagem;
     if (Mapa.isNull())
-        throw EInOutError(QStringLiteral("Não foi possível ler o mapa \"%1\": %2")
-                              .arg(arquivoMapa, leitor.errorString()));
+        throw recusar(lida.Erro);
     Georreferencia = LerGeorreferencia(ArquivoMundo(arquivoMapa), Mapa.width(), Mapa.height());
     hide();  // shown in its MDI window
     setWindowTitle(QStringLiteral("Visualização"));

@@ -4,6 +4,7 @@
 #include "merrowin/Texto.h"
 #include "vimbrel/BancoRegistro.h"
 #include "vimbrel/Cadastro.h"
+#include "TrocaNaAbertura.h"
 
 #include <gtest/gtest.h>
 
@@ -383,6 +384,20 @@ TEST(Galeria, AddingAPhotoNeverDeletesOne)
     GravarArquivo(dir.filePath("rio.png"), "rio");
     EXPECT_EQ(AdicionarFoto(fotos, dir.filePath("rio.png")), "rio.png");
     EXPECT_THROW(AdicionarFoto(fotos, dir.filePath("nao-existe.jpg")), EInOutError);
+    // A pipe or a folder named as a photo is refused by what it is, never
+    // waited on, and nothing is added.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fila.jpg")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pasta.jpg"));
+    const QStringList antes = QDir(fotos).entryList(QDir::Files);
+    for (const auto& [nome, tipo] : {std::pair{"fila.jpg", "é um pipe nomeado (FIFO), não um arquivo comum"},
+                                     std::pair{"pasta.jpg", "é uma pasta, não um arquivo comum"}}) {
+        const auto r = TTrocaNaAbertura::Ler(dir.filePath(nome), [&] { AdicionarFoto(fotos, dir.filePath(nome)); });
+        EXPECT_FALSE(r.esperou) << "the copy waited on the pipe";
+        EXPECT_EQ(r.mensagem.toStdString(), QStringLiteral("Não foi possível copiar a foto \"%1\": %2")
+                                                .arg(dir.filePath(nome), QString::fromUtf8(tipo))
+                                                .toStdString());
+    }
+    EXPECT_EQ(QDir(fotos).entryList(QDir::Files), antes);
 }
 
 TEST(Galeria, PageWrittenWhole)
@@ -685,11 +700,18 @@ TEST_F(Banco, AListThatCannotBeReadNamesItsRowAndColumnAndStoresNothing)
 }
 
 // A folder, a pipe or a device named as a text list is named for what it is,
-// and a missing file is missing; nothing is imported and nothing waits.
+// a missing file is missing and a file above the bound is too large;
+// nothing is imported and nothing waits.
 TEST_F(Banco, ATextListThatIsNoPlainFileIsNamedForWhatItIs)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir("pasta.txt"));
     ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("fila.txt")).constData(), 0600), 0);
+    {
+        // One byte above the 64 MiB a list may have, taking no room on the disk.
+        QFile enorme(dir.filePath("enorme.txt"));
+        ASSERT_TRUE(enorme.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(enorme.resize((qint64(64) << 20) + 1));
+    }
     const struct {
         QString caminho;
         const char* mensagem;
@@ -698,6 +720,7 @@ TEST_F(Banco, ATextListThatIsNoPlainFileIsNamedForWhatItIs)
         {dir.filePath("fila.txt"), "O caminho \"%1\" é um pipe nomeado (FIFO), não um arquivo de texto."},
         {QStringLiteral("/dev/null"), "O caminho \"%1\" é um dispositivo, não um arquivo de texto."},
         {dir.filePath("falta.txt"), "O arquivo \"%1\" não existe."},
+        {dir.filePath("enorme.txt"), "O arquivo \"%1\" é grande demais para uma lista do cadastro."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caminho.toStdString());
@@ -709,5 +732,38 @@ TEST_F(Banco, ATextListThatIsNoPlainFileIsNamedForWhatItIs)
             EXPECT_EQ(e.Mensagem(), QString::fromUtf8(c.mensagem).arg(c.caminho));
         }
         EXPECT_EQ(grade.size(), 1);
+    }
+}
+
+// The register's database file is opened by SQLite through the watched open:
+// a pipe or a device there is refused naming the file and what it is, and
+// never waited on.
+TEST(BancoRegistro, ADatabaseThatIsNoPlainFileIsRefusedByWhatItIs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath("fila.mdb");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.mdb");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const struct {
+        QString caminho;
+        const char* motivo;
+    } casos[] = {{fifo, "é um pipe nomeado (FIFO), não um arquivo comum"},
+                 {zero, "é um dispositivo, não um arquivo comum"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caminho.toStdString());
+        const QString conexao = QUuid::createUuid().toString();
+        QString mensagem;
+        try {
+            AbrirBancoRegistro(c.caminho, conexao);
+            ADD_FAILURE() << "opened";
+        } catch (const EDatabaseError& e) {
+            mensagem = e.Mensagem();
+        }
+        EXPECT_EQ(mensagem.toStdString(), QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
+                                              .arg(c.caminho, QString::fromUtf8(c.motivo))
+                                              .toStdString());
+        EXPECT_FALSE(QSqlDatabase::contains(conexao));
     }
 }

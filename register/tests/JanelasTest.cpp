@@ -5,6 +5,7 @@
 #include "vimbrel/Formularios.h"
 
 #include "FiltrosDialogo.h"
+#include "TrocaNaAbertura.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@
 #include <QUuid>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -316,6 +319,54 @@ TEST_F(Janelas, MapZoomAndDragNeverLeaveAnEmptyDrawing)
     EXPECT_EQ(v->edCoordenadas->text(), "Lat.: -22.3 | Long.: -43.15");
     principal->MostrarInicio();
     EXPECT_TRUE(principal->tbIncluir->isEnabled());
+}
+
+// The register's map is read through the one open: a pipe named there (or
+// put there at the open) never holds the program, and a folder or a device
+// is named by what it is.
+TEST_F(Janelas, AMapThatIsNoPlainFileIsRefusedByWhatItIsWithoutWaiting)
+{
+    const QString mapa = dir.filePath("mapa_total.bmp");
+    const struct {
+        const char* caso;
+        std::function<void()> preparar;
+        const char* motivo;
+    } casos[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(mapa).constData(), 0600), 0); },
+         "é um pipe nomeado (FIFO), não um arquivo comum"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(mapa)); }, "é uma pasta, não um arquivo comum"},
+        {"a device", [&] { ASSERT_TRUE(QFile::link("/dev/zero", mapa)); }, "é um dispositivo, não um arquivo comum"},
+        {"missing", [] {}, "o arquivo não existe"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QFile::remove(mapa);
+        QDir().rmdir(mapa);
+        c.preparar();
+        const auto r = TTrocaNaAbertura::LerAqui(mapa, [&] { TfrmVisualizacao v(principal.get(), mapa); });
+        EXPECT_FALSE(r.esperou) << "the map view waited on the pipe";
+        EXPECT_EQ(r.mensagem, QStringLiteral("Não foi possível ler o mapa \"%1\": %2").arg(mapa, QString::fromUtf8(c.motivo)));
+    }
+    QDir().rmdir(mapa);
+
+    // A picture when looked at, a pipe when opened.
+    QImage figura(23, 15, QImage::Format_RGB32);
+    figura.fill(Qt::green);
+    ASSERT_TRUE(figura.save(mapa));
+    {
+        TTrocaNaAbertura troca(mapa, TTrocaNaAbertura::TPor::Fifo);
+        const auto r = TTrocaNaAbertura::LerAqui(mapa, [&] { TfrmVisualizacao v(principal.get(), mapa); });
+        EXPECT_EQ(troca.Trocas(), 1);
+        EXPECT_FALSE(r.esperou) << "the map view waited on the pipe";
+        EXPECT_EQ(r.mensagem, QStringLiteral("Não foi possível ler o mapa \"%1\": é um pipe nomeado (FIFO), não um "
+                                             "arquivo comum")
+                                  .arg(mapa));
+    }
+    // And the map read as it is.
+    QFile::remove(mapa);
+    ASSERT_TRUE(figura.save(mapa));
+    TfrmVisualizacao v(principal.get(), mapa);
+    EXPECT_EQ(v.Mapa.size(), QSize(23, 15));
 }
 
 TEST_F(Janelas, TickingPrevistaMovesTheOpenDam)

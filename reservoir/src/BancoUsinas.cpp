@@ -1,5 +1,6 @@
 #include "ostrel/BancoUsinas.h"
 
+#include <merrowin/AberturaSQLite.h>
 #include <merrowin/Excecoes.h>
 #include <merrowin/Numeros.h>
 
@@ -100,10 +101,23 @@ TBancoUsinas::TBancoUsinas(const QString& arquivo)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_conexao);
         db.setDatabaseName(arquivo);
-        if (!db.open()) {
+        // SQLite's open watched: a pipe or a device in the file's place is
+        // refused by what it is, never waited on.
+        QString recusa;
+        bool abriu = false;
+        {
+            const TAberturaSQLite aberta;
+            abriu = db.open();
+            recusa = aberta.Conferir(db, arquivo);
+        }
+        if (!abriu || !recusa.isEmpty()) {
             const QSqlError erro = db.lastError();
+            if (db.isOpen())
+                db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_conexao);
+            if (!recusa.isEmpty())
+                throw EDatabaseError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(arquivo, recusa));
             Falhar(erro);
         }
     }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Runs in a temporary current folder, where the wizard finds ./bd/.
@@ -297,4 +299,26 @@ TEST_F(BancoFixture, TablesWithoutTheirColumnsAreReportedNotTrusted)
     ASSERT_EQ(mensagens.size(), 1);
     EXPECT_TRUE(mensagens[0].startsWith(QStringLiteral("Erro: ")));
     EXPECT_EQ(Linha(ps.Pagina2(0)->Vazoes, 1), QStringList(12, "0"));
+}
+
+// The plant database is opened by SQLite through the watched open: a pipe
+// there is refused naming the file and what it is, never waited on.
+TEST(BancoUsinas, APipeNamedAsTheDatabaseIsRefusedByWhatItIs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath("usinas.mdb");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString mensagem;
+    try {
+        TBancoUsinas banco(fifo);
+        ADD_FAILURE() << "opened";
+    } catch (const EDatabaseError& e) {
+        mensagem = e.Mensagem();
+    }
+    EXPECT_EQ(mensagem.toStdString(),
+              QStringLiteral("Não foi possível abrir o banco de dados \"%1\": é um pipe nomeado (FIFO), não um arquivo "
+                             "comum")
+                  .arg(fifo)
+                  .toStdString());
 }

@@ -1,12 +1,12 @@
 #include "sondrik/TabelaDeSimbolos.h"
 #include "merrowin/Excecoes.h"
+#include "merrowin/Imagem.h"
 #include "merrowin/Numeros.h"
 #include "merrowin/Texto.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QImageReader>
 #include <QPaintDevice>
 #include <algorithm>
 #include <cmath>
@@ -233,13 +233,13 @@ void TSimboloGrafico::LerArquivo(const QString& nome, const QString& pasta)
     const QFileInfo info(caminho);
     if (!info.exists() || !info.isFile())
         return;
-    QImageReader leitor(caminho);
-    leitor.setDecideFormatFromContent(true);
-    const QByteArray formato = leitor.format();  // known before reading only
-    QImage imagem = leitor.read();
+    // Read through the one open: whatever took the picture's place at the
+    // open is refused, never waited on.
+    const TImagemLida lida = LerImagemArquivo(caminho);
+    const QByteArray& formato = lida.Formato;
+    QImage imagem = lida.Imagem;
     if (imagem.isNull())
-        throw EInOutError(QStringLiteral("Não foi possível ler a imagem \"%1\": %2")
-                              .arg(caminho, leitor.errorString()));
+        throw EInOutError(QStringLiteral("Não foi possível ler a imagem \"%1\": %2").arg(caminho, lida.Erro));
     // A transparent picture shows no colour where its bottom-left pixel's
     // colour is. Pictures with an alpha channel carry their own transparency,
     // and JPEG photographs have none: keying their noisy background would

@@ -3,6 +3,7 @@
 #include "merrowin/Numeros.h"
 #include "LimiteDeArquivo.h"
 #include "PastasAssentadas.h"
+#include "TrocaNaAbertura.h"
 #include "merrowin/Texto.h"
 #include <QFileInfo>
 
@@ -581,6 +582,35 @@ TEST(DesenhoDeSimbolos, PictureTransparencyIsTheBottomLeftColour)
     ASSERT_FALSE(jpeg.Imagem.isNull());
     EXPECT_EQ(qAlpha(jpeg.Imagem.pixel(0, 7)), 255);
     EXPECT_EQ(qAlpha(jpeg.Imagem.pixel(4, 4)), 255);
+}
+
+// A picture when the symbol table's folder is looked at, a pipe with no
+// writer, a device or a socket when it is opened: the symbol neither waits
+// nor reads what came in, and says which file it is and what.
+TEST(DesenhoDeSimbolos, WhatTookThePicturesPlaceAtTheOpenIsRefusedWithoutWaiting)
+{
+    const struct {
+        TTrocaNaAbertura::TPor por;
+        const char* tipo;
+    } casos[] = {{TTrocaNaAbertura::TPor::Fifo, "é um pipe nomeado (FIFO), não um arquivo comum"},
+                 {TTrocaNaAbertura::TPor::Dispositivo, "é um dispositivo, não um arquivo comum"},
+                 {TTrocaNaAbertura::TPor::Socket, "é um socket, não um arquivo comum"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tipo);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString caminho = dir.filePath(QStringLiteral("poco.bmp"));
+        GravarBitmap(caminho);
+        TTrocaNaAbertura troca(caminho, c.por);
+        TSimboloGrafico g;
+        const auto r = TTrocaNaAbertura::Ler(caminho, [&] { g.LerArquivo(QStringLiteral("poco.bmp"), dir.path()); });
+        EXPECT_EQ(troca.Trocas(), 1);
+        EXPECT_FALSE(r.esperou) << "the read waited on the pipe";
+        EXPECT_TRUE(r.falhou);
+        EXPECT_TRUE(r.mensagem.contains(QLatin1Char('"') + caminho + QLatin1Char('"'))) << r.mensagem.toStdString();
+        EXPECT_TRUE(r.mensagem.contains(QString::fromUtf8(c.tipo))) << r.mensagem.toStdString();
+        EXPECT_TRUE(g.Imagem.isNull());
+    }
 }
 
 TEST(DesenhoDeSimbolos, BufferTurnedLeavesOutTheTransparentColour)

@@ -1,7 +1,8 @@
 #pragma once
 // Puts something else in a file's place exactly between a reader's look at
-// the path and its open of it (through TAntesDeAbrir): a pipe with no writer
-// or a link to a device. Only the first open of that path is swapped.
+// the path and its open of it (through TAntesDeAbrir): a pipe with no writer,
+// a link to a device or a socket. Only the first open of that path is
+// swapped.
 //
 // Ler() runs a read in a thread of its own. A reader that opens the pipe
 // waiting for a writer would wait for ever; after a generous 20 s (a hang
@@ -17,12 +18,15 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 class TTrocaNaAbertura {
 public:
-    enum class TPor { Fifo, Dispositivo };
+    enum class TPor { Fifo, Dispositivo, Socket };
 
     TTrocaNaAbertura(const QString& caminho, TPor por) : m_gancho(&Trocar)
     {
@@ -69,6 +73,35 @@ public:
         return r;
     }
 
+    // The same for a read that must run in the calling thread (a window is
+    // made in the GUI thread): a watcher thread plays the writer instead.
+    static TResultado LerAqui(const QString& fifo, const std::function<void()>& leitura)
+    {
+        std::promise<void> terminou;
+        std::future<void> fim = terminou.get_future();
+        auto vigia = std::async(std::launch::async, [&fim, fifo] {
+            if (fim.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
+                return false;
+            const QByteArray nome = QFile::encodeName(fifo);
+            while (fim.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+                const int fd = ::open(nome.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            return true;
+        });
+        TResultado r;
+        try {
+            leitura();
+        } catch (const Exception& e) {
+            r.falhou = true;
+            r.mensagem = e.Mensagem();
+        }
+        terminou.set_value();
+        r.esperou = vigia.get();
+        return r;
+    }
+
 private:
     struct TEstado {
         QString caminho;
@@ -88,10 +121,23 @@ private:
         ++e.trocas;
         const QByteArray nome = QFile::encodeName(caminho);
         ::unlink(nome.constData());
-        if (e.por == TPor::Fifo)
+        if (e.por == TPor::Fifo) {
             ::mkfifo(nome.constData(), 0600);
-        else
+        } else if (e.por == TPor::Dispositivo) {
             ::symlink("/dev/zero", nome.constData());
+        } else {
+            // A bound socket stays in the folder after it is closed.
+            sockaddr_un endereco{};
+            endereco.sun_family = AF_UNIX;
+            if (size_t(nome.size()) >= sizeof endereco.sun_path)
+                return;
+            std::memcpy(endereco.sun_path, nome.constData(), size_t(nome.size()));
+            const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (s >= 0) {
+                ::bind(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco);
+                ::close(s);
+            }
+        }
     }
 
     TAntesDeAbrir m_gancho;

@@ -7,6 +7,10 @@
 
 void AtribuirAntesDeAbrir(void (*funcao)(const QString& caminho));
 
+// Runs the test's function, when one is set, before an open of `caminho`:
+// TArquivoAberto's, and the database's own open of the file it checked.
+void AntesDeAbrir(const QString& caminho);
+
 class TAntesDeAbrir {
 public:
     explicit TAntesDeAbrir(void (*funcao)(const QString& caminho)) { AtribuirAntesDeAbrir(funcao); }

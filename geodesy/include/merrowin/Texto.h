@@ -61,9 +61,14 @@ private:
 //    O_CLOEXEC) and what was opened is looked at again (fstat on the
 //    descriptor): a pipe or a device put in the file's place meanwhile is
 //    refused in the same words and never read;
+//  - what cannot be opened that way (a socket) is named by what it is;
 //  - a file above `limite` bytes (when given, >= 0) is refused with its
 //    size and the limit, and Ler() reads at most one byte more than the
-//    limit, so a file that grows after it was looked at is refused too.
+//    limit, so a file that grows after it was looked at is refused too;
+//  - the descriptor stays non-blocking: a plain file whose read would wait
+//    (/proc/kmsg) is refused by Ler() at the first EAGAIN, and fails any
+//    other reader it is handed to (QFile, the spreadsheet reader program),
+//    none of which retries on EAGAIN.
 // Every refusal throws EArquivoRecusado naming the file.
 class TArquivoAberto {
 public:
@@ -72,15 +77,19 @@ public:
     TArquivoAberto(const TArquivoAberto&) = delete;
     TArquivoAberto& operator=(const TArquivoAberto&) = delete;
 
-    // Open, blocking again, close-on-exec; owned by this object.
+    // Open, non-blocking, close-on-exec; owned by this object.
     int Descritor() const { return m_descritor; }
     // The size when it was opened.
     qint64 Tamanho() const { return m_tamanho; }
     const QString& Caminho() const { return m_caminho; }
     // The whole file from its start: at most the limit, when one was given.
     QByteArray Ler();
+    // At most its first `bytes` bytes (a header), refused as Ler() refuses.
+    QByteArray LerInicio(qint64 bytes);
 
 private:
+    QByteArray LerAte(qint64 teto);
+
     QString m_caminho;
     qint64 m_limite;
     int m_descritor = -1;

@@ -149,8 +149,11 @@ bool GetIPFromHost(QString& nomeHost, QString& endereco, QString& erro);
 
 // Loads an image file (the format chosen by the extension) into `imagem`,
 // converted to `formato` unless that is QImage::Format_Invalid. Returns false
-// when the file cannot be read. Never throws.
-bool LerImagem(const QString& arquivo, QImage& imagem, QImage::Format formato = QImage::Format_Invalid);
+// when the file cannot be read; when the open refused it (no plain file, not
+// found), `recusa` gets the refusal's message, naming the file and what it
+// is. Never throws.
+bool LerImagem(const QString& arquivo, QImage& imagem, QImage::Format formato = QImage::Format_Invalid,
+               QString* recusa = nullptr);
 
 // A font turned for drawing text: `Angulo` in tenths of a degree,
 // counter-clockwise, 0..3599.

@@ -119,14 +119,19 @@ public:
     // the ".geo" file of the same name exists, the area from it. Returns
     // whether the picture loaded; otherwise Bitmap keeps what it held. A
     // ".geo" file without four integers on its first line throws EInOutError
-    // and leaves the area unchanged.
-    bool LerArquivo(const QString& nome);
+    // and leaves the area unchanged. When the open of the picture refused it
+    // (no plain file, not found), `recusa` gets the refusal, naming the file
+    // and what it is.
+    bool LerArquivo(const QString& nome, QString* recusa = nullptr);
     // Writes the ".geo" file of the picture `nome`: one line with the four
     // integers of the area (minimum latitude, minimum longitude, maximum
     // latitude, maximum longitude) and CR LF. Throws EInOutError.
     void GravarArquivoGEO(const QString& nome) const;
     // The ".geo" file name of a picture.
     static QString NomeArquivoGEO(const QString& nome);
+    // The four integers on the first line of the ".geo" file `geo`, opened
+    // as every named file is; throws EInOutError naming the file.
+    static TGISRet LerArquivoGEO(const QString& geo);
 
     QImage Bitmap;  // 100 x 100 white at creation
     double ZoomMinimo = 0.0;
