@@ -102,13 +102,7 @@ TEST(ArquivoAberto, WhatIsNoPlainFileIsRefusedByWhatItIs)
 // when it is opened: the read neither waits nor reads what came in.
 TEST(ArquivoAberto, WhatTookTheFilesPlaceAtTheOpenIsRefusedWithoutWaiting)
 {
-    const struct {
-        TTrocaNaAbertura::TPor por;
-        const char* tipo;
-    } casos[] = {{TTrocaNaAbertura::TPor::Fifo, "é um pipe nomeado (FIFO), não um arquivo comum"},
-                 {TTrocaNaAbertura::TPor::Dispositivo, "é um dispositivo, não um arquivo comum"},
-                 {TTrocaNaAbertura::TPor::Socket, "é um socket, não um arquivo comum"}};
-    for (const auto& c : casos) {
+    for (const auto& c : TTrocaNaAbertura::Casos) {
         SCOPED_TRACE(c.tipo);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());

@@ -340,14 +340,8 @@ TEST(BancoDeDadosArquivos, WhatIsNoPlainFileOrNotTheFileCheckedIsRefusedWithoutW
     ASSERT_TRUE(QFile::copy(banco, copia));
     const QString fifoNaTroca = QStringLiteral("é um pipe nomeado (FIFO), não um arquivo comum");
     // Swapped at the header's check.
-    const struct {
-        TTrocaNaAbertura::TPor por;
-        const char* motivo;
-    } naVerificacao[] = {{TTrocaNaAbertura::TPor::Fifo, "é um pipe nomeado (FIFO), não um arquivo comum"},
-                         {TTrocaNaAbertura::TPor::Dispositivo, "é um dispositivo, não um arquivo comum"},
-                         {TTrocaNaAbertura::TPor::Socket, "é um socket, não um arquivo comum"}};
-    for (const auto& c : naVerificacao) {
-        SCOPED_TRACE(c.motivo);
+    for (const auto& c : TTrocaNaAbertura::Casos) {
+        SCOPED_TRACE(c.tipo);
         const QString caminho = dir.filePath("verificado.mdb");
         QFile::remove(caminho);
         ASSERT_TRUE(QFile::copy(banco, caminho));
@@ -357,7 +351,7 @@ TEST(BancoDeDadosArquivos, WhatIsNoPlainFileOrNotTheFileCheckedIsRefusedWithoutW
         EXPECT_EQ(troca.Trocas(), 1);
         EXPECT_FALSE(r.esperou) << "the open waited on the pipe";
         EXPECT_EQ(r.mensagem, QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
-                                  .arg(caminho, QString::fromUtf8(c.motivo)));
+                                  .arg(caminho, QString::fromUtf8(c.tipo)));
         EXPECT_FALSE(db.Aberto());
     }
     // Swapped at SQLite's own open, after the check: of an existing file, by
@@ -385,7 +379,8 @@ TEST(BancoDeDadosArquivos, WhatIsNoPlainFileOrNotTheFileCheckedIsRefusedWithoutW
         const auto r = TTrocaNaAbertura::Ler(caminho, [&] { db.Abrir(caminho, TEsquemaBanco::Principal); });
         EXPECT_EQ(g_trocaNaVez.trocas, 1);
         EXPECT_FALSE(r.esperou) << "the open waited on the pipe";
-        EXPECT_EQ(r.mensagem.toStdString(), QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(caminho, c.motivo).toStdString());
+        EXPECT_EQ(r.mensagem.toStdString(),
+                  QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(caminho, c.motivo).toStdString());
         EXPECT_FALSE(db.Aberto());
     }
     // Nothing swapped: both open as they are.

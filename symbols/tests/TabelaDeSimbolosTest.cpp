@@ -589,13 +589,7 @@ TEST(DesenhoDeSimbolos, PictureTransparencyIsTheBottomLeftColour)
 // nor reads what came in, and says which file it is and what.
 TEST(DesenhoDeSimbolos, WhatTookThePicturesPlaceAtTheOpenIsRefusedWithoutWaiting)
 {
-    const struct {
-        TTrocaNaAbertura::TPor por;
-        const char* tipo;
-    } casos[] = {{TTrocaNaAbertura::TPor::Fifo, "é um pipe nomeado (FIFO), não um arquivo comum"},
-                 {TTrocaNaAbertura::TPor::Dispositivo, "é um dispositivo, não um arquivo comum"},
-                 {TTrocaNaAbertura::TPor::Socket, "é um socket, não um arquivo comum"}};
-    for (const auto& c : casos) {
+    for (const auto& c : TTrocaNaAbertura::Casos) {
         SCOPED_TRACE(c.tipo);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());

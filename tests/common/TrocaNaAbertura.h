@@ -39,6 +39,15 @@ public:
     // How many times the path was swapped.
     int Trocas() const { return Estado().trocas; }
 
+    // Each swap with the words that name what took the file's place.
+    struct TCaso {
+        TPor por;
+        const char* tipo;
+    };
+    static constexpr TCaso Casos[] = {{TPor::Fifo, "é um pipe nomeado (FIFO), não um arquivo comum"},
+                                      {TPor::Dispositivo, "é um dispositivo, não um arquivo comum"},
+                                      {TPor::Socket, "é um socket, não um arquivo comum"}};
+
     struct TResultado {
         bool esperou = false;  // the read waited on the pipe
         bool falhou = false;   // it threw one of our exceptions
@@ -58,16 +67,7 @@ public:
             }
             return r;
         });
-        bool esperou = false;
-        if (fim.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-            esperou = true;
-            const QByteArray nome = QFile::encodeName(fifo);
-            while (fim.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-                const int fd = ::open(nome.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0)
-                    ::close(fd);
-            }
-        }
+        const bool esperou = Destravar(fifo, fim);
         TResultado r = fim.get();
         r.esperou = esperou;
         return r;
@@ -79,17 +79,7 @@ public:
     {
         std::promise<void> terminou;
         std::future<void> fim = terminou.get_future();
-        auto vigia = std::async(std::launch::async, [&fim, fifo] {
-            if (fim.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
-                return false;
-            const QByteArray nome = QFile::encodeName(fifo);
-            while (fim.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-                const int fd = ::open(nome.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0)
-                    ::close(fd);
-            }
-            return true;
-        });
+        auto vigia = std::async(std::launch::async, [&fim, fifo] { return Destravar(fifo, fim); });
         TResultado r;
         try {
             leitura();
@@ -103,6 +93,22 @@ public:
     }
 
 private:
+    // Waits for `fim`; after 20 s a writer comes and goes on the pipe until
+    // the read ends. True when it had to.
+    template <class TFuturo>
+    static bool Destravar(const QString& fifo, const TFuturo& fim)
+    {
+        if (fim.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
+            return false;
+        const QByteArray nome = QFile::encodeName(fifo);
+        while (fim.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            const int fd = ::open(nome.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        return true;
+    }
+
     struct TEstado {
         QString caminho;
         TPor por = TPor::Fifo;
