@@ -367,10 +367,10 @@ TEST_F(DetalhesTest, AStoredValueWithoutADateIsRefusedNamingItsTable)
         datas = {QDate(2000, 1, 1)};
         parametros = {9};
         EXPECT_THROW(c.listar(), EDatabaseError);
-        EXPECT_EQ(lista, QStringList());
-        EXPECT_EQ(datas, QList<QDate>());
+        EXPECT_TRUE(lista.isEmpty()) << lista.join(',').toStdString();
+        EXPECT_TRUE(datas.isEmpty()) << datas.size() << " dates left";
         if (c.janela == &qualidade) {
-            EXPECT_EQ(parametros, QList<qint64>());
+            EXPECT_TRUE(parametros.isEmpty()) << parametros.size() << " parameters left";
         }
     }
     EXPECT_EQ(exibicoes, 0);
