@@ -57,16 +57,7 @@ public:
     // Runs `leitura`; `fifo` is the path the pipe took.
     static TResultado Ler(const QString& fifo, const std::function<void()>& leitura)
     {
-        auto fim = std::async(std::launch::async, [&leitura] {
-            TResultado r;
-            try {
-                leitura();
-            } catch (const Exception& e) {
-                r.falhou = true;
-                r.mensagem = e.Mensagem();
-            }
-            return r;
-        });
+        auto fim = std::async(std::launch::async, [&leitura] { return Executar(leitura); });
         const bool esperou = Destravar(fifo, fim);
         TResultado r = fim.get();
         r.esperou = esperou;
@@ -80,6 +71,15 @@ public:
         std::promise<void> terminou;
         std::future<void> fim = terminou.get_future();
         auto vigia = std::async(std::launch::async, [&fim, fifo] { return Destravar(fifo, fim); });
+        TResultado r = Executar(leitura);
+        terminou.set_value();
+        r.esperou = vigia.get();
+        return r;
+    }
+
+private:
+    static TResultado Executar(const std::function<void()>& leitura)
+    {
         TResultado r;
         try {
             leitura();
@@ -87,12 +87,9 @@ public:
             r.falhou = true;
             r.mensagem = e.Mensagem();
         }
-        terminou.set_value();
-        r.esperou = vigia.get();
         return r;
     }
 
-private:
     // Waits for `fim`; after 20 s a writer comes and goes on the pipe until
     // the read ends. True when it had to.
     template <class TFuturo>
